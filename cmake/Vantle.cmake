@@ -1,0 +1,61 @@
+# Helpers shared by every folder's CMakeLists.
+
+set(VANTLE_WARNINGS -Wall -Wextra -Werror)
+
+# Libraries whose logic must stay free of the GUI modules.
+set(VANTLE_CORE_ONLY_LIBRARIES vantle_platform vantle_engine vantle_model vantle_tools)
+
+# vantle_add_library(NAME SOURCES... LINKS...)
+function(vantle_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VANTLE_WARNINGS})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+endfunction()
+
+# vantle_add_test(NAME SOURCES... LINKS...): one GoogleTest executable, registered with ctest.
+function(vantle_add_test name)
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VANTLE_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} vantle_testsupport GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+               TIMEOUT 300)
+endfunction()
+
+function(_vantle_collect_links target out_var)
+  set(seen ${${out_var}})
+  foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+    get_target_property(libs ${target} ${prop})
+    if(libs)
+      foreach(lib IN LISTS libs)
+        if(NOT lib IN_LIST seen)
+          list(APPEND seen ${lib})
+          if(TARGET ${lib} AND lib MATCHES "^vantle_")
+            _vantle_collect_links(${lib} seen)
+          endif()
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  set(${out_var} ${seen} PARENT_SCOPE)
+endfunction()
+
+# The engine, model, tools and platform libraries may use QtCore (and QtNetwork), never QtGui or QtWidgets.
+function(vantle_check_layering)
+  foreach(lib IN LISTS VANTLE_CORE_ONLY_LIBRARIES)
+    if(TARGET ${lib})
+      set(links "")
+      _vantle_collect_links(${lib} links)
+      foreach(forbidden Qt6::Gui Qt6::Widgets Qt6::Multimedia Qt6::MultimediaWidgets Qt6::Svg Qt::Gui Qt::Widgets)
+        if(forbidden IN_LIST links)
+          message(FATAL_ERROR "${lib} links ${forbidden}: this library may use QtCore and QtNetwork only")
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,152 @@
+#include "engine/ToolLookup.h"
+
+#include "platform/ProcessHandle.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSysInfo>
+
+#include <mutex>
+
+namespace YTDLPService {
+
+QString processorName()
+{
+    return QSysInfo::currentCpuArchitecture();
+}
+
+std::optional<QString> resourceDirectory()
+{
+    if (!QCoreApplication::instance())
+        return std::nullopt;
+    const QString candidate = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vantle"));
+    if (QFileInfo(candidate).isDir())
+        return candidate;
+    return std::nullopt;
+}
+
+std::optional<QString> bundledToolDirectory()
+{
+    const auto resources = resourceDirectory();
+    if (!resources)
+        return std::nullopt;
+    return *resources + QStringLiteral("/Tools/") + processorName();
+}
+
+QStringList toolSearchFolders(const std::optional<QString>& resourceDir, const QString& processor,
+                              const QString& homeDir, const std::optional<QString>& pathVariable)
+{
+    QStringList folders;
+    if (resourceDir) {
+        folders << *resourceDir + QStringLiteral("/Tools/") + processor;
+        folders << *resourceDir + QStringLiteral("/Tools");
+    }
+    if (!homeDir.isEmpty())
+        folders << QDir(homeDir).filePath(QStringLiteral(".local/bin"));
+    folders << QStringLiteral("/usr/local/bin") << QStringLiteral("/usr/bin");
+    if (pathVariable) {
+        for (const QString& entry : pathVariable->split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+            // A relative entry such as "." would run whatever sits in the current folder.
+            if (entry.startsWith(QLatin1Char('/')))
+                folders << entry;
+        }
+    }
+    return folders;
+}
+
+std::optional<QString> findExecutable(const QString& name, const QStringList& folders)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return std::nullopt;
+    for (const QString& folder : folders) {
+        const QFileInfo info(folder + QLatin1Char('/') + name);
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> executable(const QString& name)
+{
+    const QByteArray path = qgetenv("PATH");
+    const std::optional<QString> pathVariable =
+        qEnvironmentVariableIsSet("PATH") ? std::optional<QString>(QString::fromLocal8Bit(path)) : std::nullopt;
+    return findExecutable(name, toolSearchFolders(resourceDirectory(), processorName(), QDir::homePath(), pathVariable));
+}
+
+namespace {
+std::mutex g_supportMutex;
+QHash<QString, bool> g_supportByPath;
+
+bool ytdlpKnowsJsRuntimes(const QString& ytdlpPath)
+{
+    {
+        std::lock_guard guard(g_supportMutex);
+        const auto found = g_supportByPath.constFind(ytdlpPath);
+        if (found != g_supportByPath.constEnd())
+            return *found;
+    }
+    bool supported = false;
+    try {
+        platform::ProcessOptions options;
+        options.program = ytdlpPath;
+        options.arguments = {QStringLiteral("--ignore-config"), QStringLiteral("--help")};
+        options.environment = toolEnvironment().toStringList();
+        auto process = platform::ProcessHandle::create(options);
+        process->start();
+        const auto output = platform::runToCompletion(process);
+        supported = !output.exit.crashed && output.exit.code == 0 && output.standardOutput.contains("--js-runtimes");
+    } catch (const std::exception&) {
+        supported = false;
+    }
+    std::lock_guard guard(g_supportMutex);
+    g_supportByPath.insert(ytdlpPath, supported);
+    return supported;
+}
+}  // namespace
+
+void resetJavascriptRuntimeSupportCache()
+{
+    std::lock_guard guard(g_supportMutex);
+    g_supportByPath.clear();
+}
+
+QStringList javascriptRuntimeArguments(const std::optional<QString>& denoPath, const QString& ytdlpPath)
+{
+    if (!denoPath || ytdlpPath.isEmpty() || !ytdlpKnowsJsRuntimes(ytdlpPath))
+        return {};
+    return {QStringLiteral("--js-runtimes"), QStringLiteral("deno:") + *denoPath};
+}
+
+QStringList javascriptRuntimeArguments(const QString& ytdlpPath)
+{
+    return javascriptRuntimeArguments(executable(QStringLiteral("deno")), ytdlpPath);
+}
+
+QProcessEnvironment toolEnvironment(const QProcessEnvironment& base, const std::optional<QString>& resourceDir,
+                                    const QString& processor)
+{
+    QProcessEnvironment env = base;
+    QStringList parts;
+    if (resourceDir) {
+        parts << *resourceDir + QStringLiteral("/Tools/") + processor;
+        parts << *resourceDir + QStringLiteral("/Tools");
+    }
+    if (base.contains(QStringLiteral("PATH")))
+        parts << base.value(QStringLiteral("PATH"));
+    if (parts.isEmpty())
+        env.remove(QStringLiteral("PATH"));
+    else
+        env.insert(QStringLiteral("PATH"), parts.join(QLatin1Char(':')));
+    env.insert(QStringLiteral("DENO_NO_UPDATE_CHECK"), QStringLiteral("1"));
+    return env;
+}
+
+QProcessEnvironment toolEnvironment()
+{
+    return toolEnvironment(QProcessEnvironment::systemEnvironment(), resourceDirectory(), processorName());
+}
+
+}  // namespace YTDLPService

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QThreadPool>
+
+#include <functional>
+
+namespace platform {
+
+// Runs fn on the main thread, after what was posted before from the same thread (FIFO per producer).
+// When receiver is destroyed before fn runs, fn is dropped, never called.
+void postToMainThread(QObject* receiver, std::function<void()> fn);
+
+// Same, with the application object as receiver.
+void postToMainThread(std::function<void()> fn);
+
+bool isMainThread();
+
+// A dedicated pool for blocking work (waits on child processes, file work). Its size does not depend on
+// the number of cores, so a long download and a conversion never starve a link analysis.
+class WorkerPool {
+public:
+    static QThreadPool& pool();
+    static void run(std::function<void()> task);
+    // For tests and shutdown: waits until every queued task has ended.
+    static bool waitForDone(int timeoutMs = -1);
+};
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+namespace platform {
+
+// Raised when a child process cannot be started (missing file, not executable, fork failure).
+class ProcessStartError : public std::runtime_error {
+public:
+    explicit ProcessStartError(const QString& message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+struct ProcessOptions {
+    QString program;                         // absolute path of the executable
+    QStringList arguments;                   // passed as they are: never through a shell
+    std::optional<QStringList> environment;  // "KEY=VALUE" entries; absent: inherit ours
+    QString workingDirectory;                // empty: inherit ours
+    bool mergeStderrIntoStdout = false;      // one merged output stream
+};
+
+struct ProcessExit {
+    bool crashed = false;  // ended by a signal
+    int code = 0;          // exit status, or the signal number when crashed
+};
+
+// One child process. Shared between the worker thread that reads and waits for it and the main thread
+// that may cancel it; every member is safe to call from any thread.
+//
+// The child runs in a process group of its own; terminate() signals the whole group, so helpers the
+// tool starts (yt-dlp's ffmpeg) stop too. A child that has been reaped is never signalled again.
+// Whether termination was requested is remembered: ffmpeg catches SIGTERM and exits with status 255,
+// so "did we ask it to stop" is what tells a cancel from a failure.
+class ProcessHandle : public std::enable_shared_from_this<ProcessHandle> {
+public:
+    static std::shared_ptr<ProcessHandle> create(ProcessOptions options);
+    ~ProcessHandle();
+
+    ProcessHandle(const ProcessHandle&) = delete;
+    ProcessHandle& operator=(const ProcessHandle&) = delete;
+
+    const ProcessOptions& options() const { return m_options; }
+
+    // Starts the child. Throws ProcessStartError. Starting twice throws.
+    void start();
+
+    bool hasStarted() const;
+    bool isRunning() const;  // started and not yet reaped
+    qint64 pid() const;      // 0 before start
+
+    // SIGTERM to the child's process group (SIGKILL with kill()). Remembers the request even when the
+    // child has not started yet or has already ended; a later start() is then refused with
+    // ProcessStartError. Never signals a reaped child.
+    void terminate();
+    void kill();
+    bool terminationRequested() const;
+
+    // Blocking readers; call from a worker thread, once per handle. Lines are split on raw bytes
+    // ('\n', and '\r' too when splitOnCarriageReturn), so a multi-byte character is never cut; the line
+    // terminator is not included; a last line without terminator is delivered at end of stream.
+    // Returns when both streams are closed.
+    using LineHandler = std::function<void(const QByteArray& line)>;
+    void readLines(const LineHandler& onStdout, const LineHandler& onStderr, bool splitOnCarriageReturn = false);
+    // Reads both streams to their end and returns them (stderr empty when merged).
+    std::pair<QByteArray, QByteArray> readAll();
+
+    // Blocks until the child ends and reaps it. Safe to call more than once (returns the same result).
+    ProcessExit waitForExit();
+    // Waits at most timeoutMs; absent when the child is still running.
+    std::optional<ProcessExit> waitForExit(int timeoutMs);
+
+    // Terminates every child process still running (the application calls this when it quits).
+    static void terminateAll();
+
+private:
+    explicit ProcessHandle(ProcessOptions options);
+    struct State;
+    ProcessOptions m_options;
+    std::unique_ptr<State> d;
+};
+
+// Convenience: start, read everything, wait. Throws ProcessStartError.
+struct ProcessOutput {
+    ProcessExit exit;
+    QByteArray standardOutput;
+    QByteArray standardError;
+};
+ProcessOutput runToCompletion(const std::shared_ptr<ProcessHandle>& process);
+
+}  // namespace platform
