@@ -1,6 +1,10 @@
+#include "app/VantleApp.h"
+#include "ui/AccessibilitySettings.h"
+#include "ui/QuietTextFieldStyle.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
@@ -8,15 +12,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vantle"));
     QApplication::setOrganizationName(QStringLiteral("Vantle"));
     QApplication::setOrganizationDomain(QStringLiteral("com.local.Vantle"));
+    QApplication::setStyle(new QuietTextFieldStyle());
+    QApplication::setFont(Theme::font(TextStyle::body));
+    AccessibilitySettings::shared().watchDesktop();
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("main"));
-    window.setWindowTitle(QStringLiteral("Vantle"));
-    window.setMinimumSize(940, 610);
-    auto* label = new QLabel(QStringLiteral("Vantle"), &window);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.show();
+    VantleApp vantle;
+    vantle.show();
     return app.exec();
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace ByteText {
 
@@ -39,6 +40,37 @@ QString size(qint64 bytes)
             number.chop(1);
     }
     return number + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
+namespace {
+
+// Cuts a value to a whole number within 0 … the largest 64-bit value.
+qint64 wholeNonNegative(double value)
+{
+    if (std::isnan(value) || value <= 0)
+        return 0;
+    if (value >= 9223372036854775807.0)  // 2^63: not representable
+        return std::numeric_limits<qint64>::max();
+    return static_cast<qint64>(value);
+}
+
+}  // namespace
+
+QString rate(double bytesPerSecond)
+{
+    return size(wholeNonNegative(bytesPerSecond)) + QStringLiteral("/s");
+}
+
+QString time(double seconds)
+{
+    const qint64 whole = wholeNonNegative(seconds);
+    const qint64 hours = whole / 3600;
+    const qint64 minutes = whole / 60 % 60;
+    const qint64 secs = whole % 60;
+    const QLatin1Char zero('0');
+    if (whole < 3600)
+        return QStringLiteral("%1:%2").arg(whole / 60).arg(secs, 2, 10, zero);
+    return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, zero).arg(secs, 2, 10, zero);
 }
 
 }  // namespace ByteText

@@ -94,9 +94,8 @@ bool ytdlpKnowsJsRuntimes(const QString& ytdlpPath)
         options.program = ytdlpPath;
         options.arguments = {QStringLiteral("--ignore-config"), QStringLiteral("--help")};
         options.environment = toolEnvironment().toStringList();
-        auto process = platform::ProcessHandle::create(options);
-        process->start();
-        const auto output = platform::runToCompletion(process);
+        // runToCompletion starts the process itself.
+        const auto output = platform::runToCompletion(platform::ProcessHandle::create(options));
         supported = !output.exit.crashed && output.exit.code == 0 && output.standardOutput.contains("--js-runtimes");
     } catch (const std::exception&) {
         supported = false;
@@ -134,8 +133,9 @@ QProcessEnvironment toolEnvironment(const QProcessEnvironment& base, const std::
         parts << *resourceDir + QStringLiteral("/Tools/") + processor;
         parts << *resourceDir + QStringLiteral("/Tools");
     }
-    if (base.contains(QStringLiteral("PATH")))
-        parts << base.value(QStringLiteral("PATH"));
+    // An empty PATH adds no entry (an empty entry would mean the current folder).
+    if (const QString oldPath = base.value(QStringLiteral("PATH")); !oldPath.isEmpty())
+        parts << oldPath;
     if (parts.isEmpty())
         env.remove(QStringLiteral("PATH"));
     else

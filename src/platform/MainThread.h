@@ -8,7 +8,9 @@
 namespace platform {
 
 // Runs fn on the main thread, after what was posted before from the same thread (FIFO per producer).
-// When receiver is destroyed before fn runs, fn is dropped, never called.
+// When receiver is destroyed before fn runs, fn is dropped, never called. fn runs in the receiver's
+// thread, so the receiver must live on the main thread (models and views do). Always queued: even when
+// called on the main thread, fn runs later from the event loop, never inline. A null receiver drops fn.
 void postToMainThread(QObject* receiver, std::function<void()> fn);
 
 // Same, with the application object as receiver.
@@ -17,7 +19,8 @@ void postToMainThread(std::function<void()> fn);
 bool isMainThread();
 
 // A dedicated pool for blocking work (waits on child processes, file work). Its size does not depend on
-// the number of cores, so a long download and a conversion never starve a link analysis.
+// the number of cores, so a long download and a conversion never starve a link analysis: 16 threads,
+// idle threads expire after five minutes.
 class WorkerPool {
 public:
     static QThreadPool& pool();

@@ -42,6 +42,8 @@ struct ProcessExit {
 class ProcessHandle : public std::enable_shared_from_this<ProcessHandle> {
 public:
     static std::shared_ptr<ProcessHandle> create(ProcessOptions options);
+    // Dropping the last reference to a running handle terminates its group, waits at most 100 ms, then
+    // kills it; the final reap happens in the background. No zombie is left behind.
     ~ProcessHandle();
 
     ProcessHandle(const ProcessHandle&) = delete;
@@ -49,7 +51,9 @@ public:
 
     const ProcessOptions& options() const { return m_options; }
 
-    // Starts the child. Throws ProcessStartError. Starting twice throws.
+    // Starts the child. Throws ProcessStartError (with the system's reason, e.g. "No such file or
+    // directory"). Starting twice throws. The child gets /dev/null as standard input, default signal
+    // handling, and none of our other file descriptors.
     void start();
 
     bool hasStarted() const;
@@ -66,18 +70,23 @@ public:
     // Blocking readers; call from a worker thread, once per handle. Lines are split on raw bytes
     // ('\n', and '\r' too when splitOnCarriageReturn), so a multi-byte character is never cut; the line
     // terminator is not included; a last line without terminator is delivered at end of stream.
-    // Returns when both streams are closed.
+    // Returns when both streams are closed (the handlers run on the calling thread). A second call, or a
+    // call before start(), returns at once without reading.
     using LineHandler = std::function<void(const QByteArray& line)>;
     void readLines(const LineHandler& onStdout, const LineHandler& onStderr, bool splitOnCarriageReturn = false);
     // Reads both streams to their end and returns them (stderr empty when merged).
     std::pair<QByteArray, QByteArray> readAll();
 
-    // Blocks until the child ends and reaps it. Safe to call more than once (returns the same result).
+    // Blocks until the child ends and reaps it. Safe to call more than once and from several threads at
+    // once (all get the same result). On a handle that never started it returns {false, -1} at once.
+    // When a stop was requested, whatever is left of the child's group is killed before the reap.
     ProcessExit waitForExit();
     // Waits at most timeoutMs; absent when the child is still running.
     std::optional<ProcessExit> waitForExit(int timeoutMs);
 
-    // Terminates every child process still running (the application calls this when it quits).
+    // Terminates every child process still running (the application calls this when it quits):
+    // SIGTERM to each group, up to two seconds for them to end, then SIGKILL for the rest. Blocks for at
+    // most about three seconds. Later start() calls are not refused.
     static void terminateAll();
 
 private:

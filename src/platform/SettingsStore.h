@@ -17,7 +17,10 @@ namespace platform {
 class SettingsStore : public QObject {
     Q_OBJECT
 public:
+    // Created on first use; the file is QStandardPaths::AppConfigLocation/settings.dat unless useFile()
+    // named another one before. Every write reaches the file at once.
     static SettingsStore& shared();
+    ~SettingsStore() override;
 
     // Points the shared store at another file (tests use a temporary one). Clears nothing by itself.
     static void useFile(const QString& filePath);

@@ -1,0 +1,7 @@
+#include "app/PageFactories.h"
+
+PageFactories defaultPageFactories()
+{
+    PageFactories factories;
+    return factories;
+}

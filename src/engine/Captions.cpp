@@ -1,0 +1,187 @@
+#include "engine/Captions.h"
+
+#include "engine/CancellationError.h"
+#include "engine/DownloadError.h"
+#include "engine/DownloadRunner.h"
+#include "engine/SessionFallback.h"
+#include "engine/ToolLookup.h"
+#include "engine/YouTubeErrors.h"
+#include "engine/YouTubeSessionContext.h"
+#include "platform/ProcessHandle.h"
+#include "platform/TempFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace YTDLPService {
+
+namespace {
+
+QString captionRun(const QUrl& url, const SubtitleTrack& track, bool useSession,
+                   const std::shared_ptr<AnalysisControl>& control)
+{
+    control->checkCancellation();
+    const std::optional<QString> tool = executable(QStringLiteral("yt-dlp"));
+    if (!tool)
+        throw DownloadError::missingTool(QStringLiteral("yt-dlp"));
+    const std::optional<QString> ffmpeg = executable(QStringLiteral("ffmpeg"));
+    if (!ffmpeg)
+        throw DownloadError::missingTool(QStringLiteral("FFmpeg"));
+
+    const QString folder = platform::makePrivateTempFolder(QStringLiteral("VantleTranscript-"));
+    struct RemoveFolder {
+        QString path;
+        ~RemoveFolder() { platform::removeFolder(path); }
+    } removeFolder{folder};
+
+    YouTubeSessionContext session = YouTubeSessionContext::make(url, useSession);
+    struct CleanUp {
+        YouTubeSessionContext& context;
+        ~CleanUp() { context.cleanUp(); }
+    } cleanUp{session};
+
+    platform::ProcessOptions options;
+    options.program = *tool;
+    options.arguments =
+        captionArguments(url, track, *ffmpeg, folder, javascriptRuntimeArguments(*tool), session.arguments);
+    options.environment = toolEnvironment().toStringList();
+    options.mergeStderrIntoStdout = true;
+    const auto process = platform::ProcessHandle::create(std::move(options));
+    control->launch(process);
+
+    const QString output = QString::fromUtf8(process->readAll().first);
+    const platform::ProcessExit exit = process->waitForExit();
+    control->checkCancellation();
+    if (process->terminationRequested())
+        throw CancellationError();
+
+    if (exit.crashed || exit.code != 0)
+        throw userFacingError(output.right(1800), url, useSession);
+
+    QString captionFile;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (entry.suffix().toLower() == QLatin1String("srt")) {
+            captionFile = entry.absoluteFilePath();
+            break;
+        }
+    }
+    if (captionFile.isEmpty())
+        throw DownloadError::commandFailed(
+            QStringLiteral("This caption track could not be downloaded. Try another language or video."));
+
+    QFile file(captionFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    const std::optional<QString> text = decodeCaptionFile(file.readAll());
+    if (!text)
+        throw DownloadError::commandFailed(QStringLiteral("The captions use an unsupported text encoding."));
+    QString plain = plainTranscript(*text);
+    if (plain.isEmpty())
+        throw DownloadError::commandFailed(QStringLiteral("This caption track is empty. Try another language or video."));
+    return plain;
+}
+
+void replaceAll(QString& text, QLatin1String from, QLatin1String to)
+{
+    text.replace(from, to);
+}
+
+}  // namespace
+
+QStringList captionArguments(const QUrl& url, const SubtitleTrack& track, const QString& ffmpegPath,
+                             const QString& folder, const QStringList& javascriptRuntime,
+                             const QStringList& sessionArguments)
+{
+    QStringList args{
+        QStringLiteral("--ignore-config"),
+        QStringLiteral("--no-playlist"),
+        QStringLiteral("--no-warnings"),
+        QStringLiteral("--skip-download"),
+        QStringLiteral("--socket-timeout"), QStringLiteral("20"),
+        QStringLiteral("--retries"), QStringLiteral("2"),
+        track.automatic ? QStringLiteral("--write-auto-subs") : QStringLiteral("--write-subs"),
+        QStringLiteral("--sub-langs"), subtitleLanguagePattern(track.code),
+        QStringLiteral("--sub-format"), QStringLiteral("srt/vtt/best"),
+        QStringLiteral("--convert-subs"), QStringLiteral("srt"),
+        QStringLiteral("--ffmpeg-location"), QFileInfo(ffmpegPath).absolutePath(),
+        QStringLiteral("--paths"), folder,
+        QStringLiteral("--output"), QStringLiteral("caption.%(ext)s"),
+    };
+    args << javascriptRuntime << sessionArguments;
+    args << QStringLiteral("--") << url.toString(QUrl::FullyEncoded);
+    return args;
+}
+
+QString transcript(const QUrl& url, const SubtitleTrack& track, const std::shared_ptr<AnalysisControl>& control)
+{
+    const std::shared_ptr<AnalysisControl> token = control ? control : std::make_shared<AnalysisControl>();
+    return withSessionFallback(url, [&](bool useSession) { return captionRun(url, track, useSession, token); });
+}
+
+std::optional<QString> decodeCaptionFile(const QByteArray& data)
+{
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString text = utf8.decode(data);
+        if (!utf8.hasError())
+            return text;
+    }
+    if (data.size() % 2 != 0)
+        return std::nullopt;
+    QStringDecoder utf16(QStringDecoder::Utf16);
+    QString text = utf16.decode(data);
+    if (utf16.hasError())
+        return std::nullopt;
+    // Qt passes unpaired surrogates through; they are not text.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return std::nullopt;
+    }
+    return text;
+}
+
+QString plainTranscript(const QString& srt)
+{
+    static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
+    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+
+    QString text = srt;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
+    QStringList kept;
+    const QStringList blocks = text.split(QLatin1String("\n\n"));
+    for (const QString& block : blocks) {
+        const QStringList lines = block.split(QLatin1Char('\n'));
+        qsizetype timing = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].contains(QLatin1String("-->"))) {
+                timing = i;
+                break;
+            }
+        }
+        if (timing < 0)
+            continue;
+        QString cue = lines.mid(timing + 1).join(QLatin1Char(' '));
+        cue.remove(tags);
+        cue.replace(blanks, QStringLiteral(" "));
+        cue = cue.trimmed();
+        replaceAll(cue, QLatin1String("&amp;"), QLatin1String("&"));
+        replaceAll(cue, QLatin1String("&lt;"), QLatin1String("<"));
+        replaceAll(cue, QLatin1String("&gt;"), QLatin1String(">"));
+        replaceAll(cue, QLatin1String("&quot;"), QLatin1String("\""));
+        replaceAll(cue, QLatin1String("&#39;"), QLatin1String("'"));
+        if (!cue.isEmpty() && (kept.isEmpty() || kept.last() != cue))
+            kept << cue;
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+}  // namespace YTDLPService

@@ -1,0 +1,109 @@
+// Sign-in recovery (requeueing and analysing again after the user signed in, forgetting the sign-in) and
+// the download folder chooser.
+#include "model/AppModel.h"
+
+#include "engine/YouTubeConnectionStatus.h"
+#include "engine/YouTubeSessionContext.h"
+#include "platform/SettingsStore.h"
+#include "platform/Workspace.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QString webHostKey = QStringLiteral("youtubeWebHost");
+const QString defaultWebHost = QStringLiteral("www.youtube.com");
+
+// A failed job that waits for a sign-in.
+bool needsSession(const DownloadJob& job)
+{
+    return job.status == DownloadStatus::failed && job.needsSession;
+}
+
+// The stored host when it is a plain host name (letters, digits, dots and hyphens), else YouTube's.
+QString webHost()
+{
+    static const QRegularExpression plainHost(QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9.-]{0,251}[A-Za-z0-9])?$"));
+    const QString stored = platform::SettingsStore::shared().value(webHostKey).toString().trimmed();
+    if (!stored.isEmpty() && plainHost.match(stored).hasMatch())
+        return stored.toLower();
+    return defaultWebHost;
+}
+
+}  // namespace
+
+QUrl AppModel::youtubeSignInURL() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(webHost());
+    url.setPath(QStringLiteral("/signin"));
+    return url;
+}
+
+std::optional<QUrl> AppModel::youtubeConnectionCheckURL() const
+{
+    const QString link = m_linkText.trimmed();
+    const QUrl url(link, QUrl::StrictMode);
+    if (!link.isEmpty() && url.isValid()) {
+        const QString scheme = url.scheme().toLower();
+        if ((scheme == QStringLiteral("https") || scheme == QStringLiteral("http")) && YouTubeSessionContext::isYouTube(url))
+            return url;
+    }
+    for (const DownloadJob& job : m_jobs) {
+        if (YouTubeSessionContext::isYouTube(job.url))
+            return job.url;
+    }
+    return std::nullopt;
+}
+
+bool AppModel::hasPendingYouTubeRetry() const
+{
+    return m_analysisNeedsSession || m_downloadQueueNeedsSession || std::any_of(m_jobs.cbegin(), m_jobs.cend(), needsSession);
+}
+
+void AppModel::resumeDownloadsAfterSignIn()
+{
+    for (qsizetype i = 0; i < m_jobs.size(); ++i) {
+        if (needsSession(m_jobs.at(i)))
+            changeJob(i, [](DownloadJob& job) { job.resetForRetry(); });
+    }
+    updateSessionNotice();
+    startNextIfNeeded();
+}
+
+void AppModel::retryAfterYouTubeSignIn()
+{
+    const bool analysisNeededSession = m_analysisNeedsSession;
+    if (m_downloadQueueNeedsSession || std::any_of(m_jobs.cbegin(), m_jobs.cend(), needsSession))
+        resumeDownloadsAfterSignIn();
+    if (analysisNeededSession && !m_isAnalyzing)
+        analyze(true);
+}
+
+void AppModel::chooseDownloadDirectory()
+{
+    const std::optional<QString> folder = platform::Workspace::shared().chooseFolder(downloadDirectoryPath());
+    if (folder && !folder->isEmpty())
+        setDownloadDirectory(QUrl::fromLocalFile(*folder));
+}
+
+void AppModel::clearYouTubeSessionAccess()
+{
+    cancelAnalysis();
+
+    platform::SettingsStore& settings = platform::SettingsStore::shared();
+    for (const char* key : {"youtubeProfileBookmark", "youtubeProfileBookmarkPath", "youtubeBrowserProfile",
+                            "youtubeCookieFile", "youtubeLastConnected", "youtubeCheckedConfiguration"})
+        settings.remove(QString::fromLatin1(key));
+    settings.setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("none"));
+
+    YouTubeConnectionStatus::shared().reset();
+    m_analysisCache.clear();
+
+    setAnalyzedVideo(std::nullopt, std::nullopt);
+    setAnalysisError(std::nullopt);
+    setAnalysisNeedsSession(false);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+// The desktop's file panels and file manager: choosing a folder or a file, showing a file in the file
+// manager, opening a link. Models call these through Workspace::shared(), so they stay free of the GUI
+// modules and their tests never open a dialog.
+//
+// The application installs the real implementation (file dialogs, the file manager over D-Bus) at
+// start-up with setShared(). Until then, and in tests that install nothing, shared() is a quiet stand-in:
+// every panel is cancelled, reveal and openUrl do nothing.
+//
+// Main thread only.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // A modal folder panel: folders only, may create folders, one selection, opening at startFolder.
+    // The chosen folder's absolute path, or nothing when the user cancelled.
+    virtual std::optional<QString> chooseFolder(const QString& startFolder) = 0;
+    // A modal file panel showing message: files only, one selection, any file type. The chosen file's
+    // absolute path, or nothing when the user cancelled.
+    virtual std::optional<QString> chooseFile(const QString& message) = 0;
+    // Shows the file manager with the file at path selected (or, where that cannot be done, its folder).
+    virtual void reveal(const QString& path) = 0;
+    // Opens a link in the user's default application for it. Returns false when nothing could open it.
+    virtual bool openUrl(const QUrl& url) = 0;
+
+    // The implementation in use.
+    static Workspace& shared();
+    // Installs an implementation; nullptr goes back to the quiet stand-in.
+    static void setShared(std::shared_ptr<Workspace> workspace);
+};
+
+}  // namespace platform

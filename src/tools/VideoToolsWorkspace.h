@@ -1,0 +1,21 @@
+#pragma once
+
+#include "tools/VideoTool.h"
+
+#include <QHash>
+#include <QObject>
+
+class VideoToolsModel;
+
+// The main window's holder of the ten tool models, one per tool, all made at construction.
+class VideoToolsWorkspace : public QObject {
+    Q_OBJECT
+public:
+    explicit VideoToolsWorkspace(QObject* parent = nullptr);
+
+    // The model of that tool; the same object on every call.
+    VideoToolsModel* model(VideoTool tool) const;
+
+private:
+    QHash<VideoTool, VideoToolsModel*> m_models;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPushButton>
+
+class AnimatedValue;
+
+// The common part of the shared buttons: a push button that paints itself, follows the pointer (also
+// while disabled, so that enabling a button under the pointer shows its hover look at once) and eases
+// its hover and pressed states over 0.14 s (at once under Reduce Motion).
+//
+// The label is a text with an optional symbol before or after it; subclasses may paint another label.
+class LookButton : public QPushButton {
+    Q_OBJECT
+public:
+    enum class SymbolPlacement { leading, trailing };
+
+    explicit LookButton(const QString& text = {}, QWidget* parent = nullptr);
+
+    void setSymbol(const QString& name, SymbolPlacement placement = SymbolPlacement::leading);
+    QString symbol() const { return m_symbol; }
+    void setLabelSpacing(int spacing);
+    // Stretches the button to the full width it is given, with its label centred.
+    void setFullWidth(bool fullWidth);
+
+    bool isHovered() const { return m_hovered; }
+    qreal hoverProgress() const;
+    qreal pressProgress() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    // Room kept around the drawn block for its shadow and lift.
+    virtual QMargins outerMargins() const { return {}; }
+    virtual QMargins padding() const = 0;
+    virtual QSize labelSizeHint() const;
+    virtual void paintLabel(QPainter& painter, const QRectF& area, const QColor& color);
+
+    QRectF blockRect() const;
+    bool event(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void syncPressed();
+
+    QString m_symbol;
+    SymbolPlacement m_placement = SymbolPlacement::leading;
+    int m_spacing = 6;
+    bool m_hovered = false;
+    AnimatedValue* m_hover;
+    AnimatedValue* m_press;
+};

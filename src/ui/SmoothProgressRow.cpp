@@ -1,0 +1,230 @@
+#include "ui/SmoothProgressRow.h"
+
+#include "ui/AccessibilitySettings.h"
+#include "ui/Theme.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double uptime()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+constexpr int kBarHeight = 6;
+constexpr int kSpacing = 9;
+
+}  // namespace
+
+SmoothProgressRow::SmoothProgressRow(const QString& title, std::optional<double> fraction, bool isActive,
+                                     const QString& unknownLabel, QWidget* parent)
+    : QWidget(parent),
+      m_title(title),
+      m_fraction(fraction),
+      m_isActive(isActive),
+      m_unknownLabel(unknownLabel),
+      m_clock(uptime),
+      m_timer(new QTimer(this)),
+      m_indeterminateTimer(new QTimer(this))
+{
+    m_timer->setInterval(16);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &SmoothProgressRow::step);
+    m_indeterminateTimer->setInterval(33);
+    connect(m_indeterminateTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    restart();
+}
+
+void SmoothProgressRow::setTitle(const QString& title)
+{
+    m_title = title;
+    updateAccessibility();
+    update();
+}
+
+void SmoothProgressRow::setFraction(std::optional<double> fraction)
+{
+    m_fraction = fraction;
+    const std::optional<double> key = target();
+    updateAccessibility();
+    update();
+    // A run is keyed on the target: the same target (1.2 then 1.5 both give 1) starts no new run.
+    if (m_hasRun && key == m_key)
+        return;
+    restart();
+}
+
+void SmoothProgressRow::setActive(bool active)
+{
+    m_isActive = active;
+    update();
+}
+
+void SmoothProgressRow::setUnknownLabel(const QString& label)
+{
+    m_unknownLabel = label;
+    updateAccessibility();
+    update();
+}
+
+void SmoothProgressRow::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+std::optional<double> SmoothProgressRow::target() const
+{
+    if (!m_fraction || !std::isfinite(*m_fraction))
+        return std::nullopt;
+    return std::clamp(*m_fraction, 0.0, 1.0);
+}
+
+bool SmoothProgressRow::isEasing() const
+{
+    return m_timer->isActive();
+}
+
+void SmoothProgressRow::restart()
+{
+    m_hasRun = true;
+    m_timer->stop();
+    m_key = target();
+    const bool indeterminate = !m_key && m_isActive && !AccessibilitySettings::shared().reduceMotion();
+    if (indeterminate)
+        m_indeterminateTimer->start();
+    else
+        m_indeterminateTimer->stop();
+
+    if (!m_key) {
+        m_displayed = 0;
+        m_initialized = false;
+        update();
+        return;
+    }
+    const double goal = *m_key;
+    if (!m_initialized) {
+        m_initialized = true;
+        if (goal == 1.0) {
+            m_displayed = 1.0;
+            update();
+            return;
+        }
+    }
+    if (AccessibilitySettings::shared().reduceMotion() || goal <= m_displayed) {
+        m_displayed = goal;
+        update();
+        return;
+    }
+    m_start = m_displayed;
+    m_startTime = m_clock();
+    m_rise = goal - m_start;
+    m_duration = std::max(1.8 * m_rise, 0.22);
+    m_runTarget = goal;
+    m_timer->start();
+    step();
+}
+
+void SmoothProgressRow::step()
+{
+    if (!m_timer->isActive())
+        return;
+    const double p = std::min((m_clock() - m_startTime) / m_duration, 1.0);
+    m_displayed = std::min(m_start + m_rise * std::max(p, 0.0), m_runTarget);
+    update();
+    if (p >= 1.0)
+        m_timer->stop();
+}
+
+QString SmoothProgressRow::trailingText() const
+{
+    if (target())
+        return QString::number(static_cast<int>(std::floor(std::clamp(m_displayed, 0.0, 1.0) * 100.0 + 1e-9))) + QLatin1Char('%');
+    return m_unknownLabel;
+}
+
+QString SmoothProgressRow::accessibilityValue() const
+{
+    if (const auto t = target())
+        return QString::number(static_cast<int>(*t * 100.0)) + QStringLiteral(" percent");
+    return m_unknownLabel.isEmpty() ? QStringLiteral("In progress") : m_unknownLabel;
+}
+
+void SmoothProgressRow::updateAccessibility()
+{
+    setAccessibleName(m_title);
+    setAccessibleDescription(accessibilityValue());
+}
+
+QSize SmoothProgressRow::sizeHint() const
+{
+    const QFontMetrics fm(Theme::font(TextStyle::caption, QFont::Medium));
+    return {200, fm.height() + kSpacing + kBarHeight};
+}
+
+QSize SmoothProgressRow::minimumSizeHint() const
+{
+    return {60, sizeHint().height()};
+}
+
+void SmoothProgressRow::paintEvent(QPaintEvent*)
+{
+    const Theme& theme = Theme::shared();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QFont font = Theme::font(TextStyle::caption, QFont::Medium);
+    const QFontMetrics fm(font);
+    p.setFont(font);
+    const QRect header(0, 0, width(), fm.height());
+    const QString trailing = trailingText();
+    const int trailingWidth = trailing.isEmpty() ? 0 : fm.horizontalAdvance(trailing) + 8;
+    p.setPen(theme.primary());
+    p.drawText(header.adjusted(0, 0, -trailingWidth, 0), Qt::AlignLeft | Qt::AlignVCenter,
+               fm.elidedText(m_title, Qt::ElideRight, qMax(0, width() - trailingWidth)));
+    if (!trailing.isEmpty()) {
+        p.setPen(theme.secondaryText());
+        p.drawText(header, Qt::AlignRight | Qt::AlignVCenter, trailing);
+    }
+
+    const QRectF bar(0, header.bottom() + 1 + kSpacing, width(), kBarHeight);
+    const qreal r = kBarHeight / 2.0;
+    auto capsule = [&](const QRectF& rect, const QColor& color) {
+        if (rect.width() <= 0)
+            return;
+        QPainterPath path;
+        path.addRoundedRect(rect, qMin(r, rect.width() / 2), r);
+        p.fillPath(path, color);
+    };
+    capsule(bar, theme.primary(0.1));
+    if (target()) {
+        capsule(QRectF(bar.topLeft(), QSizeF(bar.width() * std::max(0.0, m_displayed), bar.height())), theme.primary());
+    } else if (m_isActive) {
+        // Indeterminate: a third of the bar sweeping across (standing still under Reduce Motion).
+        const qreal segment = bar.width() * 0.3;
+        qreal phase = 0.35;
+        if (!AccessibilitySettings::shared().reduceMotion()) {
+            const double t = std::fmod(m_clock(), 1.4) / 1.4;
+            phase = t;
+        }
+        const qreal x = bar.left() - segment + (bar.width() + segment) * phase;
+        p.save();
+        QPainterPath clip;
+        clip.addRoundedRect(bar, r, r);
+        p.setClipPath(clip);
+        capsule(QRectF(x, bar.top(), segment, bar.height()), theme.primary());
+        p.restore();
+    }
+}

@@ -1,0 +1,363 @@
+#include "app/AppResources.h"
+#include "app/AppUpdateController.h"
+#include "app/ContentView.h"
+#include "app/OnboardingView.h"
+#include "app/PageFrame.h"
+#include "app/Sidebar.h"
+#include "app/VantleApp.h"
+#include "model/AppModel.h"
+#include "platform/SettingsStore.h"
+#include "quickdownload/ClipboardNotchController.h"
+#include "tools/VideoToolsWorkspace.h"
+#include "transcript/TranscriptWorkspace.h"
+#include "ui/AccessibilitySettings.h"
+#include "ui/PrimaryButton.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+
+#include "TestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using vantle::test::TestEnvironment;
+using vantle::test::waitUntil;
+
+namespace {
+
+// The link analysis cannot reach a real site offline: this engine answers every link with a fixed video.
+class FixedVideoEngine : public MediaEngine {
+public:
+    VideoInfo inspect(const QUrl&, const std::shared_ptr<AnalysisControl>&, const StatusCallback&) override
+    {
+        VideoInfo info;
+        info.title = QStringLiteral("A <b>sample</b> video");
+        info.site = QStringLiteral("Website");
+        return info;
+    }
+    QString sessionConfigurationID() override { return QString(); }
+};
+
+VantleApp::Options testOptions()
+{
+    VantleApp::Options options;
+    AppModel::Dependencies deps;
+    deps.engine = std::make_shared<FixedVideoEngine>();
+    options.modelDependencies = deps;
+    return options;
+}
+
+class AppShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestEnvironment::useFreshSettings();
+        AccessibilitySettings::shared().clearForced();
+        AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, true);
+    }
+    void TearDown() override
+    {
+        AccessibilitySettings::shared().clearForced();
+        appresources::setLogoPathForTesting(QStringLiteral(":/VantleLogo.png"));
+        Theme::shared().setDark(false);
+    }
+    static bool onboardingCompleted()
+    {
+        return platform::SettingsStore::shared().value(QStringLiteral("hasCompletedOnboarding"), false).toBool();
+    }
+    static void select(ContentView* view, const WorkspacePage& page)
+    {
+        QListView* list = view->sidebar()->list();
+        const QModelIndex index = list->model()->index(view->sidebar()->rowOf(page), 0);
+        list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    }
+};
+
+}  // namespace
+
+TEST_F(AppShellTest, OnboardingShowsUntilGetStartedAndReturnsFromTheHelpMenu)
+{
+    VantleApp app(testOptions());
+    app.show();
+    EXPECT_EQ(app.window()->objectName(), QStringLiteral("main"));
+    EXPECT_EQ(app.window()->windowTitle(), QStringLiteral("Vantle"));
+    EXPECT_EQ(app.window()->minimumSize(), QSize(940, 610));
+    ASSERT_NE(app.onboarding(), nullptr);
+    EXPECT_EQ(app.contentView(), nullptr);
+
+    // Return presses "Get started".
+    QTest::keyClick(app.onboarding(), Qt::Key_Return);
+    EXPECT_TRUE(onboardingCompleted());
+    ASSERT_NE(app.contentView(), nullptr);
+    EXPECT_EQ(app.contentView()->section(), WorkspacePage::download());
+
+    // Work in the main content: a tool page, and something in the shared model.
+    ContentView* first = app.contentView();
+    QPointer<VideoToolsWorkspace> firstTools = first->videoTools();
+    first->setSection(WorkspacePage::forTool(VideoTool::gif));
+    AppModel* model = app.model();
+    model->setLinkText(QStringLiteral("https://example.com/clip"));
+
+    // "Welcome to Vantle" brings onboarding back and drops the main content with its tool models.
+    app.welcomeAction()->trigger();
+    EXPECT_FALSE(onboardingCompleted());
+    ASSERT_NE(app.onboarding(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return firstTools.isNull(); }, 10000));
+
+    app.onboarding()->continueButton()->click();
+    ASSERT_NE(app.contentView(), nullptr);
+    EXPECT_EQ(app.contentView()->section(), WorkspacePage::download());
+    EXPECT_NE(app.contentView()->videoTools(), nullptr);
+    // The application's models carry on.
+    EXPECT_EQ(app.model(), model);
+    EXPECT_EQ(app.model()->linkText(), QStringLiteral("https://example.com/clip"));
+
+    // The next run starts straight in the main content.
+    VantleApp second(testOptions());
+    EXPECT_NE(second.contentView(), nullptr);
+    EXPECT_EQ(second.onboarding(), nullptr);
+}
+
+TEST_F(AppShellTest, MenusOfferUpdatesAndWelcomeButNoNewWindow)
+{
+    VantleApp app(testOptions());
+    QStringList items;
+    for (QAction* menu : app.menuBar()->actions()) {
+        for (QAction* item : menu->menu()->actions())
+            items << item->text();
+    }
+    EXPECT_TRUE(items.contains(QStringLiteral("Check for Updates…")));
+    EXPECT_TRUE(items.contains(QStringLiteral("Welcome to Vantle")));
+    EXPECT_FALSE(items.contains(QStringLiteral("New Window")));
+    // This build has no update feed: the item stays greyed out.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(app.checkForUpdatesAction()->isEnabled());
+}
+
+TEST_F(AppShellTest, StartupTaskStartsTheClipboardWatcherOnce)
+{
+    VantleApp app(testOptions());
+    EXPECT_FALSE(app.notch()->isStarted());
+    app.show();
+    ASSERT_TRUE(waitUntil([&] { return app.notch()->isStarted(); }, 10000));
+    app.window()->hide();
+    app.show();  // shown again: the watcher is not started a second time
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(app.notch()->isStarted());
+}
+
+TEST_F(AppShellTest, MissingLogoFallsBackToTheSymbolAndTheNameAlone)
+{
+    appresources::setLogoPathForTesting(QStringLiteral("/nonexistent/VantleLogo.png"));
+    EXPECT_FALSE(appresources::logo().has_value());
+    OnboardingView onboarding([] {});
+    onboarding.resize(900, 640);
+    const QImage tile = onboarding.logoTile()->grab().toImage();
+    EXPECT_EQ(tile.size() / tile.devicePixelRatio(), QSize(96, 96));
+    // The symbol is drawn in the primary colour inside the tile; the corners stay empty.
+    int inked = 0;
+    for (int y = 16; y < 80; ++y)
+        for (int x = 16; x < 80; ++x)
+            inked += qAlpha(tile.pixel(x, y)) > 0 && qGray(tile.pixel(x, y)) < 100;
+    EXPECT_GT(inked, 200);
+
+    AppModel model;
+    TranscriptWorkspace transcript;
+    AppUpdateController updates;
+    ContentView view(&model, &transcript, &updates);
+    EXPECT_EQ(view.sidebar()->footerLogo(), nullptr);
+    EXPECT_EQ(view.sidebar()->footerName()->text(), QStringLiteral("Vantle"));
+
+    appresources::setLogoPathForTesting(QStringLiteral(":/VantleLogo.png"));
+    ASSERT_TRUE(appresources::logo().has_value());
+    ContentView withLogo(&model, &transcript, &updates);
+    EXPECT_NE(withLogo.sidebar()->footerLogo(), nullptr);
+}
+
+TEST_F(AppShellTest, SidebarRowsShowTheirPageAndDetailPanel)
+{
+    AppModel model;
+    TranscriptWorkspace transcript;
+    AppUpdateController updates;
+    ContentView view(&model, &transcript, &updates);
+    view.resize(1100, 700);
+    view.show();
+
+    QList<WorkspacePage> pages{WorkspacePage::download(), WorkspacePage::transcript(), WorkspacePage::converter(),
+                               WorkspacePage::recipes(), WorkspacePage::settings()};
+    for (VideoTool tool : videotool::allCases())
+        pages << WorkspacePage::forTool(tool);
+    for (const WorkspacePage& page : pages) {
+        SCOPED_TRACE(page.key().toStdString());
+        select(&view, page);
+        EXPECT_EQ(view.section(), page);
+        EXPECT_EQ(view.currentPage()->objectName(), QStringLiteral("page:") + page.key());
+        EXPECT_EQ(view.currentDetail()->objectName(), QStringLiteral("detail:") + page.key());
+    }
+    EXPECT_EQ(qobject_cast<DetailPanelFrame*>(view.currentDetail()), nullptr);
+    select(&view, WorkspacePage::converter());
+    EXPECT_EQ(qobject_cast<DetailPanelFrame*>(view.currentDetail())->title(), QStringLiteral("Output Format"));
+    EXPECT_TRUE(view.converterOptionsPanel()->isBarVisible());
+    select(&view, WorkspacePage::recipes());
+    EXPECT_EQ(view.currentDetail()->objectName(), QStringLiteral("detail:recipes"));
+    bool hasHint = false;
+    for (QLabel* label : view.currentDetail()->findChildren<QLabel*>())
+        hasHint |= label->text() == QStringLiteral("Made for your workflow");
+    EXPECT_TRUE(hasHint);
+
+    // No row selected shows the download page and the quality panel.
+    view.sidebar()->list()->selectionModel()->clearSelection();
+    EXPECT_FALSE(view.section().has_value());
+    EXPECT_EQ(view.currentPage()->objectName(), QStringLiteral("page:download"));
+    EXPECT_EQ(view.currentDetail(), view.qualityPanel());
+    EXPECT_EQ(view.qualityPanel()->title(), QStringLiteral("Quality"));
+
+    // Sidebar texts and order.
+    const QStandardItemModel* rows = view.sidebar()->model();
+    EXPECT_EQ(rows->item(0)->text(), QStringLiteral("Download Videos"));
+    EXPECT_EQ(rows->item(1)->text(), QStringLiteral("YouTube Video to Text"));
+    EXPECT_EQ(rows->item(2)->text(), QStringLiteral("Convert Video"));
+    EXPECT_EQ(rows->item(3)->text(), QStringLiteral("Recipes"));
+    EXPECT_EQ(rows->item(view.sidebar()->rowOf(WorkspacePage::forTool(VideoTool::compress)) - 1)->text(), QStringLiteral("VIDEO TOOLS"));
+    EXPECT_EQ(view.sidebar()->rowOf(WorkspacePage::settings()), rows->rowCount() - 1);
+    EXPECT_FALSE(view.otherWorkIsRunning());
+    // Every sidebar symbol can be drawn.
+    for (const WorkspacePage& page : pages)
+        EXPECT_TRUE(symbols::codepoint(page.symbol()).has_value()) << qPrintable(page.symbol());
+}
+
+TEST_F(AppShellTest, PagesPlugInThroughFactoriesAndSetPage)
+{
+    AppModel model;
+    TranscriptWorkspace transcript;
+    AppUpdateController updates;
+    PageFactories factories;
+    int made = 0;
+    factories.download = [&](ContentView&) {
+        ++made;
+        return new QLabel(QStringLiteral("download page"));
+    };
+    factories.toolOptions = [](ContentView&, VideoTool tool) { return new QLabel(videotool::title(tool)); };
+    ContentView view(&model, &transcript, &updates, factories);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(qobject_cast<QLabel*>(view.currentPage())->text(), QStringLiteral("download page"));
+    view.setSection(WorkspacePage::forTool(VideoTool::merge));
+    EXPECT_EQ(qobject_cast<QLabel*>(view.currentDetail())->text(), QStringLiteral("Merge Videos"));
+    view.setPage(WorkspacePage::settings(), new QLabel(QStringLiteral("settings page")));
+    view.setSection(WorkspacePage::settings());
+    EXPECT_EQ(qobject_cast<QLabel*>(view.currentPage())->text(), QStringLiteral("settings page"));
+    view.setSection(WorkspacePage::download());
+    EXPECT_EQ(made, 1);  // made once, kept while the view lives
+}
+
+TEST_F(AppShellTest, DownloaderRequestsAfterListeningStartsReturnToDownload)
+{
+    AppModel model;
+    model.requestDownloader();  // present before the view listens: not a request for it
+    TranscriptWorkspace transcript;
+    AppUpdateController updates;
+    ContentView view(&model, &transcript, &updates);
+    view.setSection(WorkspacePage::settings());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.section(), WorkspacePage::settings());
+
+    model.requestDownloader();
+    EXPECT_EQ(view.section(), WorkspacePage::download());
+    EXPECT_EQ(view.currentPage()->objectName(), QStringLiteral("page:download"));
+    EXPECT_EQ(view.currentDetail(), view.qualityPanel());
+    EXPECT_EQ(view.sidebar()->selection(), WorkspacePage::download());
+    model.requestDownloader();  // twice in a row: stays on download
+    EXPECT_EQ(view.section(), WorkspacePage::download());
+
+    view.setSection(WorkspacePage::forTool(VideoTool::speed));
+    model.requestDownloader();
+    EXPECT_EQ(view.section(), WorkspacePage::download());
+}
+
+TEST_F(AppShellTest, OpenDownloaderRestoresTheWindowOnTheDownloadPage)
+{
+    platform::SettingsStore::shared().setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    VantleApp app(testOptions());
+    app.show();
+    app.contentView()->setSection(WorkspacePage::recipes());
+    app.window()->showMinimized();
+    app.openDownloader();
+    EXPECT_FALSE(app.window()->isMinimized());
+    EXPECT_TRUE(app.window()->isVisible());
+    EXPECT_EQ(app.contentView()->section(), WorkspacePage::download());
+}
+
+TEST_F(AppShellTest, ColumnsKeepTheirWidthLimits)
+{
+    platform::SettingsStore::shared().setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    VantleApp app(testOptions());
+    QSplitter* splitter = app.contentView()->splitter();
+    app.show();
+    auto drag = [&](int handle, int dx) {
+        QSplitterHandle* h = splitter->handle(handle);
+        const QPoint start = h->rect().center();
+        QTest::mousePress(h, Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(h, start + QPoint(dx * step / 10, 0));
+        QTest::mouseRelease(h, Qt::LeftButton, Qt::NoModifier, start + QPoint(dx, 0));
+    };
+    for (const QSize windowSize : {QSize(940, 610), QSize(2200, 900)}) {
+        app.window()->resize(windowSize);
+        vantle::test::processEventsFor(50);
+        // Drag the sidebar wider and the detail column wider than they may go, then both narrower.
+        drag(1, 400);
+        drag(2, -900);
+        QList<int> sizes = splitter->sizes();
+        SCOPED_TRACE(testing::Message() << windowSize.width() << ": " << sizes[0] << " " << sizes[1] << " " << sizes[2]);
+        EXPECT_LE(sizes[0], 225);
+        EXPECT_GE(sizes[1], 400);
+        EXPECT_LE(sizes[2], 350);
+        drag(1, -400);
+        drag(2, 900);
+        sizes = splitter->sizes();
+        EXPECT_GE(sizes[0], 175);
+        EXPECT_GE(sizes[1], 400);
+        EXPECT_GE(sizes[2], 245);
+    }
+    app.window()->resize(600, 400);
+    vantle::test::processEventsFor(50);
+    EXPECT_GE(app.window()->width(), 940);
+    EXPECT_GE(app.window()->height(), 610);
+}
+
+TEST_F(AppShellTest, QualityBarShowsOnlyWithAnAnalysedVideo)
+{
+    platform::SettingsStore::shared().setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    VantleApp app(testOptions());
+    DetailPanelFrame* quality = app.contentView()->qualityPanel();
+    EXPECT_FALSE(quality->isBarVisible());
+    app.model()->setLinkText(QStringLiteral("https://example.com/watch/1"));
+    app.model()->analyze(false);
+    ASSERT_TRUE(waitUntil([&] { return app.model()->video().has_value(); }, 30000));
+    EXPECT_TRUE(quality->isBarVisible());
+    app.model()->setLinkText(QString());
+    app.model()->analyze(false);
+    ASSERT_TRUE(waitUntil([&] { return !app.model()->video().has_value(); }, 30000));
+    EXPECT_FALSE(quality->isBarVisible());
+}
+
+TEST_F(AppShellTest, AppearanceSettingSwitchesTheSchemeAtOnce)
+{
+    VantleApp app(testOptions());
+    EXPECT_FALSE(Theme::shared().isDark());  // first run: light
+    for (const auto& [value, dark] : std::initializer_list<std::pair<const char*, bool>>{
+             {"dark", true}, {"light", false}, {"", false}, {"Dark", false}, {"dark", true}, {"sepia", false}}) {
+        platform::SettingsStore::shared().setValue(QStringLiteral("appearance"), QString::fromLatin1(value));
+        EXPECT_EQ(Theme::shared().isDark(), dark) << value;
+    }
+}

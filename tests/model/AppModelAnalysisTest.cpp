@@ -1,0 +1,345 @@
+// Link analysis in the model: link check, cache, status texts and stale results, against a fake engine
+// whose calls end when the test says so.
+#include "engine/DownloadError.h"
+#include "model/AppModel.h"
+#include "ModelTestSupport.h"
+
+#include <stdexcept>
+
+using namespace modeltest;
+
+namespace {
+
+const QString kRefused = QStringLiteral("Paste one valid http or https video link.");
+const QString kLink = QStringLiteral("https://media.example/watch?v=1");
+
+class AppModelAnalysisTest : public SettingsFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        m_model = std::make_unique<AppModel>(AppModel::Dependencies{m_engine, m_clock});
+        QObject::connect(m_model.get(), &AppModel::isAnalyzingChanged, m_model.get(),
+                         [this] { m_everAnalyzing = m_everAnalyzing || m_model->isAnalyzing(); });
+    }
+    void TearDown() override
+    {
+        // Let calls still waiting in the fake engine end.
+        for (int i = 0; i < m_engine->callCount(); ++i) {
+            if (!m_engine->call(i)->outcome)
+                m_engine->fail(i, CancellationError());
+        }
+        SettingsFixture::TearDown();
+    }
+
+    // Starts an analysis of text and waits until the engine has it; returns the call's index.
+    int start(const QString& text, bool refresh = false)
+    {
+        m_model->setLinkText(text);
+        const int index = m_engine->callCount();
+        m_model->analyze(refresh);
+        EXPECT_TRUE(m_model->isAnalyzing());
+        EXPECT_TRUE(m_engine->waitForCalls(index + 1));
+        return index;
+    }
+    // Analyses text to the end with info.
+    void complete(const QString& text, const VideoInfo& info, bool refresh = false)
+    {
+        const int index = start(text, refresh);
+        m_engine->succeed(index, info);
+        ASSERT_TRUE(waitUntil([&] { return !m_model->isAnalyzing(); }));
+        ASSERT_TRUE(m_model->video());
+    }
+    // Runs analyze() for text and reports whether it was answered without an engine call.
+    bool answeredFromCache(const QString& text, bool refresh = false)
+    {
+        m_model->setLinkText(text);
+        m_everAnalyzing = false;
+        const int before = m_engine->callCount();
+        const QDateTime startedAt = m_model->analysisStartedAt();
+        const QString message = m_model->analysisMessage();
+        m_model->analyze(refresh);
+        drainMainThread();
+        const bool hit = m_engine->callCount() == before && !m_everAnalyzing && m_model->video();
+        if (hit) {
+            EXPECT_EQ(m_model->analysisStartedAt(), startedAt);
+            EXPECT_EQ(m_model->analysisMessage(), message);
+        } else {
+            // Leave no request running behind.
+            m_engine->waitForCalls(before + 1);
+            m_model->cancelAnalysis();
+        }
+        return hit;
+    }
+
+    std::shared_ptr<FakeEngine> m_engine = std::make_shared<FakeEngine>();
+    std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
+    std::unique_ptr<AppModel> m_model;
+    bool m_everAnalyzing = false;
+};
+
+}  // namespace
+
+TEST_F(AppModelAnalysisTest, LinkCheck)
+{
+    const struct {
+        QString text;
+        std::optional<QString> accepted;  // the URL handed to the engine
+    } cases[] = {
+        {QStringLiteral("  https://media.example/v?id=1 \n"), QStringLiteral("https://media.example/v?id=1")},
+        {QStringLiteral("\thttp://media.example/v\r\n"), QStringLiteral("http://media.example/v")},
+        {QStringLiteral("HTTPS://media.example/v"), QStringLiteral("https://media.example/v")},
+        {QStringLiteral("https://media.example/a b"), std::nullopt},
+        {QStringLiteral("https://media.example/a\tb"), std::nullopt},
+        {QStringLiteral("https://media.example/a\nb"), std::nullopt},
+        {QStringLiteral("ftp://media.example/v"), std::nullopt},
+        {QStringLiteral("file:///home/me/v.mp4"), std::nullopt},
+        {QStringLiteral("javascript:alert(1)"), std::nullopt},
+        {QStringLiteral("media.example/watch?v=1"), std::nullopt},
+        {QStringLiteral("https://"), std::nullopt},
+        {QStringLiteral("https:///path/only"), std::nullopt},
+        {QStringLiteral("http:relative"), std::nullopt},
+        {QStringLiteral("https://exa%mple.com/"), std::nullopt},
+        {QStringLiteral("   "), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const int before = m_engine->callCount();
+        m_model->setLinkText(c.text);
+        m_model->analyze();
+        if (c.accepted) {
+            EXPECT_TRUE(m_model->isAnalyzing());
+            EXPECT_FALSE(m_model->analysisError());
+            ASSERT_TRUE(m_engine->waitForCalls(before + 1));
+            EXPECT_EQ(m_engine->call(before)->url.toString(), *c.accepted);
+            m_model->cancelAnalysis();
+        } else {
+            EXPECT_FALSE(m_model->isAnalyzing());
+            EXPECT_EQ(m_model->analysisError(), kRefused);
+            EXPECT_FALSE(m_model->video());
+            drainMainThread();
+            EXPECT_EQ(m_engine->callCount(), before);
+        }
+    }
+}
+
+TEST_F(AppModelAnalysisTest, RefusedLinkClearsThePreviousResultButKeepsTheCache)
+{
+    complete(kLink, video(QStringLiteral("A")));
+    m_model->setLinkText(QStringLiteral("not a link"));
+    m_model->analyze();
+    EXPECT_EQ(m_model->analysisError(), kRefused);
+    EXPECT_EQ(m_model->analysisCacheCount(), 1);
+    // Changing the text clears the error.
+    m_model->setLinkText(kLink);
+    EXPECT_FALSE(m_model->analysisError());
+    EXPECT_TRUE(answeredFromCache(kLink));
+}
+
+TEST_F(AppModelAnalysisTest, RunningStateAndSuccess)
+{
+    QSignalSpy messages(m_model.get(), &AppModel::analysisMessageChanged);
+    m_clock->advance(5000);
+    const int index = start(kLink);
+    EXPECT_EQ(m_model->analysisMessage(), QStringLiteral("Getting video details and quality options\u2026"));
+    EXPECT_EQ(m_model->analysisStartedAt(), m_clock->now());
+    EXPECT_FALSE(m_model->video());
+    EXPECT_FALSE(m_model->canDownload());
+
+    m_engine->sendStatus(index, QStringLiteral("Checking the selected YouTube session\u2026"));
+    ASSERT_TRUE(waitUntil([&] { return m_model->analysisMessage() == QStringLiteral("Checking the selected YouTube session\u2026"); }));
+
+    m_engine->succeed(index, video(QStringLiteral("Clip"), {format(QStringLiteral("22"), 720)}));
+    ASSERT_TRUE(waitUntil([&] { return !m_model->isAnalyzing(); }));
+    ASSERT_TRUE(m_model->video());
+    EXPECT_EQ(m_model->video()->title, QStringLiteral("Clip"));
+    EXPECT_EQ(m_model->selectedFormatID(), QStringLiteral("22"));
+    EXPECT_TRUE(m_model->canDownload());
+    EXPECT_FALSE(m_model->analysisError());
+    EXPECT_EQ(m_model->analysisCacheCount(), 1);
+}
+
+TEST_F(AppModelAnalysisTest, TwoAnalysesCompletingInReverseOrder)
+{
+    m_engine->setEndOnCancel(false);  // the replaced call ends late, with a result
+    const QString first = QStringLiteral("https://media.example/first");
+    const QString second = QStringLiteral("https://media.example/second");
+    const int a = start(first);
+    const int b = start(second);
+    EXPECT_TRUE(m_engine->call(a)->control->isCancelled());
+    EXPECT_FALSE(m_engine->call(b)->control->isCancelled());
+
+    m_engine->succeed(b, video(QStringLiteral("Second")));
+    ASSERT_TRUE(waitUntil([&] { return m_model->video().has_value(); }));
+    m_engine->succeed(a, video(QStringLiteral("First")));
+    platform::WorkerPool::waitForDone(20000);
+    drainMainThread();
+    EXPECT_EQ(m_model->video()->title, QStringLiteral("Second"));
+    EXPECT_FALSE(m_model->isAnalyzing());
+    EXPECT_EQ(m_model->analysisCacheCount(), 1);
+
+    // Only the later result was cached.
+    EXPECT_TRUE(answeredFromCache(second));
+    EXPECT_FALSE(answeredFromCache(first));
+}
+
+TEST_F(AppModelAnalysisTest, StatusTextsOfAnOlderRequestAreDropped)
+{
+    m_engine->setEndOnCancel(false);
+    const int a = start(kLink);
+    const int b = start(kLink, /*refresh=*/true);  // same text: a new request of its own
+    m_engine->sendStatus(b, QStringLiteral("new"));
+    m_engine->sendStatus(a, QStringLiteral("stale"));
+    drainMainThread();
+    EXPECT_EQ(m_model->analysisMessage(), QStringLiteral("new"));
+    m_engine->succeed(a, video(QStringLiteral("Stale")));
+    platform::WorkerPool::waitForDone(20000);
+    drainMainThread();
+    EXPECT_TRUE(m_model->isAnalyzing());
+    EXPECT_FALSE(m_model->video());
+}
+
+TEST_F(AppModelAnalysisTest, CancelClearsAndALateResultChangesNothing)
+{
+    m_engine->setEndOnCancel(false);
+    QSignalSpy errors(m_model.get(), &AppModel::analysisErrorChanged);
+    const int index = start(kLink);
+    errors.clear();
+    m_model->cancelAnalysis();
+    EXPECT_FALSE(m_model->isAnalyzing());
+    EXPECT_TRUE(m_engine->call(index)->control->isCancelled());
+    m_engine->succeed(index, video(QStringLiteral("Late")));
+    platform::WorkerPool::waitForDone(20000);
+    drainMainThread();
+    EXPECT_FALSE(m_model->video());
+    EXPECT_FALSE(m_model->analysisError());
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_EQ(m_model->analysisCacheCount(), 0);
+}
+
+TEST_F(AppModelAnalysisTest, LinkFieldChanges)
+{
+    const int index = start(kLink);
+    // The same text again changes nothing.
+    m_model->setLinkText(kLink);
+    EXPECT_TRUE(m_model->isAnalyzing());
+    EXPECT_FALSE(m_engine->call(index)->control->isCancelled());
+    // Another text cancels and clears.
+    m_model->setLinkText(kLink + QStringLiteral("&t=1"));
+    EXPECT_FALSE(m_model->isAnalyzing());
+    EXPECT_TRUE(m_engine->call(index)->control->isCancelled());
+    platform::WorkerPool::waitForDone(20000);
+    drainMainThread();
+    EXPECT_FALSE(m_model->analysisError());  // the engine's cancellation is silent
+    EXPECT_FALSE(m_model->video());
+
+    complete(kLink, video(QStringLiteral("Shown")));
+    m_model->setLinkText(kLink + QStringLiteral(" "));
+    EXPECT_FALSE(m_model->video());
+    EXPECT_FALSE(m_model->canDownload());
+}
+
+TEST_F(AppModelAnalysisTest, Failures)
+{
+    const struct {
+        const char* name;
+        std::function<void(int)> fail;
+        std::optional<QString> error;
+        bool needsSession;
+    } cases[] = {
+        {"sign-in asked",
+         [this](int i) { m_engine->fail(i, DownloadError::sessionRequired(QStringLiteral("Sign in please."))); },
+         QStringLiteral("Sign in please."), true},
+        {"tool missing", [this](int i) { m_engine->fail(i, DownloadError::missingTool(QStringLiteral("yt-dlp"))); },
+         DownloadError::missingTool(QStringLiteral("yt-dlp")).errorDescription(), false},
+        {"other error", [this](int i) { m_engine->fail(i, std::runtime_error("unexpected token")); },
+         QStringLiteral("unexpected token"), false},
+        {"engine cancellation", [this](int i) { m_engine->fail(i, CancellationError()); }, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int index = start(kLink, true);
+        c.fail(index);
+        ASSERT_TRUE(waitUntil([&] { return !m_model->isAnalyzing(); }));
+        drainMainThread();
+        EXPECT_EQ(m_model->analysisError(), c.error);
+        EXPECT_EQ(m_model->analysisNeedsSession(), c.needsSession);
+        EXPECT_FALSE(m_model->video());
+        EXPECT_FALSE(m_model->canDownload());
+        // The next request clears the sign-in flag at its start.
+        m_model->analyze(true);
+        EXPECT_FALSE(m_model->analysisNeedsSession());
+        EXPECT_FALSE(m_model->analysisError());
+        m_engine->waitForCalls(index + 2);
+        m_model->cancelAnalysis();
+    }
+}
+
+TEST_F(AppModelAnalysisTest, CacheLifetime)
+{
+    const struct {
+        qint64 ageMs;
+        bool hit;
+    } cases[] = {{0, true}, {179'900, true}, {179'999, true}, {180'000, false}, {400'000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ageMs);
+        const QString link = QStringLiteral("https://media.example/age/%1").arg(c.ageMs);
+        complete(link, video(QStringLiteral("Aged")));
+        m_clock->advance(c.ageMs);
+        EXPECT_EQ(answeredFromCache(link), c.hit);
+    }
+}
+
+TEST_F(AppModelAnalysisTest, CacheKeys)
+{
+    complete(kLink, video(QStringLiteral("Keyed")));
+    EXPECT_TRUE(answeredFromCache(QStringLiteral("  ") + kLink + QStringLiteral("\n")));
+    EXPECT_FALSE(answeredFromCache(QStringLiteral("https://Media.example/watch?v=1")));
+    EXPECT_FALSE(answeredFromCache(QStringLiteral("https://media.example/watch?V=1")));
+    EXPECT_TRUE(answeredFromCache(kLink));
+    // A changed sign-in configuration misses.
+    m_engine->setConfiguration(QStringLiteral("firefox\n\n"));
+    EXPECT_FALSE(answeredFromCache(kLink));
+    m_engine->setConfiguration(QStringLiteral("\n\n"));
+    EXPECT_TRUE(answeredFromCache(kLink));
+    // The cache answer chooses quality and captions like a fresh result.
+    EXPECT_TRUE(m_model->canDownload());
+}
+
+TEST_F(AppModelAnalysisTest, CacheKeepsTwelveEntriesDroppingTheOldest)
+{
+    for (int i = 1; i <= 13; ++i) {
+        complete(QStringLiteral("https://media.example/%1").arg(i), video(QString::number(i)));
+        m_clock->advance(1000);
+        EXPECT_LE(m_model->analysisCacheCount(), 12);
+    }
+    EXPECT_EQ(m_model->analysisCacheCount(), 12);
+    EXPECT_TRUE(answeredFromCache(QStringLiteral("https://media.example/2")));
+    EXPECT_TRUE(answeredFromCache(QStringLiteral("https://media.example/13")));
+    EXPECT_FALSE(answeredFromCache(QStringLiteral("https://media.example/1")));
+}
+
+TEST_F(AppModelAnalysisTest, RefreshRunsAgainAndReplacesTheEntry)
+{
+    complete(kLink, video(QStringLiteral("Old")));
+    const int index = start(kLink, /*refresh=*/true);
+    EXPECT_FALSE(m_model->video());  // hidden while the request runs
+    m_engine->succeed(index, video(QStringLiteral("New")));
+    ASSERT_TRUE(waitUntil([&] { return m_model->video().has_value(); }));
+    EXPECT_EQ(m_model->analysisCacheCount(), 1);
+    ASSERT_TRUE(answeredFromCache(kLink));
+    EXPECT_EQ(m_model->video()->title, QStringLiteral("New"));
+}
+
+TEST_F(AppModelAnalysisTest, AResultForAReleasedModelIsDropped)
+{
+    m_engine->setEndOnCancel(false);
+    const int index = start(kLink);
+    m_engine->sendStatus(index, QStringLiteral("posted before release"));
+    m_model.reset();
+    m_engine->succeed(index, video(QStringLiteral("Nobody")));
+    platform::WorkerPool::waitForDone(20000);
+    drainMainThread();
+    SUCCEED();
+}

@@ -1,0 +1,69 @@
+// One analysis through the real engine: yt-dlp reads a page on the loopback server that embeds the DASH
+// fixture and an English caption track; the recipe in use then picks the quality and the caption.
+#include "LoopbackHttpServer.h"
+#include "MediaFixtures.h"
+#include "TestEnvironment.h"
+#include "model/AppModel.h"
+#include "ModelTestSupport.h"
+
+#include <QDir>
+
+using namespace modeltest;
+using vantle::test::LoopbackHttpServer;
+using vantle::test::MediaFixtures;
+
+TEST(AppModelEndToEndTest, RealEngineAnalysesALoopbackDashPageAndTheRecipeChooses)
+{
+    vantle::test::TestEnvironment::useFreshSettings();
+    LoopbackHttpServer server;
+    server.addFolder(QStringLiteral("/dash/"), MediaFixtures::dashFolder());
+    server.addFile(QStringLiteral("/dash/captions.en.vtt"), MediaFixtures::vttCaptions());
+    server.addPage(QStringLiteral("/dash/page.html"),
+                   MediaFixtures::htmlPage(QStringLiteral("Loopback Dash"),
+                                           {{QStringLiteral("manifest.mpd"), QStringLiteral("application/dash+xml"), 0}},
+                                           {MediaFixtures::Track{QStringLiteral("captions.en.vtt")}}));
+
+    AppModel model;  // the real engine and the system clock
+    DownloadRecipe recipe;
+    recipe.name = QStringLiteral("Small MP4 with English captions");
+    recipe.folderPath = QDir::tempPath();
+    recipe.options.maximumHeight = 240;
+    recipe.options.fileType = RecipeFileType::mp4;
+    recipe.options.subtitleLanguage = QStringLiteral("EN");
+    model.saveRecipe(recipe);
+    model.selectRecipe(recipe.id);
+
+    model.setLinkText(QStringLiteral(" ") + server.url(QStringLiteral("/dash/page.html")) + QStringLiteral("\n"));
+    model.analyze();
+    ASSERT_TRUE(model.isAnalyzing());
+    ASSERT_TRUE(waitUntil([&] { return !model.isAnalyzing(); }, 120000));
+    ASSERT_FALSE(model.analysisError()) << model.analysisError()->toStdString();
+    ASSERT_TRUE(model.video());
+
+    // Four video formats at most: 360p H.264, 360p VP9, 180p H.264 (each paired with audio).
+    const VideoInfo& info = *model.video();
+    QList<int> heights;
+    for (const VideoFormat& f : info.recipeFormats)
+        heights << f.height;
+    EXPECT_TRUE(heights.contains(360));
+    EXPECT_TRUE(heights.contains(180));
+
+    // The recipe (at most 240p, MP4) offers the 180p H.264 format only and selects it.
+    const QList<VideoFormat> offered = model.availableDownloadFormats();
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered.first().height, 180);
+    EXPECT_TRUE(offered.first().videoCodec.startsWith(QStringLiteral("avc1")));
+    EXPECT_EQ(model.selectedFormatID(), offered.first().id);
+    EXPECT_EQ(model.selectedSubtitleID(), QStringLiteral("manual:en"));
+    EXPECT_FALSE(model.audioOnly());
+    EXPECT_FALSE(model.recipeProblem());
+    EXPECT_FALSE(model.recipeSubtitleNotice());
+    EXPECT_TRUE(model.canDownload());
+
+    // A second analysis of the same link is answered from the cache, without yt-dlp.
+    const int requests = server.totalRequestCount();
+    model.analyze();
+    EXPECT_FALSE(model.isAnalyzing());
+    EXPECT_TRUE(model.video());
+    EXPECT_EQ(server.totalRequestCount(), requests);
+}

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "engine/AnalysisControl.h"
+#include "engine/CancellationError.h"
+#include "engine/VideoInfo.h"
+#include "model/Clock.h"
+#include "model/MediaEngine.h"
+#include "platform/MainThread.h"
+#include "platform/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <variant>
+
+namespace modeltest {
+
+// Pumps the main event loop until pred holds or the (generous) timeout passes.
+inline bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 20000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Lets everything already posted to the main thread run.
+inline void drainMainThread()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// A clock the test moves by hand.
+class ManualClock final : public Clock {
+public:
+    QDateTime now() const override
+    {
+        std::lock_guard guard(m_lock);
+        return m_now;
+    }
+    void advance(qint64 ms)
+    {
+        std::lock_guard guard(m_lock);
+        m_now = m_now.addMSecs(ms);
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QDateTime m_now = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
+};
+
+// An engine whose analyses block until the test releases them, one by one, in any order.
+class FakeEngine final : public MediaEngine {
+public:
+    struct Call {
+        QUrl url;
+        std::shared_ptr<AnalysisControl> control;
+        StatusCallback status;
+        // What to do when released: a result, or an exception to throw.
+        std::optional<std::variant<VideoInfo, std::exception_ptr>> outcome;
+        bool started = false;
+    };
+
+    VideoInfo inspect(const QUrl& url, const std::shared_ptr<AnalysisControl>& control,
+                      const StatusCallback& status) override
+    {
+        std::unique_lock lock(m_lock);
+        const int index = static_cast<int>(m_calls.size());
+        m_calls.push_back(std::make_shared<Call>(Call{url, control, status, std::nullopt, true}));
+        m_changed.notify_all();
+        std::shared_ptr<Call> call = m_calls.back();
+        // Waits for the test; a cancel ends the call the way the real engine does.
+        while (!call->outcome) {
+            if (control && control->isCancelled() && m_endOnCancel)
+                throw CancellationError();
+            m_changed.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        (void)index;
+        auto outcome = *call->outcome;
+        if (auto* info = std::get_if<VideoInfo>(&outcome))
+            return *info;
+        std::rethrow_exception(std::get<std::exception_ptr>(outcome));
+    }
+
+    QString sessionConfigurationID() override
+    {
+        std::lock_guard guard(m_lock);
+        return m_configuration;
+    }
+
+    void setConfiguration(const QString& configuration)
+    {
+        std::lock_guard guard(m_lock);
+        m_configuration = configuration;
+    }
+    // Whether a cancelled call ends on its own (like the real engine) or waits for the test.
+    void setEndOnCancel(bool value)
+    {
+        std::lock_guard guard(m_lock);
+        m_endOnCancel = value;
+    }
+
+    int callCount() const
+    {
+        std::lock_guard guard(m_lock);
+        return static_cast<int>(m_calls.size());
+    }
+    // Waits (pumping the main loop) until the engine has received `count` calls.
+    bool waitForCalls(int count, int timeoutMs = 20000)
+    {
+        return waitUntil([&] { return callCount() >= count; }, timeoutMs);
+    }
+    std::shared_ptr<Call> call(int index) const
+    {
+        std::lock_guard guard(m_lock);
+        return m_calls.at(index);
+    }
+    // Runs the call's status callback on the test thread (as if from the engine's thread).
+    void sendStatus(int index, const QString& text) { call(index)->status(text); }
+    void succeed(int index, const VideoInfo& info) { release(index, info); }
+    template <typename Error>
+    void fail(int index, const Error& error)
+    {
+        release(index, std::make_exception_ptr(error));
+    }
+
+private:
+    void release(int index, std::variant<VideoInfo, std::exception_ptr> outcome)
+    {
+        std::lock_guard guard(m_lock);
+        m_calls.at(index)->outcome = std::move(outcome);
+        m_changed.notify_all();
+    }
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::shared_ptr<Call>> m_calls;
+    QString m_configuration = QStringLiteral("\n\n");
+    bool m_endOnCancel = true;
+};
+
+// Every test gets its own settings file.
+class SettingsFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        platform::SettingsStore::useFile(m_dir.filePath(QStringLiteral("settings.dat")));
+        platform::SettingsStore::shared().clear();
+    }
+    void TearDown() override
+    {
+        // Background analyses still running end before the next test reuses the pool.
+        platform::WorkerPool::waitForDone(30000);
+        drainMainThread();
+    }
+    platform::SettingsStore& settings() { return platform::SettingsStore::shared(); }
+
+    QTemporaryDir m_dir;
+};
+
+// Builders for analysed videos.
+inline VideoFormat format(const QString& id, int height, std::optional<qint64> exactBytes = std::nullopt,
+                          bool hasAudio = true, std::optional<QString> audioFormatID = std::nullopt,
+                          std::optional<qint64> exactAudioBytes = std::nullopt, bool directMP4 = true)
+{
+    VideoFormat f;
+    f.id = id;
+    f.height = height;
+    f.sourceExtension = QStringLiteral("mp4");
+    f.exactBytes = exactBytes;
+    f.hasAudio = hasAudio;
+    f.audioFormatID = audioFormatID;
+    f.exactAudioBytes = exactAudioBytes;
+    f.directMP4 = directMP4;
+    f.videoCodec = QStringLiteral("avc1.640028");
+    return f;
+}
+
+inline SubtitleTrack track(const QString& code, bool automatic, const QString& name = QString())
+{
+    return SubtitleTrack{code, name.isEmpty() ? code : name, automatic};
+}
+
+inline VideoInfo video(const QString& title, QList<VideoFormat> recipeFormats = {},
+                       QList<SubtitleTrack> tracks = {})
+{
+    VideoInfo info;
+    info.title = title;
+    info.site = QStringLiteral("Website");
+    info.recipeFormats = recipeFormats;
+    info.formats = recipeFormats;
+    info.subtitleTracks = tracks;
+    return info;
+}
+
+}  // namespace modeltest
+
+#include "model/AppModel.h"
+
+namespace modeltest {
+
+// Analyses link through the fake engine and lets the analysis end with info. Returns false on timeout.
+inline bool showVideo(AppModel& model, FakeEngine& engine, const VideoInfo& info,
+                      const QString& link = QStringLiteral("https://media.example/watch?v=1"))
+{
+    model.setLinkText(link);
+    const int index = engine.callCount();
+    model.analyze(true);
+    if (!engine.waitForCalls(index + 1))
+        return false;
+    engine.succeed(index, info);
+    return waitUntil([&] { return !model.isAnalyzing() && model.video().has_value(); });
+}
+
+}  // namespace modeltest

@@ -1,0 +1,198 @@
+#include "platform/Files.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace files = platform::files;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(data);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    void TearDown() override { files::setCloneFunctionForTesting({}); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(FilesTest, MoveNoReplaceMovesToAFreeName)
+{
+    writeFile(path(QStringLiteral("a.part")), "data");
+    QString error;
+    EXPECT_TRUE(files::moveNoReplace(path(QStringLiteral("a.part")), path(QStringLiteral("a.mp4")), &error));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("a.part"))));
+    EXPECT_EQ(readFile(path(QStringLiteral("a.mp4"))), QByteArray("data"));
+
+    // Folders move as well.
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("folder/inner")));
+    EXPECT_TRUE(files::moveNoReplace(path(QStringLiteral("folder")), path(QStringLiteral("moved")), &error));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("moved/inner"))).isDir());
+}
+
+TEST_F(FilesTest, MoveNoReplaceNeverReplacesAndLeavesBoth)
+{
+    writeFile(path(QStringLiteral("new")), "new");
+    writeFile(path(QStringLiteral("existing")), "existing");
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("emptyFolder")));
+
+    for (const QString& destination : {QStringLiteral("existing"), QStringLiteral("emptyFolder")}) {
+        SCOPED_TRACE(destination.toStdString());
+        QString error;
+        EXPECT_FALSE(files::moveNoReplace(path(QStringLiteral("new")), path(destination), &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(readFile(path(QStringLiteral("new"))), QByteArray("new"));
+    }
+    EXPECT_EQ(readFile(path(QStringLiteral("existing"))), QByteArray("existing"));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("emptyFolder"))).isDir());
+
+    QString error;
+    EXPECT_FALSE(files::moveNoReplace(path(QStringLiteral("absent")), path(QStringLiteral("x")), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("No such file"))) << error.toStdString();
+    EXPECT_FALSE(files::moveNoReplace(path(QStringLiteral("new")), path(QStringLiteral("existing")))); // no error out
+}
+
+TEST_F(FilesTest, MoveNoReplaceAcrossFileSystems)
+{
+    // /dev/shm is a tmpfs of its own on most machines; the move then copies and never replaces either.
+    QTemporaryDir other(QStringLiteral("/dev/shm/vantle-files-test-XXXXXX"));
+    struct stat a;
+    struct stat b;
+    if (!other.isValid() || ::stat(QFile::encodeName(other.path()).constData(), &a) != 0 ||
+        ::stat(QFile::encodeName(m_dir.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system to move across";
+
+    const QString source = other.filePath(QStringLiteral("video.mp4"));
+    writeFile(source, QByteArray(300000, 'v'));
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
+    writeFile(path(QStringLiteral("taken.mp4")), "taken");
+
+    QString error;
+    EXPECT_FALSE(files::moveNoReplace(source, path(QStringLiteral("taken.mp4")), &error));
+    EXPECT_EQ(readFile(path(QStringLiteral("taken.mp4"))), QByteArray("taken"));
+    EXPECT_TRUE(QFile::exists(source));
+    EXPECT_EQ(entries(m_dir.path()), QStringList{QStringLiteral("taken.mp4")}); // no leftover copy
+
+    EXPECT_TRUE(files::moveNoReplace(source, path(QStringLiteral("video.mp4")), &error)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(source));
+    EXPECT_EQ(readFile(path(QStringLiteral("video.mp4"))), QByteArray(300000, 'v'));
+    struct stat moved;
+    ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("video.mp4"))).constData(), &moved), 0);
+    EXPECT_EQ(moved.st_mode & 07777, mode_t(0600));
+    EXPECT_EQ(entries(m_dir.path()), (QStringList{QStringLiteral("taken.mp4"), QStringLiteral("video.mp4")}));
+}
+
+TEST_F(FilesTest, CloneIsReportedAndLeavesNothingWhenUnsupported)
+{
+    writeFile(path(QStringLiteral("source")), "content");
+    QString error;
+    const bool cloned = files::cloneFile(path(QStringLiteral("source")), path(QStringLiteral("clone")), &error);
+    if (cloned) {
+        // A file system with reflinks (btrfs, xfs).
+        EXPECT_EQ(readFile(path(QStringLiteral("clone"))), QByteArray("content"));
+    } else {
+        // ext4 and tmpfs have none: the failure is reported and no empty file remains.
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("clone"))));
+    }
+    EXPECT_EQ(readFile(path(QStringLiteral("source"))), QByteArray("content"));
+}
+
+TEST_F(FilesTest, CloneNeverTouchesAnExistingDestination)
+{
+    writeFile(path(QStringLiteral("source")), "content");
+    writeFile(path(QStringLiteral("existing")), "existing");
+    QString error;
+    EXPECT_FALSE(files::cloneFile(path(QStringLiteral("source")), path(QStringLiteral("existing")), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("File exists"))) << error.toStdString();
+    EXPECT_EQ(readFile(path(QStringLiteral("existing"))), QByteArray("existing"));
+
+    EXPECT_FALSE(files::cloneFile(path(QStringLiteral("absent")), path(QStringLiteral("dest")), &error));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("dest"))));
+}
+
+TEST_F(FilesTest, InjectedCloneSucceedsOrFailsCleanly)
+{
+    writeFile(path(QStringLiteral("source")), "content");
+    int calls = 0;
+    files::setCloneFunctionForTesting([&](const QString& source, const QString& destination, QString*) {
+        ++calls;
+        return QFile::copy(source, destination);
+    });
+    QString error;
+    EXPECT_TRUE(files::cloneFile(path(QStringLiteral("source")), path(QStringLiteral("clone")), &error));
+    EXPECT_EQ(readFile(path(QStringLiteral("clone"))), QByteArray("content"));
+    // The existing destination is refused before the injected call.
+    EXPECT_FALSE(files::cloneFile(path(QStringLiteral("source")), path(QStringLiteral("clone")), &error));
+    EXPECT_EQ(calls, 1);
+
+    // A failing clone that left a half file behind: the half file goes, the message comes through.
+    files::setCloneFunctionForTesting([](const QString&, const QString& destination, QString* message) {
+        writeFile(destination, "half");
+        *message = QStringLiteral("clone failed on purpose");
+        return false;
+    });
+    EXPECT_FALSE(files::cloneFile(path(QStringLiteral("source")), path(QStringLiteral("clone2")), &error));
+    EXPECT_EQ(error, QStringLiteral("clone failed on purpose"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("clone2"))));
+
+    files::setCloneFunctionForTesting({});
+    const bool real = files::cloneFile(path(QStringLiteral("source")), path(QStringLiteral("clone3")), &error);
+    EXPECT_EQ(real, QFileInfo::exists(path(QStringLiteral("clone3"))));
+}
+
+TEST_F(FilesTest, MoveToTrash)
+{
+    // A home of the test's own, so that the Trash is on the same file system and nothing real is touched.
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", QFile::encodeName(m_dir.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral(".local/share"))));
+    QDir(m_dir.path()).mkpath(QStringLiteral(".local/share"));
+
+    writeFile(path(QStringLiteral("old.mp4")), "old");
+    QString error;
+    const bool moved = files::moveToTrash(path(QStringLiteral("old.mp4")), &error);
+    const bool missing = files::moveToTrash(path(QStringLiteral("absent.mp4")), &error);
+
+    qputenv("HOME", oldHome);
+    if (oldData.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldData);
+
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("old.mp4"))));
+    EXPECT_EQ(readFile(path(QStringLiteral(".local/share/Trash/files/old.mp4"))), QByteArray("old"));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral(".local/share/Trash/info/old.mp4.trashinfo"))));
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(error.isEmpty());
+}

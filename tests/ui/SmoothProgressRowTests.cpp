@@ -1,0 +1,152 @@
+#include "ui/AccessibilitySettings.h"
+#include "ui/SmoothProgressRow.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+// The row with a clock the test moves by hand; steps are run explicitly.
+class SmoothProgressRowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AccessibilitySettings::shared().clearForced();
+        AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, false);
+    }
+    void TearDown() override { AccessibilitySettings::shared().clearForced(); }
+
+    std::unique_ptr<SmoothProgressRow> makeRow(std::optional<double> fraction = std::nullopt, bool active = true,
+                                               const QString& label = QStringLiteral("Processing"))
+    {
+        auto row = std::make_unique<SmoothProgressRow>(QStringLiteral("Converting"), std::nullopt, active, label);
+        row->setClock([this] { return now; });
+        if (fraction)
+            row->setFraction(fraction);
+        return row;
+    }
+    void advance(SmoothProgressRow& row, double seconds)
+    {
+        now += seconds;
+        row.step();
+    }
+    // Seconds until the row stops easing, in 10 ms steps.
+    double timeToSettle(SmoothProgressRow& row)
+    {
+        double elapsed = 0;
+        while (row.isEasing() && elapsed < 10) {
+            advance(row, 0.01);
+            elapsed += 0.01;
+        }
+        return elapsed;
+    }
+
+    double now = 100.0;
+};
+
+}  // namespace
+
+TEST_F(SmoothProgressRowTest, FirstHalfRisesEvenlyOverNineTenthsOfASecond)
+{
+    auto row = makeRow(0.5);
+    EXPECT_EQ(row->accessibilityValue(), QStringLiteral("50 percent"));  // the target, from the start
+    EXPECT_DOUBLE_EQ(row->displayed(), 0.0);
+    EXPECT_EQ(row->trailingText(), QStringLiteral("0%"));
+    advance(*row, 0.45);
+    EXPECT_NEAR(row->displayed(), 0.25, 1e-9);
+    EXPECT_EQ(row->trailingText(), QStringLiteral("25%"));
+    advance(*row, 0.45);
+    EXPECT_DOUBLE_EQ(row->displayed(), 0.5);
+    EXPECT_FALSE(row->isEasing());
+    EXPECT_EQ(row->trailingText(), QStringLiteral("50%"));
+}
+
+TEST_F(SmoothProgressRowTest, SmallRiseTakesTheFloorOfAFifthOfASecond)
+{
+    auto row = makeRow(0.2);
+    timeToSettle(*row);
+    row->setFraction(0.25);
+    EXPECT_NEAR(timeToSettle(*row), 0.22, 0.011);
+    EXPECT_DOUBLE_EQ(row->displayed(), 0.25);
+}
+
+TEST_F(SmoothProgressRowTest, FirstValueOfOneAndFallsShowAtOnce)
+{
+    auto full = makeRow(1.0);
+    EXPECT_DOUBLE_EQ(full->displayed(), 1.0);
+    EXPECT_FALSE(full->isEasing());
+    EXPECT_EQ(full->trailingText(), QStringLiteral("100%"));
+
+    auto row = makeRow(0.8);
+    timeToSettle(*row);
+    row->setFraction(0.2);
+    EXPECT_DOUBLE_EQ(row->displayed(), 0.2);
+    EXPECT_FALSE(row->isEasing());
+}
+
+TEST_F(SmoothProgressRowTest, OutOfRangeValuesAreClampedAndShareAKey)
+{
+    auto low = makeRow(-0.5);
+    EXPECT_EQ(low->trailingText(), QStringLiteral("0%"));
+    EXPECT_EQ(low->accessibilityValue(), QStringLiteral("0 percent"));
+
+    auto high = makeRow(1.5);
+    EXPECT_DOUBLE_EQ(high->displayed(), 1.0);
+
+    auto row = makeRow(0.3);
+    timeToSettle(*row);
+    row->setFraction(1.2);
+    advance(*row, 0.5);
+    const double midway = row->displayed();
+    EXPECT_GT(midway, 0.3);
+    EXPECT_LT(midway, 1.0);
+    row->setFraction(1.5);  // same target: the run goes on undisturbed
+    EXPECT_DOUBLE_EQ(row->displayed(), midway);
+    EXPECT_TRUE(row->isEasing());
+    advance(*row, 0.76);
+    EXPECT_DOUBLE_EQ(row->displayed(), 1.0);
+}
+
+TEST_F(SmoothProgressRowTest, UnknownFractionResetsAndShowsTheLabel)
+{
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        auto row = makeRow(0.6);
+        timeToSettle(*row);
+        row->setFraction(bad);
+        EXPECT_DOUBLE_EQ(row->displayed(), 0.0);
+        EXPECT_EQ(row->trailingText(), QStringLiteral("Processing"));
+        EXPECT_EQ(row->accessibilityValue(), QStringLiteral("Processing"));
+        // The next known fraction rises from 0 again, or shows full at once when it is 1.
+        row->setFraction(0.4);
+        EXPECT_DOUBLE_EQ(row->displayed(), 0.0);
+        EXPECT_TRUE(row->isEasing());
+        row->setFraction(std::nullopt);
+        row->setFraction(1.0);
+        EXPECT_DOUBLE_EQ(row->displayed(), 1.0);
+    }
+    auto bare = makeRow(std::nullopt, false, QString());
+    EXPECT_EQ(bare->trailingText(), QString());
+    EXPECT_EQ(bare->accessibilityValue(), QStringLiteral("In progress"));
+}
+
+TEST_F(SmoothProgressRowTest, ReduceMotionShowsEveryChangeAtOnce)
+{
+    AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, true);
+    auto row = makeRow(0.5);
+    EXPECT_DOUBLE_EQ(row->displayed(), 0.5);
+    row->setFraction(0.9);
+    EXPECT_DOUBLE_EQ(row->displayed(), 0.9);
+    EXPECT_FALSE(row->isEasing());
+}
+
+TEST_F(SmoothProgressRowTest, NewFractionDuringARiseStartsFromWhereTheBarStands)
+{
+    auto row = makeRow(0.5);
+    advance(*row, 0.45);
+    ASSERT_NEAR(row->displayed(), 0.25, 1e-9);
+    row->setFraction(0.75);  // rise 0.5 from 0.25: 0.9 s
+    advance(*row, 0.45);
+    EXPECT_NEAR(row->displayed(), 0.5, 1e-9);
+    EXPECT_EQ(row->accessibilityValue(), QStringLiteral("75 percent"));
+}
