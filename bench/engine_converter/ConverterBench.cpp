@@ -11,6 +11,7 @@
 //   VANTLE_BENCH_COPY_MB        size of the copy-road input in MB (default 500)
 //   VANTLE_BENCH_HEVC_SECONDS   length of the 1280x720 HEVC input in seconds (default 20)
 //   VANTLE_BENCH_DIR            where inputs are made and kept (default: <temp>/vantle-converter-bench)
+//   VANTLE_BENCH_ITERATIONS     side-by-side pairs per road (default 4; more on a busy machine)
 #include "engine/ConversionCommand.h"
 #include "engine/ConversionService.h"
 #include "engine/HardwareEncoder.h"
@@ -192,9 +193,6 @@ void BM_ReencodeRoad(benchmark::State& state)
         });
 }
 
-BENCHMARK(BM_CopyRoad)->UseManualTime()->Iterations(4)->Unit(benchmark::kSecond);
-BENCHMARK(BM_ReencodeRoad)->UseManualTime()->Iterations(4)->Unit(benchmark::kSecond);
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -202,6 +200,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // The bare command encodes in software; so must the converter, whatever hardware this computer has.
     HardwareEncoder::overrideProfileForTesting(std::nullopt);
+    const int iterations = envInt("VANTLE_BENCH_ITERATIONS", 4);
+    benchmark::RegisterBenchmark("BM_CopyRoad", BM_CopyRoad)->UseManualTime()->Iterations(iterations)->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("BM_ReencodeRoad", BM_ReencodeRoad)
+        ->UseManualTime()
+        ->Iterations(iterations)
+        ->Unit(benchmark::kSecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -160,7 +160,7 @@ int serve(const QString& file)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -172,10 +172,9 @@ int main(int argc, char** argv)
     g_work = work.path();
     const QString big = g_work + QStringLiteral("/big.mkv");
     // About 200 MB of raw video that ffprobe can read: 640x360 yuv420p at 25 fps for 23 s.
-    const int made = QProcess::execute(
-        QStringLiteral("ffmpeg"),
-        {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-t", "23", "-c:v", "rawvideo",
-         "-pix_fmt", "yuv420p", big});
+    const int made = QProcess::execute(QStringLiteral("ffmpeg"),
+                                       {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-t", "23",
+                                        "-c:v", "rawvideo", "-pix_fmt", "yuv420p", big});
     if (made != 0) {
         std::cerr << "cannot make the sample file\n";
         return 1;

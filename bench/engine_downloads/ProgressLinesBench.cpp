@@ -38,10 +38,10 @@ QList<QByteArray> sampleLines(int count)
             lines << QByteArray("[download] Destination: /home/user/Videos/Some Title [dQw4w9WgXcQ].f137.mp4");
             continue;
         }
-        lines << QByteArray("PROGRESS|") + (audio ? "140" : "137") + '|' + QByteArray::number(i * 1000LL) + '|'
-                     + (audio ? "4000000" : "150000000") + "|NA|" + QByteArray::number(1234567.89 + i, 'f', 3)
-                     + "|downloading|/home/user/Videos/Some Title \xc3\xa9t\xc3\xa9 [dQw4w9WgXcQ] [1080p-v137-a140].f"
-                     + (audio ? "140.m4a.part" : "137.mp4.part");
+        lines << QByteArray("PROGRESS|") + (audio ? "140" : "137") + '|' + QByteArray::number(i * 1000LL) + '|' +
+                     (audio ? "4000000" : "150000000") + "|NA|" + QByteArray::number(1234567.89 + i, 'f', 3) +
+                     "|downloading|/home/user/Videos/Some Title \xc3\xa9t\xc3\xa9 [dQw4w9WgXcQ] [1080p-v137-a140].f" +
+                     (audio ? "140.m4a.part" : "137.mp4.part");
     }
     return lines;
 }
@@ -99,8 +99,8 @@ void BM_LinesThroughPipe(benchmark::State& state)
     qint64 handled = 0;
     for (auto _ : state) {
         YTDLPService::DownloadOutputReader reader(job);
-        auto process = platform::ProcessHandle::create(
-            {QStringLiteral("/bin/cat"), {path}, std::nullopt, QString(), true});
+        auto process =
+            platform::ProcessHandle::create({QStringLiteral("/bin/cat"), {path}, std::nullopt, QString(), true});
         process->start();
         qint64 progressLines = 0;
         process->readLines(
@@ -118,7 +118,7 @@ void BM_LinesThroughPipe(benchmark::State& state)
 }
 BENCHMARK(BM_LinesThroughPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

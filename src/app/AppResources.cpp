@@ -16,7 +16,7 @@ std::optional<std::optional<QPixmap>>& cache()
     return cached;
 }
 
-}  // namespace
+} // namespace
 
 const std::optional<QPixmap>& logo()
 {
@@ -37,4 +37,4 @@ void setLogoPathForTesting(const QString& path)
     cache().reset();
 }
 
-}  // namespace appresources
+} // namespace appresources

@@ -15,4 +15,4 @@ const std::optional<QPixmap>& logo();
 // Reads the logo from another file from now on (tests point it at a missing file).
 void setLogoPathForTesting(const QString& path);
 
-}  // namespace appresources
+} // namespace appresources

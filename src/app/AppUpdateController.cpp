@@ -8,8 +8,7 @@
 
 #include <cstdio>
 
-AppUpdateController::AppUpdateController(QObject* parent)
-    : AppUpdateController(appinfo::applicationInfo(), {}, parent)
+AppUpdateController::AppUpdateController(QObject* parent) : AppUpdateController(appinfo::applicationInfo(), {}, parent)
 {
 }
 
@@ -51,7 +50,8 @@ bool AppUpdateController::isConfigurationUsable(const std::optional<QVariantMap>
     if (key.typeId() != QMetaType::QString)
         return false;
     // Standard base64, padded, nothing else: the decoder alone would also take unpadded text.
-    static const QRegularExpression base64(QStringLiteral("^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$"));
+    static const QRegularExpression base64(
+        QStringLiteral("^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$"));
     const QString keyText = key.toString();
     if (keyText.isEmpty() || !base64.match(keyText).hasMatch())
         return false;
@@ -64,24 +64,27 @@ void AppUpdateController::observeUpdater()
     platform::SoftwareUpdater* updater = m_updater.get();
     // Every value, the first one included, arrives through the main loop, after the constructor has
     // returned. `this` as context drops a value that arrives after the controller is gone.
-    connect(updater, &platform::SoftwareUpdater::canCheckForUpdatesChanged, this,
-            [this](bool value) {
-                m_canCheckForUpdates = value;
-                Q_EMIT canCheckForUpdatesChanged();
-            },
-            Qt::QueuedConnection);
-    connect(updater, &platform::SoftwareUpdater::automaticallyChecksForUpdatesChanged, this,
-            [this](bool value) {
-                m_automaticallyChecksForUpdates = value;
-                Q_EMIT automaticallyChecksForUpdatesChanged();
-            },
-            Qt::QueuedConnection);
-    connect(updater, &platform::SoftwareUpdater::lastUpdateCheckDateChanged, this,
-            [this](const std::optional<QDateTime>& value) {
-                m_lastCheckDate = value;
-                Q_EMIT lastCheckDateChanged();
-            },
-            Qt::QueuedConnection);
+    connect(
+        updater, &platform::SoftwareUpdater::canCheckForUpdatesChanged, this,
+        [this](bool value) {
+            m_canCheckForUpdates = value;
+            Q_EMIT canCheckForUpdatesChanged();
+        },
+        Qt::QueuedConnection);
+    connect(
+        updater, &platform::SoftwareUpdater::automaticallyChecksForUpdatesChanged, this,
+        [this](bool value) {
+            m_automaticallyChecksForUpdates = value;
+            Q_EMIT automaticallyChecksForUpdatesChanged();
+        },
+        Qt::QueuedConnection);
+    connect(
+        updater, &platform::SoftwareUpdater::lastUpdateCheckDateChanged, this,
+        [this](const std::optional<QDateTime>& value) {
+            m_lastCheckDate = value;
+            Q_EMIT lastCheckDateChanged();
+        },
+        Qt::QueuedConnection);
     connect(updater, &platform::SoftwareUpdater::checkFinished, this, &AppUpdateController::checkFinished,
             Qt::QueuedConnection);
 

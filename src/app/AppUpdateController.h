@@ -12,7 +12,7 @@
 namespace platform {
 class SoftwareUpdater;
 struct UpdateCheckResult;
-}  // namespace platform
+} // namespace platform
 
 // The application's one object over the software-update layer. Created once at start-up: it tests
 // whether this build is set up for updating, starts the updater when it is, mirrors the updater's three
@@ -20,11 +20,13 @@ struct UpdateCheckResult;
 class AppUpdateController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
-    Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates NOTIFY automaticallyChecksForUpdatesChanged)
+    Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates NOTIFY
+                   automaticallyChecksForUpdatesChanged)
 public:
     using UpdaterFactory = std::function<std::unique_ptr<platform::SoftwareUpdater>(const QVariantMap& info)>;
 
-    static inline const QString kNotConfiguredReason = QStringLiteral("Update checking isn’t configured in this build.");
+    static inline const QString kNotConfiguredReason =
+        QStringLiteral("Update checking isn’t configured in this build.");
     static inline const QString kStartFailedReason =
         QStringLiteral("Update checking couldn’t start. Please reopen Vantle or contact support.");
 

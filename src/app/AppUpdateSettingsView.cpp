@@ -22,7 +22,7 @@ QLabel* captionLabel(QWidget* parent)
     return label;
 }
 
-}  // namespace
+} // namespace
 
 AppUpdateSettingsView::AppUpdateSettingsView(AppUpdateController* updates, QWidget* parent)
     : QWidget(parent), m_updates(updates)
@@ -83,8 +83,9 @@ void AppUpdateSettingsView::refresh()
     if (const auto& date = m_updates->lastCheckDate()) {
         const QLocale locale;
         const QDateTime local = date->toLocalTime();
-        m_lastChecked->setText(QStringLiteral("Last checked ") + locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) +
-                               QStringLiteral(" at ") + locale.toString(local.time(), QLocale::ShortFormat));
+        m_lastChecked->setText(QStringLiteral("Last checked ") +
+                               locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(" at ") +
+                               locale.toString(local.time(), QLocale::ShortFormat));
         m_lastChecked->show();
     } else {
         m_lastChecked->hide();

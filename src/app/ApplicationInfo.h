@@ -13,4 +13,4 @@ inline constexpr const char* kPublicKeyKey = "UpdatePublicEDKey";
 
 QVariantMap applicationInfo();
 
-}  // namespace appinfo
+} // namespace appinfo

@@ -17,16 +17,13 @@ QFont badgeFont()
     return Theme::systemFont(9, QFont::Bold);
 }
 
-}  // namespace
+} // namespace
 
-ChoiceCard::ChoiceCard(const QString& title, const std::optional<QString>& subtitle, const std::optional<QString>& badge,
-                       bool selected, std::function<void()> action, QWidget* parent)
-    : SecondaryButton(QString(), 0, 0, parent),
-      m_title(title),
-      m_subtitle(subtitle),
-      m_badge(badge),
-      m_selected(selected),
-      m_action(std::move(action))
+ChoiceCard::ChoiceCard(const QString& title, const std::optional<QString>& subtitle,
+                       const std::optional<QString>& badge, bool selected, std::function<void()> action,
+                       QWidget* parent)
+    : SecondaryButton(QString(), 0, 0, parent), m_title(title), m_subtitle(subtitle), m_badge(badge),
+      m_selected(selected), m_action(std::move(action))
 {
     setFullWidth(true);
     setCheckable(true);
@@ -93,7 +90,8 @@ void ChoiceCard::paintLabel(QPainter& p, const QRectF& area, const QColor&)
         p.fillPath(path, theme.blue(0.1));
         p.setPen(theme.blue());
         p.setFont(symbols::font(iconSide / 1.2));
-        p.drawText(QRectF(capsule.left() + 7, capsule.top(), iconSide, h), Qt::AlignCenter, symbols::glyph(QStringLiteral("sparkles")));
+        p.drawText(QRectF(capsule.left() + 7, capsule.top(), iconSide, h), Qt::AlignCenter,
+                   symbols::glyph(QStringLiteral("sparkles")));
         p.setFont(font);
         p.drawText(QRectF(capsule.left() + 7 + iconSide + 3, capsule.top(), fm.horizontalAdvance(*m_badge) + 1, h),
                    Qt::AlignVCenter | Qt::AlignLeft, *m_badge);
@@ -113,8 +111,8 @@ void ChoiceCard::paintLabel(QPainter& p, const QRectF& area, const QColor&)
         const QFontMetricsF captionMetrics(captionFont);
         p.setFont(captionFont);
         p.setPen(theme.secondaryText());
-        p.drawText(QRectF(x, inner.top() + titleMetrics.height() + 3, width, captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   captionMetrics.elidedText(*m_subtitle, Qt::ElideRight, width));
+        p.drawText(QRectF(x, inner.top() + titleMetrics.height() + 3, width, captionMetrics.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, captionMetrics.elidedText(*m_subtitle, Qt::ElideRight, width));
     }
 }
 

@@ -10,8 +10,8 @@
 class ChoiceCard : public SecondaryButton {
     Q_OBJECT
 public:
-    ChoiceCard(const QString& title, const std::optional<QString>& subtitle, const std::optional<QString>& badge, bool selected,
-               std::function<void()> action, QWidget* parent = nullptr);
+    ChoiceCard(const QString& title, const std::optional<QString>& subtitle, const std::optional<QString>& badge,
+               bool selected, std::function<void()> action, QWidget* parent = nullptr);
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);

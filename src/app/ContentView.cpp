@@ -11,12 +11,13 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -65,19 +66,36 @@ QWidget* barPlaceholder(const QString& text)
     return bar;
 }
 
-}  // namespace
+// The column dividers: one hairline in the primary colour at a low opacity.
+class HairlineHandle : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Theme::shared().primary(0.1));
+    }
+};
+
+class ColumnSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new HairlineHandle(orientation(), this); }
+};
+
+} // namespace
 
 ContentView::ContentView(AppModel* model, TranscriptWorkspace* transcript, AppUpdateController* updates,
                          const PageFactories& factories, QWidget* parent)
-    : QWidget(parent),
-      m_model(model),
-      m_transcript(transcript),
-      m_updates(updates),
-      m_factories(factories),
+    : QWidget(parent), m_model(model), m_transcript(transcript), m_updates(updates), m_factories(factories),
       m_videoTools(new VideoToolsWorkspace(this))
 {
     setObjectName(QStringLiteral("contentView"));
-    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter = new ColumnSplitter(Qt::Horizontal, this);
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setHandleWidth(1);
 
@@ -113,7 +131,8 @@ ContentView::ContentView(AppModel* model, TranscriptWorkspace* transcript, AppUp
     });
     if (m_model) {
         // Only values after this point count: the identifier present now is not a request.
-        connect(m_model, &AppModel::downloaderRequestIDChanged, this, [this] { setSection(WorkspacePage::download()); });
+        connect(m_model, &AppModel::downloaderRequestIDChanged, this,
+                [this] { setSection(WorkspacePage::download()); });
         connect(m_model, &AppModel::videoChanged, this, &ContentView::refreshQualityBar);
     }
 
@@ -211,9 +230,12 @@ QWidget* ContentView::makeDetail(const WorkspacePage& page)
 {
     QWidget* made = nullptr;
     switch (page.kind) {
-    case WorkspacePage::Kind::download: return qualityPanel();
-    case WorkspacePage::Kind::converter: return converterOptionsPanel();
-    case WorkspacePage::Kind::recipes: return makeRecipesHintPanel();
+    case WorkspacePage::Kind::download:
+        return qualityPanel();
+    case WorkspacePage::Kind::converter:
+        return converterOptionsPanel();
+    case WorkspacePage::Kind::recipes:
+        return makeRecipesHintPanel();
     case WorkspacePage::Kind::transcript:
         if (m_factories.transcriptHelp)
             made = m_factories.transcriptHelp(*this);
@@ -242,7 +264,8 @@ DetailPanelFrame* ContentView::qualityPanel()
         m_qualityPanel = new DetailPanelFrame(QStringLiteral("Quality"));
         m_qualityPanel->setObjectName(QStringLiteral("detail:download"));
         QWidget* content = m_factories.qualityContent ? m_factories.qualityContent(*this) : nullptr;
-        m_qualityPanel->setContent(content ? content : new PlaceholderPage(QStringLiteral("Quality"), QStringLiteral("film")));
+        m_qualityPanel->setContent(content ? content
+                                           : new PlaceholderPage(QStringLiteral("Quality"), QStringLiteral("film")));
         QWidget* bar = m_factories.qualityBar ? m_factories.qualityBar(*this) : nullptr;
         m_qualityPanel->setActionBar(bar ? bar : barPlaceholder(QStringLiteral("Download")));
         refreshQualityBar();
@@ -256,11 +279,10 @@ DetailPanelFrame* ContentView::converterOptionsPanel()
         m_converterPanel = new DetailPanelFrame(QStringLiteral("Output Format"));
         m_converterPanel->setObjectName(QStringLiteral("detail:converter"));
         QWidget* content = m_factories.converterOptionsContent ? m_factories.converterOptionsContent(*this) : nullptr;
-        m_converterPanel->setContent(content ? content
-                                             : new PlaceholderPage(QStringLiteral("Output Format"), QStringLiteral("film.stack")));
+        m_converterPanel->setContent(
+            content ? content : new PlaceholderPage(QStringLiteral("Output Format"), QStringLiteral("film.stack")));
         QWidget* bar = m_factories.converterBar ? m_factories.converterBar(*this) : nullptr;
-        m_converterPanel->setActionBar(
-            bar ? bar : barPlaceholder(QStringLiteral("Convert")));
+        m_converterPanel->setActionBar(bar ? bar : barPlaceholder(QStringLiteral("Convert")));
         m_converterPanel->setBarVisible(true);
     }
     return m_converterPanel;

@@ -83,7 +83,7 @@ QWidget* featureRow(const QString& symbol, const QString& title, const QString& 
     return row;
 }
 
-}  // namespace
+} // namespace
 
 OnboardingView::OnboardingView(std::function<void()> onContinue, QWidget* parent)
     : QWidget(parent), m_onContinue(std::move(onContinue)), m_progress(new AnimatedValue(this))
@@ -102,7 +102,7 @@ OnboardingView::OnboardingView(std::function<void()> onContinue, QWidget* parent
     m_columnHolder->setContentsMargins(0, 0, 0, 0);
     m_column = new QWidget(this);
     m_column->setMaximumWidth(410);
-    m_column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(25);
@@ -114,10 +114,12 @@ OnboardingView::OnboardingView(std::function<void()> onContinue, QWidget* parent
     header->addWidget(m_logo, 0, Qt::AlignHCenter);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(8);
-    QLabel* title = plainLabel(QStringLiteral("Welcome to Vantle"), Theme::systemFont(32, QFont::DemiBold), false, m_column);
+    QLabel* title =
+        plainLabel(QStringLiteral("Welcome to Vantle"), Theme::systemFont(32, QFont::DemiBold), false, m_column);
     title->setAlignment(Qt::AlignHCenter);
     title->setAccessibleDescription(QStringLiteral("heading"));
-    QLabel* promise = plainLabel(QStringLiteral("Your videos. A little simpler."), Theme::systemFont(16), true, m_column);
+    QLabel* promise =
+        plainLabel(QStringLiteral("Your videos. A little simpler."), Theme::systemFont(16), true, m_column);
     promise->setAlignment(Qt::AlignHCenter);
     titles->addWidget(title);
     titles->addWidget(promise);
@@ -149,12 +151,18 @@ OnboardingView::OnboardingView(std::function<void()> onContinue, QWidget* parent
     });
     column->addWidget(m_button);
 
-    m_columnHolder->addWidget(m_column, 0, Qt::AlignHCenter);
+    auto* centred = new QHBoxLayout();
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(1);
+    centred->addWidget(m_column, 100);
+    centred->addStretch(1);
+    m_columnHolder->addLayout(centred);
     outer->addLayout(m_columnHolder);
     outer->addSpacing(24);
     outer->addStretch(1);
 
-    QLabel* footer = plainLabel(QStringLiteral("Made with ❤️ by Tessary"), Theme::font(TextStyle::caption), true, this);
+    QLabel* footer =
+        plainLabel(QStringLiteral("Made with ❤️ by Tessary"), Theme::font(TextStyle::caption), true, this);
     footer->setAlignment(Qt::AlignHCenter);
     outer->addWidget(footer);
     outer->addSpacing(24);

@@ -1,7 +1,10 @@
 #include "app/PageFactories.h"
 
+#include "app/pages/MainWindowPages.h"
+
 PageFactories defaultPageFactories()
 {
     PageFactories factories;
+    mainwindowpages::install(factories);
     return factories;
 }

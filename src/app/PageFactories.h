@@ -22,21 +22,21 @@ struct PageFactories {
     using ToolPage = std::function<QWidget*(ContentView& view, VideoTool tool)>;
 
     // Content column.
-    Page download;    // the download page
-    Page transcript;  // TranscriptView
-    Page converter;   // the converter page (the ContentView puts it in a scroll view)
-    Page recipes;     // RecipesView
-    Page settings;    // the settings page
-    ToolPage tool;    // VideoToolsView of one tool
+    Page download;   // the download page
+    Page transcript; // TranscriptView
+    Page converter;  // the converter page (the ContentView puts it in a scroll view)
+    Page recipes;    // RecipesView
+    Page settings;   // the settings page
+    ToolPage tool;   // VideoToolsView of one tool
 
     // Detail column.
-    Page qualityContent;           // the quality panel's items (inside the panel frame)
-    Page qualityBar;               // its Download bar (shown only while a video is analysed)
-    Page converterOptionsContent;  // the output-format panel's items
-    Page converterBar;             // its Convert bar (always shown)
-    Page transcriptHelp;           // TranscriptHelpView
-    Page settingsDetail;           // the About panel
-    ToolPage toolOptions;          // VideoToolsOptionsView of one tool
+    Page qualityContent;          // the quality panel's items (inside the panel frame)
+    Page qualityBar;              // its Download bar (shown only while a video is analysed)
+    Page converterOptionsContent; // the output-format panel's items
+    Page converterBar;            // its Convert bar (always shown)
+    Page transcriptHelp;          // TranscriptHelpView
+    Page settingsDetail;          // the About panel
+    ToolPage toolOptions;         // VideoToolsOptionsView of one tool
 };
 
 // The factories of this build's pages.

@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -21,7 +22,7 @@ QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent)
     return label;
 }
 
-}  // namespace
+} // namespace
 
 DetailPanelFrame::DetailPanelFrame(const QString& title, QWidget* parent) : QWidget(parent)
 {
@@ -131,7 +132,8 @@ QWidget* makeRecipesHintPanel(QWidget* parent)
     icon->setWeight(QFont::Light);
     icon->setTone(SymbolView::Tone::secondary);
     layout->addWidget(icon, 0, Qt::AlignLeft);
-    QLabel* heading = textLabel(QStringLiteral("Made for your workflow"), Theme::font(TextStyle::title2, QFont::DemiBold), panel);
+    QLabel* heading =
+        textLabel(QStringLiteral("Made for your workflow"), Theme::font(TextStyle::title2, QFont::DemiBold), panel);
     heading->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(heading);
     for (const char* sentence :
@@ -154,4 +156,22 @@ QLabel* makeSectionLabel(const QString& text, QWidget* parent)
     label->setWordWrap(false);
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
+}
+
+QVBoxLayout* makePageColumn(QWidget* page, int spacing, int maximumWidth, int padding)
+{
+    auto* outer = new QHBoxLayout(page);
+    outer->setContentsMargins(padding, padding, padding, padding);
+    outer->setSpacing(0);
+    auto* holder = new QWidget(page);
+    holder->setMaximumWidth(maximumWidth);
+    holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    column->setAlignment(Qt::AlignTop);
+    outer->addStretch(1);
+    outer->addWidget(holder, 100);
+    outer->addStretch(1);
+    return column;
 }

@@ -19,4 +19,4 @@ QColor quiet()
     return Theme::shared().primary(0.56);
 }
 
-}  // namespace palette
+} // namespace palette

@@ -12,4 +12,4 @@ QColor panel();
 // The primary colour at 0.56: secondary texts of the pages.
 QColor quiet();
 
-}  // namespace palette
+} // namespace palette

@@ -24,9 +24,12 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         switch (index.data(Sidebar::KindRole).toInt()) {
-        case Sidebar::headerRow: return {100, 30};
-        case Sidebar::gapRow: return {100, 10};
-        default: return {100, QFontMetrics(Theme::systemFont(13, QFont::Medium)).height() + 6 + 8};
+        case Sidebar::headerRow:
+            return {100, 30};
+        case Sidebar::gapRow:
+            return {100, 10};
+        default:
+            return {100, QFontMetrics(Theme::systemFont(13, QFont::Medium)).height() + 6 + 8};
         }
     }
 
@@ -37,13 +40,14 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         p->setRenderHint(QPainter::TextAntialiasing);
-        const QRect r = option.rect.adjusted(10, 0, -10, 0);
+        const QRect r = option.rect.adjusted(8, 0, -8, 0);
         if (kind == Sidebar::headerRow) {
             QFont font = Theme::font(TextStyle::caption2, QFont::DemiBold);
             font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
             p->setFont(font);
             p->setPen(theme.secondaryText());
-            p->drawText(r.adjusted(8, 0, 0, -4), Qt::AlignLeft | Qt::AlignBottom, index.data(Qt::DisplayRole).toString());
+            p->drawText(r.adjusted(8, 0, 0, -4), Qt::AlignLeft | Qt::AlignBottom,
+                        index.data(Qt::DisplayRole).toString());
         } else if (kind == Sidebar::pageRow) {
             const bool selected = option.state & QStyle::State_Selected;
             const bool hovered = option.state & QStyle::State_MouseOver;
@@ -52,7 +56,7 @@ public:
                 path.addRoundedRect(QRectF(r).adjusted(0, 1, 0, -1), 7, 7);
                 p->fillPath(path, theme.primary(selected ? 0.1 : 0.04));
             }
-            const QRect content = r.adjusted(8, 0, -8, 0);
+            const QRect content = r.adjusted(8, 0, -6, 0);
             const int iconSide = 18;
             p->setPen(theme.primary(0.85));
             p->setFont(symbols::font(13.5));
@@ -61,11 +65,14 @@ public:
             const bool running = index.data(Sidebar::RunningRole).toBool();
             const int dot = running ? 5 + 6 : 0;
             p->setPen(theme.primary());
-            const QFont font = Theme::systemFont(13, QFont::Medium);
+            // A touch of negative tracking keeps "YouTube Video to Text" whole at the ideal width.
+            QFont font = Theme::systemFont(13, QFont::Medium);
+            font.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
             p->setFont(font);
-            const QRect textRect = content.adjusted(iconSide + 8, 0, -dot, 0);
+            const QRect textRect = content.adjusted(iconSide + 7, 0, -dot, 0);
             p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                        QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textRect.width()));
+                        QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                      textRect.width()));
             if (running) {
                 p->setPen(Qt::NoPen);
                 p->setBrush(theme.primary());
@@ -76,7 +83,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 Sidebar::Sidebar(VideoToolsWorkspace* tools, QWidget* parent) : QWidget(parent), m_model(new QStandardItemModel(this))
 {
@@ -135,7 +142,8 @@ Sidebar::Sidebar(VideoToolsWorkspace* tools, QWidget* parent) : QWidget(parent),
     row->setSpacing(9);
     if (const auto& logo = appresources::logo()) {
         auto* image = new QLabel(footer);
-        QPixmap scaled = logo->scaled(QSize(24, 24) * devicePixelRatioF(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmap scaled =
+            logo->scaled(QSize(24, 24) * devicePixelRatioF(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QPixmap rounded(scaled.size());
         rounded.fill(Qt::transparent);
         {
@@ -234,6 +242,4 @@ void Sidebar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Theme::shared().material());
-    p.setPen(Theme::shared().primary(0.08));
-    p.drawLine(rect().topRight(), rect().bottomRight());
 }

@@ -44,7 +44,7 @@ private:
 
     QListView* m_list;
     QStandardItemModel* m_model;
-    QList<WorkspacePage> m_pages;  // index stored in PageRole
+    QList<WorkspacePage> m_pages; // index stored in PageRole
     QLabel* m_footerName;
     QWidget* m_footerLogo = nullptr;
     bool m_settingSelection = false;

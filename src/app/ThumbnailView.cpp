@@ -23,7 +23,7 @@ QNetworkAccessManager& network()
     return *manager;
 }
 
-}  // namespace
+} // namespace
 
 ThumbnailView::ThumbnailView(const std::optional<QUrl>& url, qreal cornerRadius, QWidget* parent)
     : QWidget(parent), m_cornerRadius(cornerRadius)

@@ -14,7 +14,8 @@ class QNetworkReply;
 class ThumbnailView : public QWidget {
     Q_OBJECT
 public:
-    explicit ThumbnailView(const std::optional<QUrl>& url = std::nullopt, qreal cornerRadius = 10, QWidget* parent = nullptr);
+    explicit ThumbnailView(const std::optional<QUrl>& url = std::nullopt, qreal cornerRadius = 10,
+                           QWidget* parent = nullptr);
     ~ThumbnailView() override;
 
     void setUrl(const std::optional<QUrl>& url);

@@ -19,7 +19,8 @@ std::pair<QString, QString> UpdateResultDialog::texts(const platform::UpdateChec
     using Outcome = platform::UpdateCheckResult::Outcome;
     switch (result.outcome) {
     case Outcome::updateAvailable: {
-        QString message = QStringLiteral("Vantle %1 is available — you have %2.").arg(result.latestVersion, result.currentVersion);
+        QString message =
+            QStringLiteral("Vantle %1 is available — you have %2.").arg(result.latestVersion, result.currentVersion);
         if (!result.downloadURL.isEmpty())
             message += QStringLiteral("\n\nGet it from %1, or update it with your system’s package manager.")
                            .arg(result.downloadURL.toString(QUrl::FullyEncoded));
@@ -30,7 +31,8 @@ std::pair<QString, QString> UpdateResultDialog::texts(const platform::UpdateChec
     case Outcome::upToDate:
         if (!result.userInitiated)
             return {};
-        return {QStringLiteral("You’re up to date"), QStringLiteral("Vantle %1 is the newest version.").arg(result.currentVersion)};
+        return {QStringLiteral("You’re up to date"),
+                QStringLiteral("Vantle %1 is the newest version.").arg(result.currentVersion)};
     case Outcome::failed:
         if (!result.userInitiated)
             return {};
@@ -50,7 +52,7 @@ void UpdateResultDialog::show(const platform::UpdateCheckResult& result)
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     box->setTextFormat(Qt::PlainText);
     box->setIcon(result.outcome == platform::UpdateCheckResult::Outcome::failed ? QMessageBox::Warning
-                                                                                 : QMessageBox::Information);
+                                                                                : QMessageBox::Information);
     box->setWindowTitle(title);
     // One plain-text label: the version and address come from the feed and are never read as markup.
     box->setText(title + QStringLiteral("\n\n") + message);

@@ -8,6 +8,7 @@
 #include "quickdownload/ClipboardNotchController.h"
 #include "transcript/TranscriptWorkspace.h"
 #include "ui/AccessibilitySettings.h"
+#include "ui/QuietTextFieldStyle.h"
 #include "ui/Theme.h"
 
 #include <QAction>
@@ -31,12 +32,18 @@ bool hasCompletedOnboarding()
     return platform::SettingsStore::shared().value(kOnboardingKey, false).toBool();
 }
 
-}  // namespace
+} // namespace
 
 VantleApp::VantleApp(QObject* parent) : VantleApp(Options{}, parent) {}
 
 VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_options(std::move(options))
 {
+    // The look every view of the window inherits: Fusion with the quiet text field, our palettes and the
+    // DejaVu fonts.
+    if (!qobject_cast<QuietTextFieldStyle*>(QApplication::style()))
+        QApplication::setStyle(new QuietTextFieldStyle());
+    QApplication::setFont(Theme::font(TextStyle::body));
+
     m_model = m_options.modelDependencies ? new AppModel(*m_options.modelDependencies, this) : new AppModel(this);
     m_transcript = new TranscriptWorkspace(this);
     m_updates = m_options.makeUpdates ? m_options.makeUpdates(this) : new AppUpdateController(this);
@@ -49,18 +56,20 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
     m_window->resize(1140, 720);
     m_root = new QStackedWidget(m_window);
     m_window->setCentralWidget(m_root);
-    m_updateDialog = new UpdateResultDialog(m_updates, [this]() -> QWidget* { return m_window; }, this);
+    m_updateDialog = new UpdateResultDialog(
+        m_updates, [this]() -> QWidget* { return m_window; }, this);
 
     buildMenus();
     applyAppearance();
     applyOnboardingGate(false);
 
-    connect(&platform::SettingsStore::shared(), &platform::SettingsStore::valueChanged, this, [this](const QString& key) {
-        if (key == kAppearanceKey)
-            applyAppearance();
-        else if (key == kOnboardingKey)
-            applyOnboardingGate(true);
-    });
+    connect(&platform::SettingsStore::shared(), &platform::SettingsStore::valueChanged, this,
+            [this](const QString& key) {
+                if (key == kAppearanceKey)
+                    applyAppearance();
+                else if (key == kOnboardingKey)
+                    applyOnboardingGate(true);
+            });
 }
 
 VantleApp::~VantleApp()
@@ -96,7 +105,8 @@ void VantleApp::buildMenus()
 
 void VantleApp::applyAppearance()
 {
-    const QString appearance = platform::SettingsStore::shared().value(kAppearanceKey, QStringLiteral("light")).toString();
+    const QString appearance =
+        platform::SettingsStore::shared().value(kAppearanceKey, QStringLiteral("light")).toString();
     Theme::shared().setDark(Theme::isDarkAppearance(appearance));
     m_window->update();
 }

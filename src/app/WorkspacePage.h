@@ -11,7 +11,7 @@ struct WorkspacePage {
     enum class Kind { download, transcript, converter, recipes, tool, settings };
 
     Kind kind = Kind::download;
-    VideoTool tool = VideoTool::compress;  // meaningful for Kind::tool only
+    VideoTool tool = VideoTool::compress; // meaningful for Kind::tool only
 
     static WorkspacePage download() { return {Kind::download}; }
     static WorkspacePage transcript() { return {Kind::transcript}; }
@@ -34,5 +34,6 @@ struct WorkspacePage {
 
 inline size_t qHash(const WorkspacePage& page, size_t seed = 0)
 {
-    return qHashMulti(seed, static_cast<int>(page.kind), page.kind == WorkspacePage::Kind::tool ? static_cast<int>(page.tool) : -1);
+    return qHashMulti(seed, static_cast<int>(page.kind),
+                      page.kind == WorkspacePage::Kind::tool ? static_cast<int>(page.tool) : -1);
 }

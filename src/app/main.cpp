@@ -1,8 +1,6 @@
 #include "app/VantleApp.h"
+#include "app/pages/MainWindowPages.h"
 #include "ui/AccessibilitySettings.h"
-#include "ui/QuietTextFieldStyle.h"
-#include "ui/Symbols.h"
-#include "ui/Theme.h"
 
 #include <QApplication>
 
@@ -12,9 +10,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vantle"));
     QApplication::setOrganizationName(QStringLiteral("Vantle"));
     QApplication::setOrganizationDomain(QStringLiteral("com.local.Vantle"));
-    QApplication::setStyle(new QuietTextFieldStyle());
-    QApplication::setFont(Theme::font(TextStyle::body));
     AccessibilitySettings::shared().watchDesktop();
+    mainwindowpages::installDesktopWorkspace();
 
     VantleApp vantle;
     vantle.show();

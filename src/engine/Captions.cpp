@@ -81,7 +81,8 @@ QString captionRun(const QUrl& url, const SubtitleTrack& track, bool useSession,
         throw DownloadError::commandFailed(QStringLiteral("The captions use an unsupported text encoding."));
     QString plain = plainTranscript(*text);
     if (plain.isEmpty())
-        throw DownloadError::commandFailed(QStringLiteral("This caption track is empty. Try another language or video."));
+        throw DownloadError::commandFailed(
+            QStringLiteral("This caption track is empty. Try another language or video."));
     return plain;
 }
 
@@ -90,7 +91,7 @@ void replaceAll(QString& text, QLatin1String from, QLatin1String to)
     text.replace(from, to);
 }
 
-}  // namespace
+} // namespace
 
 QStringList captionArguments(const QUrl& url, const SubtitleTrack& track, const QString& ffmpegPath,
                              const QString& folder, const QStringList& javascriptRuntime,
@@ -101,15 +102,23 @@ QStringList captionArguments(const QUrl& url, const SubtitleTrack& track, const 
         QStringLiteral("--no-playlist"),
         QStringLiteral("--no-warnings"),
         QStringLiteral("--skip-download"),
-        QStringLiteral("--socket-timeout"), QStringLiteral("20"),
-        QStringLiteral("--retries"), QStringLiteral("2"),
+        QStringLiteral("--socket-timeout"),
+        QStringLiteral("20"),
+        QStringLiteral("--retries"),
+        QStringLiteral("2"),
         track.automatic ? QStringLiteral("--write-auto-subs") : QStringLiteral("--write-subs"),
-        QStringLiteral("--sub-langs"), subtitleLanguagePattern(track.code),
-        QStringLiteral("--sub-format"), QStringLiteral("srt/vtt/best"),
-        QStringLiteral("--convert-subs"), QStringLiteral("srt"),
-        QStringLiteral("--ffmpeg-location"), QFileInfo(ffmpegPath).absolutePath(),
-        QStringLiteral("--paths"), folder,
-        QStringLiteral("--output"), QStringLiteral("caption.%(ext)s"),
+        QStringLiteral("--sub-langs"),
+        subtitleLanguagePattern(track.code),
+        QStringLiteral("--sub-format"),
+        QStringLiteral("srt/vtt/best"),
+        QStringLiteral("--convert-subs"),
+        QStringLiteral("srt"),
+        QStringLiteral("--ffmpeg-location"),
+        QFileInfo(ffmpegPath).absolutePath(),
+        QStringLiteral("--paths"),
+        folder,
+        QStringLiteral("--output"),
+        QStringLiteral("caption.%(ext)s"),
     };
     args << javascriptRuntime << sessionArguments;
     args << QStringLiteral("--") << url.toString(QUrl::FullyEncoded);
@@ -184,4 +193,4 @@ QString plainTranscript(const QString& srt)
     return kept.join(QLatin1Char('\n'));
 }
 
-}  // namespace YTDLPService
+} // namespace YTDLPService

@@ -35,4 +35,4 @@ std::optional<QString> decodeCaptionFile(const QByteArray& data);
 // collapsed, the five basic entities decoded, empty cues and a cue repeating the line before dropped.
 QString plainTranscript(const QString& srt);
 
-}  // namespace YTDLPService
+} // namespace YTDLPService

@@ -66,7 +66,11 @@ using CompletedCallback = std::function<void(const ConversionResult& result)>;
 //
 // Cancelling: terminate the process received through launched (also when launched arrives after the
 // user cancelled). completed then gets a CancellationError; no hardware-to-software fallback follows and
-// nothing is left in the destination folder. The source file is never modified.
+// nothing is left in the destination folder. A terminate() that reaches a process of this conversion
+// after it ended (between a failed hardware run and the software run, or while the result is checked)
+// still ends the conversion as cancelled. The clone road starts no process and cannot be cancelled.
+// The source file is never modified; an existing file is never replaced (when a file appears at the
+// chosen output name during the run, the conversion fails and leaves that file alone).
 void convert(const QString& source, ConversionPreset preset, const QString& destination, QObject* receiver,
              LaunchedCallback launched, ProgressCallback progress, CompletedCallback completed);
 

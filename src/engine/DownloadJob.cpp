@@ -10,12 +10,18 @@ const QString singleKey = QStringLiteral("single");
 // The extension of the last path component ("" when it has none).
 QStringView pathExtension(QStringView name)
 {
-    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-    const QStringView component = slash >= 0 ? name.mid(slash + 1) : name;
-    const qsizetype dot = component.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)  // no dot, or a hidden name such as ".part"
-        return {};
-    return component.mid(dot + 1);
+    for (qsizetype i = name.size() - 1; i >= 0; --i) {
+        const QChar c = name[i];
+        if (c == QLatin1Char('/'))
+            return {};
+        if (c == QLatin1Char('.')) {
+            // no extension for a hidden name such as ".part"
+            if (i == 0 || name[i - 1] == QLatin1Char('/'))
+                return {};
+            return name.mid(i + 1);
+        }
+    }
+    return {};
 }
 
 bool isCaptionFile(const QString& filename)
@@ -26,7 +32,8 @@ bool isCaptionFile(const QString& filename)
         name.chop(extension.size() + 1);
         extension = pathExtension(name);
     }
-    static const char* const captionExtensions[] = {"srt", "vtt", "ass", "ssa", "ttml", "json3", "srv1", "srv2", "srv3"};
+    static const char* const captionExtensions[] = {"srt",   "vtt",  "ass",  "ssa", "ttml",
+                                                    "json3", "srv1", "srv2", "srv3"};
     for (const char* caption : captionExtensions) {
         if (extension.compare(QLatin1String(caption), Qt::CaseInsensitive) == 0)
             return true;
@@ -41,7 +48,7 @@ std::optional<qint64> atLeast(const std::optional<qint64>& value, qint64 floor)
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 DownloadJob::DownloadJob(DownloadJobFields fields) : DownloadJobFields(std::move(fields)), id(QUuid::createUuid()) {}
 
@@ -140,7 +147,8 @@ void DownloadJob::recordDownload(const DownloadProgress& progress)
         m_parts.append({*key, part});
     speedBytesPerSecond = progress.speed;
 
-    const bool allFinished = std::all_of(m_parts.cbegin(), m_parts.cend(), [](const auto& e) { return e.second.finished; });
+    const bool allFinished =
+        std::all_of(m_parts.cbegin(), m_parts.cend(), [](const auto& e) { return e.second.finished; });
     status = m_parts.size() >= expectedParts && allFinished ? DownloadStatus::finishing : DownloadStatus::downloading;
 }
 

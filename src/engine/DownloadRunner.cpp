@@ -89,9 +89,9 @@ const QString missingMediaText = QStringLiteral("The downloaded file does not co
 
 // The outcome of one attempt that ran to its end.
 struct DownloadAttemptResult {
-    std::optional<QString> file;  // the produced file
-    bool forbidden = false;       // some output line reported an HTTP 403 refusal
-    QString message;              // what to show when there is no file
+    std::optional<QString> file; // the produced file
+    bool forbidden = false;      // some output line reported an HTTP 403 refusal
+    QString message;             // what to show when there is no file
 };
 
 bool exitedCleanly(const platform::ProcessExit& exit)
@@ -139,8 +139,7 @@ DownloadAttemptResult runDownloadAttempt(const DownloadJob& job, const QString& 
 
     platform::ProcessOptions options;
     options.program = tool;
-    options.arguments =
-        downloadArguments(job, ffmpeg, useSession, session.arguments, javascriptRuntimeArguments(tool));
+    options.arguments = downloadArguments(job, ffmpeg, useSession, session.arguments, javascriptRuntimeArguments(tool));
     options.environment = toolEnvironment().toStringList();
     options.mergeStderrIntoStdout = true;
     const std::shared_ptr<platform::ProcessHandle> process = platform::ProcessHandle::create(std::move(options));
@@ -150,6 +149,9 @@ DownloadAttemptResult runDownloadAttempt(const DownloadJob& job, const QString& 
     process->start();
     if (launched)
         launched(process);
+    // A cancel that came while the process was starting.
+    if (control->isCancelled())
+        process->terminate();
 
     DownloadOutputReader reader(job);
     process->readLines(
@@ -199,7 +201,7 @@ void pause(std::chrono::milliseconds length, const std::shared_ptr<DownloadTaskC
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
-}  // namespace
+} // namespace
 
 QString subtitleLanguagePattern(const QString& code)
 {
@@ -216,16 +218,26 @@ QStringList downloadArguments(const DownloadJob& job, const QString& ffmpegPath,
         QStringLiteral("--newline"),
         QStringLiteral("--progress"),
         QStringLiteral("--continue"),
-        QStringLiteral("--retries"), QStringLiteral("2"),
-        QStringLiteral("--fragment-retries"), QStringLiteral("3"),
-        QStringLiteral("--retry-sleep"), QStringLiteral("1"),
-        QStringLiteral("--progress-delta"), QStringLiteral("0.05"),
-        QStringLiteral("--progress-template"), progressTemplate(),
-        QStringLiteral("--print"), resultTemplate(),
-        QStringLiteral("--ffmpeg-location"), QFileInfo(ffmpegPath).absolutePath(),
-        QStringLiteral("--paths"), job.destination,
-        QStringLiteral("--output"), job.outputTemplate,
-        QStringLiteral("--format"), job.formatSelector,
+        QStringLiteral("--retries"),
+        QStringLiteral("2"),
+        QStringLiteral("--fragment-retries"),
+        QStringLiteral("3"),
+        QStringLiteral("--retry-sleep"),
+        QStringLiteral("1"),
+        QStringLiteral("--progress-delta"),
+        QStringLiteral("0.05"),
+        QStringLiteral("--progress-template"),
+        progressTemplate(),
+        QStringLiteral("--print"),
+        resultTemplate(),
+        QStringLiteral("--ffmpeg-location"),
+        QFileInfo(ffmpegPath).absolutePath(),
+        QStringLiteral("--paths"),
+        job.destination,
+        QStringLiteral("--output"),
+        job.outputTemplate,
+        QStringLiteral("--format"),
+        job.formatSelector,
     };
     if (job.maximumSourceBytes) {
         args << QStringLiteral("--max-filesize") << QString::number(*job.maximumSourceBytes);
@@ -268,8 +280,9 @@ DownloadResult runDownload(const DownloadJob& job, const std::shared_ptr<Downloa
         if (control->isCancelled())
             throw CancellationError();
 
-        const std::function<bool(const DownloadAttemptResult&)> producedFile =
-            [](const DownloadAttemptResult& result) { return result.file.has_value(); };
+        const std::function<bool(const DownloadAttemptResult&)> producedFile = [](const DownloadAttemptResult& result) {
+            return result.file.has_value();
+        };
         QString file;
         for (int repeat = 0;;) {
             const DownloadAttemptResult result = withSessionFallback(job.url, producedFile, [&](bool useSession) {
@@ -287,8 +300,8 @@ DownloadResult runDownload(const DownloadJob& job, const std::shared_ptr<Downloa
                 break;
             }
             const DownloadError error = userFacingError(result.message, job.url, false);
-            if (error.kind() == DownloadError::Kind::sessionRequired || !result.forbidden || repeat == 2
-                || control->isCancelled())
+            if (error.kind() == DownloadError::Kind::sessionRequired || !result.forbidden || repeat == 2 ||
+                control->isCancelled())
                 throw error;
             ++repeat;
             if (retrying)
@@ -301,7 +314,8 @@ DownloadResult runDownload(const DownloadJob& job, const std::shared_ptr<Downloa
         DownloadedMedia media;
         media.file = file;
         media.info = ConversionService::inspect(file);
-        const bool hasExpectedStream = job.audioOnly ? media.info.audioCodec.has_value() : media.info.videoCodec.has_value();
+        const bool hasExpectedStream =
+            job.audioOnly ? media.info.audioCodec.has_value() : media.info.videoCodec.has_value();
         if (!hasExpectedStream)
             throw DownloadError::commandFailed(missingMediaText);
         media.requiresConversion = !job.audioOnly && !media.info.isPlayableVideo(file);
@@ -349,4 +363,4 @@ void start(const DownloadJob& job, std::shared_ptr<DownloadTaskControl> control,
     });
 }
 
-}  // namespace YTDLPService
+} // namespace YTDLPService

@@ -21,7 +21,7 @@ class ProcessHandle;
 
 // The outcome of one download: the finished media, or the error that ended it.
 struct DownloadResult {
-    std::optional<DownloadedMedia> media;  // set on success
+    std::optional<DownloadedMedia> media; // set on success
     // Set on failure: a CancellationError (the user cancelled), a DownloadError (the engine's checks, the
     // classified tool failure, the sign-in errors) or a system error (platform::ProcessStartError,
     // std::runtime_error) passed on unchanged.
@@ -82,4 +82,4 @@ QStringList downloadArguments(const DownloadJob& job, const QString& ffmpegPath,
 // "^" + code with every regular-expression character escaped + "$": the "--sub-langs" value of one track.
 QString subtitleLanguagePattern(const QString& code);
 
-}  // namespace YTDLPService
+} // namespace YTDLPService

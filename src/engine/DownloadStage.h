@@ -11,7 +11,7 @@ struct DownloadStage {
     qint64 downloaded = 0;
     std::optional<qint64> total;
     std::optional<qint64> estimatedTotal;
-    bool started = false;   // the part has received a progress line
+    bool started = false; // the part has received a progress line
     bool finished = false;
 
     // 1 once finished; otherwise downloaded / total (else / estimatedTotal), at most 0.999. Absent when

@@ -56,17 +56,21 @@ std::optional<HardwareEncoderProfile> probe(const QString& ffmpegPath)
     const QFileInfo device(node);
     if (!device.exists() || !device.isReadable() || !device.isWritable())
         return std::nullopt;
-    HardwareEncoderProfile profile = vaapiProfile(node);
-    if (!encodesOneFrame(ffmpegPath, profile, profile.h264Encoder))
+    return keepWorkingEncoders(ffmpegPath, vaapiProfile(node));
+}
+
+}  // namespace
+
+std::optional<HardwareEncoderProfile> keepWorkingEncoders(const QString& ffmpegPath, HardwareEncoderProfile profile)
+{
+    if (!profile.h264Encoder.isEmpty() && !encodesOneFrame(ffmpegPath, profile, profile.h264Encoder))
         profile.h264Encoder.clear();
-    if (!encodesOneFrame(ffmpegPath, profile, profile.hevcEncoder))
+    if (!profile.hevcEncoder.isEmpty() && !encodesOneFrame(ffmpegPath, profile, profile.hevcEncoder))
         profile.hevcEncoder.clear();
     if (profile.h264Encoder.isEmpty() && profile.hevcEncoder.isEmpty())
         return std::nullopt;
     return profile;
 }
-
-}  // namespace
 
 QString defaultRenderNode()
 {

@@ -32,6 +32,10 @@ HardwareEncoderProfile vaapiProfile(const QString& renderNode);
 // remembered for the rest of the run; call it on a worker thread.
 std::optional<HardwareEncoderProfile> usableProfile(const QString& ffmpegPath);
 
+// The profile with only the encoders that turn one test frame into a packet with ffmpeg at ffmpegPath;
+// none when neither does. Blocks for the test encodes.
+std::optional<HardwareEncoderProfile> keepWorkingEncoders(const QString& ffmpegPath, HardwareEncoderProfile profile);
+
 // Tests: makes usableProfile answer profile (nullopt: no hardware) without probing, until reset.
 void overrideProfileForTesting(std::optional<HardwareEncoderProfile> profile);
 void resetProfileOverrideForTesting();

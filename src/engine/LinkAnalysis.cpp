@@ -123,7 +123,7 @@ void appendTracks(const QJsonValue& group, bool automatic, QList<SubtitleTrack>&
         if (!it.value().isArray())
             return;
         const QJsonArray entries = it.value().toArray();
-        for (const QJsonValue entry : entries) {
+        for (const auto entry : entries) {
             if (!entry.isObject())
                 return;
         }
@@ -134,7 +134,7 @@ void appendTracks(const QJsonValue& group, bool automatic, QList<SubtitleTrack>&
             continue;
         const QString code = it.key();
         QString name;
-        for (const QJsonValue entry : entries) {
+        for (const auto entry : entries) {
             const QJsonValue value = entry.toObject().value(QLatin1StringView("name"));
             if (value.isString() && !value.toString().isEmpty()) {
                 name = value.toString();
@@ -228,13 +228,19 @@ SourceSize sourceSize(const QJsonObject& format, std::optional<double> fallbackD
 VideoInfo videoInfo(const QJsonObject& json, const QUrl& sourceURL)
 {
     QList<QJsonObject> formats;
+    // The codec texts of each format, read once.
+    QList<std::pair<std::optional<QString>, std::optional<QString>>> codecs;
     const QJsonValue formatsValue = json.value(QLatin1StringView("formats"));
     if (formatsValue.isArray()) {
         const QJsonArray array = formatsValue.toArray();
         formats.reserve(array.size());
-        for (const QJsonValue value : array) {
-            if (value.isObject())
-                formats.append(value.toObject());
+        codecs.reserve(array.size());
+        for (const auto value : array) {
+            if (!value.isObject())
+                continue;
+            formats.append(value.toObject());
+            codecs.append({text(formats.last(), QLatin1StringView("vcodec")),
+                           text(formats.last(), QLatin1StringView("acodec"))});
         }
     }
     const std::optional<double> duration = number(json.value(QLatin1StringView("duration")));
@@ -244,8 +250,7 @@ VideoInfo videoInfo(const QJsonObject& json, const QUrl& sourceURL)
     QList<qsizetype> nativeAudio;
     for (qsizetype i = 0; i < formats.size(); ++i) {
         const QJsonObject& format = formats.at(i);
-        const auto vcodec = text(format, QLatin1StringView("vcodec"));
-        const auto acodec = text(format, QLatin1StringView("acodec"));
+        const auto& [vcodec, acodec] = codecs.at(i);
         if ((vcodec && *vcodec != QLatin1StringView("none")) || !acodec || *acodec == QLatin1StringView("none"))
             continue;
         audio.append(i);
@@ -259,11 +264,30 @@ VideoInfo videoInfo(const QJsonObject& json, const QUrl& sourceURL)
     const std::optional<qsizetype> bestAny = bestAudio(formats, audio);
     const std::optional<qsizetype> preferred = bestNative ? bestNative : bestAny;
 
+    // What every video format needs of its paired audio, worked out once per candidate.
+    struct AudioPick {
+        std::optional<QString> formatID;
+        std::optional<QString> codec;
+        SourceSize size;
+    };
+    auto pick = [&](std::optional<qsizetype> index) -> std::optional<AudioPick> {
+        if (!index)
+            return std::nullopt;
+        const QJsonObject& format = formats.at(*index);
+        return AudioPick{text(format, QLatin1StringView("format_id")), text(format, QLatin1StringView("acodec")),
+                         sourceSize(format, duration)};
+    };
+    const std::optional<AudioPick> preferredPick = pick(preferred);
+    const std::optional<AudioPick> bestPick = pick(bestAny);
+
     QList<ScoredFormat> all;
-    for (const QJsonObject& format : std::as_const(formats)) {
+    for (qsizetype i = 0; i < formats.size(); ++i) {
+        const QJsonObject& format = formats.at(i);
+        const auto& [vcodec, acodec] = codecs.at(i);
+        if (!vcodec || *vcodec == QLatin1StringView("none"))
+            continue;
         const auto formatID = text(format, QLatin1StringView("format_id"));
-        const auto vcodec = text(format, QLatin1StringView("vcodec"));
-        if (!formatID || !vcodec || *vcodec == QLatin1StringView("none"))
+        if (!formatID)
             continue;
         const QJsonValue heightValue = format.value(QLatin1StringView("height"));
         if (!heightValue.isDouble() && !heightValue.isString())
@@ -281,26 +305,24 @@ VideoInfo videoInfo(const QJsonObject& json, const QUrl& sourceURL)
         video.fps = number(format.value(QLatin1StringView("fps")));
         video.videoCodec = *vcodec;
 
-        const QString ownAudio = text(format, QLatin1StringView("acodec")).value_or(QStringLiteral("none"));
+        const QString ownAudio = acodec.value_or(QStringLiteral("none"));
         video.hasAudio = ownAudio != QLatin1StringView("none") && !ownAudio.isEmpty();
         const bool nativeVideo = DownloadFormatPolicy::nativePlaybackVideo(*vcodec);
-        const std::optional<qsizetype> paired = nativeVideo ? preferred : bestAny;
+        const std::optional<AudioPick>& paired = nativeVideo ? preferredPick : bestPick;
         std::optional<QString> audioCodec;
         if (video.hasAudio)
             audioCodec = ownAudio;
         else if (paired)
-            audioCodec = text(formats.at(*paired), QLatin1StringView("acodec"));
+            audioCodec = paired->codec;
         video.directMP4 = nativeVideo && (!audioCodec || DownloadFormatPolicy::nativePlaybackAudio(*audioCodec));
 
         const SourceSize size = sourceSize(format, duration);
         video.exactBytes = size.exact;
         video.estimatedBytes = size.estimated;
         if (!video.hasAudio && paired) {
-            const QJsonObject& pairedFormat = formats.at(*paired);
-            video.audioFormatID = text(pairedFormat, QLatin1StringView("format_id"));
-            const SourceSize audioSize = sourceSize(pairedFormat, duration);
-            video.exactAudioBytes = audioSize.exact;
-            video.estimatedAudioBytes = audioSize.estimated;
+            video.audioFormatID = paired->formatID;
+            video.exactAudioBytes = paired->size.exact;
+            video.estimatedAudioBytes = paired->size.estimated;
         }
 
         scored.score = number(format.value(QLatin1StringView("tbr"))).value_or(0.0);

@@ -1,6 +1,8 @@
 #include "engine/ProgressLines.h"
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 namespace YTDLPService {
 
@@ -8,11 +10,32 @@ namespace {
 
 constexpr double twoToThe63 = 9223372036854775808.0;
 
+// The whole field as a decimal number ("12", "12.5", "1e6"), never locale-dependent; absent for "NA",
+// an empty field, any other text and values that are not finite.
 std::optional<double> number(QStringView field)
 {
-    bool ok = false;
-    const double value = field.toDouble(&ok);  // C locale, the whole field
-    if (!ok || !std::isfinite(value))
+    char buffer[64];
+    const qsizetype size = field.size();
+    if (size == 0 || size > qsizetype(sizeof buffer))
+        return std::nullopt;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = field[i].unicode();
+        if (c > 0x7f)
+            return std::nullopt;
+        buffer[i] = static_cast<char>(c);
+    }
+    // Plain digits, the usual byte count, are read directly and exactly.
+    if (size <= 18) {
+        qint64 whole = 0;
+        qsizetype i = 0;
+        while (i < size && buffer[i] >= '0' && buffer[i] <= '9')
+            whole = whole * 10 + (buffer[i++] - '0');
+        if (i == size)
+            return static_cast<double>(whole);
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(buffer, buffer + size, value);
+    if (error != std::errc() || end != buffer + size || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
@@ -28,7 +51,7 @@ std::optional<qint64> positiveBytes(QStringView field)
 
 const QLatin1String notAvailable("NA");
 
-}  // namespace
+} // namespace
 
 QString progressTemplate()
 {
@@ -110,10 +133,11 @@ DownloadOutputReader::LineOutcome DownloadOutputReader::handleLine(const QByteAr
         m_resultPath = line.mid(7);
         return outcome;
     }
-    if (line.contains(QLatin1String("HTTP Error 403"), Qt::CaseInsensitive)
-        || line.contains(QLatin1String("403: Forbidden"), Qt::CaseInsensitive))
+    if (line.contains(QLatin1String("HTTP Error 403"), Qt::CaseInsensitive) ||
+        line.contains(QLatin1String("403: Forbidden"), Qt::CaseInsensitive))
         m_forbidden = true;
-    if (line.startsWith(QLatin1String("ERROR: fragment ")) && line.endsWith(QLatin1String(" not found, unable to continue")))
+    if (line.startsWith(QLatin1String("ERROR: fragment ")) &&
+        line.endsWith(QLatin1String(" not found, unable to continue")))
         m_abortedOnFragment = true;
     m_kept.push_back(line);
     if (m_kept.size() > maximumKeptLines)
@@ -135,4 +159,4 @@ QString DownloadOutputReader::failureMessage() const
     return QStringLiteral("The download failed.");
 }
 
-}  // namespace YTDLPService
+} // namespace YTDLPService

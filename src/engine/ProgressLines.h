@@ -33,8 +33,8 @@ public:
     explicit DownloadOutputReader(const DownloadJob& job);
 
     struct LineOutcome {
-        std::optional<DownloadProgress> progress;  // to report: an accepted progress line of a part
-        bool stopForSizeLimit = false;              // the parts together just passed the size limit
+        std::optional<DownloadProgress> progress; // to report: an accepted progress line of a part
+        bool stopForSizeLimit = false;            // the parts together just passed the size limit
     };
 
     // Handles one raw output line (without its line feed). Decoded as UTF-8, invalid sequences replaced.
@@ -65,4 +65,4 @@ private:
     bool m_abortedOnFragment = false;
 };
 
-}  // namespace YTDLPService
+} // namespace YTDLPService

@@ -6,8 +6,8 @@
 // ignored, and a process it reports late is stopped instead of being taken for the new run's.
 #include "model/AppModel.h"
 
+#include "model/BackgroundWork.h"
 #include "platform/Files.h"
-#include "platform/MainThread.h"
 #include "platform/Workspace.h"
 
 #include <QDir>
@@ -83,7 +83,7 @@ void AppModel::prepareConversion(const QUrl& file, const std::optional<QUuid>& d
     m_inspectionRequest = request;
     QPointer<AppModel> model(this);
     std::shared_ptr<MediaEngine> engine = m_engine;
-    platform::WorkerPool::run([model, engine, path, request] {
+    modelwork::runInBackground([model, engine, path, request] {
         std::optional<ConversionMediaInfo> info;
         QString error;
         try {
@@ -93,7 +93,7 @@ void AppModel::prepareConversion(const QUrl& file, const std::optional<QUuid>& d
             if (error.isEmpty())
                 error = QStringLiteral("The file could not be inspected.");
         }
-        platform::postToMainThread(model.data(), [model, request, info, error] {
+        modelwork::postToMainThread([model, request, info, error] {
             if (model)
                 model->handleInspection(request, info, error);
         });

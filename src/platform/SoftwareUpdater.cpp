@@ -49,7 +49,7 @@ ParsedVersion parseVersion(const QString& text)
     return v;
 }
 
-}  // namespace
+} // namespace
 
 SoftwareUpdater::SoftwareUpdater(const QVariantMap& info, QObject* parent) : QObject(parent), m_info(info)
 {
@@ -73,7 +73,8 @@ bool SoftwareUpdater::start(QString* errorMessage)
     }
     if (!QSslSocket::supportsSsl()) {
         if (errorMessage)
-            *errorMessage = QStringLiteral("This system offers no TLS support, so the update feed cannot be read securely.");
+            *errorMessage =
+                QStringLiteral("This system offers no TLS support, so the update feed cannot be read securely.");
         return false;
     }
     m_started = true;
@@ -182,8 +183,9 @@ void SoftwareUpdater::finishCheck(QNetworkReply* reply, bool userInitiated)
         }
         result.latestVersion = newest.version;
         result.downloadURL = newest.url;
-        result.outcome = compareVersions(newest.version, result.currentVersion) > 0 ? UpdateCheckResult::Outcome::updateAvailable
-                                                                                    : UpdateCheckResult::Outcome::upToDate;
+        result.outcome = compareVersions(newest.version, result.currentVersion) > 0
+                             ? UpdateCheckResult::Outcome::updateAvailable
+                             : UpdateCheckResult::Outcome::upToDate;
         // Only a check that reached the feed counts as a check.
         const QDateTime now = QDateTime::currentDateTimeUtc();
         SettingsStore::shared().setValue(kLastCheckKey, now);
@@ -236,4 +238,4 @@ int SoftwareUpdater::compareVersions(const QString& a, const QString& b)
     return 0;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -21,9 +21,9 @@ struct UpdateCheckResult {
     Outcome outcome = Outcome::failed;
     bool userInitiated = false;
     QString currentVersion;
-    QString latestVersion;  // the newest version the feed lists (empty when the check failed)
-    QUrl downloadURL;       // where the newest version can be had (may be empty)
-    QString errorMessage;   // for failed
+    QString latestVersion; // the newest version the feed lists (empty when the check failed)
+    QUrl downloadURL;      // where the newest version can be had (may be empty)
+    QString errorMessage;  // for failed
 };
 
 // One release listed by the update feed.
@@ -47,8 +47,8 @@ struct UpdateFeedRelease {
 class SoftwareUpdater : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
-    Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates WRITE setAutomaticallyChecksForUpdates
-                   NOTIFY automaticallyChecksForUpdatesChanged)
+    Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates WRITE
+                   setAutomaticallyChecksForUpdates NOTIFY automaticallyChecksForUpdatesChanged)
 public:
     // The information keys the updater reads: the feed address and this build's version.
     static constexpr const char* kFeedURLKey = "UpdateFeedURL";
@@ -101,6 +101,6 @@ private:
     QList<QSslCertificate> m_extraCertificates;
 };
 
-}  // namespace platform
+} // namespace platform
 
 Q_DECLARE_METATYPE(platform::UpdateCheckResult)

@@ -19,6 +19,6 @@ public:
 
 private:
     bool m_started = false;
-    AppModel* m_model = nullptr;  // not owned
+    AppModel* m_model = nullptr; // not owned
     std::function<void()> m_openDownloader;
 };

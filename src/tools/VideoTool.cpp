@@ -30,16 +30,15 @@ const ToolText& text(VideoTool tool)
     return kTools[static_cast<size_t>(tool)];
 }
 
-}  // namespace
+} // namespace
 
 namespace videotool {
 
 const QList<VideoTool>& allCases()
 {
-    static const QList<VideoTool> all{VideoTool::compress,   VideoTool::speed,      VideoTool::removeAudio,
-                                      VideoTool::replaceAudio, VideoTool::trimSplit, VideoTool::cropResize,
-                                      VideoTool::merge,      VideoTool::subtitles,  VideoTool::cleanup,
-                                      VideoTool::gif};
+    static const QList<VideoTool> all{
+        VideoTool::compress,   VideoTool::speed, VideoTool::removeAudio, VideoTool::replaceAudio, VideoTool::trimSplit,
+        VideoTool::cropResize, VideoTool::merge, VideoTool::subtitles,   VideoTool::cleanup,      VideoTool::gif};
     return all;
 }
 
@@ -72,4 +71,4 @@ std::optional<VideoTool> fromRawValue(const QString& value)
     return std::nullopt;
 }
 
-}  // namespace videotool
+} // namespace videotool

@@ -35,7 +35,7 @@ size_t index(AccessibilitySettings::Setting setting)
     return static_cast<size_t>(setting);
 }
 
-}  // namespace
+} // namespace
 
 AccessibilitySettings& AccessibilitySettings::shared()
 {
@@ -123,8 +123,9 @@ void AccessibilitySettings::watchDesktop()
         {"org.freedesktop.appearance", "contrast"},
     };
     for (const auto& [group, key] : keys) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
-                                                           QString::fromLatin1(kPortalInterface), QStringLiteral("Read"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+                                           QString::fromLatin1(kPortalInterface), QStringLiteral("Read"));
         call << QString::fromLatin1(group) << QString::fromLatin1(key);
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
         const QString g = QString::fromLatin1(group);

@@ -8,8 +8,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-GlassSurface::GlassSurface(qreal cornerRadius, bool prominent, std::optional<QColor> tint, bool interactive, QWidget* parent)
-    : QWidget(parent), m_cornerRadius(cornerRadius), m_prominent(prominent), m_tint(std::move(tint)), m_interactive(interactive)
+GlassSurface::GlassSurface(qreal cornerRadius, bool prominent, std::optional<QColor> tint, bool interactive,
+                           QWidget* parent)
+    : QWidget(parent), m_cornerRadius(cornerRadius), m_prominent(prominent), m_tint(std::move(tint)),
+      m_interactive(interactive)
 {
     const QMargins m = shadowMargins();
     setContentsMargins(m);
@@ -30,7 +32,8 @@ QMargins GlassSurface::shadowMargins() const
 looks::GlassSurfaceLook GlassSurface::currentLook() const
 {
     const AccessibilitySettings& a11y = AccessibilitySettings::shared();
-    return looks::glassSurface(m_prominent, m_tint, a11y.reduceTransparency(), a11y.increaseContrast(), Theme::shared().isDark());
+    return looks::glassSurface(m_prominent, m_tint, a11y.reduceTransparency(), a11y.increaseContrast(),
+                               Theme::shared().isDark());
 }
 
 QRectF GlassSurface::cardRect() const

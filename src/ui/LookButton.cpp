@@ -102,8 +102,8 @@ void LookButton::paintLabel(QPainter& p, const QRectF& area, const QColor& color
     if (hasSymbol && m_placement == SymbolPlacement::leading)
         drawSymbol();
     p.setFont(font());
-    p.drawText(QRectF(x, area.top(), textWidth + 1, area.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               text());
+    p.drawText(QRectF(x, area.top(), textWidth + 1, area.height()),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
     x += textWidth + (hasSymbol ? m_spacing : 0);
     if (hasSymbol && m_placement == SymbolPlacement::trailing)
         drawSymbol();
@@ -147,5 +147,6 @@ void LookButton::leaveEvent(QEvent* e)
 
 void LookButton::syncPressed()
 {
-    m_press->animateTo(isDown() ? 1.0 : 0.0, AccessibilitySettings::shared().animationDuration(looks::kButtonAnimationMs));
+    m_press->animateTo(isDown() ? 1.0 : 0.0,
+                       AccessibilitySettings::shared().animationDuration(looks::kButtonAnimationMs));
 }

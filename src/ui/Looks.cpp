@@ -14,7 +14,7 @@ qreal unit(qreal t)
     return qBound(0.0, t, 1.0);
 }
 
-}  // namespace
+} // namespace
 
 namespace looks {
 
@@ -106,4 +106,4 @@ PrimaryButtonLook primaryButton(bool enabled, qreal hover, qreal press, bool red
     return look;
 }
 
-}  // namespace looks
+} // namespace looks

@@ -13,21 +13,21 @@ constexpr int kButtonAnimationMs = 140;
 constexpr int kCardAnimationMs = 180;
 
 struct QuietSurfaceLook {
-    qreal borderOpacity;  // primary at this opacity, 1 px inside the edge
-    qreal shadowOpacity;  // black
+    qreal borderOpacity; // primary at this opacity, 1 px inside the edge
+    qreal shadowOpacity; // black
     qreal shadowBlur;
     qreal shadowOffsetY;
-    qreal liftOffsetY;  // negative is upwards
+    qreal liftOffsetY; // negative is upwards
 };
 QuietSurfaceLook quietSurface(qreal hover, bool liftOnHover, bool reduceMotion, bool increasedContrast);
 
 struct GlassSurfaceLook {
     enum class Kind { opaque, material };
     Kind kind;
-    QColor fill;                 // opaque: tint or control background; material: the material colour
-    std::optional<QColor> tint;  // material only: the tint layer over the material (at 0.92)
-    qreal borderOpacity;         // opaque: plain primary border at this opacity
-    QColor gradientStart, gradientMiddle, gradientEnd;  // material: the border's gradient
+    QColor fill;                // opaque: tint or control background; material: the material colour
+    std::optional<QColor> tint; // material only: the tint layer over the material (at 0.92)
+    qreal borderOpacity;        // opaque: plain primary border at this opacity
+    QColor gradientStart, gradientMiddle, gradientEnd; // material: the border's gradient
     bool hasShadow;
     qreal shadowOpacity;
     qreal shadowBlur;
@@ -37,9 +37,9 @@ GlassSurfaceLook glassSurface(bool prominent, const std::optional<QColor>& tint,
                               bool increasedContrast, bool dark);
 
 struct SecondaryButtonLook {
-    qreal fillOpacity;    // primary
-    qreal borderOpacity;  // primary
-    qreal brightness;     // added to every colour channel
+    qreal fillOpacity;   // primary
+    qreal borderOpacity; // primary
+    qreal brightness;    // added to every colour channel
     qreal opacity;
     qreal offsetY;
     qreal scale;
@@ -50,10 +50,10 @@ struct PrimaryButtonLook {
     QColor fill;
     QColor text;
     qreal opacity;
-    qreal shadowOpacity;  // black, blur 6, offset y 3
+    qreal shadowOpacity; // black, blur 6, offset y 3
     qreal offsetY;
     qreal scale;
 };
 PrimaryButtonLook primaryButton(bool enabled, qreal hover, qreal press, bool reduceMotion, bool dark);
 
-}  // namespace looks
+} // namespace looks

@@ -15,8 +15,8 @@ PrimaryButton::PrimaryButton(const QString& text, QWidget* parent) : LookButton(
 
 looks::PrimaryButtonLook PrimaryButton::currentLook() const
 {
-    return looks::primaryButton(isEnabled(), hoverProgress(), pressProgress(), AccessibilitySettings::shared().reduceMotion(),
-                                Theme::shared().isDark());
+    return looks::primaryButton(isEnabled(), hoverProgress(), pressProgress(),
+                                AccessibilitySettings::shared().reduceMotion(), Theme::shared().isDark());
 }
 
 void PrimaryButton::paintEvent(QPaintEvent*)
@@ -46,7 +46,7 @@ void PrimaryButton::paintEvent(QPaintEvent*)
     p.fillPath(shape, look.fill);
     const QMargins pad = padding();
     paintLabel(p, block.adjusted(pad.left(), pad.top(), -pad.right(), -pad.bottom()), look.text);
-    if (hasFocus()) {
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         p.setPen(QPen(look.text, 1.0));
         p.setOpacity(look.opacity * 0.5);
         p.drawRoundedRect(block.adjusted(2, 2, -2, -2), 9, 9);

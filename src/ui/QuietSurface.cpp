@@ -95,7 +95,9 @@ looks::QuietSurfaceLook QuietSurface::currentLook() const
 QRectF QuietSurface::cardRect() const
 {
     const QMargins base = shadowMargins();
-    return QRectF(rect()).adjusted(base.left(), base.top(), -base.right(), -base.bottom()).translated(0, currentLook().liftOffsetY);
+    return QRectF(rect())
+        .adjusted(base.left(), base.top(), -base.right(), -base.bottom())
+        .translated(0, currentLook().liftOffsetY);
 }
 
 void QuietSurface::paintEvent(QPaintEvent*)

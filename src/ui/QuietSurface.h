@@ -47,5 +47,5 @@ private:
 
 // Paints the quiet card's fill, border and resting-or-hover shadow for `card` (used by the surface
 // and by the quiet text field).
-void paintQuietCard(class QPainter& painter, const QRectF& card, qreal cornerRadius, const looks::QuietSurfaceLook& look,
-                    qreal hover, bool dark);
+void paintQuietCard(class QPainter& painter, const QRectF& card, qreal cornerRadius,
+                    const looks::QuietSurfaceLook& look, qreal hover, bool dark);

@@ -36,7 +36,8 @@ void QuietTextFieldStyle::drawPrimitive(PrimitiveElement element, const QStyleOp
         if (element == PE_FrameLineEdit)
             return;
         const AccessibilitySettings& a11y = AccessibilitySettings::shared();
-        const looks::QuietSurfaceLook look = looks::quietSurface(0, false, a11y.reduceMotion(), a11y.increaseContrast());
+        const looks::QuietSurfaceLook look =
+            looks::quietSurface(0, false, a11y.reduceMotion(), a11y.increaseContrast());
         const QMargins m = shadowMargins();
         const QRectF card = QRectF(option->rect).adjusted(m.left(), m.top(), -m.right(), -m.bottom());
         painter->save();

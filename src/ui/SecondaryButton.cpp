@@ -22,7 +22,8 @@ QMargins SecondaryButton::padding() const
 
 looks::SecondaryButtonLook SecondaryButton::currentLook() const
 {
-    return looks::secondaryButton(isEnabled(), hoverProgress(), pressProgress(), AccessibilitySettings::shared().reduceMotion());
+    return looks::secondaryButton(isEnabled(), hoverProgress(), pressProgress(),
+                                  AccessibilitySettings::shared().reduceMotion());
 }
 
 void SecondaryButton::paintEvent(QPaintEvent*)
@@ -42,7 +43,8 @@ void SecondaryButton::paintEvent(QPaintEvent*)
     shape.addRoundedRect(block, 9, 9);
     p.fillPath(shape, Theme::primary(dark, look.fillOpacity));
     const QMargins pad = padding();
-    paintLabel(p, block.adjusted(pad.left(), pad.top(), -pad.right(), -pad.bottom()), palette().color(QPalette::Active, QPalette::ButtonText));
+    paintLabel(p, block.adjusted(pad.left(), pad.top(), -pad.right(), -pad.bottom()),
+               palette().color(QPalette::Active, QPalette::ButtonText));
     p.setPen(QPen(Theme::primary(dark, look.borderOpacity), 1.0));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(block.adjusted(0.5, 0.5, -0.5, -0.5), 8.5, 8.5);
@@ -52,7 +54,7 @@ void SecondaryButton::paintEvent(QPaintEvent*)
         p.setCompositionMode(QPainter::CompositionMode_Plus);
         p.fillPath(shape, QColor(add, add, add, 0));
     }
-    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setPen(QPen(Theme::primary(dark, 0.35), 1.5));
         p.drawRoundedRect(block.adjusted(1, 1, -1, -1), 8, 8);

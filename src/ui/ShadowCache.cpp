@@ -35,12 +35,13 @@ void boxBlur(QImage& image, int radius, bool horizontal)
             at(i) = static_cast<uchar>(sum / window);
             const int add = i + radius + 1;
             const int drop = i - radius;
-            sum += (add < inner ? line[static_cast<size_t>(add)] : 0) - (drop >= 0 ? line[static_cast<size_t>(drop)] : 0);
+            sum +=
+                (add < inner ? line[static_cast<size_t>(add)] : 0) - (drop >= 0 ? line[static_cast<size_t>(drop)] : 0);
         }
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace shadows {
 
@@ -96,4 +97,4 @@ QImage roundedRect(const QSizeF& size, qreal cornerRadius, qreal blur, qreal dev
     return shadow;
 }
 
-}  // namespace shadows
+} // namespace shadows

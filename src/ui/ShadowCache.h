@@ -13,4 +13,4 @@ namespace shadows {
 QImage roundedRect(const QSizeF& size, qreal cornerRadius, qreal blur, qreal devicePixelRatio);
 int margin(qreal blur);
 
-}  // namespace shadows
+} // namespace shadows

@@ -26,18 +26,12 @@ double uptime()
 constexpr int kBarHeight = 6;
 constexpr int kSpacing = 9;
 
-}  // namespace
+} // namespace
 
 SmoothProgressRow::SmoothProgressRow(const QString& title, std::optional<double> fraction, bool isActive,
                                      const QString& unknownLabel, QWidget* parent)
-    : QWidget(parent),
-      m_title(title),
-      m_fraction(fraction),
-      m_isActive(isActive),
-      m_unknownLabel(unknownLabel),
-      m_clock(uptime),
-      m_timer(new QTimer(this)),
-      m_indeterminateTimer(new QTimer(this))
+    : QWidget(parent), m_title(title), m_fraction(fraction), m_isActive(isActive), m_unknownLabel(unknownLabel),
+      m_clock(uptime), m_timer(new QTimer(this)), m_indeterminateTimer(new QTimer(this))
 {
     m_timer->setInterval(16);
     m_timer->setTimerType(Qt::PreciseTimer);
@@ -70,7 +64,30 @@ void SmoothProgressRow::setFraction(std::optional<double> fraction)
 void SmoothProgressRow::setActive(bool active)
 {
     m_isActive = active;
+    updateIndeterminateTimer();
     update();
+}
+
+void SmoothProgressRow::updateIndeterminateTimer()
+{
+    // The sweeping bar only runs while it can be seen.
+    const bool sweep = !target() && m_isActive && isVisible() && !AccessibilitySettings::shared().reduceMotion();
+    if (sweep && !m_indeterminateTimer->isActive())
+        m_indeterminateTimer->start();
+    else if (!sweep)
+        m_indeterminateTimer->stop();
+}
+
+void SmoothProgressRow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateIndeterminateTimer();
+}
+
+void SmoothProgressRow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    updateIndeterminateTimer();
 }
 
 void SmoothProgressRow::setUnknownLabel(const QString& label)
@@ -102,11 +119,7 @@ void SmoothProgressRow::restart()
     m_hasRun = true;
     m_timer->stop();
     m_key = target();
-    const bool indeterminate = !m_key && m_isActive && !AccessibilitySettings::shared().reduceMotion();
-    if (indeterminate)
-        m_indeterminateTimer->start();
-    else
-        m_indeterminateTimer->stop();
+    updateIndeterminateTimer();
 
     if (!m_key) {
         m_displayed = 0;
@@ -151,7 +164,8 @@ void SmoothProgressRow::step()
 QString SmoothProgressRow::trailingText() const
 {
     if (target())
-        return QString::number(static_cast<int>(std::floor(std::clamp(m_displayed, 0.0, 1.0) * 100.0 + 1e-9))) + QLatin1Char('%');
+        return QString::number(static_cast<int>(std::floor(std::clamp(m_displayed, 0.0, 1.0) * 100.0 + 1e-9))) +
+               QLatin1Char('%');
     return m_unknownLabel;
 }
 

@@ -17,8 +17,9 @@ public:
     // Seconds of a monotonic clock; replaceable so tests can drive the easing.
     using Clock = std::function<double()>;
 
-    explicit SmoothProgressRow(const QString& title, std::optional<double> fraction = std::nullopt, bool isActive = true,
-                               const QString& unknownLabel = QStringLiteral("Processing"), QWidget* parent = nullptr);
+    explicit SmoothProgressRow(const QString& title, std::optional<double> fraction = std::nullopt,
+                               bool isActive = true, const QString& unknownLabel = QStringLiteral("Processing"),
+                               QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
     void setFraction(std::optional<double> fraction);
@@ -45,9 +46,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void restart();
+    void updateIndeterminateTimer();
     void updateAccessibility();
 
     QString m_title;

@@ -63,10 +63,18 @@ void SymbolView::paintEvent(QPaintEvent*)
     const Theme& theme = Theme::shared();
     QColor color;
     switch (m_tone) {
-    case Tone::primary: color = theme.primary(); break;
-    case Tone::secondary: color = theme.secondaryText(); break;
-    case Tone::tertiary: color = theme.tertiaryText(); break;
-    case Tone::custom: color = m_color; break;
+    case Tone::primary:
+        color = theme.primary();
+        break;
+    case Tone::secondary:
+        color = theme.secondaryText();
+        break;
+    case Tone::tertiary:
+        color = theme.tertiaryText();
+        break;
+    case Tone::custom:
+        color = m_color;
+        break;
     }
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);

@@ -20,7 +20,7 @@ public:
     void setPointSize(qreal pointSize);
     void setWeight(QFont::Weight weight);
     void setTone(Tone tone);
-    void setColor(const QColor& color);  // switches the tone to custom
+    void setColor(const QColor& color); // switches the tone to custom
     // Space added on every side inside the frame.
     void setInset(int inset);
 

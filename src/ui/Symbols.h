@@ -27,4 +27,4 @@ bool fontAvailable();
 // A square icon of the symbol, `pixelSize` wide, in the colour given.
 QIcon icon(const QString& name, int pixelSize, const QColor& color);
 
-}  // namespace symbols
+} // namespace symbols

@@ -61,7 +61,7 @@ QColor blend(const QColor& top, const QColor& bottom)
                             static_cast<float>(top.blueF() * a + bottom.blueF() * (1 - a)));
 }
 
-}  // namespace
+} // namespace
 
 QPalette Theme::palette(bool dark)
 {
@@ -101,17 +101,17 @@ QPalette Theme::palette(bool dark)
 TextStyleSpec Theme::spec(TextStyle style)
 {
     static constexpr std::array<TextStyleSpec, 11> kStyles{{
-        {26, QFont::Normal, 0.2},     // largeTitle
-        {22, QFont::Normal, -0.1},    // title
-        {17, QFont::Normal, -0.2},    // title2
-        {15, QFont::Normal, -0.1},    // title3
-        {13, QFont::DemiBold, -0.1},  // headline
-        {13, QFont::Normal, -0.1},    // body
-        {12, QFont::Normal, 0.0},     // callout
-        {11, QFont::Normal, 0.0},     // subheadline
-        {10, QFont::Normal, 0.0},     // footnote
-        {10, QFont::Normal, 0.0},     // caption
-        {10, QFont::Normal, 0.06},    // caption2
+        {26, QFont::Normal, 0.2},    // largeTitle
+        {22, QFont::Normal, -0.1},   // title
+        {17, QFont::Normal, -0.2},   // title2
+        {15, QFont::Normal, -0.1},   // title3
+        {13, QFont::DemiBold, -0.1}, // headline
+        {13, QFont::Normal, -0.1},   // body
+        {12, QFont::Normal, 0.0},    // callout
+        {11, QFont::Normal, 0.0},    // subheadline
+        {10, QFont::Normal, 0.0},    // footnote
+        {10, QFont::Normal, 0.0},    // caption
+        {10, QFont::Normal, 0.06},   // caption2
     }};
     return kStyles[static_cast<size_t>(style)];
 }

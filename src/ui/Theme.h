@@ -6,12 +6,24 @@
 #include <QPalette>
 
 // The text styles of the look, in pixel sizes (one point of the design is one pixel).
-enum class TextStyle { largeTitle, title, title2, title3, headline, body, callout, subheadline, footnote, caption, caption2 };
+enum class TextStyle {
+    largeTitle,
+    title,
+    title2,
+    title3,
+    headline,
+    body,
+    callout,
+    subheadline,
+    footnote,
+    caption,
+    caption2
+};
 
 struct TextStyleSpec {
     int pixelSize;
     QFont::Weight weight;
-    qreal tracking;  // extra letter spacing in pixels
+    qreal tracking; // extra letter spacing in pixels
 };
 
 // The window's colour scheme and the colours and fonts every view draws with. Light and dark are our

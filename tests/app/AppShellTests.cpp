@@ -83,7 +83,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(AppShellTest, OnboardingShowsUntilGetStartedAndReturnsFromTheHelpMenu)
 {
@@ -151,7 +151,7 @@ TEST_F(AppShellTest, StartupTaskStartsTheClipboardWatcherOnce)
     app.show();
     ASSERT_TRUE(waitUntil([&] { return app.notch()->isStarted(); }, 10000));
     app.window()->hide();
-    app.show();  // shown again: the watcher is not started a second time
+    app.show(); // shown again: the watcher is not started a second time
     QCoreApplication::processEvents();
     EXPECT_TRUE(app.notch()->isStarted());
 }
@@ -228,7 +228,8 @@ TEST_F(AppShellTest, SidebarRowsShowTheirPageAndDetailPanel)
     EXPECT_EQ(rows->item(1)->text(), QStringLiteral("YouTube Video to Text"));
     EXPECT_EQ(rows->item(2)->text(), QStringLiteral("Convert Video"));
     EXPECT_EQ(rows->item(3)->text(), QStringLiteral("Recipes"));
-    EXPECT_EQ(rows->item(view.sidebar()->rowOf(WorkspacePage::forTool(VideoTool::compress)) - 1)->text(), QStringLiteral("VIDEO TOOLS"));
+    EXPECT_EQ(rows->item(view.sidebar()->rowOf(WorkspacePage::forTool(VideoTool::compress)) - 1)->text(),
+              QStringLiteral("VIDEO TOOLS"));
     EXPECT_EQ(view.sidebar()->rowOf(WorkspacePage::settings()), rows->rowCount() - 1);
     EXPECT_FALSE(view.otherWorkIsRunning());
     // Every sidebar symbol can be drawn.
@@ -257,13 +258,13 @@ TEST_F(AppShellTest, PagesPlugInThroughFactoriesAndSetPage)
     view.setSection(WorkspacePage::settings());
     EXPECT_EQ(qobject_cast<QLabel*>(view.currentPage())->text(), QStringLiteral("settings page"));
     view.setSection(WorkspacePage::download());
-    EXPECT_EQ(made, 1);  // made once, kept while the view lives
+    EXPECT_EQ(made, 1); // made once, kept while the view lives
 }
 
 TEST_F(AppShellTest, DownloaderRequestsAfterListeningStartsReturnToDownload)
 {
     AppModel model;
-    model.requestDownloader();  // present before the view listens: not a request for it
+    model.requestDownloader(); // present before the view listens: not a request for it
     TranscriptWorkspace transcript;
     AppUpdateController updates;
     ContentView view(&model, &transcript, &updates);
@@ -276,7 +277,7 @@ TEST_F(AppShellTest, DownloaderRequestsAfterListeningStartsReturnToDownload)
     EXPECT_EQ(view.currentPage()->objectName(), QStringLiteral("page:download"));
     EXPECT_EQ(view.currentDetail(), view.qualityPanel());
     EXPECT_EQ(view.sidebar()->selection(), WorkspacePage::download());
-    model.requestDownloader();  // twice in a row: stays on download
+    model.requestDownloader(); // twice in a row: stays on download
     EXPECT_EQ(view.section(), WorkspacePage::download());
 
     view.setSection(WorkspacePage::forTool(VideoTool::speed));
@@ -318,7 +319,8 @@ TEST_F(AppShellTest, ColumnsKeepTheirWidthLimits)
         drag(1, 400);
         drag(2, -900);
         QList<int> sizes = splitter->sizes();
-        SCOPED_TRACE(testing::Message() << windowSize.width() << ": " << sizes[0] << " " << sizes[1] << " " << sizes[2]);
+        SCOPED_TRACE(testing::Message() << windowSize.width() << ": " << sizes[0] << " " << sizes[1] << " "
+                                        << sizes[2]);
         EXPECT_LE(sizes[0], 225);
         EXPECT_GE(sizes[1], 400);
         EXPECT_LE(sizes[2], 350);
@@ -354,7 +356,7 @@ TEST_F(AppShellTest, QualityBarShowsOnlyWithAnAnalysedVideo)
 TEST_F(AppShellTest, AppearanceSettingSwitchesTheSchemeAtOnce)
 {
     VantleApp app(testOptions());
-    EXPECT_FALSE(Theme::shared().isDark());  // first run: light
+    EXPECT_FALSE(Theme::shared().isDark()); // first run: light
     for (const auto& [value, dark] : std::initializer_list<std::pair<const char*, bool>>{
              {"dark", true}, {"light", false}, {"", false}, {"Dark", false}, {"dark", true}, {"sepia", false}}) {
         platform::SettingsStore::shared().setValue(QStringLiteral("appearance"), QString::fromLatin1(value));

@@ -20,7 +20,9 @@ namespace {
 // Records what the controller asks of the updater; starting can be made to fail.
 class RecordingUpdater : public platform::SoftwareUpdater {
 public:
-    explicit RecordingUpdater(const QVariantMap& info, bool failStart) : SoftwareUpdater(info), m_failStart(failStart) {}
+    explicit RecordingUpdater(const QVariantMap& info, bool failStart) : SoftwareUpdater(info), m_failStart(failStart)
+    {
+    }
     bool start(QString* error) override
     {
         ++starts;
@@ -41,14 +43,15 @@ private:
     bool m_failStart;
 };
 
-const QString kKey32 = QString::fromLatin1(QByteArray(32, '\x07').toBase64());  // 44 characters, one '='
+const QString kKey32 = QString::fromLatin1(QByteArray(32, '\x07').toBase64()); // 44 characters, one '='
 
 QVariantMap usableInfo()
 {
     QVariantMap info;
     info.insert(QString::fromLatin1(appinfo::kShortVersionKey), QStringLiteral("1.0.0"));
     info.insert(QString::fromLatin1(appinfo::kBuildVersionKey), QStringLiteral("7"));
-    info.insert(QString::fromLatin1(appinfo::kFeedURLKey), QStringLiteral("https://updates.example.com/vantle/feed.json"));
+    info.insert(QString::fromLatin1(appinfo::kFeedURLKey),
+                QStringLiteral("https://updates.example.com/vantle/feed.json"));
     info.insert(QString::fromLatin1(appinfo::kPublicKeyKey), kKey32);
     return info;
 }
@@ -74,7 +77,7 @@ protected:
     void SetUp() override { TestEnvironment::useFreshSettings(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(AppUpdateControllerTest, UnusableConfigurationsAreNotConfigured)
 {
@@ -90,7 +93,8 @@ TEST_F(AppUpdateControllerTest, UnusableConfigurationsAreNotConfigured)
     const QString keyKey = QString::fromLatin1(appinfo::kPublicKeyKey);
     const Case cases[] = {
         {"plain http", [&](QVariantMap& i) { i[feedKey] = QStringLiteral("http://updates.example.com/feed.json"); }},
-        {"upper-case HTTPS", [&](QVariantMap& i) { i[feedKey] = QStringLiteral("HTTPS://updates.example.com/feed.json"); }},
+        {"upper-case HTTPS",
+         [&](QVariantMap& i) { i[feedKey] = QStringLiteral("HTTPS://updates.example.com/feed.json"); }},
         {"https without a host", [&](QVariantMap& i) { i[feedKey] = QStringLiteral("https:///feed.json"); }},
         {"not a URL", [&](QVariantMap& i) { i[feedKey] = QStringLiteral("https://exa mple.com:port/feed"); }},
         {"feed missing", [&](QVariantMap& i) { i.remove(feedKey); }},
@@ -99,7 +103,8 @@ TEST_F(AppUpdateControllerTest, UnusableConfigurationsAreNotConfigured)
         {"key of 33 bytes", [&](QVariantMap& i) { i[keyKey] = key33; }},
         {"unpadded key", [&](QVariantMap& i) { i[keyKey] = unpadded; }},
         {"key not base64", [&](QVariantMap& i) { i[keyKey] = QStringLiteral("!!not-base64!!") + kKey32.mid(14); }},
-        {"key with a line break", [&](QVariantMap& i) { i[keyKey] = kKey32.left(20) + QLatin1Char('\n') + kKey32.mid(20); }},
+        {"key with a line break",
+         [&](QVariantMap& i) { i[keyKey] = kKey32.left(20) + QLatin1Char('\n') + kKey32.mid(20); }},
         {"key is a number", [&](QVariantMap& i) { i[keyKey] = 32; }},
         {"key missing", [&](QVariantMap& i) { i.remove(keyKey); }},
     };
@@ -114,8 +119,9 @@ TEST_F(AppUpdateControllerTest, UnusableConfigurationsAreNotConfigured)
         c.change(info);
         auto made = make(info);
         ASSERT_TRUE(made.controller->unavailableReason().has_value());
-        EXPECT_EQ(*made.controller->unavailableReason(), QStringLiteral("Update checking isn’t configured in this build."));
-        EXPECT_EQ(made.updater->starts, 0);  // never started
+        EXPECT_EQ(*made.controller->unavailableReason(),
+                  QStringLiteral("Update checking isn’t configured in this build."));
+        EXPECT_EQ(made.updater->starts, 0); // never started
         // Never observed either: whatever the updater reports later changes nothing.
         made.updater->reportCanCheck(true);
         QCoreApplication::processEvents();
@@ -207,11 +213,18 @@ TEST(SoftwareUpdaterTest, ComparesVersionsNumerically)
         int expected;
     };
     const Case cases[] = {
-        {"1.10", "1.9", 1}, {"1.2", "1.2.0", 0}, {"1.2.0-beta", "1.2.0", -1}, {"v2.0", "1.99.99", 1},
-        {"1.0.0", "1.0.1", -1}, {"1.0.0+build5", "1.0.0", 0}, {"", "0", 0}, {"99999999999999999999", "1", 1},
+        {"1.10", "1.9", 1},
+        {"1.2", "1.2.0", 0},
+        {"1.2.0-beta", "1.2.0", -1},
+        {"v2.0", "1.99.99", 1},
+        {"1.0.0", "1.0.1", -1},
+        {"1.0.0+build5", "1.0.0", 0},
+        {"", "0", 0},
+        {"99999999999999999999", "1", 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(platform::SoftwareUpdater::compareVersions(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.expected)
+        EXPECT_EQ(platform::SoftwareUpdater::compareVersions(QString::fromLatin1(c.a), QString::fromLatin1(c.b)),
+                  c.expected)
             << c.a << " vs " << c.b;
 }
 

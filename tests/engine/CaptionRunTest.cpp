@@ -8,6 +8,7 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 #include "DownloadTestPrinters.h"
 
@@ -28,25 +29,38 @@ protected:
     {
         TestEnvironment::useFreshSettings();
         server.addFile(QStringLiteral("/c/clip.mp4"), MediaFixtures::smallMp4());
-        foldersBefore = transcriptFolders();
+        // A temporary folder of our own, so runs of other test processes do not show up in it.
+        ASSERT_TRUE(temp.isValid());
+        oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.path().toUtf8());
     }
-    void TearDown() override { EXPECT_EQ(transcriptFolders(), foldersBefore); }
+    void TearDown() override
+    {
+        // Every run removes its folder, however it ended.
+        EXPECT_EQ(transcriptFolders(), QStringList());
+        if (oldTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+    }
 
     // A page whose one video has one caption track with the given WebVTT text.
     QUrl pageWithTrack(const QString& name, const QString& language, const QByteArray& vtt)
     {
         server.addPage(QStringLiteral("/c/%1.vtt").arg(name), vtt, "text/vtt; charset=utf-8");
-        server.addPage(QStringLiteral("/c/%1.html").arg(name),
-                       MediaFixtures::htmlPage(QStringLiteral("Captions"), {{QStringLiteral("clip.mp4"), {}, 0}},
-                                               {{QStringLiteral("%1.vtt").arg(name), language, QStringLiteral("Lang")}}));
+        server.addPage(
+            QStringLiteral("/c/%1.html").arg(name),
+            MediaFixtures::htmlPage(QStringLiteral("Captions"), {{QStringLiteral("clip.mp4"), {}, 0}},
+                                    {{QStringLiteral("%1.vtt").arg(name), language, QStringLiteral("Lang")}}));
         return QUrl(server.url(QStringLiteral("/c/%1.html").arg(name)));
     }
 
     LoopbackHttpServer server;
-    QStringList foldersBefore;
+    QTemporaryDir temp;
+    QByteArray oldTemp;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CaptionRunTest, EnglishTrackBecomesPlainText)
 {
@@ -54,8 +68,9 @@ TEST_F(CaptionRunTest, EnglishTrackBecomesPlainText)
                                     "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\n<i>Tom</i> &amp; <b>Jerry</b>\n\n"
                                     "00:00:01.000 --> 00:00:02.000\nTom &amp; Jerry\n\n"
                                     "00:00:02.000 --> 00:00:03.000\nSay &quot;hi&quot;\n  again\n");
-    const QString text = YTDLPService::transcript(page, SubtitleTrack{QStringLiteral("en"), QStringLiteral("English"), false},
-                                                  std::make_shared<AnalysisControl>());
+    const QString text =
+        YTDLPService::transcript(page, SubtitleTrack{QStringLiteral("en"), QStringLiteral("English"), false},
+                                 std::make_shared<AnalysisControl>());
     EXPECT_EQ(text, QStringLiteral("Tom & Jerry\nSay \"hi\" again"));
 }
 
@@ -63,8 +78,9 @@ TEST_F(CaptionRunTest, LanguageCodeWithDashIsMatchedExactly)
 {
     const QUrl page = pageWithTrack(QStringLiteral("pt"), QStringLiteral("pt-BR"),
                                     "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nOl\xc3\xa1 mundo\n");
-    const QString text = YTDLPService::transcript(page, SubtitleTrack{QStringLiteral("pt-BR"), QStringLiteral("Portuguese"), false},
-                                                  std::make_shared<AnalysisControl>());
+    const QString text =
+        YTDLPService::transcript(page, SubtitleTrack{QStringLiteral("pt-BR"), QStringLiteral("Portuguese"), false},
+                                 std::make_shared<AnalysisControl>());
     EXPECT_EQ(text, QStringLiteral("Ol\u00e1 mundo"));
 
     // "pt" alone is a different track: nothing matches it.
@@ -81,10 +97,9 @@ TEST_F(CaptionRunTest, LanguageCodeWithDashIsMatchedExactly)
 TEST_F(CaptionRunTest, MissingAutomaticTrack)
 {
     try {
-        YTDLPService::transcript(pageWithTrack(QStringLiteral("auto"), QStringLiteral("en"),
-                                               "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nx\n"),
-                                 SubtitleTrack{QStringLiteral("en"), QStringLiteral("English"), true},
-                                 std::make_shared<AnalysisControl>());
+        YTDLPService::transcript(
+            pageWithTrack(QStringLiteral("auto"), QStringLiteral("en"), "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nx\n"),
+            SubtitleTrack{QStringLiteral("en"), QStringLiteral("English"), true}, std::make_shared<AnalysisControl>());
         FAIL() << "expected an error";
     } catch (const DownloadError& e) {
         EXPECT_EQ(e.kind(), DownloadError::Kind::commandFailed);
@@ -119,7 +134,8 @@ TEST_F(CaptionRunTest, CancelledTokenStartsNothing)
     auto control = std::make_shared<AnalysisControl>();
     control->cancel();
     EXPECT_THROW(YTDLPService::transcript(QUrl(server.url(QStringLiteral("/c/x.html"))),
-                                          SubtitleTrack{QStringLiteral("en"), QStringLiteral("English"), false}, control),
+                                          SubtitleTrack{QStringLiteral("en"), QStringLiteral("English"), false},
+                                          control),
                  CancellationError);
     EXPECT_EQ(server.totalRequestCount(), 0);
 }

@@ -57,6 +57,23 @@ QString ensure(const QString& name, const QStringList& arguments)
     return finalPath;
 }
 
+// Writes a small file once, atomically (temporary name, then rename).
+QString writeOnce(const QString& name, const QByteArray& data)
+{
+    const QString finalPath = QDir(cacheFolder()).filePath(name);
+    if (QFileInfo::exists(finalPath))
+        return finalPath;
+    const QString temporary =
+        QDir(cacheFolder()).filePath(QStringLiteral(".tmp-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush())
+        throw std::runtime_error("converter media: cannot write " + temporary.toStdString());
+    file.close();
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(finalPath).constData()) != 0)
+        throw std::runtime_error("converter media: cannot rename " + temporary.toStdString());
+    return finalPath;
+}
+
 QStringList video(const QString& size = QStringLiteral("160x90"), int seconds = 1)
 {
     return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
@@ -172,12 +189,7 @@ QString oddSizeMp4()
 
 QString twoAudioMkv()
 {
-    const QString subtitles = QDir(cacheFolder()).filePath(QStringLiteral("two-audio.srt"));
-    if (!QFileInfo::exists(subtitles)) {
-        QFile file(subtitles);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("1\n00:00:00,000 --> 00:00:00,900\nHello\n");
-    }
+    const QString subtitles = writeOnce(QStringLiteral("two-audio.srt"), "1\n00:00:00,000 --> 00:00:00,900\nHello\n");
     return ensure(QStringLiteral("two-audio.mkv"),
                   video() + tone()
                       + QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
@@ -199,13 +211,7 @@ QString longMpeg4Mkv()
 
 QString textAsMp4()
 {
-    const QString path = QDir(cacheFolder()).filePath(QStringLiteral("text.mp4"));
-    if (!QFileInfo::exists(path)) {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("This is not a video, only some text.\n");
-    }
-    return path;
+    return writeOnce(QStringLiteral("text.mp4"), "This is not a video, only some text.\n");
 }
 
 }  // namespace convertertest

@@ -1,5 +1,6 @@
 #include "ConverterMedia.h"
 #include "MediaFixtures.h"
+#include "ToolRunner.h"
 
 #include "engine/CancellationError.h"
 #include "engine/ConversionService.h"
@@ -306,31 +307,6 @@ TEST_F(ConverterRun, MkvOriginalKeepsOnlyTheFirstVideoAndAudio)
     EXPECT_EQ(convertertest::countStreams(run.file(), "subtitle"), 0);
 }
 
-TEST_F(ConverterRun, DuringARunOnlyTheHiddenTemporaryFileExists)
-{
-    const QString destination = folder();
-    QStringList seenAtLaunch;
-    QStringList seenDuringProgress;
-    Hooks hooks;
-    hooks.onLaunched = [&](Recorded&) { seenAtLaunch = entries(destination); };
-    hooks.onProgress = [&](Recorded& run) {
-        if (run.progress.size() == 3)
-            seenDuringProgress = entries(destination);
-    };
-    const Recorded run = convert(MediaFixtures::hevcMkv(), ConversionPreset::mp4H264, destination, hooks);
-    ASSERT_TRUE(run.result && run.result->succeeded()) << run.error().toStdString();
-    for (const QStringList& seen : {seenAtLaunch, seenDuringProgress}) {
-        if (seen.isEmpty())
-            continue;  // ffmpeg may not have created its output yet when the callback ran
-        ASSERT_EQ(seen.size(), 1) << seen.join(", ").toStdString();
-        const auto match = kTemporaryName.match(seen.first());
-        ASSERT_TRUE(match.hasMatch()) << seen.first().toStdString();
-        EXPECT_EQ(match.captured(1), "mp4");
-    }
-    EXPECT_FALSE(seenDuringProgress.isEmpty() && seenAtLaunch.isEmpty()) << "never saw the temporary file";
-    EXPECT_EQ(entries(destination), QStringList{"clip-hevc - H264.mp4"});
-}
-
 TEST_F(ConverterRun, FailedHardwareRunFallsBackToSoftware)
 {
     HardwareEncoder::overrideProfileForTesting(missingHardware());
@@ -384,9 +360,12 @@ TEST_F(ConverterRun, CancelDuringSoftwareEncodeLeavesNothing)
     const QString destination = folder();
     Hooks hooks;
     bool cancelled = false;
+    QStringList seenWhileEncoding;
     hooks.onProgress = [&](Recorded& run) {
-        // Cancel once ffmpeg is really encoding.
+        // Once ffmpeg is really encoding (a minute of video: far from done), the folder holds only the
+        // hidden temporary file; then cancel.
         if (!cancelled && !run.processes.isEmpty() && run.progress.size() >= 3) {
+            seenWhileEncoding = entries(destination);
             cancelled = true;
             run.processes.last()->terminate();
         }
@@ -396,6 +375,10 @@ TEST_F(ConverterRun, CancelDuringSoftwareEncodeLeavesNothing)
     ASSERT_TRUE(run.result);
     EXPECT_TRUE(run.result->isCancelled()) << run.error().toStdString();
     EXPECT_EQ(run.methods, QStringList{"Fast software encoding"});
+    ASSERT_EQ(seenWhileEncoding.size(), 1) << seenWhileEncoding.join(", ").toStdString();
+    const auto match = kTemporaryName.match(seenWhileEncoding.first());
+    ASSERT_TRUE(match.hasMatch()) << seenWhileEncoding.first().toStdString();
+    EXPECT_EQ(match.captured(1), "mp4");
     EXPECT_TRUE(entries(destination).isEmpty()) << entries(destination).join(", ").toStdString();
     ASSERT_EQ(run.processes.size(), 1);
     EXPECT_FALSE(run.processes.first()->isRunning());
@@ -445,14 +428,15 @@ TEST_F(ConverterRun, AFileThatAppearsAtTheOutputNameIsNeverReplaced)
 {
     // Two conversions that picked the same name: the later move must fail, not replace the first file.
     const QString destination = folder();
-    const QString taken = QDir(destination).filePath("clip-hevc - H264.mp4");
+    const QString taken = QDir(destination).filePath("long-mpeg4 - H264.mp4");
     Hooks hooks;
     hooks.onLaunched = [&](Recorded&) {
         QFile file(taken);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("first conversion's output");
     };
-    const Recorded run = convert(MediaFixtures::hevcMkv(), ConversionPreset::mp4H264, destination, hooks);
+    // A minute of video to encode leaves ample time for the file to appear before the move.
+    const Recorded run = convert(convertertest::longMpeg4Mkv(), ConversionPreset::mp4H264, destination, hooks);
     ASSERT_TRUE(run.result);
     EXPECT_FALSE(run.result->succeeded());
     EXPECT_FALSE(run.result->isCancelled());
@@ -460,7 +444,7 @@ TEST_F(ConverterRun, AFileThatAppearsAtTheOutputNameIsNeverReplaced)
     QFile file(taken);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("first conversion's output"));
-    EXPECT_EQ(entries(destination), QStringList{"clip-hevc - H264.mp4"});
+    EXPECT_EQ(entries(destination), QStringList{"long-mpeg4 - H264.mp4"});
 }
 
 TEST_F(ConverterRun, ReleasedReceiverGetsNoCallbacks)
@@ -488,4 +472,57 @@ TEST(ConverterHardware, NoRenderNodeMeansNoProfile)
     }
     EXPECT_EQ(HardwareEncoder::usableProfile(QStringLiteral("/usr/bin/ffmpeg")), std::nullopt);
     HardwareEncoder::overrideProfileForTesting(std::nullopt);
+}
+
+TEST(ConverterHardware, ProbeKeepsOnlyEncodersThatWork)
+{
+    const QString ffmpeg = vantle::test::findTool(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(ffmpeg.isEmpty());
+    // Software encoders stand in for hardware ones: what matters is that a working encoder is kept and a
+    // missing one dropped.
+    HardwareEncoderProfile profile;
+    profile.name = QStringLiteral("Stand-in");
+    profile.h264Encoder = QStringLiteral("libx264");
+    profile.hevcEncoder = QStringLiteral("vantle_missing_hevc_encoder");
+    const auto kept = HardwareEncoder::keepWorkingEncoders(ffmpeg, profile);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->h264Encoder, "libx264");
+    EXPECT_TRUE(kept->hevcEncoder.isEmpty());
+
+    profile.h264Encoder = QStringLiteral("vantle_missing_h264_encoder");
+    EXPECT_EQ(HardwareEncoder::keepWorkingEncoders(ffmpeg, profile), std::nullopt);
+
+    // The VAAPI profile on a device that does not exist is refused by ffmpeg itself.
+    EXPECT_EQ(HardwareEncoder::keepWorkingEncoders(ffmpeg, HardwareEncoder::vaapiProfile(QStringLiteral("/nonexistent/renderD999"))),
+              std::nullopt);
+}
+
+TEST_F(ConverterRun, OddSourceNamesAreReadAsFiles)
+{
+    // A relative name that starts with a dash and looks like an ffmpeg protocol is still just a file.
+    const QString name = QStringLiteral("-odd concat:name.mp4");
+    ASSERT_TRUE(QFile::copy(MediaFixtures::smallMp4(), m_dir.filePath(name)));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    const Recorded run = convert(name, ConversionPreset::mkvOriginal, QStringLiteral("out"));
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(run.result && run.result->succeeded()) << run.error().toStdString();
+    EXPECT_EQ(run.file(), QDir(m_dir.filePath("out")).filePath("-odd concat:name - MKV.mkv"));
+    EXPECT_EQ(convertertest::probeCodec(run.file(), "video"), "h264");
+}
+
+TEST(ConverterErrors, DescriptionsAndCancellation)
+{
+    EXPECT_EQ(ConversionService::describeError({}), QString());
+    EXPECT_EQ(ConversionService::describeError(std::make_exception_ptr(DownloadError::missingTool("FFmpeg"))),
+              "FFmpeg is missing from Vantle. Rebuild or download a complete copy of the app.");
+    EXPECT_EQ(ConversionService::describeError(std::make_exception_ptr(std::runtime_error("No space left on device"))),
+              "No space left on device");
+    const auto cancelled = ConversionResult::failure(std::make_exception_ptr(CancellationError()));
+    EXPECT_TRUE(cancelled.isCancelled());
+    EXPECT_FALSE(cancelled.succeeded());
+    const auto done = ConversionResult::success("/x/y.mp4");
+    EXPECT_TRUE(done.succeeded());
+    EXPECT_FALSE(done.isCancelled());
+    EXPECT_TRUE(done.errorDescription().isEmpty());
 }

@@ -1,5 +1,5 @@
-#include "engine/ByteText.h"
 #include "engine/DownloadJob.h"
+#include "engine/ByteText.h"
 
 #include "DownloadTestPrinters.h"
 
@@ -50,16 +50,22 @@ DownloadJob singleJob()
                         .destination = QStringLiteral("/tmp")});
 }
 
-}  // namespace
+} // namespace
 
 TEST(ByteTextTest, TimeAndRateTexts)
 {
     const struct {
         double seconds;
         const char* text;
-    } times[] = {{59.9, "0:59"},   {3599, "59:59"},        {3600, "1:00:00"}, {-5, "0:00"},
-                 {NAN, "0:00"},    {61, "1:01"},           {36000 + 62, "10:01:02"},
-                 {INFINITY, "2562047788015215:30:07"}, {1e300, "2562047788015215:30:07"}};
+    } times[] = {{59.9, "0:59"},
+                 {3599, "59:59"},
+                 {3600, "1:00:00"},
+                 {-5, "0:00"},
+                 {NAN, "0:00"},
+                 {61, "1:01"},
+                 {36000 + 62, "10:01:02"},
+                 {INFINITY, "2562047788015215:30:07"},
+                 {1e300, "2562047788015215:30:07"}};
     for (const auto& c : times)
         EXPECT_EQ(ByteText::time(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
 
@@ -142,7 +148,7 @@ TEST(DownloadJobTest, TwoPartsFinishTogether)
     EXPECT_TRUE(job.remainingIsOverall());
 
     job.recordDownload(line(10'000, 10'000, QStringLiteral("137"), QStringLiteral("/d/x.f137.mp4"), true));
-    EXPECT_EQ(job.status, DownloadStatus::downloading);  // one finished part alone is not enough
+    EXPECT_EQ(job.status, DownloadStatus::downloading); // one finished part alone is not enough
     job.recordDownload(line(500, 1'500, QStringLiteral("140")));
     EXPECT_TRUE(job.isDownloadingAudio());
     EXPECT_EQ(job.displayedTotal(), (DisplaySize{11'500, false}));
@@ -167,11 +173,11 @@ TEST(DownloadJobTest, CountsNeverGoBackExceptAfterARetry)
     EXPECT_EQ(job.status, DownloadStatus::retrying);
     EXPECT_EQ(job.retryCount, 1);
     EXPECT_FALSE(job.speedBytesPerSecond);
-    EXPECT_EQ(job.videoStage().downloaded, 5'000'000);  // kept until its next line
+    EXPECT_EQ(job.videoStage().downloaded, 5'000'000); // kept until its next line
     job.recordDownload(line(1'000, std::nullopt, QStringLiteral("137")));
     EXPECT_EQ(job.videoStage().downloaded, 1'000);
     EXPECT_EQ(job.videoStage().total, 10'000);
-    EXPECT_EQ(job.audioStage().downloaded, 300);  // no new line: old count stays
+    EXPECT_EQ(job.audioStage().downloaded, 300); // no new line: old count stays
     EXPECT_EQ(job.status, DownloadStatus::downloading);
     job.recordDownload(line(900, std::nullopt, QStringLiteral("137")));
     EXPECT_EQ(job.videoStage().downloaded, 1'000);
@@ -180,7 +186,7 @@ TEST(DownloadJobTest, CountsNeverGoBackExceptAfterARetry)
 TEST(DownloadJobTest, TotalsThatDoNotFitAreDropped)
 {
     DownloadJob job = singleJob();
-    job.recordDownload(line(2'000, 1'500));  // total below the count, exact job size too small
+    job.recordDownload(line(2'000, 1'500)); // total below the count, exact job size too small
     EXPECT_FALSE(job.singleStage().total);
     EXPECT_FALSE(job.displayedTotal());
     job.recordDownload(line(2'100, std::nullopt, std::nullopt, std::nullopt, false, 5'000));

@@ -1,9 +1,12 @@
 // The download runner against the real yt-dlp and ffmpeg, served by the loopback HTTP server.
-#include "engine/CancellationError.h"
-#include "engine/DownloadError.h"
 #include "engine/DownloadRunner.h"
+#include "engine/CancellationError.h"
+#include "engine/Captions.h"
+#include "engine/DownloadError.h"
+#include "engine/YouTubeConnectionStatus.h"
 #include "platform/MainThread.h"
 #include "platform/ProcessHandle.h"
+#include "platform/SettingsStore.h"
 
 #include "LoopbackHttpServer.h"
 #include "MediaFixtures.h"
@@ -31,12 +34,12 @@ namespace {
 
 // What the four callbacks delivered, in order, on the main thread.
 struct Recorder {
-    QStringList events;  // "launched", "progress", "retrying 1", "completed"
+    QStringList events; // "launched", "progress", "retrying 1", "completed"
     QList<DownloadProgress> progress;
     QList<int> retries;
     std::shared_ptr<platform::ProcessHandle> process;
     std::optional<DownloadResult> result;
-    DownloadJob folded;  // the job with every progress line folded in, as the queue does it
+    DownloadJob folded; // the job with every progress line folded in, as the queue does it
 
     void start(const DownloadJob& job, const std::shared_ptr<DownloadTaskControl>& control, QObject* receiver,
                std::function<void(Recorder&)> onProgress = {}, std::function<void(Recorder&)> onRetrying = {})
@@ -129,7 +132,7 @@ bool processGroupIsGone(qint64 pid)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(DownloadRunnerTest, DashVideoAndAudioPartsMerge)
 {
@@ -220,13 +223,14 @@ TEST_F(DownloadRunnerTest, RefusedThreeTimesFails)
     timer.start();
     rec.start(job(urls.smallMp4, QStringLiteral("best"), 1, QStringLiteral("mp4")), control, &owner);
     ASSERT_TRUE(rec.waitForResult());
-    EXPECT_GE(timer.elapsed(), 2900);  // the 1 s and 2 s pauses
+    EXPECT_GE(timer.elapsed(), 2900); // the 1 s and 2 s pauses
     EXPECT_EQ(rec.retries, (QList<int>{1, 2}));
     EXPECT_EQ(rec.events.count(QStringLiteral("launched")), 3);
     ASSERT_FALSE(rec.result->succeeded());
     EXPECT_FALSE(rec.result->isCancelled());
     EXPECT_FALSE(rec.result->needsSessionSettings());
-    EXPECT_TRUE(rec.result->errorDescription().contains(QLatin1String("403"))) << rec.result->errorDescription().toStdString();
+    EXPECT_TRUE(rec.result->errorDescription().contains(QLatin1String("403")))
+        << rec.result->errorDescription().toStdString();
 }
 
 TEST_F(DownloadRunnerTest, CancelDuringTheRetryPause)
@@ -266,7 +270,7 @@ TEST_F(DownloadRunnerTest, SizeLimitStopsTheParts)
     ASSERT_FALSE(rec.result->succeeded());
     EXPECT_EQ(rec.result->errorDescription(), sizeLimitText());
     ASSERT_FALSE(rec.progress.isEmpty());
-    EXPECT_GT(rec.progress.last().downloaded, 85'000);  // the report that passed the limit still arrives
+    EXPECT_GT(rec.progress.last().downloaded, 85'000); // the report that passed the limit still arrives
     EXPECT_FALSE(QFileInfo::exists(QDir(destination.path()).filePath(QStringLiteral("manifest.mp4"))));
     ASSERT_TRUE(rec.process);
     EXPECT_TRUE(rec.process->terminationRequested());
@@ -303,15 +307,14 @@ TEST_F(DownloadRunnerTest, CancelStopsTheWholeProcessGroup)
     server.throttle(QStringLiteral("/media/clip.mp4"), 20'000);
     Recorder rec;
     QElapsedTimer sinceCancel;
-    rec.start(job(urls.mp4, QStringLiteral("best"), 1, QStringLiteral("mp4")), control, &owner,
-              [&](Recorder& r) {
-                  if (sinceCancel.isValid())
-                      return;
-                  // What the queue does: flag the control, then stop the process it was given.
-                  sinceCancel.start();
-                  control->cancel();
-                  r.process->terminate();
-              });
+    rec.start(job(urls.mp4, QStringLiteral("best"), 1, QStringLiteral("mp4")), control, &owner, [&](Recorder& r) {
+        if (sinceCancel.isValid())
+            return;
+        // What the queue does: flag the control, then stop the process it was given.
+        sinceCancel.start();
+        control->cancel();
+        r.process->terminate();
+    });
     ASSERT_TRUE(rec.waitForResult());
     ASSERT_TRUE(sinceCancel.isValid());
     EXPECT_LT(sinceCancel.elapsed(), 10'000);
@@ -365,7 +368,7 @@ TEST_F(DownloadRunnerStandInTest, PartsTogetherPassTheLimit)
         ASSERT_TRUE(older.open(QIODevice::WriteOnly));
         older.setFileTime(QDateTime::currentDateTimeUtc().addDays(-2), QFileDevice::FileModificationTime);
     }
-    QThread::msleep(1200);  // its change time must lie clearly before the run
+    QThread::msleep(1200); // its change time must lie clearly before the run
     installYtDlp(QByteArray(R"SH(
 for a in "$@"; do [ "$a" = "--help" ] && exit 0; done
 dest="$(pwd)"; prev=""
@@ -406,11 +409,15 @@ TEST_F(DownloadRunnerStandInTest, FinishedWithoutAResultLine)
 
 TEST_F(DownloadRunnerStandInTest, LastLineWithoutLineFeedAndQuietFailure)
 {
-    // The result line is the last output and has no line feed.
-    const QString file = destination.path() + QStringLiteral("/clip.mp4");
+    // The result line is the last output and has no line feed, and it arrives in two writes that cut the
+    // two bytes of "é" apart.
+    const QString file = destination.path() + QStringLiteral("/Caf\u00e9.mp4");
     ASSERT_TRUE(QFile::copy(MediaFixtures::mp4(), file));
     installYtDlp(QByteArray(R"SH(for a in "$@"; do [ "$a" = "--help" ] && exit 0; done
-printf 'RESULT|)SH") + file.toUtf8() + "'\n");
+printf 'RESULT|%s/Caf\303' ")SH") + destination.path().toUtf8() + R"SH("
+sleep 0.3
+printf '\251.mp4'
+)SH");
     Recorder rec;
     rec.start(job(QStringLiteral("http://127.0.0.1:9/v"), QStringLiteral("best"), 1, QStringLiteral("mp4")), control,
               &owner);
@@ -421,8 +428,66 @@ printf 'RESULT|)SH") + file.toUtf8() + "'\n");
     // Exit status 1 without any output: the fallback sentence.
     installYtDlp(QByteArray("exit 1\n"));
     Recorder quiet;
-    quiet.start(job(QStringLiteral("http://127.0.0.1:9/v"), QStringLiteral("best"), 1, QStringLiteral("mp4")),
-                control, &owner);
+    quiet.start(job(QStringLiteral("http://127.0.0.1:9/v"), QStringLiteral("best"), 1, QStringLiteral("mp4")), control,
+                &owner);
     ASSERT_TRUE(quiet.waitForResult());
     EXPECT_EQ(quiet.result->errorDescription(), QStringLiteral("The download failed."));
+}
+
+// YouTube's sign-in refusal cannot be had offline: the stand-in prints it (and logs its arguments).
+TEST_F(DownloadRunnerStandInTest, SignInRefusalIsRepeatedOnceWithTheSession)
+{
+    installYtDlp(tools.logArguments() + R"SH(for a in "$@"; do [ "$a" = "--help" ] && exit 0; done
+echo "ERROR: [youtube] abcdefghijk: Sign in to confirm you're not a bot. This helps protect our community." >&2
+exit 1
+)SH");
+    const QString youtube = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+
+    // No sign-in source chosen: one attempt, the sign-in error at once, no 403 repeat.
+    Recorder plain;
+    plain.start(job(youtube, QStringLiteral("18"), 1, QStringLiteral("mp4")), control, &owner);
+    ASSERT_TRUE(plain.waitForResult());
+    EXPECT_TRUE(plain.result->needsSessionSettings());
+    EXPECT_EQ(plain.result->errorDescription(),
+              QStringLiteral("YouTube needs a signed-in browser session. Open Settings \u2192 YouTube sign-in, choose "
+                             "your browser, sign in there, then try again."));
+    EXPECT_EQ(plain.events.count(QStringLiteral("launched")), 1);
+    EXPECT_TRUE(plain.retries.isEmpty());
+
+    // A cookies file chosen: a second attempt with "--cookies" and "--verbose"; its refusal ends the download.
+    const QString cookies = destination.path() + QStringLiteral("/cookies.txt");
+    {
+        QFile file(cookies);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# Netscape HTTP Cookie File\n");
+    }
+    platform::SettingsStore::shared().setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("file"));
+    platform::SettingsStore::shared().setValue(QStringLiteral("youtubeCookieFile"), cookies);
+    YouTubeConnectionStatus::shared().reset();
+    QFile::remove(tools.argumentLogPath());
+    Recorder session;
+    session.start(job(youtube, QStringLiteral("18"), 1, QStringLiteral("mp4")), control, &owner);
+    ASSERT_TRUE(session.waitForResult());
+    EXPECT_TRUE(session.result->needsSessionSettings());
+    EXPECT_TRUE(session.result->errorDescription().startsWith(QLatin1String("YouTube still requires verification.")));
+    EXPECT_EQ(session.events.count(QStringLiteral("launched")), 2);
+    const QList<QByteArray> logged = tools.argumentLog().split('\n');
+    EXPECT_EQ(logged.count("--cookies"), 1);
+    EXPECT_EQ(logged.count("--verbose"), 1);
+    EXPECT_TRUE(waitUntil(
+        [] { return YouTubeConnectionStatus::shared().state() == YouTubeConnectionStatus::State::needsAttention; }));
+
+    // The caption run repeats the same way, without "--verbose".
+    QFile::remove(tools.argumentLogPath());
+    try {
+        YTDLPService::transcript(QUrl(youtube), SubtitleTrack{QStringLiteral("en"), QStringLiteral("English"), false},
+                                 std::make_shared<AnalysisControl>());
+        FAIL() << "expected an error";
+    } catch (const DownloadError& e) {
+        EXPECT_TRUE(e.needsSessionSettings());
+    }
+    const QList<QByteArray> captionRuns = tools.argumentLog().split('\n');
+    EXPECT_EQ(captionRuns.count("--cookies"), 1);
+    EXPECT_EQ(captionRuns.count("--skip-download"), 2);
+    EXPECT_EQ(captionRuns.count("--verbose"), 0);
 }

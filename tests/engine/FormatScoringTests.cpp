@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -405,6 +406,63 @@ TEST(DownloadFormatPolicyTest, NativePlaybackAndCodecNames)
                           {"theora", "THEORA"},     {"vp8.0", "VP8.0"}, {"", ""}};
     for (const Case& c : cases)
         EXPECT_EQ(DownloadFormatPolicy::label(QString::fromLatin1(c.codec)), QString::fromLatin1(c.label));
+}
+
+}  // namespace
+
+namespace {
+
+// Answers of the real yt-dlp for the loopback DASH and HLS fixtures, saved as they came.
+QJsonObject savedAnswer(const char* name)
+{
+    QFile file(QStringLiteral(ENGINE_TEST_DATA "/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+TEST(SavedAnswerTest, DashWithADurationAndLouderOpus)
+{
+    QJsonObject answer = savedAnswer("dash-manifest.json");
+    answer[QStringLiteral("duration")] = 30;
+    // Give the Opus track the higher rate: H.264 still takes AAC, VP9 takes Opus.
+    QJsonArray formats = answer[QStringLiteral("formats")].toArray();
+    for (qsizetype i = 0; i < formats.size(); ++i) {
+        QJsonObject f = formats.at(i).toObject();
+        if (f[QStringLiteral("format_id")] == QStringLiteral("4")) {
+            f[QStringLiteral("abr")] = 160;
+            f[QStringLiteral("tbr")] = 160;
+            formats[i] = f;
+        }
+    }
+    answer[QStringLiteral("formats")] = formats;
+
+    const VideoInfo info = videoInfo(answer, QUrl(answer[QStringLiteral("webpage_url")].toString()));
+    EXPECT_EQ(ids(info.formats), (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
+    EXPECT_EQ(ids(info.recipeFormats), (QStringList{QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("1")}));
+    const VideoFormat& h264 = info.recipeFormats.at(0);
+    const VideoFormat& vp9 = info.recipeFormats.at(1);
+    EXPECT_EQ(h264.audioFormatID, QStringLiteral("3"));
+    EXPECT_EQ(vp9.audioFormatID, QStringLiteral("4"));
+    EXPECT_EQ(h264.estimatedBytes, 1125000);     // 30 s × 300 kbit/s
+    EXPECT_EQ(h264.estimatedAudioBytes, 240000);  // 30 s × 64 kbit/s
+    EXPECT_EQ(h264.displayedSourceSize(), (DisplaySize{1365000, true}));
+    EXPECT_EQ(h264.displayedSourceSize()->previewLabel(), QStringLiteral("Estimated 1.4 MB"));
+    EXPECT_EQ(vp9.estimatedAudioBytes, 600000);  // 30 s × 160 kbit/s
+    EXPECT_EQ(vp9.outputExtension(), QStringLiteral("mkv"));
+    EXPECT_EQ(info.site, QStringLiteral("Generic"));
+    EXPECT_EQ(info.title, QStringLiteral("manifest"));
+}
+
+TEST(SavedAnswerTest, HlsMuxedSizes)
+{
+    const QJsonObject answer = savedAnswer("hls-master.json");
+    const VideoInfo info = videoInfo(answer, QUrl(answer[QStringLiteral("webpage_url")].toString()));
+    ASSERT_EQ(info.formats.size(), 2);
+    EXPECT_EQ(info.formats.at(0).id, QStringLiteral("400"));
+    EXPECT_EQ(info.formats.at(0).estimatedBytes, 100100);  // 2 s × 400.4 kbit/s
+    EXPECT_EQ(info.formats.at(1).estimatedBytes, 58850);   // 2 s × 235.4 kbit/s
+    EXPECT_EQ(info.formats.at(0).displayedSourceSize(), (DisplaySize{100100, true}));
+    EXPECT_EQ(info.formats.at(0).displayedSourceSize()->label(), QStringLiteral("\u2248 100 KB"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
+#include "engine/ProgressLines.h"
 #include "engine/Captions.h"
 #include "engine/DownloadRunner.h"
-#include "engine/ProgressLines.h"
 
 #include "DownloadTestPrinters.h"
 
@@ -22,7 +22,7 @@ DownloadJob jobWith(int parts, std::optional<qint64> limit = std::nullopt)
                         .maximumSourceBytes = limit});
 }
 
-}  // namespace
+} // namespace
 
 TEST(ParseProgressTest, Fields)
 {
@@ -53,7 +53,7 @@ TEST(ParseProgressTest, Table)
         {u"PROGRESS|1|nan|10|NA|5|downloading|f", false, 0, {}, {}, {}},
         {u"PROGRESS|1|9223372036854775808|10|NA|5|downloading|f", false, 0, {}, {}, {}},
         {u"PROGRESS|1|1e30|10|NA|5|downloading|f", false, 0, {}, {}, {}},
-        {u"PROGRESS|1|5|10|NA|5|downloading", false, 0, {}, {}, {}},  // seven fields
+        {u"PROGRESS|1|5|10|NA|5|downloading", false, 0, {}, {}, {}}, // seven fields
         {u"PROGRESS|1|0|0|NA|0|downloading|f", true, 0, std::nullopt, 0.0, QStringLiteral("f")},
         {u"PROGRESS|1|12.9|-4|NA|-2|downloading|f", true, 12, std::nullopt, std::nullopt, QStringLiteral("f")},
         {u"PROGRESS|1|5|9223372036854775808|NA|NA|downloading|f", true, 5, std::nullopt, std::nullopt,
@@ -101,7 +101,7 @@ TEST(DownloadOutputReaderTest, SizeLimitCountsPartsTogether)
     // A later count of the same part replaces the earlier one: 40 + 50 stays within 100.
     DownloadOutputReader again(job);
     again.handleLine("PROGRESS|0|90|NA|NA|NA|downloading|f");
-    again.handleLine("PROGRESS|0|40|NA|NA|NA|downloading|f");  // restarted after a refusal
+    again.handleLine("PROGRESS|0|40|NA|NA|NA|downloading|f"); // restarted after a refusal
     EXPECT_FALSE(again.handleLine("PROGRESS|3|50|NA|NA|NA|downloading|g").stopForSizeLimit);
 }
 
@@ -164,17 +164,54 @@ TEST(DownloadArgumentsTest, FullCommandLine)
                                                {QStringLiteral("--cookies"), QStringLiteral("/tmp/c.txt")},
                                                {QStringLiteral("--js-runtimes"), QStringLiteral("deno:/d")});
     const QStringList expected{
-        "--ignore-config", "--no-playlist", "--no-warnings", "--newline", "--progress", "--continue",
-        "--retries", "2", "--fragment-retries", "3", "--retry-sleep", "1", "--progress-delta", "0.05",
+        "--ignore-config",
+        "--no-playlist",
+        "--no-warnings",
+        "--newline",
+        "--progress",
+        "--continue",
+        "--retries",
+        "2",
+        "--fragment-retries",
+        "3",
+        "--retry-sleep",
+        "1",
+        "--progress-delta",
+        "0.05",
         "--progress-template",
         "download:PROGRESS|%(info.format_id)s|%(progress.downloaded_bytes)s|%(progress.total_bytes)s|"
         "%(progress.total_bytes_estimate)s|%(progress.speed)s|%(progress.status)s|%(progress.filename)s",
-        "--print", "after_move:RESULT|%(filepath)s", "--ffmpeg-location", "/opt/ff/bin", "--paths",
-        "/home/u/Videos", "--output", "%(title)s.%(ext)s", "--format", "137+140", "--max-filesize", "1000000",
+        "--print",
+        "after_move:RESULT|%(filepath)s",
+        "--ffmpeg-location",
+        "/opt/ff/bin",
+        "--paths",
+        "/home/u/Videos",
+        "--output",
+        "%(title)s.%(ext)s",
+        "--format",
+        "137+140",
+        "--max-filesize",
+        "1000000",
         "--abort-on-unavailable-fragments",
-        "--write-auto-subs", "--sub-langs", "^pt\\-BR\\.x$", "--sub-format", "srt/best", "--convert-subs", "srt",
-        "--merge-output-format", "mp4", "--remux-video", "mp4", "--js-runtimes", "deno:/d", "--cookies",
-        "/tmp/c.txt", "--verbose", "--", "https://www.youtube.com/watch?v=abc&t=1"};
+        "--write-auto-subs",
+        "--sub-langs",
+        "^pt\\-BR\\.x$",
+        "--sub-format",
+        "srt/best",
+        "--convert-subs",
+        "srt",
+        "--merge-output-format",
+        "mp4",
+        "--remux-video",
+        "mp4",
+        "--js-runtimes",
+        "deno:/d",
+        "--cookies",
+        "/tmp/c.txt",
+        "--verbose",
+        "--",
+        "https://www.youtube.com/watch?v=abc&t=1"};
     EXPECT_EQ(args, expected);
 }
 
@@ -195,7 +232,7 @@ TEST(DownloadArgumentsTest, AudioOnlyAndPlainAttempt)
     EXPECT_FALSE(args.contains(QStringLiteral("--remux-video")));
     EXPECT_FALSE(args.contains(QStringLiteral("--max-filesize")));
     EXPECT_FALSE(args.contains(QStringLiteral("--verbose")));
-    EXPECT_FALSE(args.contains(QStringLiteral("--cookies")));  // session arguments only on a session attempt
+    EXPECT_FALSE(args.contains(QStringLiteral("--cookies"))); // session arguments only on a session attempt
     EXPECT_EQ(args.mid(args.size() - 2), (QStringList{"--", "http://127.0.0.1:8080/-v"}));
 
     // mkv remuxes, webm neither merges nor remuxes.
@@ -209,15 +246,35 @@ TEST(DownloadArgumentsTest, AudioOnlyAndPlainAttempt)
 
 TEST(CaptionArgumentsTest, CommandLine)
 {
-    const QStringList args = captionArguments(QUrl(QStringLiteral("https://youtu.be/abc")),
-                                              SubtitleTrack{QStringLiteral("en.1"), QStringLiteral("English"), false},
-                                              QStringLiteral("/usr/bin/ffmpeg"), QStringLiteral("/tmp/VantleTranscript-X"),
-                                              {}, {QStringLiteral("--cookies-from-browser"), QStringLiteral("firefox")});
-    const QStringList expected{"--ignore-config", "--no-playlist", "--no-warnings", "--skip-download",
-                               "--socket-timeout", "20", "--retries", "2", "--write-subs", "--sub-langs",
-                               "^en\\.1$", "--sub-format", "srt/vtt/best", "--convert-subs", "srt",
-                               "--ffmpeg-location", "/usr/bin", "--paths", "/tmp/VantleTranscript-X", "--output",
-                               "caption.%(ext)s", "--cookies-from-browser", "firefox", "--",
+    const QStringList args =
+        captionArguments(QUrl(QStringLiteral("https://youtu.be/abc")),
+                         SubtitleTrack{QStringLiteral("en.1"), QStringLiteral("English"), false},
+                         QStringLiteral("/usr/bin/ffmpeg"), QStringLiteral("/tmp/VantleTranscript-X"), {},
+                         {QStringLiteral("--cookies-from-browser"), QStringLiteral("firefox")});
+    const QStringList expected{"--ignore-config",
+                               "--no-playlist",
+                               "--no-warnings",
+                               "--skip-download",
+                               "--socket-timeout",
+                               "20",
+                               "--retries",
+                               "2",
+                               "--write-subs",
+                               "--sub-langs",
+                               "^en\\.1$",
+                               "--sub-format",
+                               "srt/vtt/best",
+                               "--convert-subs",
+                               "srt",
+                               "--ffmpeg-location",
+                               "/usr/bin",
+                               "--paths",
+                               "/tmp/VantleTranscript-X",
+                               "--output",
+                               "caption.%(ext)s",
+                               "--cookies-from-browser",
+                               "firefox",
+                               "--",
                                "https://youtu.be/abc"};
     EXPECT_EQ(args, expected);
 }

@@ -226,12 +226,20 @@ TEST_F(SessionContextTest, CookiesFileFirstLineRule)
     EXPECT_EQ(sessionMessage([&] { YouTubeSessionContext::validatedCookieData(home + QStringLiteral("/cookies")); }),
               kBadCookieFile);
 
-    // Through make(), a refused file leaves no private folder behind.
+    // Through make(), a refused file leaves no private folder behind (in a temporary location of its own, as
+    // other tests make session folders at the same time).
     settings().setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("file"));
     settings().setValue(QStringLiteral("youtubeCookieFile"), home + QStringLiteral("/cookies/rule.txt"));
-    const QStringList before = QDir(QDir::tempPath()).entryList({QStringLiteral("VantleSession-*")}, QDir::Dirs);
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
     EXPECT_EQ(sessionMessage([] { YouTubeSessionContext::make(kVideo, true); }), kBadCookieFile);
-    EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("VantleSession-*")}, QDir::Dirs), before);
+    EXPECT_TRUE(QDir(temporary.path()).isEmpty());
+    if (savedTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTemp);
 }
 
 TEST_F(SessionContextTest, ChromePicksTheNewestProfile)

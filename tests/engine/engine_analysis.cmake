@@ -5,3 +5,4 @@ vantle_add_test(engine_analysis_tests
     ${CMAKE_CURRENT_LIST_DIR}/YouTubeErrorsTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LinkAnalysisTests.cpp
   LINKS vantle_engine)
+target_compile_definitions(engine_analysis_tests PRIVATE ENGINE_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")

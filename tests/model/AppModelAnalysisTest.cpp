@@ -194,7 +194,8 @@ TEST_F(AppModelAnalysisTest, StatusTextsOfAnOlderRequestAreDropped)
     drainMainThread();
     EXPECT_EQ(m_model->analysisMessage(), QStringLiteral("new"));
     m_engine->succeed(a, video(QStringLiteral("Stale")));
-    platform::WorkerPool::waitForDone(20000);
+    // The stale request's task has ended (and posted its result) once only b's task is left.
+    ASSERT_TRUE(waitUntil([] { return platform::WorkerPool::pool().activeThreadCount() <= 1; }));
     drainMainThread();
     EXPECT_TRUE(m_model->isAnalyzing());
     EXPECT_FALSE(m_model->video());

@@ -127,7 +127,10 @@ public:
         call->path = path;
         m_inspections.push_back(call);
         m_changed.notify_all();
-        m_changed.wait(lock, [&] { return call->answer.has_value(); });
+        m_changed.wait(lock, [&] { return call->answer.has_value() || m_closed; });
+        ++m_answered;
+        if (!call->answer)
+            throw CancellationError();
         if (auto* info = std::get_if<ConversionMediaInfo>(&*call->answer))
             return *info;
         std::rethrow_exception(std::get<std::exception_ptr>(*call->answer));
@@ -136,6 +139,12 @@ public:
     {
         std::lock_guard guard(m_lock);
         return static_cast<int>(m_inspections.size());
+    }
+    // Inspections that have returned to the model's worker.
+    int answeredCount() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_answered;
     }
     bool waitForInspections(int count)
     {
@@ -147,15 +156,26 @@ public:
         return m_inspections.at(index)->path;
     }
     void answerInspection(int index, const ConversionMediaInfo& info) { answer(index, info); }
+    // The inspections run on parallel workers: find a file's call by its path.
+    int inspectionIndex(const QString& path) const
+    {
+        std::lock_guard guard(m_lock);
+        for (size_t i = 0; i < m_inspections.size(); ++i) {
+            if (m_inspections[i]->path == path)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
     template <typename Error>
     void failInspection(int index, const Error& error)
     {
         answer(index, std::make_exception_ptr(error));
     }
-    // Lets every inspection still waiting end (call before the engine goes away).
+    // Lets every inspection still waiting, or still to come, end (call before the engine goes away).
     void releaseAll()
     {
         std::lock_guard guard(m_lock);
+        m_closed = true;
         for (auto& call : m_inspections) {
             if (!call->answer)
                 call->answer = std::make_exception_ptr(CancellationError());
@@ -216,6 +236,8 @@ private:
     VideoInfo m_analysisResult;
     std::exception_ptr m_analysisError;
     std::vector<std::shared_ptr<Inspection>> m_inspections;
+    bool m_closed = false;
+    int m_answered = 0;
 };
 
 // Panels that answer with what the test set, and a log of what was revealed.

@@ -170,6 +170,10 @@ struct LoopbackHttpServer::Impl {
         QByteArray name;
         QByteArray value;
     };
+    struct CutRule {
+        qint64 bytes = 0;
+        int remaining = 0;
+    };
     struct Connection {
         int fd = -1;
         std::thread thread;
@@ -189,6 +193,7 @@ struct LoopbackHttpServer::Impl {
     QMap<QString, FailRule> failRules;
     QMap<QString, qint64> throttles;
     QMap<QString, CookieRule> cookieRules;
+    QMap<QString, CutRule> cutRules;
     QMap<QString, int> counts;
     QMap<QString, qint64> bytesSent;
     QList<Request> log;
@@ -203,12 +208,19 @@ struct LoopbackHttpServer::Impl {
     // Returns false when the connection must be closed.
     bool handleRequest(int fd, const Request& request, bool keepAlive);
 
-    bool sendAll(int fd, const char* data, qint64 length, qint64 rate, const QString& countPath,
-                 Clock::time_point started, qint64& paced);
+    // How a body goes out: at most rate bytes per second (0: no limit); cut off after cutAfter bytes
+    // (negative: never).
+    struct Pace {
+        qint64 rate = 0;
+        qint64 cutAfter = -1;
+        Clock::time_point started = Clock::now();
+        qint64 sent = 0;
+    };
+    bool sendAll(int fd, const char* data, qint64 length, const QString& countPath, Pace* pace);
     bool sendResponse(int fd, const Request& request, int status, const QByteArray& contentType,
                       const QByteArray& body, const QList<std::pair<QByteArray, QByteArray>>& extra, bool keepAlive,
-                      qint64 rate);
-    bool sendFile(int fd, const Request& request, const QString& filePath, bool keepAlive, qint64 rate);
+                      Pace pace);
+    bool sendFile(int fd, const Request& request, const QString& filePath, bool keepAlive, Pace pace);
     void addSent(const QString& path, qint64 bytes)
     {
         std::lock_guard lock(mutex);
@@ -318,6 +330,12 @@ void LoopbackHttpServer::requireCookie(const QString& path, const QByteArray& na
 {
     std::lock_guard lock(d->mutex);
     d->cookieRules.insert(normalisedPath(path), Impl::CookieRule{name, value});
+}
+
+void LoopbackHttpServer::cutAfter(const QString& path, qint64 bytes, int times)
+{
+    std::lock_guard lock(d->mutex);
+    d->cutRules.insert(normalisedPath(path), Impl::CutRule{std::max<qint64>(0, bytes), times});
 }
 
 int LoopbackHttpServer::requestCount(const QString& path) const
@@ -542,7 +560,7 @@ bool LoopbackHttpServer::Impl::handleRequest(int fd, const Request& request, boo
     const QString& path = request.path;
     std::optional<int> failStatus;
     bool cookieRefused = false;
-    qint64 rate = 0;
+    Pace pace;
     Handler handler;
     std::optional<Page> page;
     QString filePath;
@@ -558,7 +576,11 @@ bool LoopbackHttpServer::Impl::handleRequest(int fd, const Request& request, boo
         if (const CookieRule* rule = findRule(cookieRules, path); rule && request.cookie(rule->name) != rule->value)
             cookieRefused = true;
         if (const qint64* r = findRule(throttles, path))
-            rate = *r;
+            pace.rate = *r;
+        if (CutRule* rule = findRule(cutRules, path); rule && rule->remaining > 0 && !failStatus && !cookieRefused) {
+            --rule->remaining;
+            pace.cutAfter = rule->bytes;
+        }
         if (auto it = handlers.constFind(path); it != handlers.constEnd())
             handler = it.value();
         else if (auto pageIt = pages.constFind(path); pageIt != pages.constEnd())
@@ -569,34 +591,38 @@ bool LoopbackHttpServer::Impl::handleRequest(int fd, const Request& request, boo
 
     if (failStatus)
         return sendResponse(fd, request, *failStatus, "text/plain; charset=utf-8",
-                            reasonPhrase(*failStatus) + "\n", {}, keepAlive, 0);
+                            reasonPhrase(*failStatus) + "\n", {}, keepAlive, Pace());
     if (cookieRefused)
-        return sendResponse(fd, request, 403, "text/plain; charset=utf-8", "Sign in required\n", {}, keepAlive, 0);
+        return sendResponse(fd, request, 403, "text/plain; charset=utf-8", "Sign in required\n", {}, keepAlive, Pace());
     if (request.method != "GET" && request.method != "HEAD")
         return sendResponse(fd, request, 405, "text/plain; charset=utf-8", "Method Not Allowed\n",
-                            {{"Allow", "GET, HEAD"}}, keepAlive, 0);
+                            {{"Allow", "GET, HEAD"}}, keepAlive, Pace());
     if (handler) {
         const Response response = handler(request);
         return sendResponse(fd, request, response.status, response.contentType, response.body,
-                            response.extraHeaders, keepAlive, rate);
+                            response.extraHeaders, keepAlive, pace);
     }
     if (page)
-        return sendResponse(fd, request, 200, page->contentType, page->body, {}, keepAlive, rate);
+        return sendResponse(fd, request, 200, page->contentType, page->body, {}, keepAlive, pace);
     if (!filePath.isEmpty())
-        return sendFile(fd, request, filePath, keepAlive, rate);
-    return sendResponse(fd, request, 404, "text/plain; charset=utf-8", "Not Found\n", {}, keepAlive, 0);
+        return sendFile(fd, request, filePath, keepAlive, pace);
+    return sendResponse(fd, request, 404, "text/plain; charset=utf-8", "Not Found\n", {}, keepAlive, Pace());
 }
 
-bool LoopbackHttpServer::Impl::sendAll(int fd, const char* data, qint64 length, qint64 rate,
-                                       const QString& countPath, Clock::time_point started, qint64& paced)
+bool LoopbackHttpServer::Impl::sendAll(int fd, const char* data, qint64 length, const QString& countPath, Pace* pace)
 {
     qint64 offset = 0;
     while (offset < length) {
         if (stopping)
             return false;
         qint64 piece = length - offset;
-        if (rate > 0)
-            piece = std::min<qint64>(piece, std::max<qint64>(1, rate / 20));
+        if (pace && pace->cutAfter >= 0) {
+            piece = std::min(piece, pace->cutAfter - pace->sent);
+            if (piece <= 0)
+                return false;  // cut off here: the caller closes the connection
+        }
+        if (pace && pace->rate > 0)
+            piece = std::min<qint64>(piece, std::max<qint64>(1, pace->rate / 20));
         const ssize_t sent = ::send(fd, data + offset, static_cast<size_t>(piece), MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR)
@@ -606,10 +632,12 @@ bool LoopbackHttpServer::Impl::sendAll(int fd, const char* data, qint64 length, 
         offset += sent;
         if (!countPath.isEmpty())
             addSent(countPath, sent);
-        if (rate > 0) {
-            paced += sent;
+        if (!pace)
+            continue;
+        pace->sent += sent;
+        if (pace->rate > 0) {
             // Sleep until the bytes sent so far match the rate, in short steps so a stop is seen quickly.
-            const auto due = started + std::chrono::microseconds(paced * 1000000 / rate);
+            const auto due = pace->started + std::chrono::microseconds(pace->sent * 1000000 / pace->rate);
             while (!stopping && Clock::now() < due)
                 std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(20)));
         }
@@ -620,7 +648,7 @@ bool LoopbackHttpServer::Impl::sendAll(int fd, const char* data, qint64 length, 
 bool LoopbackHttpServer::Impl::sendResponse(int fd, const Request& request, int status,
                                             const QByteArray& contentType, const QByteArray& body,
                                             const QList<std::pair<QByteArray, QByteArray>>& extra, bool keepAlive,
-                                            qint64 rate)
+                                            Pace pace)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     head += "Date: " + httpDate(std::time(nullptr)) + "\r\n";
@@ -631,24 +659,23 @@ bool LoopbackHttpServer::Impl::sendResponse(int fd, const Request& request, int 
         head += name + ": " + value + "\r\n";
     head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";
-    qint64 paced = 0;
-    const auto started = Clock::now();
-    if (!sendAll(fd, head.constData(), head.size(), 0, {}, started, paced))
+    if (!sendAll(fd, head.constData(), head.size(), {}, nullptr))
         return false;
     if (request.method == "HEAD")
         return true;
-    return sendAll(fd, body.constData(), body.size(), rate, request.path, started, paced);
+    pace.started = Clock::now();
+    return sendAll(fd, body.constData(), body.size(), request.path, &pace);
 }
 
 bool LoopbackHttpServer::Impl::sendFile(int fd, const Request& request, const QString& filePath, bool keepAlive,
-                                        qint64 rate)
+                                        Pace pace)
 {
     const int file = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (file < 0 || ::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (file >= 0)
             ::close(file);
-        return sendResponse(fd, request, 404, "text/plain; charset=utf-8", "Not Found\n", {}, keepAlive, 0);
+        return sendResponse(fd, request, 404, "text/plain; charset=utf-8", "Not Found\n", {}, keepAlive, Pace());
     }
     struct FileCloser {
         int fd;
@@ -662,7 +689,7 @@ bool LoopbackHttpServer::Impl::sendFile(int fd, const Request& request, const QS
         rangeHeader.isEmpty() ? std::nullopt : parseRange(rangeHeader, size, unsatisfiable);
     if (unsatisfiable)
         return sendResponse(fd, request, 416, "text/plain; charset=utf-8", "Range Not Satisfiable\n",
-                            {{"Content-Range", "bytes */" + QByteArray::number(size)}}, keepAlive, 0);
+                            {{"Content-Range", "bytes */" + QByteArray::number(size)}}, keepAlive, Pace());
 
     const qint64 start = range ? range->start : 0;
     const qint64 end = range ? range->end : size - 1;
@@ -682,13 +709,12 @@ bool LoopbackHttpServer::Impl::sendFile(int fd, const Request& request, const QS
     head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";
 
-    qint64 paced = 0;
-    const auto started = Clock::now();
-    if (!sendAll(fd, head.constData(), head.size(), 0, {}, started, paced))
+    if (!sendAll(fd, head.constData(), head.size(), {}, nullptr))
         return false;
     if (request.method == "HEAD")
         return true;
 
+    pace.started = Clock::now();
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
     qint64 offset = start;
     qint64 remaining = length;
@@ -697,7 +723,7 @@ bool LoopbackHttpServer::Impl::sendFile(int fd, const Request& request, const QS
             ::pread(file, chunk.data(), static_cast<size_t>(std::min<qint64>(remaining, chunk.size())), offset);
         if (got <= 0)
             return false;  // the file shrank under us: the client sees a short body and the connection closes
-        if (!sendAll(fd, chunk.constData(), got, rate, request.path, started, paced))
+        if (!sendAll(fd, chunk.constData(), got, request.path, &pace))
             return false;
         offset += got;
         remaining -= got;

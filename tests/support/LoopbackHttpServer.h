@@ -31,6 +31,7 @@ namespace vantle::test {
 //   failFirst(path, n)         the first n requests of that path get 403 (or another status), then normal.
 //   throttle(path, rate)       the body is sent at about rate bytes per second (for cancel tests).
 //   requireCookie(path, n, v)  403 unless the request carries the cookie n=v.
+//   cutAfter(path, bytes)      the body is cut off after that many bytes and the connection closed.
 // Every request is counted per path (requestCount) and recorded (requests()).
 //
 // Connections are kept alive unless the client asks "Connection: close" or speaks HTTP/1.0.
@@ -74,6 +75,9 @@ public:
     void failFirst(const QString& path, int count, int status = 403);
     void throttle(const QString& path, qint64 bytesPerSecond);  // 0 removes the throttle
     void requireCookie(const QString& path, const QByteArray& name, const QByteArray& value);
+    // The next `times` answers of that path send their headers and only the first `bytes` bytes of the
+    // body, then close the connection (a dropped transfer; clients see a short read).
+    void cutAfter(const QString& path, qint64 bytes, int times = 1);
 
     // Observations.
     int requestCount(const QString& path) const;  // exact path, every method

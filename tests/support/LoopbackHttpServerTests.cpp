@@ -281,6 +281,20 @@ TEST_F(LoopbackHttpServerTest, PagesAndHandlersAnswerGeneratedContent)
     EXPECT_EQ(server.requests().value(0).query, "v=abc");
 }
 
+TEST_F(LoopbackHttpServerTest, CutAfterDropsTheConnectionMidBodyOnce)
+{
+    server.cutAfter(QStringLiteral("/media/clip.mp4"), 300);
+    Client first(server.port());
+    first.send("GET /media/clip.mp4 HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(first.waitForClose());
+    const auto cut = first.readResponse();
+    EXPECT_EQ(cut.status, 200);
+    EXPECT_EQ(cut.headers.value("content-length"), "1000");  // promised the whole file...
+    EXPECT_EQ(cut.body, content.left(300));                  // ...and sent only the start
+    Client second(server.port());
+    EXPECT_EQ(second.get("/media/clip.mp4").body, content);
+}
+
 TEST_F(LoopbackHttpServerTest, ConnectionCloseAndHttp10CloseAfterTheResponse)
 {
     Client keepAlive(server.port());

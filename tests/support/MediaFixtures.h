@@ -24,8 +24,8 @@ class LoopbackHttpServer;
 //    protocol "http", no height/codecs (yt-dlp does not probe direct files), "timestamp" from
 //    Last-Modified. No duration.
 //  * DASH, server.url("/dash/manifest.mpd"): extractor "generic", id/title "manifest", five formats, all
-//    protocol "http_dash_segments" (fragments fetched from the server: an init segment + 2 one-second
-//    chunks each):
+//    protocol "http_dash_segments" (fragments fetched from the server: an init segment + 2 or 3
+//    one-second chunks each), "tbr" set, no "filesize", and no "duration" at the top level:
 //        "0"  mp4  avc1.42c01e  640x360  acodec "none"   (video only, ~300 kbit/s)
 //        "1"  mp4  avc1.42c00c  320x180  acodec "none"   (video only, ~150 kbit/s)
 //        "2"  webm vp09.00.21.08 640x360 acodec "none"   (video only, ~250 kbit/s)

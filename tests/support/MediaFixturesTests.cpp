@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using vantle::test::LoopbackHttpServer;
 using vantle::test::MediaFixtures;
 using vantle::test::runTool;
@@ -145,6 +148,46 @@ TEST_F(FixtureTest, YtDlpReadsADirectFile)
     EXPECT_EQ(formats[0].toObject().value(QStringLiteral("url")).toString(), urls.mp4);
 }
 
+TEST_F(FixtureTest, YtDlpReadsEveryDirectFileType)
+{
+    struct Case {
+        QString url;
+        QString formatId;  // yt-dlp derives it from the Content-Type's subtype
+        QString ext;
+        bool audioOnly;
+    };
+    const QList<Case> cases = {
+        {urls.webm, QStringLiteral("webm"), QStringLiteral("webm"), false},
+        {urls.hevcMkv, QStringLiteral("x-matroska"), QStringLiteral("mkv"), false},
+        {urls.videoOnlyMp4, QStringLiteral("mp4"), QStringLiteral("mp4"), false},
+        {urls.mp3, QStringLiteral("mpeg"), QStringLiteral("mp3"), true},
+        {urls.m4a, QStringLiteral("mp4"), QStringLiteral("m4a"), true},
+        {urls.wav, QStringLiteral("wav"), QStringLiteral("wav"), true},
+    };
+    // One yt-dlp per file, side by side: each spends most of its time starting up.
+    QList<QJsonObject> results(cases.size());
+    std::vector<std::thread> threads;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        threads.emplace_back([&, i] {
+            const auto result = runTool(QStringLiteral("yt-dlp"),
+                                        {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"),
+                                         QStringLiteral("--dump-single-json"), cases[i].url});
+            results[i] = QJsonDocument::fromJson(result.standardOutput).object();
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].url.toStdString());
+        const QJsonArray formats = results[i].value(QStringLiteral("formats")).toArray();
+        ASSERT_EQ(formats.size(), 1);
+        const QJsonObject f = formats[0].toObject();
+        EXPECT_EQ(f.value(QStringLiteral("format_id")).toString(), cases[i].formatId);
+        EXPECT_EQ(f.value(QStringLiteral("ext")).toString(), cases[i].ext);
+        EXPECT_EQ(f.value(QStringLiteral("vcodec")).toString() == QStringLiteral("none"), cases[i].audioOnly);
+    }
+}
+
 TEST_F(FixtureTest, YtDlpReadsDashAsSeparateVideoAndAudioFormats)
 {
     const QJsonObject info = dumpJson(urls.dash);
@@ -257,6 +300,16 @@ TEST_F(FixtureTest, YtDlpDownloadsThroughTheServer)
     for (const auto& request : server->requests())
         sawRange |= request.path == QStringLiteral("/media/clip.mp4") && !request.header("range").isEmpty();
     EXPECT_TRUE(sawRange);
+
+    // A transfer cut off half way is resumed with a Range request and still gives the same bytes.
+    server->cutAfter(QStringLiteral("/media/small.mp4"), 20000);
+    const auto resumed = runTool(QStringLiteral("yt-dlp"),
+                                 {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"),
+                                  QStringLiteral("--no-progress"), QStringLiteral("-o"),
+                                  out.filePath(QStringLiteral("resumed.%(ext)s")), urls.smallMp4});
+    ASSERT_TRUE(resumed.succeeded()) << resumed.standardError.toStdString();
+    EXPECT_EQ(readFile(out.filePath(QStringLiteral("resumed.mp4"))), readFile(MediaFixtures::smallMp4()));
+    EXPECT_GE(server->requestCount(QStringLiteral("/media/small.mp4")), 2);
 
     // DASH video + audio, merged by the real ffmpeg.
     const auto dash = runTool(QStringLiteral("yt-dlp"),

@@ -9,7 +9,7 @@
 
 TEST(VideoToolTest, TitlesAreTheRawValuesInSidebarOrder)
 {
-    const QStringList expected{"Compress Video", "Change Speed",  "Remove Audio",   "Replace Audio", "Trim & Split",
+    const QStringList expected{"Compress Video", "Change Speed", "Remove Audio",  "Replace Audio", "Trim & Split",
                                "Crop & Resize",  "Merge Videos", "Add Subtitles", "Audio Cleanup", "GIF Maker"};
     QStringList titles;
     for (VideoTool tool : videotool::allCases()) {

@@ -25,7 +25,10 @@ protected:
         AccessibilitySettings::shared().clearForced();
         Theme::shared().setDark(false);
     }
-    static void force(AccessibilitySettings::Setting s, bool value) { AccessibilitySettings::shared().setForced(s, value); }
+    static void force(AccessibilitySettings::Setting s, bool value)
+    {
+        AccessibilitySettings::shared().setForced(s, value);
+    }
     static void enter(QWidget* w)
     {
         QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
@@ -51,7 +54,7 @@ const ButtonState kStates[] = {
     {"disabled under the pointer", false, true, false},
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LooksTest, SecondaryButtonFollowsTheStateTable)
 {
@@ -59,7 +62,8 @@ TEST_F(LooksTest, SecondaryButtonFollowsTheStateTable)
         qreal fill, brightness, opacity, offset, scale;
     };
     const Expected expected[] = {
-        {0.045, 0, 1, 0, 1}, {0.09, 0.035, 1, -1, 1}, {0.09, 0.035, 0.75, 0, 0.98}, {0.045, 0, 0.4, 0, 1}, {0.045, 0, 0.4, 0, 1},
+        {0.045, 0, 1, 0, 1},   {0.09, 0.035, 1, -1, 1}, {0.09, 0.035, 0.75, 0, 0.98},
+        {0.045, 0, 0.4, 0, 1}, {0.045, 0, 0.4, 0, 1},
     };
     for (bool reduceMotion : {false, true}) {
         for (size_t i = 0; i < std::size(kStates); ++i) {
@@ -89,8 +93,10 @@ TEST_F(LooksTest, PrimaryButtonFollowsTheStateTableInBothSchemes)
         for (bool reduceMotion : {false, true}) {
             for (size_t i = 0; i < std::size(kStates); ++i) {
                 const ButtonState& s = kStates[i];
-                const auto look = looks::primaryButton(s.enabled, s.hovered ? 1 : 0, s.pressed ? 1 : 0, reduceMotion, dark);
-                SCOPED_TRACE(std::string(s.name) + (dark ? " / dark" : " / light") + (reduceMotion ? " / reduce motion" : ""));
+                const auto look =
+                    looks::primaryButton(s.enabled, s.hovered ? 1 : 0, s.pressed ? 1 : 0, reduceMotion, dark);
+                SCOPED_TRACE(std::string(s.name) + (dark ? " / dark" : " / light") +
+                             (reduceMotion ? " / reduce motion" : ""));
                 // Dark: a white block with black text; light: a black block with white text.
                 EXPECT_EQ(look.fill, dark ? QColor(Qt::white) : QColor(Qt::black));
                 EXPECT_EQ(look.text, dark ? QColor(Qt::black) : QColor(Qt::white));
@@ -138,8 +144,9 @@ TEST_F(LooksTest, GlassSurfaceChoosesOpaqueOrMaterialLook)
             for (bool contrast : {false, true}) {
                 for (bool prominent : {false, true}) {
                     for (bool tinted : {false, true}) {
-                        SCOPED_TRACE(testing::Message() << "dark " << dark << " rt " << reduceTransparency << " ic " << contrast
-                                                        << " prominent " << prominent << " tint " << tinted);
+                        SCOPED_TRACE(testing::Message()
+                                     << "dark " << dark << " rt " << reduceTransparency << " ic " << contrast
+                                     << " prominent " << prominent << " tint " << tinted);
                         const auto look = looks::glassSurface(prominent, tinted ? std::optional(tint) : std::nullopt,
                                                               reduceTransparency, contrast, dark);
                         if (reduceTransparency || contrast) {
@@ -199,7 +206,7 @@ TEST_F(LooksTest, PressAndHoverApplyAtOnceUnderReduceMotion)
         Theme::shared().setDark(dark);
         PrimaryButton primary(QStringLiteral("Get started"));
         enter(&primary);
-        EXPECT_DOUBLE_EQ(primary.currentLook().opacity, 0.88);  // no animation: at once
+        EXPECT_DOUBLE_EQ(primary.currentLook().opacity, 0.88); // no animation: at once
         EXPECT_DOUBLE_EQ(primary.currentLook().offsetY, 0);
         primary.setDown(true);
         Q_EMIT primary.pressed();
@@ -236,7 +243,7 @@ TEST_F(LooksTest, QuietSurfaceWidgetLiftsOnlyWithLiftAndMotion)
     force(AccessibilitySettings::Setting::increaseContrast, true);
     enter(&card);
     EXPECT_DOUBLE_EQ(card.currentLook().borderOpacity, 0.3);
-    EXPECT_DOUBLE_EQ(card.currentLook().shadowOpacity, 0.055);  // at once
+    EXPECT_DOUBLE_EQ(card.currentLook().shadowOpacity, 0.055); // at once
     EXPECT_DOUBLE_EQ(card.currentLook().liftOffsetY, 0);
 }
 
@@ -259,7 +266,7 @@ TEST_F(LooksTest, AccessibilityOverridesAndAnimationDurations)
     EXPECT_EQ(a11y.animationDuration(180), 0);
     EXPECT_EQ(changes, 1);
     force(AccessibilitySettings::Setting::reduceMotion, true);
-    EXPECT_EQ(changes, 1);  // no change, no signal
+    EXPECT_EQ(changes, 1); // no change, no signal
     QObject::disconnect(&a11y, nullptr, &a11y, nullptr);
 }
 
@@ -272,4 +279,36 @@ TEST_F(LooksTest, AppearanceTextPicksTheScheme)
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::windowBackground(true));
     Theme::shared().setDark(false);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::windowBackground(false));
+}
+
+#include "ui/QuietTextFieldStyle.h"
+
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStyleOptionFrame>
+
+TEST_F(LooksTest, EveryLineEditGetsTheQuietFieldUnlessItOptsOut)
+{
+    QuietTextFieldStyle style;
+    QLineEdit field;
+    field.setStyle(&style);
+    QLineEdit plain;
+    plain.setProperty("quietTextField", false);
+    plain.setStyle(&style);
+    EXPECT_TRUE(QuietTextFieldStyle::appliesTo(&field));
+    EXPECT_FALSE(QuietTextFieldStyle::appliesTo(&plain));
+    // Padded 11 by 9 on the card, plus the room for its resting shadow.
+    const QMargins m = QuietTextFieldStyle::shadowMargins();
+    const QSize contents(100, 16);
+    QStyleOptionFrame option;
+    option.initFrom(&field);
+    EXPECT_EQ(style.sizeFromContents(QStyle::CT_LineEdit, &option, contents, &field),
+              contents + QSize(22 + m.left() + m.right(), 18 + m.top() + m.bottom()));
+    EXPECT_EQ(style.pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field), 0);
+    // Drawn: the card's control-background fill shows inside the field.
+    field.resize(200, field.sizeHint().height());
+    const QImage image = field.grab().toImage();
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), Theme::controlBackground(false));
+    QSpinBox spin;
+    EXPECT_FALSE(QuietTextFieldStyle::appliesTo(spin.findChild<QLineEdit*>()));
 }

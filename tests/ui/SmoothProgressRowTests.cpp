@@ -45,12 +45,12 @@ protected:
     double now = 100.0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SmoothProgressRowTest, FirstHalfRisesEvenlyOverNineTenthsOfASecond)
 {
     auto row = makeRow(0.5);
-    EXPECT_EQ(row->accessibilityValue(), QStringLiteral("50 percent"));  // the target, from the start
+    EXPECT_EQ(row->accessibilityValue(), QStringLiteral("50 percent")); // the target, from the start
     EXPECT_DOUBLE_EQ(row->displayed(), 0.0);
     EXPECT_EQ(row->trailingText(), QStringLiteral("0%"));
     advance(*row, 0.45);
@@ -101,7 +101,7 @@ TEST_F(SmoothProgressRowTest, OutOfRangeValuesAreClampedAndShareAKey)
     const double midway = row->displayed();
     EXPECT_GT(midway, 0.3);
     EXPECT_LT(midway, 1.0);
-    row->setFraction(1.5);  // same target: the run goes on undisturbed
+    row->setFraction(1.5); // same target: the run goes on undisturbed
     EXPECT_DOUBLE_EQ(row->displayed(), midway);
     EXPECT_TRUE(row->isEasing());
     advance(*row, 0.76);
@@ -145,7 +145,7 @@ TEST_F(SmoothProgressRowTest, NewFractionDuringARiseStartsFromWhereTheBarStands)
     auto row = makeRow(0.5);
     advance(*row, 0.45);
     ASSERT_NEAR(row->displayed(), 0.25, 1e-9);
-    row->setFraction(0.75);  // rise 0.5 from 0.25: 0.9 s
+    row->setFraction(0.75); // rise 0.5 from 0.25: 0.9 s
     advance(*row, 0.45);
     EXPECT_NEAR(row->displayed(), 0.5, 1e-9);
     EXPECT_EQ(row->accessibilityValue(), QStringLiteral("75 percent"));

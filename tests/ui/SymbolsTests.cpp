@@ -18,8 +18,8 @@ QSet<QString> symbolNamesInSources()
     const QRegularExpression called(QStringLiteral(
         R"re((?:[Ss]ymbol\w*|glyph|icon|PlaceholderPage\([^;]*?,)\s*\(?\s*(?:QStringLiteral\()?"([a-z][a-z0-9.]*)")re"));
     QSet<QString> names;
-    QDirIterator it(QStringLiteral(VANTLE_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(VANTLE_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
         if (!file.open(QIODevice::ReadOnly))
@@ -49,12 +49,12 @@ QSet<QString> symbolNamesInSources()
     return names;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SymbolsTest, EveryNameUsedInTheCodeHasAGlyph)
 {
     const QSet<QString> used = symbolNamesInSources();
-    ASSERT_GT(used.size(), 10);  // the scan found the sources
+    ASSERT_GT(used.size(), 10); // the scan found the sources
     for (const char* sample : {"arrow.down.to.line", "sparkles", "arrow.down.circle.fill", "sparkles.tv"})
         EXPECT_TRUE(used.contains(QString::fromLatin1(sample))) << sample;
     for (const QString& name : used)
@@ -63,7 +63,8 @@ TEST(SymbolsTest, EveryNameUsedInTheCodeHasAGlyph)
 
 TEST(SymbolsTest, TheIconFontDrawsEveryEntry)
 {
-    ASSERT_TRUE(symbols::fontAvailable()) << "the Material Icons font (fonts-material-design-icons-iconfont) is missing";
+    ASSERT_TRUE(symbols::fontAvailable())
+        << "the Material Icons font (fonts-material-design-icons-iconfont) is missing";
     const QFontMetrics metrics(symbols::font(16));
     for (const QString& name : symbols::knownNames())
         EXPECT_TRUE(metrics.inFont(QChar(*symbols::codepoint(name)))) << qPrintable(name);

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "engine/ConversionPreset.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <optional>
+
+class AppModel;
+class ChoiceCard;
+class ConverterProgressRow;
+class PrimaryButton;
+class QCheckBox;
+class QLabel;
+class SecondaryButton;
+struct ConversionMediaInfo;
+
+namespace pagekit {
+class LineLimitedLabel;
+class MiddleElidedLabel;
+class SymbolLabel;
+} // namespace pagekit
+
+// The converter page: header, the empty state or the chosen file with its details, the output folder,
+// the Trash switch, the progress or completion card, and the error card. A pure view of the model.
+class ConverterPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConverterPage(AppModel* model, QWidget* parent = nullptr);
+
+    // The chosen-file card's detail line for a file's information: "1920 × 1080 · H264 · 24.3 MB · 3:12",
+    // each part present only when its data is.
+    static QString detailLine(const ConversionMediaInfo& info);
+
+    // What is shown now (for tests and diagnostics).
+    bool showsEmptyState() const;
+    bool showsFileCard() const;
+    bool showsDestination() const;
+    bool showsTrashSwitch() const;
+    bool showsProgressCard() const;
+    bool showsCompletionCard() const;
+    bool showsErrorCard() const;
+    QString fileName() const;
+    QString detailText() const;
+    QString progressHeading() const;
+    QString writtenText() const;
+    QString completionFileName() const;
+    QString errorText() const;
+    QString destinationPath() const;
+    QCheckBox* trashSwitch() const { return m_trash; }
+    SecondaryButton* fileChangeButton() const { return m_fileChange; }
+    SecondaryButton* folderChangeButton() const { return m_folderChange; }
+    SecondaryButton* cancelButton() const { return m_cancel; }
+    SecondaryButton* showButton() const { return m_show; }
+    PrimaryButton* chooseButton() const { return m_choose; }
+
+private:
+    void refresh();
+
+    AppModel* m_model;
+    QWidget* m_empty;
+    PrimaryButton* m_choose;
+    QWidget* m_fileCard;
+    pagekit::LineLimitedLabel* m_fileName;
+    QLabel* m_detail;
+    SecondaryButton* m_fileChange;
+    QWidget* m_destination;
+    pagekit::MiddleElidedLabel* m_folder;
+    SecondaryButton* m_folderChange;
+    QCheckBox* m_trash;
+    QWidget* m_progressCard;
+    QLabel* m_progressHeading;
+    SecondaryButton* m_cancel;
+    ConverterProgressRow* m_progress;
+    QLabel* m_written;
+    QWidget* m_completionCard;
+    QLabel* m_outputName;
+    SecondaryButton* m_show;
+    QWidget* m_errorCard;
+    pagekit::SymbolLabel* m_error;
+};
+
+// The output-format panel's items: heading, note, the VIDEO and AUDIO ONLY preset cards.
+class ConverterOptions : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConverterOptions(AppModel* model, QWidget* parent = nullptr);
+    ChoiceCard* card(ConversionPreset preset) const { return m_cards.value(preset); }
+    QList<ConversionPreset> shownPresets() const { return m_order; }
+
+private:
+    void refresh();
+    AppModel* m_model;
+    QHash<ConversionPreset, ChoiceCard*> m_cards;
+    QList<ConversionPreset> m_order;
+};
+
+// The Convert bar: "Convert video" or "Convert audio", enabled by canConvert.
+class ConvertBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConvertBar(AppModel* model, QWidget* parent = nullptr);
+    PrimaryButton* button() const { return m_button; }
+
+private:
+    void refresh();
+    AppModel* m_model;
+    PrimaryButton* m_button;
+};

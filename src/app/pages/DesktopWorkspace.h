@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/Workspace.h"
+
+// The desktop's file panels and file manager: QFileDialog for the folder and file panels, the file
+// manager's org.freedesktop.FileManager1 ShowItems over D-Bus to show a file selected, falling back to
+// opening its folder; links open in the default application.
+class DesktopWorkspace final : public platform::Workspace {
+public:
+    std::optional<QString> chooseFolder(const QString& startFolder) override;
+    std::optional<QString> chooseFile(const QString& message) override;
+    void reveal(const QString& path) override;
+    bool openUrl(const QUrl& url) override;
+
+    // Installs a DesktopWorkspace as platform::Workspace::shared() (called once at start-up).
+    static void install();
+};

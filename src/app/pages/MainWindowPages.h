@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/PageFactories.h"
+
+// Puts the download page with its quality panel, the converter page with its output-format panel, and
+// the settings page with the About panel into the main window's factories.
+namespace mainwindowpages {
+
+void install(PageFactories& factories);
+
+// Installs the desktop's file panels and file manager for the models (once, at start-up).
+void installDesktopWorkspace();
+
+} // namespace mainwindowpages

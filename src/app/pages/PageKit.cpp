@@ -1,0 +1,310 @@
+#include "app/pages/PageKit.h"
+
+#include "ui/QuietSurface.h"
+#include "ui/SymbolView.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+namespace pagekit {
+
+namespace {
+
+QPalette::ColorRole role(Tone tone)
+{
+    switch (tone) {
+    case Tone::primary:
+        return QPalette::WindowText;
+    case Tone::secondary:
+        return QPalette::PlaceholderText;
+    case Tone::tertiary:
+        return QPalette::Dark;
+    }
+    return QPalette::WindowText;
+}
+
+SymbolView::Tone symbolTone(Tone tone)
+{
+    switch (tone) {
+    case Tone::primary:
+        return SymbolView::Tone::primary;
+    case Tone::secondary:
+        return SymbolView::Tone::secondary;
+    case Tone::tertiary:
+        return SymbolView::Tone::tertiary;
+    }
+    return SymbolView::Tone::primary;
+}
+
+} // namespace
+
+QLabel* text(const QString& value, const QFont& font, Tone tone, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(value);
+    label->setFont(font);
+    label->setForegroundRole(role(tone));
+    return label;
+}
+
+QLabel* wrappingText(const QString& value, const QFont& font, Tone tone, QWidget* parent)
+{
+    QLabel* label = text(value, font, tone, parent);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return label;
+}
+
+MiddleElidedLabel::MiddleElidedLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void MiddleElidedLabel::setFullText(const QString& text)
+{
+    m_full = text;
+    setToolTip(text);
+    setAccessibleName(text);
+    elide();
+    updateGeometry();
+}
+
+QSize MiddleElidedLabel::minimumSizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4, fontMetrics().height()};
+}
+
+QSize MiddleElidedLabel::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(m_full), fontMetrics().height()};
+}
+
+void MiddleElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void MiddleElidedLabel::elide()
+{
+    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideMiddle, qMax(0, contentsRect().width()));
+    if (shown != QLabel::text())
+        QLabel::setText(shown);
+}
+
+LineLimitedLabel::LineLimitedLabel(int lines, QWidget* parent) : QLabel(parent), m_lines(lines)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void LineLimitedLabel::setFullText(const QString& text)
+{
+    m_full = text;
+    setAccessibleName(text);
+    QLabel::setText(limited(qMax(1, contentsRect().width())));
+    updateGeometry();
+}
+
+QString LineLimitedLabel::limited(int width) const
+{
+    const QFontMetrics metrics(font());
+    QTextLayout layout(m_full, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QString shown;
+    int count = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        ++count;
+        if (count == m_lines) {
+            const QString rest = m_full.mid(line.textStart());
+            const QString last = metrics.elidedText(rest.simplified(), Qt::ElideRight, width);
+            shown += last;
+            break;
+        }
+        shown += m_full.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return count == 0 ? m_full : shown;
+}
+
+int LineLimitedLabel::heightForWidth(int width) const
+{
+    const QFontMetrics metrics(font());
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, qMax(1, width), 100000), Qt::TextWordWrap, limited(width));
+    return qMin(bounds.height(), metrics.lineSpacing() * m_lines);
+}
+
+QSize LineLimitedLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int width = qMin(metrics.horizontalAdvance(m_full), 420);
+    return {width, heightForWidth(width)};
+}
+
+QSize LineLimitedLabel::minimumSizeHint() const
+{
+    return {QFontMetrics(font()).horizontalAdvance(QStringLiteral("Wwwww…")), QFontMetrics(font()).height()};
+}
+
+void LineLimitedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    const QString shown = limited(qMax(1, contentsRect().width()));
+    if (shown != QLabel::text())
+        QLabel::setText(shown);
+}
+
+SymbolLabel::SymbolLabel(const QString& symbol, const QString& value, const QFont& font, Tone tone, QWidget* parent)
+    : QWidget(parent)
+{
+    QHBoxLayout* layout = row(this, 7);
+    m_symbol = new SymbolView(symbol, font.pixelSize() > 0 ? font.pixelSize() : 13, this);
+    m_symbol->setTone(symbolTone(tone));
+    m_label = wrappingText(value, font, tone, this);
+    layout->addWidget(m_symbol, 0, Qt::AlignTop);
+    layout->addWidget(m_label, 1);
+    setAccessibleName(value);
+}
+
+void SymbolLabel::setText(const QString& value)
+{
+    m_label->setText(value);
+    setAccessibleName(value);
+}
+
+QString SymbolLabel::text() const
+{
+    return m_label->text();
+}
+
+SegmentedSwitch::SegmentedSwitch(const QStringList& segments, const QString& accessibleName, QWidget* parent)
+    : QWidget(parent), m_group(new QButtonGroup(this))
+{
+    setAccessibleName(accessibleName);
+    QHBoxLayout* layout = row(this, 0);
+    m_group->setExclusive(true);
+    for (int i = 0; i < segments.size(); ++i) {
+        auto* button = new QPushButton(segments.at(i), this);
+        button->setCheckable(true);
+        button->setAccessibleName(segments.at(i));
+        button->setAccessibleDescription(accessibleName);
+        button->setFont(Theme::font(TextStyle::callout, QFont::Medium));
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_group->addButton(button, i);
+        layout->addWidget(button);
+    }
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
+        if (picked)
+            picked(id);
+    });
+}
+
+void SegmentedSwitch::setCurrent(int index)
+{
+    const QSignalBlocker blocker(m_group);
+    if (QAbstractButton* button = m_group->button(index))
+        button->setChecked(true);
+}
+
+int SegmentedSwitch::current() const
+{
+    return m_group->checkedId();
+}
+
+QPushButton* SegmentedSwitch::segment(int index) const
+{
+    return qobject_cast<QPushButton*>(m_group->button(index));
+}
+
+QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins)
+{
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QHBoxLayout* row(QWidget* owner, int spacing, const QMargins& margins)
+{
+    auto* layout = new QHBoxLayout(owner);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QuietSurface* card(qreal radius, QBoxLayout*& layout, bool vertical, int spacing, const QMargins& padding,
+                   QWidget* parent)
+{
+    auto* surface = new QuietSurface(radius, false, parent);
+    if (vertical)
+        layout = new QVBoxLayout(surface);
+    else
+        layout = new QHBoxLayout(surface);
+    // The surface keeps room for its shadow in its own contents margins; the padding goes on the layout.
+    layout->setContentsMargins(padding);
+    layout->setSpacing(spacing);
+    return surface;
+}
+
+QuietSurface* symbolTile(const QString& symbol, qreal pointSize, QFont::Weight weight, int side, qreal radius,
+                         QWidget* parent)
+{
+    auto* tile = new QuietSurface(radius, false, parent);
+    auto* layout = new QVBoxLayout(tile);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new SymbolView(symbol, pointSize, tile);
+    icon->setWeight(weight);
+    icon->setTone(SymbolView::Tone::secondary);
+    layout->addWidget(icon, 0, Qt::AlignCenter);
+    const QMargins shadow = tile->shadowMargins();
+    tile->setFixedSize(side + shadow.left() + shadow.right(), side + shadow.top() + shadow.bottom());
+    return tile;
+}
+
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    line->setFixedHeight(1);
+    return line;
+}
+
+QFont tracked(QFont font, qreal tracking)
+{
+    font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return font;
+}
+
+void clear(QBoxLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        if (QLayout* inner = item->layout())
+            delete inner;
+        delete item;
+    }
+}
+
+} // namespace pagekit

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "ui/Theme.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+
+class QBoxLayout;
+class QButtonGroup;
+class QHBoxLayout;
+class QuietSurface;
+class QVBoxLayout;
+class SymbolView;
+
+// Small building blocks shared by the main window's pages.
+namespace pagekit {
+
+enum class Tone { primary, secondary, tertiary };
+
+// A plain-text label (outside text is never read as markup) in the given font and tone.
+QLabel* text(const QString& value, const QFont& font, Tone tone = Tone::primary, QWidget* parent = nullptr);
+// The same, wrapping onto as many lines as it needs.
+QLabel* wrappingText(const QString& value, const QFont& font, Tone tone = Tone::primary, QWidget* parent = nullptr);
+// A one-line label that elides the middle of its text to the width it is given (paths).
+class MiddleElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit MiddleElidedLabel(QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    QString fullText() const { return m_full; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+    QString m_full;
+};
+// A label of at most `lines` lines; text beyond them is cut with an ellipsis.
+class LineLimitedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit LineLimitedLabel(int lines, QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    QString fullText() const { return m_full; }
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString limited(int width) const;
+    int m_lines;
+    QString m_full;
+};
+
+// A row of a symbol and a text ("label with symbol"); the text is plain and wraps.
+class SymbolLabel : public QWidget {
+    Q_OBJECT
+public:
+    SymbolLabel(const QString& symbol, const QString& text, const QFont& font, Tone tone, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const;
+    QLabel* label() const { return m_label; }
+
+private:
+    SymbolView* m_symbol;
+    QLabel* m_label;
+};
+
+// A two-segment (or more) switch; clicking a segment calls `picked` with its index. setCurrent() moves
+// the marked segment without calling back.
+class SegmentedSwitch : public QWidget {
+    Q_OBJECT
+public:
+    SegmentedSwitch(const QStringList& segments, const QString& accessibleName, QWidget* parent = nullptr);
+    void setCurrent(int index);
+    int current() const;
+    QPushButton* segment(int index) const;
+    std::function<void(int)> picked;
+
+private:
+    QButtonGroup* m_group;
+};
+
+// A vertical layout with no margins and the given spacing.
+QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins = {});
+QHBoxLayout* row(QWidget* owner, int spacing, const QMargins& margins = {});
+// A quiet surface with a layout of the given kind, spacing and padding.
+QuietSurface* card(qreal radius, QBoxLayout*& layout, bool vertical, int spacing, const QMargins& padding,
+                   QWidget* parent = nullptr);
+// A symbol framed in a square tile on a quiet surface.
+QuietSurface* symbolTile(const QString& symbol, qreal pointSize, QFont::Weight weight, int side, qreal radius,
+                         QWidget* parent = nullptr);
+// A horizontal hairline.
+QWidget* divider(QWidget* parent = nullptr);
+// A font with letter tracking in pixels.
+QFont tracked(QFont font, qreal tracking);
+// Removes and deletes (later) every item of a layout.
+void clear(QBoxLayout* layout);
+
+} // namespace pagekit

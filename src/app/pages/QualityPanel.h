@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class AppModel;
+class ChoiceCard;
+class PrimaryButton;
+class QComboBox;
+class QLabel;
+class QVBoxLayout;
+
+namespace pagekit {
+class SegmentedSwitch;
+class SymbolLabel;
+} // namespace pagekit
+
+// The quality panel's items beside the download page: "Quality", the Video/Audio switch and either the
+// placeholder, the MP3 choice, or the quality list with its notes and the subtitle picker. The switch,
+// the cards and the picker act on user input only; refreshes from the model are silent.
+class QualityContent : public QWidget {
+    Q_OBJECT
+public:
+    explicit QualityContent(AppModel* model, QWidget* parent = nullptr);
+
+    // "placeholder", "audio" or "video".
+    QString mode() const;
+    pagekit::SegmentedSwitch* mediaSwitch() const { return m_switch; }
+    QComboBox* subtitlePicker() const { return m_subtitles; }
+    QList<ChoiceCard*> qualityCards() const { return m_cards; }
+    ChoiceCard* mp3Card() const { return m_mp3; }
+    // Texts shown now: placeholder title, format note, estimate note, no-match label (empty when hidden).
+    QString placeholderTitle() const;
+    QString formatNote() const;
+    QString estimateNote() const;
+    bool showsNoMatch() const;
+    bool showsSubtitlePicker() const;
+    bool showsNoSubtitles() const;
+
+private:
+    void refresh();
+    void rebuildQualities();
+    void refreshSelection();
+    void refreshSubtitles();
+
+    AppModel* m_model;
+    pagekit::SegmentedSwitch* m_switch;
+    QWidget* m_placeholder;
+    class SymbolView* m_placeholderSymbol;
+    QLabel* m_placeholderTitle;
+    QWidget* m_audio;
+    ChoiceCard* m_mp3;
+    QWidget* m_video;
+    QVBoxLayout* m_cardList;
+    QList<ChoiceCard*> m_cards;
+    QStringList m_cardsKey;
+    pagekit::SymbolLabel* m_noMatch;
+    QLabel* m_formatNote;
+    QLabel* m_estimateNote;
+    QLabel* m_noSubtitles;
+    QComboBox* m_subtitles;
+    QLabel* m_subtitleNote;
+    QStringList m_subtitleKey;
+};
+
+// The Download bar under the quality panel: "Download video" or "Download audio", enabled by
+// canDownload.
+class DownloadBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit DownloadBar(AppModel* model, QWidget* parent = nullptr);
+    PrimaryButton* button() const { return m_button; }
+
+private:
+    void refresh();
+    AppModel* m_model;
+    PrimaryButton* m_button;
+};

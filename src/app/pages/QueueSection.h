@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/WorkspacePage.h"
+
+#include <QHash>
+#include <QList>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+
+class AppModel;
+class DownloadJob;
+class QLabel;
+class QVBoxLayout;
+class SecondaryButton;
+
+// One plain line of the queue: title, status word, byte progress as text, the one action button
+// ("Show", "Sign in", "Cancel" or "Retry", in that order of precedence) and "Convert to MP4" for a
+// finished download. Its buttons call the closures the section binds by job id.
+class JobLine : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> cancel, retry, reveal, convert, sessionSettings;
+    };
+    JobLine(const DownloadJob& job, bool conversionBusy, Actions actions, QWidget* parent = nullptr);
+    void update(const DownloadJob& job, bool conversionBusy);
+
+    QString actionTitle() const;
+    SecondaryButton* actionButton() const { return m_action; }
+    SecondaryButton* convertButton() const { return m_convert; }
+    QString progressText() const;
+    // The action-button title for a job: "Show", "Sign in", "Cancel" or "Retry".
+    static QString actionTitle(const DownloadJob& job);
+    // The byte progress line of a job.
+    static QString progressText(const DownloadJob& job);
+
+private:
+    Actions m_actions;
+    QLabel* m_title;
+    QLabel* m_status;
+    QLabel* m_progress;
+    SecondaryButton* m_action;
+    SecondaryButton* m_convert;
+};
+
+// The queue section of the download page: "Downloads" with the count, the sign-in banner, and the jobs
+// grouped IN PROGRESS / QUEUED / RECENT (newest first); empty groups leave no trace.
+class QueueSection : public QWidget {
+    Q_OBJECT
+public:
+    using ShowPage = std::function<void(const WorkspacePage&)>;
+    QueueSection(AppModel* model, ShowPage showPage, QWidget* parent = nullptr);
+
+    // The row actions, bound by job id and looking the job up when they run.
+    void cancelJob(const QUuid& id);
+    void retryJob(const QUuid& id);
+    void revealJob(const QUuid& id);
+    void convertJob(const QUuid& id);
+    void openSessionSettings();
+
+    // What the section shows, top to bottom: group headings and job ids (as "job:<id>").
+    QStringList shownItems() const;
+    QString countText() const;
+    bool isBannerVisible() const;
+    JobLine* line(const QUuid& id) const { return m_lines.value(id); }
+
+private:
+    void refresh();
+    void rebuild();
+
+    AppModel* m_model;
+    ShowPage m_showPage;
+    QLabel* m_count;
+    QWidget* m_banner;
+    QLabel* m_empty;
+    QVBoxLayout* m_list;
+    QStringList m_key;
+    QStringList m_shown;
+    QHash<QUuid, JobLine*> m_lines;
+};

@@ -1,0 +1,120 @@
+#include "app/ChoiceCard.h"
+#include "app/ConverterProgressRow.h"
+#include "app/OnboardingView.h"
+#include "app/Palette.h"
+#include "app/ThumbnailView.h"
+#include "ui/AccessibilitySettings.h"
+#include "ui/Theme.h"
+
+#include "LoopbackHttpServer.h"
+#include "TestEnvironment.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using vantle::test::waitUntil;
+
+namespace {
+
+class PiecesTest : public ::testing::Test {
+protected:
+    void SetUp() override { AccessibilitySettings::shared().clearForced(); }
+    void TearDown() override { AccessibilitySettings::shared().clearForced(); }
+};
+
+// Counts the pixels of the image close to a colour.
+int pixelsNear(const QImage& image, const QColor& color, int tolerance = 24)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += qAbs(c.red() - color.red()) < tolerance && qAbs(c.green() - color.green()) < tolerance &&
+                     qAbs(c.blue() - color.blue()) < tolerance;
+        }
+    return count;
+}
+
+} // namespace
+
+TEST_F(PiecesTest, ChoiceCardShowsTheModelsChoiceAndCallsItsAction)
+{
+    int calls = 0;
+    ChoiceCard card(QStringLiteral("1080p"), QStringLiteral("MP4 · H.264"), QStringLiteral("Best"), false,
+                    [&] { ++calls; });
+    card.resize(360, card.sizeHint().height());
+    EXPECT_FALSE(card.isChecked());
+    EXPECT_EQ(card.accessibleDescription(), QStringLiteral("Premium quality"));
+    QTest::mouseClick(&card, Qt::LeftButton);
+    EXPECT_EQ(calls, 1);
+    // The card does not toggle itself: it shows what the owner says.
+    EXPECT_FALSE(card.isChecked());
+    card.setSelected(true);
+    EXPECT_TRUE(card.isChecked()); // announced as selected
+
+    ChoiceCard plain(QStringLiteral("MP3"), std::nullopt, std::nullopt, true, {});
+    EXPECT_TRUE(plain.accessibleDescription().isEmpty());
+    EXPECT_LT(plain.sizeHint().height(), card.sizeHint().height());
+}
+
+TEST_F(PiecesTest, ThumbnailShowsThePlaceholderUntilAnImageArrives)
+{
+    vantle::test::LoopbackHttpServer server;
+    QImage red(32, 20, QImage::Format_RGB32);
+    red.fill(QColor(220, 30, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    server.addPage(QStringLiteral("/thumb.png"), png, "image/png");
+    server.addPage(QStringLiteral("/broken.png"), QByteArray("not an image"), "image/png");
+
+    ThumbnailView none(std::nullopt);
+    none.resize(170, 104);
+    EXPECT_FALSE(none.hasImage());
+
+    ThumbnailView missing(QUrl(server.url(QStringLiteral("/missing.png"))));
+    ThumbnailView broken(QUrl(server.url(QStringLiteral("/broken.png"))));
+    ThumbnailView good(QUrl(server.url(QStringLiteral("/thumb.png"))));
+    good.resize(170, 104);
+    ASSERT_TRUE(waitUntil([&] { return good.hasImage(); }, 30000));
+    vantle::test::processEventsFor(200);
+    EXPECT_FALSE(missing.hasImage());
+    EXPECT_FALSE(broken.hasImage());
+    // The image fills the frame (cropped, not letter-boxed).
+    const QImage shown = good.grab().toImage();
+    EXPECT_GT(pixelsNear(shown, QColor(220, 30, 30)), shown.width() * shown.height() * 8 / 10);
+}
+
+TEST_F(PiecesTest, ConverterProgressRowIsTheSmoothRowTitledConverting)
+{
+    ConverterProgressRow row;
+    EXPECT_EQ(row.title(), QStringLiteral("Converting"));
+    EXPECT_EQ(row.trailingText(), QStringLiteral("Processing"));
+    row.setFraction(0.5);
+    EXPECT_EQ(row.accessibilityValue(), QStringLiteral("50 percent"));
+}
+
+TEST_F(PiecesTest, OnboardingColumnFadesInUnlessMotionIsReduced)
+{
+    AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, false);
+    OnboardingView view([] {});
+    EXPECT_DOUBLE_EQ(view.appearOpacity(), 0.0);
+    EXPECT_DOUBLE_EQ(view.appearOffset(), 8.0);
+    view.resize(600, 610);
+    view.show();
+    EXPECT_LT(view.appearOpacity(), 1.0);
+    ASSERT_TRUE(waitUntil([&] { return view.appearOpacity() == 1.0; }, 10000));
+    EXPECT_DOUBLE_EQ(view.appearOffset(), 0.0);
+    // In the 600-wide sheet the column keeps its 410 maximum.
+    EXPECT_LE(view.centreColumn()->width(), 410);
+
+    AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, true);
+    OnboardingView still([] {});
+    still.show();
+    EXPECT_DOUBLE_EQ(still.appearOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(still.appearOffset(), 0.0);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "QueueTestSupport.h"
+
+#include "app/WorkspacePage.h"
+#include "ui/AccessibilitySettings.h"
+
+#include <QApplication>
+#include <QList>
+
+namespace pagestest {
+
+// The page changes a page asked for.
+struct PageLog {
+    QList<WorkspacePage> pages;
+    std::function<void(const WorkspacePage&)> recorder()
+    {
+        return [this](const WorkspacePage& page) { pages.append(page); };
+    }
+};
+
+// A model on the queue fakes (downloads, inspections and conversions played by the test), motion off.
+class PageFixture : public queuetest::QueueFixture {
+protected:
+    void SetUp() override
+    {
+        QueueFixture::SetUp();
+        AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, true);
+    }
+    void TearDown() override
+    {
+        AccessibilitySettings::shared().clearForced();
+        QueueFixture::TearDown();
+    }
+
+    // The sample video without a thumbnail (no network in tests).
+    static VideoInfo sampleVideo()
+    {
+        VideoInfo info = queuetest::youtubeVideo();
+        info.thumbnailURL.reset();
+        info.site = QStringLiteral("youtube");
+        info.duration = 192;
+        return info;
+    }
+
+    // Analyses the sample video (answered at once by the fake engine).
+    void analyseSample(const VideoInfo& info = sampleVideo())
+    {
+        engine->setAnalysisResult(info);
+        model->setLinkText(queuetest::youtubeLink().toString());
+        model->analyze(false);
+        ASSERT_TRUE(queuetest::waitUntil([&] { return model->video().has_value() && !model->isAnalyzing(); }));
+    }
+
+    PageLog log;
+};
+
+} // namespace pagestest

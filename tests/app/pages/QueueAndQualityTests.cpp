@@ -1,0 +1,287 @@
+// The quality panel, the Download bar and the queue section over a real model with the queue fakes.
+#include "PagesTestSupport.h"
+
+#include "app/ChoiceCard.h"
+#include "app/pages/DownloadPage.h"
+#include "app/pages/PageKit.h"
+#include "app/pages/QualityPanel.h"
+#include "app/pages/QueueSection.h"
+#include "engine/DownloadError.h"
+#include "model/AppModel.h"
+#include "ui/PrimaryButton.h"
+#include "ui/SecondaryButton.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalSpy>
+
+using queuetest::waitUntil;
+
+namespace {
+
+class QualityPanelTest : public pagestest::PageFixture {
+protected:
+    void SetUp() override
+    {
+        PageFixture::SetUp();
+        content = std::make_unique<QualityContent>(model.get());
+        bar = std::make_unique<DownloadBar>(model.get());
+    }
+    void TearDown() override
+    {
+        content.reset();
+        bar.reset();
+        PageFixture::TearDown();
+    }
+    std::unique_ptr<QualityContent> content;
+    std::unique_ptr<DownloadBar> bar;
+};
+
+class QueueSectionTest : public pagestest::PageFixture {
+protected:
+    void SetUp() override
+    {
+        PageFixture::SetUp();
+        page = std::make_unique<DownloadPage>(model.get(), log.recorder());
+    }
+    void TearDown() override
+    {
+        page.reset();
+        PageFixture::TearDown();
+    }
+    QString item(int jobIndex) const { return QStringLiteral("job:") + jobAt(jobIndex).toString(QUuid::WithoutBraces); }
+    QueueSection* queue() const { return page->queue(); }
+    std::unique_ptr<DownloadPage> page;
+};
+
+} // namespace
+
+TEST_F(QualityPanelTest, ContentFollowsTheVideoAndTheMediaType)
+{
+    // Before any analysis: the placeholder for the current media type; the switch still works.
+    EXPECT_EQ(content->mode(), QStringLiteral("placeholder"));
+    EXPECT_EQ(content->placeholderTitle(), QStringLiteral("Video qualities appear here"));
+    EXPECT_FALSE(bar->button()->isEnabled());
+    content->mediaSwitch()->segment(1)->click();
+    EXPECT_TRUE(model->audioOnly());
+    EXPECT_EQ(content->placeholderTitle(), QStringLiteral("Audio options appear here"));
+    EXPECT_EQ(bar->button()->text(), QStringLiteral("Download audio"));
+    content->mediaSwitch()->segment(0)->click();
+    EXPECT_FALSE(model->audioOnly());
+
+    analyseSample();
+    EXPECT_EQ(content->mode(), QStringLiteral("video"));
+    const QList<VideoFormat> formats = model->availableDownloadFormats();
+    ASSERT_EQ(content->qualityCards().size(), formats.size());
+    ASSERT_EQ(formats.size(), 2);
+    // Titles are the format labels; subtitles the displayed size (or its stand-in) and the codec family.
+    for (int i = 0; i < formats.size(); ++i) {
+        EXPECT_EQ(content->qualityCards().at(i)->title(), formats.at(i).label());
+        const QString name = content->qualityCards().at(i)->accessibleName();
+        EXPECT_TRUE(name.endsWith(QStringLiteral(" · H.264"))) << qPrintable(name);
+    }
+    // 1080p pairs an exact video size with an exact audio size; 720p carries its own audio.
+    EXPECT_TRUE(content->qualityCards().at(0)->accessibleName().contains(
+        formats.at(0).displayedSourceSize()->previewLabel()));
+    EXPECT_EQ(content->estimateNote(), QString()) << "all sizes are exact";
+
+    // Choosing a card selects its format; the note speaks of the selected one.
+    content->qualityCards().at(1)->click();
+    EXPECT_EQ(model->selectedFormatID(), formats.at(1).id);
+    EXPECT_TRUE(content->qualityCards().at(1)->isSelected());
+    EXPECT_FALSE(content->qualityCards().at(0)->isSelected());
+    EXPECT_EQ(content->formatNote(), QStringLiteral("MP4 · original quality. No video conversion."));
+    model->setSelectedFormatID(std::nullopt);
+    EXPECT_EQ(content->formatNote(), QString());
+    EXPECT_FALSE(content->qualityCards().at(1)->isSelected());
+
+    // Audio: the always-selected MP3 row and "Download audio".
+    content->mediaSwitch()->segment(1)->click();
+    EXPECT_EQ(content->mode(), QStringLiteral("audio"));
+    EXPECT_TRUE(content->mp3Card()->isSelected());
+    EXPECT_EQ(bar->button()->text(), QStringLiteral("Download audio"));
+    content->mediaSwitch()->segment(0)->click();
+    EXPECT_EQ(content->mode(), QStringLiteral("video"));
+    EXPECT_EQ(bar->button()->text(), QStringLiteral("Download video"));
+}
+
+TEST_F(QualityPanelTest, UnknownAndEstimatedSizesAndNoMatchingFormat)
+{
+    VideoInfo info = sampleVideo();
+    info.formats[0].exactBytes.reset();
+    info.formats[0].exactAudioBytes.reset();
+    info.formats[0].estimatedBytes = 40'000'000;
+    info.formats[1].exactBytes.reset();
+    info.formats[1].directMP4 = false;
+    info.recipeFormats = info.formats;
+    analyseSample(info);
+    const QList<VideoFormat> formats = model->availableDownloadFormats();
+    ASSERT_EQ(formats.size(), 2);
+    EXPECT_TRUE(content->qualityCards().at(0)->accessibleName().contains(QStringLiteral("Estimated")));
+    EXPECT_TRUE(content->qualityCards().at(1)->accessibleName().contains(QStringLiteral("Size shown during download · ")));
+    EXPECT_EQ(content->estimateNote(), QStringLiteral("File sizes are estimates and may change after saving."));
+    model->setSelectedFormatID(formats.at(1).id);
+    EXPECT_EQ(content->formatNote(), QStringLiteral("Original quality. Convert after downloading for playback in any player."));
+
+    // A recipe that no format fits: the no-match label and no cards.
+    DownloadRecipe recipe;
+    recipe.options.maximumHeight = 144;
+    recipe.folderPath = model->downloadDirectoryPath();
+    model->applyOnce(recipe);
+    EXPECT_TRUE(content->showsNoMatch());
+    EXPECT_TRUE(content->qualityCards().isEmpty());
+    EXPECT_FALSE(bar->button()->isEnabled());
+}
+
+TEST_F(QualityPanelTest, SubtitlePickerStoresNoneOrTheTrackId)
+{
+    analyseSample();
+    QComboBox* picker = content->subtitlePicker();
+    EXPECT_TRUE(content->showsSubtitlePicker());
+    ASSERT_EQ(picker->count(), 4);
+    EXPECT_EQ(picker->itemText(0), QStringLiteral("None"));
+    EXPECT_EQ(picker->currentData().toString(), model->selectedSubtitleID());
+    const int track = picker->findData(model->video()->subtitleTracks.at(1).id());
+    ASSERT_GT(track, 0);
+    Q_EMIT picker->activated(track);
+    EXPECT_EQ(model->selectedSubtitleID(), model->video()->subtitleTracks.at(1).id());
+    Q_EMIT picker->activated(0);
+    EXPECT_EQ(model->selectedSubtitleID(), QStringLiteral("none"));
+    // The model's choice shows in the picker.
+    model->setSelectedSubtitleID(model->video()->subtitleTracks.at(2).id());
+    EXPECT_EQ(picker->currentData().toString(), model->video()->subtitleTracks.at(2).id());
+
+    VideoInfo bare = sampleVideo();
+    bare.subtitleTracks.clear();
+    model->setLinkText(queuetest::youtubeLink(QStringLiteral("bbbbbbbbbbb")).toString());
+    engine->setAnalysisResult(bare);
+    model->analyze(false);
+    ASSERT_TRUE(waitUntil([&] { return model->video() && model->video()->subtitleTracks.isEmpty(); }));
+    EXPECT_TRUE(content->showsNoSubtitles());
+    EXPECT_FALSE(content->showsSubtitlePicker());
+}
+
+TEST_F(QualityPanelTest, RefreshingFromTheModelKeepsTheSizeCap)
+{
+    analyseSample();
+    DownloadRecipe recipe;
+    recipe.options.maximumMB = 100;
+    recipe.folderPath = model->downloadDirectoryPath();
+    model->applyOnce(recipe);
+    ASSERT_EQ(model->downloadOptions().maximumMB, std::optional<qint64>(100));
+    QSignalSpy options(model.get(), &AppModel::downloadOptionsChanged);
+    // Every refresh path of the panel: none of them may call the media-type operations.
+    Q_EMIT model->audioOnlyChanged();
+    Q_EMIT model->videoChanged();
+    Q_EMIT model->derivedValuesChanged();
+    Q_EMIT model->selectedSubtitleIDChanged();
+    EXPECT_EQ(options.count(), 0);
+    EXPECT_EQ(model->downloadOptions().maximumMB, std::optional<qint64>(100));
+    EXPECT_FALSE(model->audioOnly());
+}
+
+TEST_F(QualityPanelTest, DownloadButtonFollowsCanDownloadAndQueues)
+{
+    analyseSample();
+    ASSERT_TRUE(model->selectedFormatID().has_value());
+    EXPECT_EQ(bar->button()->isEnabled(), model->canDownload());
+    ASSERT_TRUE(model->canDownload());
+    bar->button()->click();
+    ASSERT_EQ(model->jobs().size(), 1);
+    model->setSelectedFormatID(QStringLiteral("no-such-format"));
+    EXPECT_EQ(bar->button()->isEnabled(), model->canDownload());
+}
+
+TEST_F(QueueSectionTest, GroupsJobsAndBindsRowActionsById)
+{
+    analyseSample();
+    EXPECT_TRUE(page->isLoadedLayout());
+    EXPECT_TRUE(queue()->shownItems().isEmpty());
+    EXPECT_EQ(queue()->countText(), QString());
+    EXPECT_EQ(page->headingSubtitle(), QStringLiteral("Save video or audio from a link."));
+
+    for (int i = 0; i < 4; ++i)
+        model->enqueueDownload();
+    ASSERT_EQ(model->jobs().size(), 4);
+    EXPECT_EQ(page->headingSubtitle(), QStringLiteral("Add a link while your downloads continue."));
+    EXPECT_EQ(queue()->shownItems(),
+              (QStringList{QStringLiteral("IN PROGRESS"), item(0), QStringLiteral("QUEUED"), item(1), item(2), item(3)}));
+
+    // First finishes with a file, second fails, third runs, fourth is cancelled while queued.
+    const QString file = m_dir.filePath(QStringLiteral("first.mp4"));
+    engine->completeWithFile(0, file);
+    ASSERT_EQ(engine->downloads.size(), 2u);
+    engine->completeWithError(1, DownloadError::commandFailed(QStringLiteral("HTTP Error 500")));
+    ASSERT_EQ(engine->downloads.size(), 3u);
+    queue()->line(jobAt(3))->actionButton()->click();
+    EXPECT_EQ(statusOf(jobAt(3)), DownloadStatus::cancelled);
+
+    EXPECT_EQ(queue()->shownItems(),
+              (QStringList{QStringLiteral("IN PROGRESS"), item(2), QStringLiteral("RECENT"), item(3), item(1), item(0)}));
+    EXPECT_EQ(queue()->countText(), QStringLiteral("4"));
+    EXPECT_EQ(queue()->line(jobAt(0))->actionTitle(), QStringLiteral("Show"));
+    EXPECT_EQ(queue()->line(jobAt(1))->actionTitle(), QStringLiteral("Retry"));
+    EXPECT_EQ(queue()->line(jobAt(2))->actionTitle(), QStringLiteral("Cancel"));
+    EXPECT_EQ(queue()->line(jobAt(3))->actionTitle(), QStringLiteral("Retry"));
+
+    // A retrying job stays under IN PROGRESS.
+    engine->retrying(2, 1);
+    EXPECT_EQ(statusOf(jobAt(2)), DownloadStatus::retrying);
+    EXPECT_EQ(queue()->shownItems().mid(0, 2), (QStringList{QStringLiteral("IN PROGRESS"), item(2)}));
+
+    // Show reveals the job's file; convert on a job without a file does nothing; with one it loads the
+    // converter and switches to it.
+    queue()->line(jobAt(0))->actionButton()->click();
+    EXPECT_EQ(workspace->revealed, QStringList{file});
+    queue()->convertJob(jobAt(1));
+    EXPECT_TRUE(log.pages.isEmpty());
+    EXPECT_FALSE(model->converterInput().has_value());
+    ASSERT_TRUE(queue()->line(jobAt(0))->convertButton()->isVisibleTo(queue()->line(jobAt(0))));
+    queue()->line(jobAt(0))->convertButton()->click();
+    ASSERT_EQ(log.pages.size(), 1);
+    EXPECT_EQ(log.pages.first(), WorkspacePage::converter());
+    EXPECT_EQ(model->converterInput(), std::optional<QUrl>(QUrl::fromLocalFile(file)));
+    EXPECT_TRUE(model->canTrashDownloadedSource());
+
+    // Retry on the failed job requeues it.
+    queue()->line(jobAt(1))->actionButton()->click();
+    EXPECT_EQ(statusOf(jobAt(1)), DownloadStatus::queued);
+    EXPECT_EQ(queue()->shownItems().mid(0, 4),
+              (QStringList{QStringLiteral("IN PROGRESS"), item(2), QStringLiteral("QUEUED"), item(1)}));
+}
+
+TEST_F(QueueSectionTest, SignInBannerAndSignInRowAction)
+{
+    analyseSample();
+    EXPECT_FALSE(queue()->isBannerVisible());
+    model->enqueueDownload();
+    engine->completeWithError(0, DownloadError::sessionRequired(QStringLiteral("Sign in to YouTube.")));
+    ASSERT_TRUE(model->downloadQueueNeedsSession());
+    EXPECT_TRUE(queue()->isBannerVisible());
+    EXPECT_EQ(queue()->line(jobAt(0))->actionTitle(), QStringLiteral("Sign in"));
+    queue()->line(jobAt(0))->actionButton()->click();
+    ASSERT_EQ(log.pages.size(), 1);
+    EXPECT_EQ(log.pages.last(), WorkspacePage::settings());
+    queue()->findChild<SecondaryButton*>(QStringLiteral("bannerSettings"))->click();
+    EXPECT_EQ(log.pages.size(), 2);
+    queue()->findChild<SecondaryButton*>(QStringLiteral("bannerRetry"))->click();
+    EXPECT_NE(statusOf(jobAt(0)), DownloadStatus::failed);
+}
+
+TEST_F(QueueSectionTest, ProgressUpdatesTheLineInPlace)
+{
+    analyseSample();
+    model->enqueueDownload();
+    engine->launch(0, queuetest::sleepingProcess());
+    JobLine* line = queue()->line(jobAt(0));
+    ASSERT_NE(line, nullptr);
+    DownloadProgress progress;
+    progress.downloaded = 1'000'000;
+    progress.total = 50'000'000;
+    progress.formatID = QStringLiteral("137");
+    engine->progress(0, progress);
+    EXPECT_EQ(queue()->line(jobAt(0)), line) << "progress within one status keeps the line";
+    EXPECT_FALSE(line->progressText().isEmpty());
+    EXPECT_EQ(line->progressText(), JobLine::progressText(*model->job(jobAt(0))));
+    model->cancel(jobAt(0));
+}

@@ -1,0 +1,165 @@
+// The settings page and the About panel inside the real window (VantleApp with the queue fakes).
+#include "PagesTestSupport.h"
+
+#include "app/AppUpdateController.h"
+#include "app/ContentView.h"
+#include "app/OnboardingView.h"
+#include "app/VantleApp.h"
+#include "app/pages/ConverterPage.h"
+#include "app/pages/DownloadPage.h"
+#include "app/pages/PageKit.h"
+#include "app/pages/SettingsPage.h"
+#include "model/AppModel.h"
+#include "ui/PrimaryButton.h"
+#include "ui/SecondaryButton.h"
+#include "ui/Theme.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using queuetest::waitUntil;
+
+namespace {
+
+class SettingsPageTest : public pagestest::PageFixture {
+protected:
+    void SetUp() override
+    {
+        PageFixture::SetUp();
+        settings().setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        VantleApp::Options options;
+        options.modelDependencies = AppModel::Dependencies{engine, clock};
+        app = std::make_unique<VantleApp>(options);
+        view()->setSection(WorkspacePage::settings());
+    }
+    void TearDown() override
+    {
+        app.reset();
+        Theme::shared().setDark(false);
+        PageFixture::TearDown();
+    }
+    ContentView* view() const { return app->contentView(); }
+    SettingsPage* page() const
+    {
+        auto* page = qobject_cast<SettingsPage*>(view()->currentPage());
+        EXPECT_NE(page, nullptr);
+        return page;
+    }
+    QString stored(const char* key) const { return settings().value(QString::fromLatin1(key)).toString(); }
+
+    std::unique_ptr<VantleApp> app;
+};
+
+} // namespace
+
+TEST_F(SettingsPageTest, AppearanceSwitchRecolorsTheWindowAtOnceAndPersists)
+{
+    EXPECT_EQ(page()->appearanceSwitch()->current(), 0);
+    page()->appearanceSwitch()->segment(1)->click();
+    EXPECT_EQ(stored("appearance"), QStringLiteral("dark"));
+    EXPECT_TRUE(Theme::shared().isDark());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::palette(true).color(QPalette::Window));
+
+    // A new window (a restart) starts dark and shows "Dark".
+    app.reset();
+    Theme::shared().setDark(false);
+    VantleApp::Options options;
+    options.modelDependencies = AppModel::Dependencies{engine, clock};
+    app = std::make_unique<VantleApp>(options);
+    view()->setSection(WorkspacePage::settings());
+    EXPECT_TRUE(Theme::shared().isDark());
+    EXPECT_EQ(page()->appearanceSwitch()->current(), 1);
+
+    page()->appearanceSwitch()->segment(0)->click();
+    EXPECT_EQ(stored("appearance"), QStringLiteral("light"));
+    EXPECT_FALSE(Theme::shared().isDark());
+}
+
+TEST_F(SettingsPageTest, QuickDownloadSwitchWritesItsKey)
+{
+    QCheckBox* toggle = page()->quickDownloadSwitch();
+    EXPECT_TRUE(toggle->isChecked()) << "absent counts as on";
+    toggle->click();
+    const QVariant off = settings().value(QStringLiteral("youtubeNotchPreviewEnabled"));
+    EXPECT_EQ(off.typeId(), QMetaType::Bool);
+    EXPECT_FALSE(off.toBool());
+    toggle->click();
+    EXPECT_TRUE(settings().value(QStringLiteral("youtubeNotchPreviewEnabled")).toBool());
+    // A value written elsewhere shows at once.
+    settings().setValue(QStringLiteral("youtubeNotchPreviewEnabled"), false);
+    EXPECT_FALSE(toggle->isChecked());
+}
+
+TEST_F(SettingsPageTest, ShowOnboardingOpensTheSheetAndLeavesTheStoredFlag)
+{
+    app->show();
+    page()->showOnboardingButton()->click();
+    ASSERT_TRUE(page()->isWelcomeShown());
+    QDialog* sheet = page()->welcomeSheet();
+    EXPECT_EQ(sheet->size(), QSize(600, 610));
+    auto* onboarding = sheet->findChild<OnboardingView*>();
+    ASSERT_NE(onboarding, nullptr);
+    onboarding->continueButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return !page()->isWelcomeShown(); }));
+    EXPECT_TRUE(settings().value(QStringLiteral("hasCompletedOnboarding")).toBool());
+    EXPECT_EQ(view()->shownPage(), WorkspacePage::settings());
+    EXPECT_NE(app->contentView(), nullptr) << "the window's root stays the main content";
+}
+
+TEST_F(SettingsPageTest, DownloadFolderRowUsesTheModelsPanel)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("Saved Videos"));
+    QDir().mkpath(folder);
+    workspace->nextFolder = folder;
+    page()->changeFolderButton()->click();
+    EXPECT_EQ(app->model()->downloadDirectoryPath(), folder);
+    EXPECT_EQ(page()->folderText(), QDir::toNativeSeparators(folder));
+    // A cancelled panel changes nothing.
+    workspace->nextFolder.reset();
+    page()->changeFolderButton()->click();
+    EXPECT_EQ(page()->folderText(), QDir::toNativeSeparators(folder));
+}
+
+TEST_F(SettingsPageTest, ConfigureBrowserExpandsAndScrollsTheSignInGroupAndReturnLeadsToDownloads)
+{
+    app->window()->resize(940, 610);
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+    EXPECT_FALSE(page()->isYouTubeSettingsExpanded());
+    page()->findChild<SecondaryButton*>(QStringLiteral("manageYouTubeSignIn"))->click();
+    EXPECT_TRUE(page()->isYouTubeSettingsExpanded());
+    QScrollBar* bar = page()->scrollArea()->verticalScrollBar();
+    const int target = page()->youTubeSettingsGroup()->mapTo(page()->scrollArea()->widget(), QPoint()).y();
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(bar->value(), qMin(target, bar->maximum()));
+    EXPECT_FALSE(page()->otherWorkIsRunning());
+
+    page()->findChild<SecondaryButton*>(QStringLiteral("backToDownloads"))->click();
+    EXPECT_EQ(view()->shownPage(), WorkspacePage::download());
+    EXPECT_NE(qobject_cast<DownloadPage*>(view()->currentPage()), nullptr);
+    // The group stays as the user left it.
+    view()->setSection(WorkspacePage::settings());
+    EXPECT_TRUE(page()->isYouTubeSettingsExpanded());
+}
+
+TEST_F(SettingsPageTest, AboutPanelShowsTheVersionAndTheMakersLink)
+{
+    auto* about = qobject_cast<AboutPanel*>(view()->currentDetail());
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->versionLabel()->text(), app->updates()->versionLabel());
+    EXPECT_TRUE(AboutPanel::makerUrl().isValid());
+    EXPECT_EQ(AboutPanel::makerUrl().scheme(), QStringLiteral("https"));
+}
+
+TEST_F(SettingsPageTest, WindowRoutesThePagesAndPanels)
+{
+    view()->setSection(WorkspacePage::converter());
+    EXPECT_NE(view()->currentPage()->findChild<ConverterPage*>(), nullptr);
+    EXPECT_TRUE(view()->converterOptionsPanel()->isBarVisible());
+    view()->setSection(WorkspacePage::download());
+    EXPECT_FALSE(view()->qualityPanel()->isBarVisible()) << "the Download bar waits for an analysed video";
+}
