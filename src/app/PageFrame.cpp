@@ -62,6 +62,11 @@ QString DetailPanelFrame::title() const
     return m_title->text();
 }
 
+void DetailPanelFrame::setTitleVisible(bool visible)
+{
+    m_title->setVisible(visible);
+}
+
 void DetailPanelFrame::setContent(QWidget* content)
 {
     while (QLayoutItem* item = m_content->takeAt(0)) {

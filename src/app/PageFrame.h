@@ -15,6 +15,9 @@ public:
     DetailPanelFrame(const QString& title, QWidget* parent = nullptr);
 
     QString title() const;
+    // The small heading with the panel's title (the window's navigation title); a panel whose content
+    // brings its own heading may hide it.
+    void setTitleVisible(bool visible);
     // The column the content items go into.
     QVBoxLayout* contentLayout() const { return m_content; }
     // Replaces the content items with one widget (ownership passes to the frame).

@@ -1,5 +1,6 @@
 #include "engine/ProgressLines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -115,12 +116,17 @@ DownloadOutputReader::LineOutcome DownloadOutputReader::handleLine(const QByteAr
             return outcome;
         if (progress->finished && progress->filename && !m_finishedFiles.contains(*progress->filename))
             m_finishedFiles.append(*progress->filename);
-        m_partBytes.insert(*key, progress->downloaded);
+        auto stored = std::find_if(m_partBytes.begin(), m_partBytes.end(),
+                                   [&](const auto& entry) { return entry.first == *key; });
+        if (stored != m_partBytes.end())
+            stored->second = progress->downloaded;
+        else
+            m_partBytes.append({*key, progress->downloaded});
         if (m_job.maximumSourceBytes) {
             // Each count is below 2^63, so the sum of the (at most three) parts cannot overflow unsigned.
             quint64 sum = 0;
-            for (const qint64 bytes : std::as_const(m_partBytes))
-                sum += static_cast<quint64>(bytes);
+            for (const auto& entry : std::as_const(m_partBytes))
+                sum += static_cast<quint64>(entry.second);
             if (sum > static_cast<quint64>(std::max<qint64>(0, *m_job.maximumSourceBytes)) && !m_sizeLimitExceeded) {
                 m_sizeLimitExceeded = true;
                 outcome.stopForSizeLimit = true;

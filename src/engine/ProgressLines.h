@@ -4,13 +4,14 @@
 #include "engine/DownloadProgress.h"
 
 #include <QByteArray>
-#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <deque>
 #include <optional>
+#include <utility>
 
 // What yt-dlp prints for us during a download, and how one run's output is read.
 namespace YTDLPService {
@@ -56,7 +57,7 @@ public:
 
 private:
     const DownloadJob& m_job;
-    QHash<QString, qint64> m_partBytes;
+    QList<std::pair<QString, qint64>> m_partBytes;  // latest count per part key (a few parts at most)
     std::deque<QString> m_kept;
     QStringList m_finishedFiles;
     std::optional<QString> m_resultPath;

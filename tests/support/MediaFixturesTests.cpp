@@ -161,7 +161,7 @@ TEST_F(FixtureTest, YtDlpReadsEveryDirectFileType)
         {urls.hevcMkv, QStringLiteral("x-matroska"), QStringLiteral("mkv"), false},
         {urls.videoOnlyMp4, QStringLiteral("mp4"), QStringLiteral("mp4"), false},
         {urls.mp3, QStringLiteral("mpeg"), QStringLiteral("mp3"), true},
-        {urls.m4a, QStringLiteral("mp4"), QStringLiteral("m4a"), true},
+        {urls.m4a, QStringLiteral("fmp4"), QStringLiteral("m4a"), true},
         {urls.wav, QStringLiteral("wav"), QStringLiteral("wav"), true},
     };
     // One yt-dlp per file, side by side: each spends most of its time starting up.

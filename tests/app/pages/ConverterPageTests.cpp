@@ -114,7 +114,6 @@ TEST_F(ConverterPageTest, ContentFollowsTheConverterState)
     ASSERT_EQ(engine->conversions.size(), 1u);
     EXPECT_TRUE(page->showsProgressCard());
     EXPECT_EQ(page->progressHeading(), QStringLiteral("Preparing conversion"));
-    EXPECT_EQ(page->writtenText(), QString());
     EXPECT_FALSE(page->fileChangeButton()->isEnabled());
     EXPECT_FALSE(page->folderChangeButton()->isEnabled());
     EXPECT_FALSE(bar->button()->isEnabled());

@@ -96,6 +96,7 @@ TEST_F(DownloadPageTest, LayoutStatusLineAndAnalyzeButtonFollowTheModel)
     // Video set, not analysing: loaded, "Refresh details", no timer.
     engine->succeed(0, video());
     ASSERT_TRUE(waitUntil([&] { return !model->isAnalyzing(); }));
+    ASSERT_TRUE(model->video().has_value()) << qPrintable(model->analysisError().value_or(QString()));
     EXPECT_TRUE(page->isLoadedLayout());
     EXPECT_EQ(page->statusForm(), QStringLiteral("refresh"));
     EXPECT_TRUE(page->analyzeButton()->isEnabled());

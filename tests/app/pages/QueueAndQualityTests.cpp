@@ -273,12 +273,14 @@ TEST_F(QueueSectionTest, ProgressUpdatesTheLineInPlace)
     analyseSample();
     model->enqueueDownload();
     engine->launch(0, queuetest::sleepingProcess());
-    JobLine* line = queue()->line(jobAt(0));
-    ASSERT_NE(line, nullptr);
     DownloadProgress progress;
     progress.downloaded = 1'000'000;
     progress.total = 50'000'000;
     progress.formatID = QStringLiteral("137");
+    engine->progress(0, progress);
+    JobLine* line = queue()->line(jobAt(0));
+    ASSERT_NE(line, nullptr);
+    progress.downloaded = 2'000'000;
     engine->progress(0, progress);
     EXPECT_EQ(queue()->line(jobAt(0)), line) << "progress within one status keeps the line";
     EXPECT_FALSE(line->progressText().isEmpty());

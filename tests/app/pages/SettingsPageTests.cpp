@@ -4,6 +4,7 @@
 #include "app/AppUpdateController.h"
 #include "app/ContentView.h"
 #include "app/OnboardingView.h"
+#include "app/PageFrame.h"
 #include "app/VantleApp.h"
 #include "app/pages/ConverterPage.h"
 #include "app/pages/DownloadPage.h"
@@ -49,7 +50,7 @@ protected:
         EXPECT_NE(page, nullptr);
         return page;
     }
-    QString stored(const char* key) const { return settings().value(QString::fromLatin1(key)).toString(); }
+    QString stored(const char* key) { return settings().value(QString::fromLatin1(key)).toString(); }
 
     std::unique_ptr<VantleApp> app;
 };
