@@ -18,8 +18,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -124,9 +126,18 @@ void BM_DownloadSideBySide(benchmark::State& state)
     // Warm up: the first run asks yt-dlp for its options and fills the page cache.
     bareRun();
     double bareWall = 0, appWall = 0, ytdlpCpu = 0, appCpu = 0;
+    std::vector<double> ratios;
+    int round = 0;
     for (auto _ : state) {
-        const Run bare = bareRun();
-        const Run app = appRun();
+        // Alternate which one goes first, so drift in the machine's load does not favour either.
+        Run bare, app;
+        if (round++ % 2 == 0) {
+            bare = bareRun();
+            app = appRun();
+        } else {
+            app = appRun();
+            bare = bareRun();
+        }
         if (!bare.ok || !app.ok) {
             state.SkipWithError("a download failed");
             return;
@@ -135,17 +146,19 @@ void BM_DownloadSideBySide(benchmark::State& state)
         appWall += app.wall;
         ytdlpCpu += app.ytdlpCpu;
         appCpu += app.selfCpu;
+        ratios.push_back(app.wall / bare.wall);
         state.SetIterationTime(app.wall);
     }
+    std::sort(ratios.begin(), ratios.end());
     const double n = static_cast<double>(state.iterations());
     state.counters["bare_wall_s"] = bareWall / n;
     state.counters["app_wall_s"] = appWall / n;
-    state.counters["wall_ratio"] = appWall / bareWall;
+    state.counters["wall_ratio_median"] = ratios[ratios.size() / 2];
     state.counters["ytdlp_cpu_s"] = ytdlpCpu / n;
     state.counters["app_cpu_s"] = appCpu / n;
     state.counters["app_cpu_pct_of_ytdlp"] = 100.0 * appCpu / ytdlpCpu;
 }
-BENCHMARK(BM_DownloadSideBySide)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DownloadSideBySide)->UseManualTime()->Iterations(7)->Unit(benchmark::kSecond);
 
 int serve(const QString& file)
 {

@@ -55,25 +55,45 @@ void BM_ParseProgress(benchmark::State& state)
 }
 BENCHMARK(BM_ParseProgress);
 
-// What the worker does per line (decode, parse, key, size limit) plus what the queue does with each
-// reported line on the main thread (recordDownload).
-void BM_HandleAndFoldLines(benchmark::State& state)
+// What the worker does per line: decode, parse, part key, size limit.
+void BM_HandleLines(benchmark::State& state)
 {
     const QList<QByteArray> lines = sampleLines(10'000);
     const DownloadJob job = benchJob();
     for (auto _ : state) {
-        DownloadJob folded = job;
         YTDLPService::DownloadOutputReader reader(job);
+        qint64 reported = 0;
         for (const QByteArray& line : lines) {
-            const auto outcome = reader.handleLine(line);
-            if (outcome.progress)
-                folded.recordDownload(*outcome.progress);
+            if (reader.handleLine(line).progress)
+                ++reported;
         }
-        benchmark::DoNotOptimize(folded.transferredBytes());
+        benchmark::DoNotOptimize(reported);
     }
     state.SetItemsProcessed(state.iterations() * lines.size());
 }
-BENCHMARK(BM_HandleAndFoldLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandleLines)->Unit(benchmark::kMillisecond);
+
+// What the queue does with each reported line on the main thread.
+void BM_FoldLines(benchmark::State& state)
+{
+    const DownloadJob job = benchJob();
+    QList<DownloadProgress> progress;
+    {
+        YTDLPService::DownloadOutputReader reader(job);
+        for (const QByteArray& line : sampleLines(10'000)) {
+            if (auto outcome = reader.handleLine(line); outcome.progress)
+                progress << *outcome.progress;
+        }
+    }
+    for (auto _ : state) {
+        DownloadJob folded = job;
+        for (const DownloadProgress& p : std::as_const(progress))
+            folded.recordDownload(p);
+        benchmark::DoNotOptimize(folded.transferredBytes());
+    }
+    state.SetItemsProcessed(state.iterations() * progress.size());
+}
+BENCHMARK(BM_FoldLines)->Unit(benchmark::kMillisecond);
 
 // End to end through a pipe: a child writes one million lines, the platform reader splits them on raw
 // bytes, the download reader handles each.

@@ -57,7 +57,7 @@ public:
 
 private:
     const DownloadJob& m_job;
-    QList<std::pair<QString, qint64>> m_partBytes;  // latest count per part key (a few parts at most)
+    QList<std::pair<QString, qint64>> m_partBytes; // latest count per part key (a few parts at most)
     std::deque<QString> m_kept;
     QStringList m_finishedFiles;
     std::optional<QString> m_resultPath;

@@ -21,13 +21,12 @@ QString folderPath(const QUrl& url)
     return path;
 }
 
-}  // namespace
+} // namespace
 
 AppModel::AppModel(QObject* parent) : AppModel(Dependencies{}, parent) {}
 
 AppModel::AppModel(Dependencies dependencies, QObject* parent)
-    : QObject(parent),
-      m_engine(dependencies.engine ? std::move(dependencies.engine) : makeRealMediaEngine()),
+    : QObject(parent), m_engine(dependencies.engine ? std::move(dependencies.engine) : makeRealMediaEngine()),
       m_clock(dependencies.clock ? std::move(dependencies.clock) : systemClock())
 {
     m_analysisStartedAt = m_clock->now();

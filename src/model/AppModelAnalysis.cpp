@@ -32,7 +32,7 @@ std::optional<QUrl> acceptedLink(const QString& text)
     return url;
 }
 
-}  // namespace
+} // namespace
 
 struct AppModel::AnalysisOutcome {
     std::optional<VideoInfo> info;
@@ -157,9 +157,8 @@ void AppModel::handleAnalysisOutcome(const QUuid& generation, const QUrl& url, c
 void AppModel::removeExpiredCacheEntries()
 {
     const QDateTime now = m_clock->now();
-    m_analysisCache.removeIf([&](const std::pair<QString, CacheEntry>& entry) {
-        return entry.second.date.msecsTo(now) >= cacheLifetimeMs;
-    });
+    m_analysisCache.removeIf(
+        [&](const std::pair<QString, CacheEntry>& entry) { return entry.second.date.msecsTo(now) >= cacheLifetimeMs; });
 }
 
 void AppModel::storeInCache(const QString& key, const VideoInfo& info)

@@ -11,7 +11,7 @@ QUrl folderURL(const QString& path)
     return QUrl::fromLocalFile(path);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<DownloadRecipe> AppModel::selectedRecipe() const
 {
@@ -76,8 +76,8 @@ std::optional<QString> AppModel::recipeSubtitleNotice() const
 {
     if (!m_video || m_downloadOptions.subtitleLanguage.isEmpty() || m_selectedSubtitleID != QStringLiteral("none"))
         return std::nullopt;
-    return m_downloadOptions.subtitleLanguage.toUpper()
-           + QStringLiteral(" subtitles aren\u2019t available. This download will have no subtitles.");
+    return m_downloadOptions.subtitleLanguage.toUpper() +
+           QStringLiteral(" subtitles aren\u2019t available. This download will have no subtitles.");
 }
 
 void AppModel::applyDownloadOptions()
@@ -150,9 +150,9 @@ void AppModel::useVideo()
     }
     setAudioOnly(false);
     const QList<VideoFormat> formats = availableDownloadFormats();
-    const bool stillOffered = m_selectedFormatID && std::any_of(formats.begin(), formats.end(), [&](const VideoFormat& f) {
-                                  return f.id == *m_selectedFormatID;
-                              });
+    const bool stillOffered =
+        m_selectedFormatID &&
+        std::any_of(formats.begin(), formats.end(), [&](const VideoFormat& f) { return f.id == *m_selectedFormatID; });
     if (!stillOffered)
         setSelectedFormatID(formats.isEmpty() ? std::nullopt : std::optional<QString>(formats.first().id));
 }
@@ -160,8 +160,8 @@ void AppModel::useVideo()
 void AppModel::saveRecipe(const DownloadRecipe& recipe)
 {
     QList<DownloadRecipe> recipes = m_recipes;
-    const auto existing = std::find_if(recipes.begin(), recipes.end(),
-                                       [&](const DownloadRecipe& r) { return r.id == recipe.id; });
+    const auto existing =
+        std::find_if(recipes.begin(), recipes.end(), [&](const DownloadRecipe& r) { return r.id == recipe.id; });
     if (existing != recipes.end())
         *existing = recipe;
     else

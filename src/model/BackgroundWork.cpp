@@ -39,7 +39,7 @@ public:
     static Mailbox& shared()
     {
         static Mailbox* mailbox = [] {
-            auto* created = new Mailbox;  // lives for the whole run
+            auto* created = new Mailbox; // lives for the whole run
             if (QCoreApplication* app = QCoreApplication::instance(); app && created->thread() != app->thread())
                 created->moveToThread(app->thread());
             return created;
@@ -76,7 +76,7 @@ private:
     std::deque<std::function<void()>> m_queue;
 };
 
-}  // namespace
+} // namespace
 
 void runInBackground(std::function<void()> task)
 {
@@ -96,6 +96,6 @@ void postToMainThread(std::function<void()> fn)
     Mailbox::shared().post(std::move(fn));
 }
 
-}  // namespace modelwork
+} // namespace modelwork
 
 #include "BackgroundWork.moc"

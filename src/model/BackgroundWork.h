@@ -18,4 +18,4 @@ void runInBackground(std::function<void()> task);
 // Runs fn on the main thread, after everything posted here before (by any thread).
 void postToMainThread(std::function<void()> fn);
 
-}  // namespace modelwork
+} // namespace modelwork

@@ -7,7 +7,7 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
 };
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<Clock> systemClock()
 {

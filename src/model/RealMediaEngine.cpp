@@ -17,7 +17,7 @@ public:
     QString sessionConfigurationID() override { return YouTubeConnectionStatus::configurationID(); }
 };
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<MediaEngine> makeRealMediaEngine()
 {

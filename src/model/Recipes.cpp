@@ -18,9 +18,12 @@ namespace RecipeFileTypes {
 QString rawValue(RecipeFileType type)
 {
     switch (type) {
-    case RecipeFileType::original: return QStringLiteral("original");
-    case RecipeFileType::mp4: return QStringLiteral("mp4");
-    case RecipeFileType::mp3: return QStringLiteral("mp3");
+    case RecipeFileType::original:
+        return QStringLiteral("original");
+    case RecipeFileType::mp4:
+        return QStringLiteral("mp4");
+    case RecipeFileType::mp3:
+        return QStringLiteral("mp3");
     }
     return {};
 }
@@ -37,23 +40,29 @@ std::optional<RecipeFileType> fromRawValue(const QString& text)
 QString title(RecipeFileType type)
 {
     switch (type) {
-    case RecipeFileType::original: return QStringLiteral("Original quality");
-    case RecipeFileType::mp4: return QStringLiteral("MP4 \u00B7 QuickTime compatible");
-    case RecipeFileType::mp3: return QStringLiteral("MP3 \u00B7 audio only");
+    case RecipeFileType::original:
+        return QStringLiteral("Original quality");
+    case RecipeFileType::mp4:
+        return QStringLiteral("MP4 \u00B7 QuickTime compatible");
+    case RecipeFileType::mp3:
+        return QStringLiteral("MP3 \u00B7 audio only");
     }
     return {};
 }
 
-}  // namespace RecipeFileTypes
+} // namespace RecipeFileTypes
 
 namespace RecipeNamings {
 
 QString rawValue(RecipeNaming naming)
 {
     switch (naming) {
-    case RecipeNaming::title: return QStringLiteral("title");
-    case RecipeNaming::creator: return QStringLiteral("creator");
-    case RecipeNaming::date: return QStringLiteral("date");
+    case RecipeNaming::title:
+        return QStringLiteral("title");
+    case RecipeNaming::creator:
+        return QStringLiteral("creator");
+    case RecipeNaming::date:
+        return QStringLiteral("date");
     }
     return {};
 }
@@ -70,9 +79,12 @@ std::optional<RecipeNaming> fromRawValue(const QString& text)
 QString title(RecipeNaming naming)
 {
     switch (naming) {
-    case RecipeNaming::title: return QStringLiteral("Video title");
-    case RecipeNaming::creator: return QStringLiteral("Creator + title");
-    case RecipeNaming::date: return QStringLiteral("Upload date + title");
+    case RecipeNaming::title:
+        return QStringLiteral("Video title");
+    case RecipeNaming::creator:
+        return QStringLiteral("Creator + title");
+    case RecipeNaming::date:
+        return QStringLiteral("Upload date + title");
     }
     return {};
 }
@@ -85,8 +97,8 @@ QString templateFor(RecipeNaming naming, const QString& variant)
     for (qsizetype i = 0; i < variant.size(); ++i) {
         const QChar c = variant.at(i);
         const char16_t u = c.unicode();
-        const bool keep = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-'
-                          || u == '_' || u == '.';
+        const bool keep = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' ||
+                          u == '_' || u == '.';
         if (keep) {
             cleaned.append(c);
             continue;
@@ -97,14 +109,17 @@ QString templateFor(RecipeNaming naming, const QString& variant)
     }
     const QString base = QStringLiteral("%(title).120B [%(id)s] [") + cleaned + QStringLiteral("].%(ext)s");
     switch (naming) {
-    case RecipeNaming::title: return base;
-    case RecipeNaming::creator: return QStringLiteral("%(uploader,channel|Unknown creator).40B - ") + base;
-    case RecipeNaming::date: return QStringLiteral("%(upload_date>%Y-%m-%d|Unknown date)s - ") + base;
+    case RecipeNaming::title:
+        return base;
+    case RecipeNaming::creator:
+        return QStringLiteral("%(uploader,channel|Unknown creator).40B - ") + base;
+    case RecipeNaming::date:
+        return QStringLiteral("%(upload_date>%Y-%m-%d|Unknown date)s - ") + base;
     }
     return base;
 }
 
-}  // namespace RecipeNamings
+} // namespace RecipeNamings
 
 std::optional<qint64> RecipeOptions::maximumBytes() const
 {
@@ -119,7 +134,8 @@ QString RecipeOptions::summary() const
     if (fileType == RecipeFileType::mp3) {
         parts << QStringLiteral("Audio only") << QStringLiteral("MP3");
     } else {
-        parts << (maximumHeight != 0 ? QStringLiteral("Up to %1p").arg(maximumHeight) : QStringLiteral("Best available"));
+        parts << (maximumHeight != 0 ? QStringLiteral("Up to %1p").arg(maximumHeight)
+                                     : QStringLiteral("Best available"));
         parts << (fileType == RecipeFileType::original ? QStringLiteral("Original") : QStringLiteral("MP4"));
     }
     if (const auto bytes = maximumBytes())
@@ -159,7 +175,7 @@ bool fitsHeightTypeAndSize(const RecipeOptions& options, const VideoFormat& form
     return total && *total <= *limit;
 }
 
-}  // namespace
+} // namespace
 
 bool RecipeOptions::matches(const VideoFormat& format) const
 {
@@ -188,8 +204,8 @@ QString DownloadRecipe::defaultFolderPath()
 
 std::optional<QUuid> parseUuidStrict(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     const QUuid id = QUuid::fromString(text);
@@ -245,8 +261,8 @@ std::optional<qint64> integerValue(const QJsonValue& value)
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
-    if (!std::isfinite(number) || std::floor(number) != number || number < -9223372036854775808.0
-        || number >= 9223372036854775808.0)
+    if (!std::isfinite(number) || std::floor(number) != number || number < -9223372036854775808.0 ||
+        number >= 9223372036854775808.0)
         return std::nullopt;
     return value.toInteger(static_cast<qint64>(number));
 }
@@ -299,7 +315,7 @@ std::optional<DownloadRecipe> decodeRecipe(const QJsonValue& value)
     return DownloadRecipe{*id, *name, *symbol, *folderPath, *options};
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QList<DownloadRecipe>> decode(const QByteArray& data)
 {
@@ -318,4 +334,4 @@ std::optional<QList<DownloadRecipe>> decode(const QByteArray& data)
     return recipes;
 }
 
-}  // namespace RecipeStore
+} // namespace RecipeStore

@@ -26,28 +26,27 @@ inline constexpr std::array<RecipeFileType, 3> allCases{RecipeFileType::original
 QString rawValue(RecipeFileType type);
 // Exact, case-sensitive match of the raw value; absent for any other text.
 std::optional<RecipeFileType> fromRawValue(const QString& text);
-QString title(RecipeFileType type);  // "Original quality", "MP4 · QuickTime compatible", "MP3 · audio only"
-}  // namespace RecipeFileTypes
+QString title(RecipeFileType type); // "Original quality", "MP4 · QuickTime compatible", "MP3 · audio only"
+} // namespace RecipeFileTypes
 
 namespace RecipeNamings {
-inline constexpr std::array<RecipeNaming, 3> allCases{RecipeNaming::title, RecipeNaming::creator,
-                                                      RecipeNaming::date};
+inline constexpr std::array<RecipeNaming, 3> allCases{RecipeNaming::title, RecipeNaming::creator, RecipeNaming::date};
 QString rawValue(RecipeNaming naming);
 std::optional<RecipeNaming> fromRawValue(const QString& text);
-QString title(RecipeNaming naming);  // "Video title", "Creator + title", "Upload date + title"
+QString title(RecipeNaming naming); // "Video title", "Creator + title", "Upload date + title"
 
 // The yt-dlp output template of a download named this way. Every Unicode scalar of the variant outside
 // ASCII letters, digits, "-", "_" and "." becomes one "_", so the variant is safe in a file name and
 // inside the template.
 QString templateFor(RecipeNaming naming, const QString& variant);
-}  // namespace RecipeNamings
+} // namespace RecipeNamings
 
 // The download options of a recipe, or the ones in force on the download page.
 struct RecipeOptions {
-    qint64 maximumHeight = 0;                 // 0: no limit
+    qint64 maximumHeight = 0; // 0: no limit
     RecipeFileType fileType = RecipeFileType::original;
-    std::optional<qint64> maximumMB;          // a cap only from 1 to 1,000,000 (decimal megabytes)
-    QString subtitleLanguage;                 // empty: no subtitles
+    std::optional<qint64> maximumMB; // a cap only from 1 to 1,000,000 (decimal megabytes)
+    QString subtitleLanguage;        // empty: no subtitles
     RecipeNaming naming = RecipeNaming::title;
 
     // maximumMB × 1,000,000 when maximumMB is a cap; absent otherwise.
@@ -87,7 +86,7 @@ QByteArray encode(const QList<DownloadRecipe>& recipes);
 // Strict reading: a missing or mistyped key, an unknown enum text, an invalid id or a non-integer number
 // anywhere rejects the whole document (absent). Unknown keys are ignored.
 std::optional<QList<DownloadRecipe>> decode(const QByteArray& data);
-}  // namespace RecipeStore
+} // namespace RecipeStore
 
 // UUID text in the strict 8-4-4-4-12 hexadecimal form (either case, no braces or other decoration).
 std::optional<QUuid> parseUuidStrict(const QString& text);

@@ -6,18 +6,26 @@
 
 namespace platform {
 
-void postToMainThread(QObject* receiver, std::function<void()> fn)
+void postToMainThread(const QPointer<QObject>& receiver, std::function<void()> fn)
 {
-    if (!receiver || !fn)
+    QCoreApplication* app = QCoreApplication::instance();
+    if (receiver.isNull() || !fn || !app)
         return;
-    // A queued call lands in the event queue of the receiver's thread behind everything this thread
-    // posted before; Qt discards it when the receiver is destroyed first.
-    QMetaObject::invokeMethod(receiver, std::move(fn), Qt::QueuedConnection);
+    // The call is queued on the application object, so posting never touches the receiver itself (it may be
+    // destroyed on the main thread at this very moment); whether it still exists is checked on the main thread,
+    // right before fn runs. Queued calls from one thread keep their order.
+    QMetaObject::invokeMethod(
+        app,
+        [receiver, fn = std::move(fn)] {
+            if (!receiver.isNull())
+                fn();
+        },
+        Qt::QueuedConnection);
 }
 
 void postToMainThread(std::function<void()> fn)
 {
-    postToMainThread(QCoreApplication::instance(), std::move(fn));
+    postToMainThread(QPointer<QObject>(QCoreApplication::instance()), std::move(fn));
 }
 
 bool isMainThread()

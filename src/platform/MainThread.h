@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <functional>
@@ -8,10 +9,12 @@
 namespace platform {
 
 // Runs fn on the main thread, after what was posted before from the same thread (FIFO per producer).
-// When receiver is destroyed before fn runs, fn is dropped, never called. fn runs in the receiver's
-// thread, so the receiver must live on the main thread (models and views do). Always queued: even when
-// called on the main thread, fn runs later from the event loop, never inline. A null receiver drops fn.
-void postToMainThread(QObject* receiver, std::function<void()> fn);
+// When receiver is destroyed before fn runs, fn is dropped, never called. The receiver must live on the
+// main thread (models and views do). Always queued: even when called on the main thread, fn runs later
+// from the event loop, never inline. A null receiver drops fn.
+// Take the QPointer on the main thread when the work starts and hand it to the worker: a raw pointer to
+// an object that may already be gone must never be turned into a QPointer on another thread.
+void postToMainThread(const QPointer<QObject>& receiver, std::function<void()> fn);
 
 // Same, with the application object as receiver.
 void postToMainThread(std::function<void()> fn);

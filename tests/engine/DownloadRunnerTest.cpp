@@ -414,7 +414,8 @@ TEST_F(DownloadRunnerStandInTest, LastLineWithoutLineFeedAndQuietFailure)
     const QString file = destination.path() + QStringLiteral("/Caf\u00e9.mp4");
     ASSERT_TRUE(QFile::copy(MediaFixtures::mp4(), file));
     installYtDlp(QByteArray(R"SH(for a in "$@"; do [ "$a" = "--help" ] && exit 0; done
-printf 'RESULT|%s/Caf\303' ")SH") + destination.path().toUtf8() + R"SH("
+printf 'RESULT|%s/Caf\303' ")SH") +
+                 destination.path().toUtf8() + R"SH("
 sleep 0.3
 printf '\251.mp4'
 )SH");

@@ -1,8 +1,8 @@
 // Link analysis in the model: link check, cache, status texts and stale results, against a fake engine
 // whose calls end when the test says so.
+#include "ModelTestSupport.h"
 #include "engine/DownloadError.h"
 #include "model/AppModel.h"
-#include "ModelTestSupport.h"
 
 #include <stdexcept>
 
@@ -78,13 +78,13 @@ protected:
     bool m_everAnalyzing = false;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(AppModelAnalysisTest, LinkCheck)
 {
     const struct {
         QString text;
-        std::optional<QString> accepted;  // the URL handed to the engine
+        std::optional<QString> accepted; // the URL handed to the engine
     } cases[] = {
         {QStringLiteral("  https://media.example/v?id=1 \n"), QStringLiteral("https://media.example/v?id=1")},
         {QStringLiteral("\thttp://media.example/v\r\n"), QStringLiteral("http://media.example/v")},
@@ -148,7 +148,8 @@ TEST_F(AppModelAnalysisTest, RunningStateAndSuccess)
     EXPECT_FALSE(m_model->canDownload());
 
     m_engine->sendStatus(index, QStringLiteral("Checking the selected YouTube session\u2026"));
-    ASSERT_TRUE(waitUntil([&] { return m_model->analysisMessage() == QStringLiteral("Checking the selected YouTube session\u2026"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return m_model->analysisMessage() == QStringLiteral("Checking the selected YouTube session\u2026"); }));
 
     m_engine->succeed(index, video(QStringLiteral("Clip"), {format(QStringLiteral("22"), 720)}));
     ASSERT_TRUE(waitUntil([&] { return !m_model->isAnalyzing(); }));
@@ -162,7 +163,7 @@ TEST_F(AppModelAnalysisTest, RunningStateAndSuccess)
 
 TEST_F(AppModelAnalysisTest, TwoAnalysesCompletingInReverseOrder)
 {
-    m_engine->setEndOnCancel(false);  // the replaced call ends late, with a result
+    m_engine->setEndOnCancel(false); // the replaced call ends late, with a result
     const QString first = QStringLiteral("https://media.example/first");
     const QString second = QStringLiteral("https://media.example/second");
     const int a = start(first);
@@ -188,7 +189,7 @@ TEST_F(AppModelAnalysisTest, StatusTextsOfAnOlderRequestAreDropped)
 {
     m_engine->setEndOnCancel(false);
     const int a = start(kLink);
-    const int b = start(kLink, /*refresh=*/true);  // same text: a new request of its own
+    const int b = start(kLink, /*refresh=*/true); // same text: a new request of its own
     m_engine->sendStatus(b, QStringLiteral("new"));
     m_engine->sendStatus(a, QStringLiteral("stale"));
     drainMainThread();
@@ -232,7 +233,7 @@ TEST_F(AppModelAnalysisTest, LinkFieldChanges)
     EXPECT_TRUE(m_engine->call(index)->control->isCancelled());
     platform::WorkerPool::waitForDone(20000);
     drainMainThread();
-    EXPECT_FALSE(m_model->analysisError());  // the engine's cancellation is silent
+    EXPECT_FALSE(m_model->analysisError()); // the engine's cancellation is silent
     EXPECT_FALSE(m_model->video());
 
     complete(kLink, video(QStringLiteral("Shown")));
@@ -325,7 +326,7 @@ TEST_F(AppModelAnalysisTest, RefreshRunsAgainAndReplacesTheEntry)
 {
     complete(kLink, video(QStringLiteral("Old")));
     const int index = start(kLink, /*refresh=*/true);
-    EXPECT_FALSE(m_model->video());  // hidden while the request runs
+    EXPECT_FALSE(m_model->video()); // hidden while the request runs
     m_engine->succeed(index, video(QStringLiteral("New")));
     ASSERT_TRUE(waitUntil([&] { return m_model->video().has_value(); }));
     EXPECT_EQ(m_model->analysisCacheCount(), 1);

@@ -2,9 +2,9 @@
 // fixture and an English caption track; the recipe in use then picks the quality and the caption.
 #include "LoopbackHttpServer.h"
 #include "MediaFixtures.h"
+#include "ModelTestSupport.h"
 #include "TestEnvironment.h"
 #include "model/AppModel.h"
-#include "ModelTestSupport.h"
 
 #include <QDir>
 
@@ -18,12 +18,13 @@ TEST(AppModelEndToEndTest, RealEngineAnalysesALoopbackDashPageAndTheRecipeChoose
     LoopbackHttpServer server;
     server.addFolder(QStringLiteral("/dash/"), MediaFixtures::dashFolder());
     server.addFile(QStringLiteral("/dash/captions.en.vtt"), MediaFixtures::vttCaptions());
-    server.addPage(QStringLiteral("/dash/page.html"),
-                   MediaFixtures::htmlPage(QStringLiteral("Loopback Dash"),
-                                           {{QStringLiteral("manifest.mpd"), QStringLiteral("application/dash+xml"), 0}},
-                                           {MediaFixtures::Track{QStringLiteral("captions.en.vtt")}}));
+    server.addPage(
+        QStringLiteral("/dash/page.html"),
+        MediaFixtures::htmlPage(QStringLiteral("Loopback Dash"),
+                                {{QStringLiteral("manifest.mpd"), QStringLiteral("application/dash+xml"), 0}},
+                                {MediaFixtures::Track{QStringLiteral("captions.en.vtt")}}));
 
-    AppModel model;  // the real engine and the system clock
+    AppModel model; // the real engine and the system clock
     DownloadRecipe recipe;
     recipe.name = QStringLiteral("Small MP4 with English captions");
     recipe.folderPath = QDir::tempPath();

@@ -1,7 +1,7 @@
 // Recipes in the model: the recipe in use, quality and caption choice, audio or video, the warnings, and
 // saving, duplicating, deleting and one-off adjustments.
-#include "model/AppModel.h"
 #include "ModelTestSupport.h"
+#include "model/AppModel.h"
 
 using namespace modeltest;
 
@@ -19,7 +19,8 @@ protected:
         SettingsFixture::SetUp();
         m_model = std::make_unique<AppModel>(AppModel::Dependencies{m_engine, std::make_shared<ManualClock>()});
     }
-    DownloadRecipe addRecipe(const QString& name, RecipeOptions options, const QString& folder = QStringLiteral("/tmp/r"))
+    DownloadRecipe addRecipe(const QString& name, RecipeOptions options,
+                             const QString& folder = QStringLiteral("/tmp/r"))
     {
         DownloadRecipe r;
         r.name = name;
@@ -35,16 +36,16 @@ protected:
     }
     static VideoInfo threeHeights()
     {
-        return video(QStringLiteral("Three"), {format(QStringLiteral("1080"), 1080, 300'000'000),
-                                               format(QStringLiteral("720"), 720, 90'000'000),
-                                               format(QStringLiteral("480"), 480, 40'000'000)});
+        return video(QStringLiteral("Three"),
+                     {format(QStringLiteral("1080"), 1080, 300'000'000), format(QStringLiteral("720"), 720, 90'000'000),
+                      format(QStringLiteral("480"), 480, 40'000'000)});
     }
 
     std::shared_ptr<FakeEngine> m_engine = std::make_shared<FakeEngine>();
     std::unique_ptr<AppModel> m_model;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(AppModelRecipesTest, RecipeChoosesQualityForEachNewResult)
 {
@@ -56,9 +57,10 @@ TEST_F(AppModelRecipesTest, RecipeChoosesQualityForEachNewResult)
     EXPECT_TRUE(m_model->canDownload());
 
     m_model->setSelectedFormatID(QStringLiteral("480"));
-    ASSERT_TRUE(showVideo(*m_model, *m_engine,
-                          video(QStringLiteral("Other"), {format(QStringLiteral("a"), 2160), format(QStringLiteral("b"), 360)}),
-                          QStringLiteral("https://media.example/other")));
+    ASSERT_TRUE(
+        showVideo(*m_model, *m_engine,
+                  video(QStringLiteral("Other"), {format(QStringLiteral("a"), 2160), format(QStringLiteral("b"), 360)}),
+                  QStringLiteral("https://media.example/other")));
     EXPECT_EQ(m_model->selectedFormatID(), QStringLiteral("b"));
 }
 
@@ -110,7 +112,7 @@ TEST_F(AppModelRecipesTest, Mp3RecipeWithCapAndAudioVideoSwitches)
     EXPECT_FALSE(m_model->audioOnly());
     EXPECT_EQ(m_model->downloadOptions().fileType, RecipeFileType::original);
     EXPECT_FALSE(m_model->downloadOptions().maximumMB);
-    EXPECT_EQ(m_model->selectedFormatID(), QStringLiteral("720"));  // chosen under the cap, still offered
+    EXPECT_EQ(m_model->selectedFormatID(), QStringLiteral("720")); // chosen under the cap, still offered
 }
 
 TEST_F(AppModelRecipesTest, UseVideoKeepsAStillOfferedFormat)
@@ -120,9 +122,9 @@ TEST_F(AppModelRecipesTest, UseVideoKeepsAStillOfferedFormat)
     ASSERT_TRUE(showVideo(*m_model, *m_engine, threeHeights()));
     EXPECT_EQ(m_model->selectedFormatID(), QStringLiteral("720"));
     m_model->setSelectedFormatID(QStringLiteral("480"));
-    m_model->useAudioOnly();  // the cap goes, and stays gone
+    m_model->useAudioOnly(); // the cap goes, and stays gone
     m_model->useVideo();
-    EXPECT_EQ(m_model->downloadOptions().fileType, RecipeFileType::original);  // also when it was mp4
+    EXPECT_EQ(m_model->downloadOptions().fileType, RecipeFileType::original); // also when it was mp4
     EXPECT_FALSE(m_model->downloadOptions().maximumMB);
     EXPECT_EQ(m_model->selectedFormatID(), QStringLiteral("480"));
 
@@ -142,7 +144,7 @@ TEST_F(AppModelRecipesTest, RecipeProblemTexts)
 
     DownloadRecipe capped;
     capped.folderPath = m_model->downloadDirectoryPath();
-    capped.options = opts(0, RecipeFileType::original, 10);  // no format is that small
+    capped.options = opts(0, RecipeFileType::original, 10); // no format is that small
     m_model->applyOnce(capped);
     EXPECT_FALSE(m_model->selectedFormatID());
     EXPECT_EQ(m_model->recipeProblem(), kNoSizedMatch);
@@ -153,10 +155,11 @@ TEST_F(AppModelRecipesTest, RecipeProblemTexts)
 
 TEST_F(AppModelRecipesTest, CaptionTrackByLanguage)
 {
-    const QList<SubtitleTrack> tracks{track(QStringLiteral("en"), true), track(QStringLiteral("en-GB"), false),
-                                      track(QStringLiteral("en"), false), track(QStringLiteral("ptx"), false),
+    const QList<SubtitleTrack> tracks{track(QStringLiteral("en"), true),    track(QStringLiteral("en-GB"), false),
+                                      track(QStringLiteral("en"), false),   track(QStringLiteral("ptx"), false),
                                       track(QStringLiteral("pt-BR"), true), track(QStringLiteral("fr"), true)};
-    ASSERT_TRUE(showVideo(*m_model, *m_engine, video(QStringLiteral("Talk"), {format(QStringLiteral("a"), 720)}, tracks)));
+    ASSERT_TRUE(
+        showVideo(*m_model, *m_engine, video(QStringLiteral("Talk"), {format(QStringLiteral("a"), 720)}, tracks)));
     const struct {
         QString language;
         QString expected;
@@ -198,7 +201,7 @@ TEST_F(AppModelRecipesTest, SaveKeepsPlaceAndReappliesTheSelectedRecipe)
     DownloadRecipe b = addRecipe(QStringLiteral("B"), opts(1080), QStringLiteral("/tmp/b"));
     const DownloadRecipe c = addRecipe(QStringLiteral("C"), opts(480));
     m_model->selectRecipe(b.id);
-    m_model->applyOnce(a);  // an open adjustment is dropped by saving the selected recipe
+    m_model->applyOnce(a); // an open adjustment is dropped by saving the selected recipe
     ASSERT_TRUE(m_model->settingsBeforeOneOffAdjustment());
 
     b.options = opts(720);
@@ -230,8 +233,9 @@ TEST_F(AppModelRecipesTest, DuplicateAppendsACopy)
 TEST_F(AppModelRecipesTest, DeletingTheDefaultAndSelectedRecipe)
 {
     const DownloadRecipe keep = addRecipe(QStringLiteral("Keep"), opts(0));
-    const DownloadRecipe doomed = addRecipe(QStringLiteral("Doomed"), opts(720, RecipeFileType::mp4, 20, QStringLiteral("en")),
-                                            QStringLiteral("/tmp/doomed"));
+    const DownloadRecipe doomed =
+        addRecipe(QStringLiteral("Doomed"), opts(720, RecipeFileType::mp4, 20, QStringLiteral("en")),
+                  QStringLiteral("/tmp/doomed"));
     m_model->setDefaultRecipeID(doomed.id);
     m_model->selectRecipe(doomed.id);
     m_model->deleteRecipe(doomed);
@@ -275,7 +279,7 @@ TEST_F(AppModelRecipesTest, OneOffAdjustmentSnapshotIsTakenOnce)
 
 TEST_F(AppModelRecipesTest, RecipeIsModified)
 {
-    EXPECT_FALSE(m_model->recipeIsModified());  // custom download
+    EXPECT_FALSE(m_model->recipeIsModified()); // custom download
     m_model->useAudioOnly();
     EXPECT_FALSE(m_model->recipeIsModified());
 

@@ -1,6 +1,6 @@
 // Start-up of the model: reading and writing its three settings.
-#include "model/AppModel.h"
 #include "ModelTestSupport.h"
+#include "model/AppModel.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -45,7 +45,7 @@ DownloadRecipe recipe(const QString& name, const QString& folder, RecipeOptions 
     return r;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(AppModelSettingsTest, FreshSettingsGiveDefaultsAndWriteNothing)
 {
@@ -99,7 +99,8 @@ TEST_F(AppModelSettingsTest, ReadableRecipesAreWrittenBackWithoutUnknownKeys)
 // and, when the list is first changed, kept under a backup key before it is overwritten.
 TEST_F(AppModelSettingsTest, UnreadableRecipesAreKeptAndBackedUpAtTheFirstWrite)
 {
-    QJsonArray array = QJsonDocument::fromJson(RecipeStore::encode({recipe(QStringLiteral("A"), QStringLiteral("/a"))})).array();
+    QJsonArray array =
+        QJsonDocument::fromJson(RecipeStore::encode({recipe(QStringLiteral("A"), QStringLiteral("/a"))})).array();
     QJsonObject object = array.at(0).toObject();
     QJsonObject options = object.value(QStringLiteral("options")).toObject();
     options.insert(QStringLiteral("fileType"), QStringLiteral("webm"));
@@ -197,7 +198,7 @@ TEST_F(AppModelSettingsTest, EveryAssignmentWritesEvenAnEqualValue)
     model->setDownloadDirectory(model->downloadDirectory());
     EXPECT_EQ(writesOf(kDirectory), 2);
 
-    model->saveRecipe(r);  // an equal list
+    model->saveRecipe(r); // an equal list
     EXPECT_EQ(writesOf(kRecipes), 1);
 
     model->setDefaultRecipeID(r.id);

@@ -134,8 +134,7 @@ public:
     // Runs the call's status callback on the test thread (as if from the engine's thread).
     void sendStatus(int index, const QString& text) { call(index)->status(text); }
     void succeed(int index, const VideoInfo& info) { release(index, info); }
-    template <typename Error>
-    void fail(int index, const Error& error)
+    template <typename Error> void fail(int index, const Error& error)
     {
         release(index, std::make_exception_ptr(error));
     }
@@ -198,8 +197,7 @@ inline SubtitleTrack track(const QString& code, bool automatic, const QString& n
     return SubtitleTrack{code, name.isEmpty() ? code : name, automatic};
 }
 
-inline VideoInfo video(const QString& title, QList<VideoFormat> recipeFormats = {},
-                       QList<SubtitleTrack> tracks = {})
+inline VideoInfo video(const QString& title, QList<VideoFormat> recipeFormats = {}, QList<SubtitleTrack> tracks = {})
 {
     VideoInfo info;
     info.title = title;
@@ -210,7 +208,7 @@ inline VideoInfo video(const QString& title, QList<VideoFormat> recipeFormats = 
     return info;
 }
 
-}  // namespace modeltest
+} // namespace modeltest
 
 #include "model/AppModel.h"
 
@@ -229,4 +227,4 @@ inline bool showVideo(AppModel& model, FakeEngine& engine, const VideoInfo& info
     return waitUntil([&] { return !model.isAnalyzing() && model.video().has_value(); });
 }
 
-}  // namespace modeltest
+} // namespace modeltest

@@ -1,6 +1,6 @@
-#include "engine/ByteText.h"
 #include "model/Recipes.h"
 #include "ModelTestSupport.h"
+#include "engine/ByteText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,7 +16,7 @@ RecipeOptions options(qint64 height, RecipeFileType type, std::optional<qint64> 
     return RecipeOptions{height, type, mb, language, naming};
 }
 
-}  // namespace
+} // namespace
 
 TEST(RecipeOptionsTest, SizeCapBounds)
 {
@@ -24,8 +24,8 @@ TEST(RecipeOptionsTest, SizeCapBounds)
         std::optional<qint64> mb;
         std::optional<qint64> bytes;
     } cases[] = {
-        {std::nullopt, std::nullopt}, {0, std::nullopt},  {-5, std::nullopt},
-        {1'000'001, std::nullopt},    {1, 1'000'000},     {1'000'000, 1'000'000'000'000LL},
+        {std::nullopt, std::nullopt}, {0, std::nullopt}, {-5, std::nullopt},
+        {1'000'001, std::nullopt},    {1, 1'000'000},    {1'000'000, 1'000'000'000'000LL},
         {100, 100'000'000},
     };
     for (const auto& c : cases) {
@@ -45,18 +45,20 @@ TEST(RecipeOptionsTest, Summaries)
     const QString dot = QStringLiteral(" \u00B7 ");
     EXPECT_EQ(RecipeOptions().summary(), QStringLiteral("Best available") + dot + QStringLiteral("Original"));
     EXPECT_EQ(options(0, RecipeFileType::mp3, 100, QStringLiteral("en")).summary(),
-              QStringLiteral("Audio only") + dot + QStringLiteral("MP3") + dot + QStringLiteral("Under ")
-                  + ByteText::size(100'000'000) + dot + QStringLiteral("EN subtitles"));
-    EXPECT_EQ(options(1080, RecipeFileType::mp4).summary(), QStringLiteral("Up to 1080p") + dot + QStringLiteral("MP4"));
+              QStringLiteral("Audio only") + dot + QStringLiteral("MP3") + dot + QStringLiteral("Under ") +
+                  ByteText::size(100'000'000) + dot + QStringLiteral("EN subtitles"));
+    EXPECT_EQ(options(1080, RecipeFileType::mp4).summary(),
+              QStringLiteral("Up to 1080p") + dot + QStringLiteral("MP4"));
     EXPECT_EQ(options(720, RecipeFileType::original, 0, QStringLiteral("pt-br")).summary(),
-              QStringLiteral("Up to 720p") + dot + QStringLiteral("Original") + dot + QStringLiteral("PT-BR subtitles"));
+              QStringLiteral("Up to 720p") + dot + QStringLiteral("Original") + dot +
+                  QStringLiteral("PT-BR subtitles"));
 }
 
 TEST(RecipeNamingTest, TemplateCleansEachScalar)
 {
-    const QString e = QString::fromUtf8("\u00E9");          // é as one scalar
-    const QString eCombining = QStringLiteral("e\u0301");   // e + combining accent
-    const QString emoji = QString::fromUtf8("\U0001F600");  // two UTF-16 units, one scalar
+    const QString e = QString::fromUtf8("\u00E9");         // é as one scalar
+    const QString eCombining = QStringLiteral("e\u0301");  // e + combining accent
+    const QString emoji = QString::fromUtf8("\U0001F600"); // two UTF-16 units, one scalar
     const struct {
         QString variant;
         QString cleaned;
@@ -98,8 +100,8 @@ TEST(RecipeEnumsTest, TitlesAndRawValues)
 TEST(RecipeOptionsTest, TotalSourceBytes)
 {
     EXPECT_EQ(totalSourceBytes(format(QStringLiteral("a"), 720)), std::nullopt);
-    EXPECT_EQ(totalSourceBytes(format(QStringLiteral("a"), 720, 50)), 50);  // own audio
-    EXPECT_EQ(totalSourceBytes(format(QStringLiteral("a"), 720, 50, false)), 50);  // names no audio format
+    EXPECT_EQ(totalSourceBytes(format(QStringLiteral("a"), 720, 50)), 50);        // own audio
+    EXPECT_EQ(totalSourceBytes(format(QStringLiteral("a"), 720, 50, false)), 50); // names no audio format
     EXPECT_EQ(totalSourceBytes(format(QStringLiteral("a"), 720, 50, false, QStringLiteral("140"), 20)), 70);
     VideoFormat estimatedAudio = format(QStringLiteral("a"), 720, 50, false, QStringLiteral("140"));
     estimatedAudio.estimatedAudioBytes = 1;
@@ -134,9 +136,11 @@ TEST(RecipeOptionsTest, Matches)
         {"cap: sum equal passes", options(0, RecipeFileType::original, 100), separate(60'000'000, 40'000'000), true},
         {"cap: sum above fails", options(0, RecipeFileType::original, 100), separate(60'000'000, 40'000'001), false},
         {"cap: unknown audio fails", options(0, RecipeFileType::original, 100), smallEstimate, false},
-        {"cap: own audio by exact", options(0, RecipeFileType::original, 100), format(QStringLiteral("a"), 720, 100'000'000), true},
+        {"cap: own audio by exact", options(0, RecipeFileType::original, 100),
+         format(QStringLiteral("a"), 720, 100'000'000), true},
         {"cap: unknown size fails", options(0, RecipeFileType::original, 100), format(QStringLiteral("a"), 720), false},
-        {"out of range cap ignored", options(0, RecipeFileType::original, 1'000'001), format(QStringLiteral("a"), 720), true},
+        {"out of range cap ignored", options(0, RecipeFileType::original, 1'000'001), format(QStringLiteral("a"), 720),
+         true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.options.matches(c.format), c.expected) << c.name;
@@ -174,10 +178,10 @@ TEST(RecipeStoreTest, RoundTrip)
     a.options = options(1080, RecipeFileType::mp4, 100, QStringLiteral("en"), RecipeNaming::creator);
     DownloadRecipe b;
     b.options = options(0, RecipeFileType::mp3, 0, QString(), RecipeNaming::date);
-    DownloadRecipe c;  // no cap: the key is left out
+    DownloadRecipe c; // no cap: the key is left out
 
     const QByteArray data = RecipeStore::encode({a, b, c});
-    EXPECT_FALSE(data.contains('\n'));  // compact
+    EXPECT_FALSE(data.contains('\n')); // compact
     const auto decoded = RecipeStore::decode(data);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, (QList<DownloadRecipe>{a, b, c}));
@@ -185,8 +189,11 @@ TEST(RecipeStoreTest, RoundTrip)
     const QJsonArray array = QJsonDocument::fromJson(data).array();
     EXPECT_EQ(array.at(0).toObject().value(QStringLiteral("id")).toString(), uuidText(a.id));
     EXPECT_EQ(uuidText(a.id), uuidText(a.id).toUpper());
-    EXPECT_EQ(array.at(1).toObject().value(QStringLiteral("options")).toObject().value(QStringLiteral("maximumMB")).toInt(-1), 0);
-    EXPECT_FALSE(array.at(2).toObject().value(QStringLiteral("options")).toObject().contains(QStringLiteral("maximumMB")));
+    EXPECT_EQ(
+        array.at(1).toObject().value(QStringLiteral("options")).toObject().value(QStringLiteral("maximumMB")).toInt(-1),
+        0);
+    EXPECT_FALSE(
+        array.at(2).toObject().value(QStringLiteral("options")).toObject().contains(QStringLiteral("maximumMB")));
     EXPECT_EQ(array.at(2).toObject().value(QStringLiteral("options")).toObject().size(), 4);
     EXPECT_EQ(RecipeStore::encode({}), QByteArray("[]"));
 }
@@ -196,12 +203,15 @@ namespace {
 QJsonObject validRecipeObject()
 {
     return QJsonObject{
-        {"id", "0f3c2a1b-4d5e-4f60-8a7b-9c0d1e2f3a4b"},  // lower case is accepted
+        {"id", "0f3c2a1b-4d5e-4f60-8a7b-9c0d1e2f3a4b"}, // lower case is accepted
         {"name", "Everyday"},
         {"symbol", "slider.horizontal.3"},
         {"folderPath", "/tmp/x"},
-        {"options", QJsonObject{{"maximumHeight", 1080}, {"fileType", "mp4"}, {"maximumMB", 100},
-                                {"subtitleLanguage", "en"}, {"naming", "title"}}},
+        {"options", QJsonObject{{"maximumHeight", 1080},
+                                {"fileType", "mp4"},
+                                {"maximumMB", 100},
+                                {"subtitleLanguage", "en"},
+                                {"naming", "title"}}},
     };
 }
 
@@ -216,7 +226,7 @@ QByteArray documentWith(const std::function<void(QJsonObject& recipe, QJsonObjec
     return QJsonDocument(QJsonArray{validRecipeObject(), recipe}).toJson(QJsonDocument::Compact);
 }
 
-}  // namespace
+} // namespace
 
 TEST(RecipeStoreTest, AcceptedVariants)
 {
@@ -282,8 +292,8 @@ TEST(RecipeStoreTest, Rejections)
     for (const auto& c : cases)
         EXPECT_FALSE(RecipeStore::decode(documentWith(c.change))) << c.name;
 
-    for (const QByteArray& document : {QByteArray("{}"), QByteArray("[1]"), QByteArray("[null]"), QByteArray("not json"),
-                                       QByteArray("[] x"), QByteArray("")}) {
+    for (const QByteArray& document : {QByteArray("{}"), QByteArray("[1]"), QByteArray("[null]"),
+                                       QByteArray("not json"), QByteArray("[] x"), QByteArray("")}) {
         EXPECT_FALSE(RecipeStore::decode(document)) << document.toStdString();
     }
 }
@@ -294,8 +304,8 @@ TEST(UuidTextTest, StrictParsing)
     EXPECT_EQ(parseUuidStrict(upper), QUuid::fromString(upper));
     EXPECT_EQ(parseUuidStrict(upper.toLower()), QUuid::fromString(upper));
     EXPECT_EQ(uuidText(*parseUuidStrict(upper.toLower())), upper);
-    for (const QString& bad : {QStringLiteral("{") + upper + QStringLiteral("}"), QStringLiteral(" ") + upper,
-                               upper + QStringLiteral("\n"), QStringLiteral("not-a-uuid"), QString(),
-                               QStringLiteral("0F3C2A1B-4D5E-4F60-8A7B-9C0D1E2F3A4G")})
+    for (const QString& bad :
+         {QStringLiteral("{") + upper + QStringLiteral("}"), QStringLiteral(" ") + upper, upper + QStringLiteral("\n"),
+          QStringLiteral("not-a-uuid"), QString(), QStringLiteral("0F3C2A1B-4D5E-4F60-8A7B-9C0D1E2F3A4G")})
         EXPECT_FALSE(parseUuidStrict(bad)) << bad.toStdString();
 }

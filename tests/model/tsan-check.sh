@@ -8,22 +8,30 @@
 # accesses inside QtCore (memmove/realloc called from libQt6Core.so.6). Such reports are printed but do
 # not fail the run. Known Qt-internal reports are also silenced by tsan.supp.
 #
-# usage: tests/model/tsan-check.sh <tsan-build-dir>
+# usage: tests/model/tsan-check.sh <tsan-build-dir> [test-name...]
+# Without test names it runs every model_*tests executable found in the build folder.
 set -u
-build=${1:?usage: $0 <tsan-build-dir>}
+build=${1:?usage: $0 <tsan-build-dir> [test-name...]}
+shift
 here=$(cd "$(dirname "$0")" && pwd)
 source_root=$(cd "$here/../.." && pwd)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
+if [ "$#" -eq 0 ]; then
+    set -- $(find "$build" -type f -perm -u+x -name 'model_*tests' -exec basename {} \; | sort -u)
+fi
+[ "$#" -gt 0 ] || { echo "tsan-check: no model tests under $build" >&2; exit 1; }
+
 status=0
-for test in model_recipes_tests model_appmodel_tests model_end_to_end_tests; do
+for test in "$@"; do
     binary=$(find "$build" -type f -name "$test" -perm -u+x | head -n 1)
     if [ -z "$binary" ]; then
         echo "tsan-check: $test not found under $build" >&2
         status=1
         continue
     fi
+    echo "tsan-check: running $test"
     TSAN_OPTIONS="suppressions=$here/tsan.supp die_after_fork=0 exitcode=0 log_path=$logs/$test" \
         "$binary" || { echo "tsan-check: $test failed" >&2; status=1; }
 done

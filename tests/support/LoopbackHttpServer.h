@@ -52,6 +52,7 @@ public:
         QByteArray body;
         QList<std::pair<QByteArray, QByteArray>> extraHeaders;  // e.g. {"Set-Cookie", "a=b"}, {"Location", "/x"}
     };
+    // Runs on a server thread; must not throw.
     using Handler = std::function<Response(const Request&)>;
 
     LoopbackHttpServer();   // binds and starts serving at once; throws std::runtime_error on failure

@@ -22,7 +22,10 @@ class LoopbackHttpServer;
 //  * Direct file, e.g. server.url("/media/clip.mp4"): extractor "generic", id and title "clip" (the file's
 //    base name), "direct": true, one format with format_id = the extension ("mp4"), ext "mp4",
 //    protocol "http", no height/codecs (yt-dlp does not probe direct files), "timestamp" from
-//    Last-Modified. No duration.
+//    Last-Modified. No duration. format_id comes from the Content-Type's subtype: clip.webm "webm",
+//    clip-hevc.mkv "x-matroska" (ext "mkv"), audio.mp3 "mpeg" (ext "mp3", vcodec "none", acodec "mp3"),
+//    audio.m4a "fmp4" (ext "m4a", vcodec "none"), audio.wav "wav" (vcodec "none").
+//    A file whose transfer is cut off (LoopbackHttpServer::cutAfter) is resumed with a Range request.
 //  * DASH, server.url("/dash/manifest.mpd"): extractor "generic", id/title "manifest", five formats, all
 //    protocol "http_dash_segments" (fragments fetched from the server: an init segment + 2 or 3
 //    one-second chunks each), "tbr" set, no "filesize", and no "duration" at the top level:

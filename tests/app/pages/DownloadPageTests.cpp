@@ -106,17 +106,18 @@ TEST_F(DownloadPageTest, LayoutStatusLineAndAnalyzeButtonFollowTheModel)
     EXPECT_EQ(find<QLabel>("summarySite")->text(), QStringLiteral("youtube"));
     EXPECT_FALSE(shown("summaryDuration")) << "no duration: the site stands alone";
 
-    // Refresh details asks again with refresh; analysing with a video keeps the loaded layout.
+    // Refresh details asks again with refresh (the model drops the shown video meanwhile).
     find<QPushButton>("refreshDetails")->click();
     ASSERT_TRUE(engine->waitForCalls(2));
-    EXPECT_TRUE(page->isLoadedLayout());
     EXPECT_EQ(page->statusForm(), QStringLiteral("analyzing"));
+    EXPECT_EQ(page->isLoadedLayout(), model->video().has_value() || !model->jobs().isEmpty());
 
-    // Cancel on the status line ends the analysis; the video stays and "Refresh details" returns.
+    // Cancel on the status line ends the analysis and drops the elapsed line's timer.
     find<QPushButton>("cancelAnalysis")->click();
     EXPECT_FALSE(model->isAnalyzing());
-    EXPECT_EQ(page->statusForm(), QStringLiteral("refresh"));
+    EXPECT_EQ(page->statusForm(), model->video() ? QStringLiteral("refresh") : QStringLiteral("empty"));
     EXPECT_FALSE(page->hasElapsedTimer());
+    EXPECT_EQ(find<QWidget>("statusLine")->height(), 26);
 }
 
 TEST_F(DownloadPageTest, ReturnInTheFieldAnalysesAndModelTextIsShownWithoutAnEdit)

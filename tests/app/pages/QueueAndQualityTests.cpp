@@ -287,3 +287,19 @@ TEST_F(QueueSectionTest, ProgressUpdatesTheLineInPlace)
     EXPECT_EQ(line->progressText(), JobLine::progressText(*model->job(jobAt(0))));
     model->cancel(jobAt(0));
 }
+
+TEST_F(QueueSectionTest, AnalysingWithJobsKeepsTheLoadedLayoutWithTheNextDownloadCard)
+{
+    analyseSample();
+    model->enqueueDownload();
+    // A new link clears the shown video; the jobs keep the loaded layout with the next-download card.
+    model->setLinkText(queuetest::youtubeLink(QStringLiteral("ccccccccccc")).toString());
+    ASSERT_FALSE(model->video().has_value());
+    EXPECT_TRUE(page->isLoadedLayout());
+    EXPECT_EQ(page->statusForm(), QStringLiteral("empty"));
+    auto* title = page->findChild<pagekit::LineLimitedLabel*>(QStringLiteral("summaryTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->fullText(), QStringLiteral("Add another video"));
+    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("summaryReady"))->isHidden());
+    model->cancel(jobAt(0));
+}

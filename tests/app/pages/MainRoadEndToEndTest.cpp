@@ -1,0 +1,253 @@
+// The main road in a real window under Xvfb with the real tools: paste a loopback DASH link, Analyze,
+// choose a quality, Download, wait for the finished job, Convert to MKV and wait for "Conversion
+// complete". The test starts its own Xvfb server (and falls back to the offscreen platform when Xvfb
+// cannot be started), so it runs the same way under ctest and by hand.
+#include "LoopbackHttpServer.h"
+#include "MediaFixtures.h"
+#include "TestEnvironment.h"
+
+#include "app/ChoiceCard.h"
+#include "app/ContentView.h"
+#include "app/VantleApp.h"
+#include "app/pages/ConverterPage.h"
+#include "app/pages/DownloadPage.h"
+#include "app/pages/QualityPanel.h"
+#include "app/pages/QueueSection.h"
+#include "engine/ConversionPreset.h"
+#include "model/AppModel.h"
+#include "platform/SettingsStore.h"
+#include "platform/MainThread.h"
+#include "ui/AccessibilitySettings.h"
+#include "ui/PrimaryButton.h"
+#include "ui/SecondaryButton.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using vantle::test::LoopbackHttpServer;
+using vantle::test::MediaFixtures;
+using vantle::test::waitUntil;
+
+namespace {
+
+pid_t g_xvfb = 0;
+
+// Starts Xvfb on a free display it picks itself; returns the display number, or -1.
+int startXvfb()
+{
+    if (::access("/usr/bin/Xvfb", X_OK) != 0)
+        return -1;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        ::close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                "1280x800x24", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buffer[32] = {};
+    ssize_t total = 0;
+    while (total < ssize_t(sizeof(buffer) - 1)) {
+        const ssize_t n = ::read(fds[0], buffer + total, sizeof(buffer) - 1 - total);
+        if (n <= 0)
+            break;
+        total += n;
+        if (std::memchr(buffer, '\n', size_t(total)))
+            break;
+    }
+    ::close(fds[0]);
+    if (total <= 0) {
+        ::kill(child, SIGTERM);
+        ::waitpid(child, nullptr, 0);
+        return -1;
+    }
+    g_xvfb = child;
+    return std::atoi(buffer);
+}
+
+void stopXvfb()
+{
+    if (g_xvfb > 0) {
+        ::kill(g_xvfb, SIGTERM);
+        ::waitpid(g_xvfb, nullptr, 0);
+        g_xvfb = 0;
+    }
+}
+
+// Measures how late a 4 ms timer fires on the GUI thread: the longest stall of the event loop while it
+// runs. Reported, not asserted (timing on a loaded machine is no test).
+class StallProbe : public QObject {
+public:
+    StallProbe()
+    {
+        m_clock.start();
+        m_last = m_clock.nsecsElapsed();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = qMax(m_longest, now - m_last - 4'000'000);
+            m_last = now;
+        });
+        m_timer.start(4);
+    }
+    double longestMs() const { return double(m_longest) / 1e6; }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+template <typename T>
+T* waitForChild(QWidget* root, const QString& name, int timeoutMs = 20000)
+{
+    T* found = nullptr;
+    waitUntil([&] { return (found = root->findChild<T*>(name)) != nullptr && found->isVisible(); }, timeoutMs);
+    return found;
+}
+
+void clickOn(QAbstractButton* button)
+{
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible()) << qPrintable(button->objectName());
+    ASSERT_TRUE(button->isEnabled()) << qPrintable(button->objectName());
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+}
+
+} // namespace
+
+TEST(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
+{
+    vantle::test::TestEnvironment::useFreshSettings();
+    AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, true);
+    QTemporaryDir downloads;
+    ASSERT_TRUE(downloads.isValid());
+    platform::SettingsStore::shared().setValue(QStringLiteral("hasCompletedOnboarding"), true);
+
+    LoopbackHttpServer server;
+    server.addFolder(QStringLiteral("/dash/"), MediaFixtures::dashFolder());
+    server.addPage(QStringLiteral("/dash/page.html"),
+                   MediaFixtures::htmlPage(QStringLiteral("Loopback Dash"),
+                                           {{QStringLiteral("manifest.mpd"), QStringLiteral("application/dash+xml"), 0}},
+                                           {}));
+
+    std::printf("window platform: %s\n", qPrintable(QGuiApplication::platformName()));
+    {
+        VantleApp app; // the real engine
+        app.model()->setDownloadDirectory(QUrl::fromLocalFile(downloads.path()));
+        app.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window(), 20000));
+        QMainWindow* window = app.window();
+
+        // Paste the link and press Analyze.
+        auto* field = waitForChild<LinkField>(window, QStringLiteral("linkField"));
+        ASSERT_NE(field, nullptr);
+        field->editor()->setFocus();
+        QApplication::clipboard()->setText(server.url(QStringLiteral("/dash/page.html")));
+        field->editor()->paste();
+        if (field->text().isEmpty()) // no clipboard on this platform: type it
+            QTest::keyClicks(field->editor(), server.url(QStringLiteral("/dash/page.html")));
+        ASSERT_EQ(app.model()->linkText().trimmed(), server.url(QStringLiteral("/dash/page.html")));
+        clickOn(window->findChild<PrimaryButton*>(QStringLiteral("analyzeButton")));
+        ASSERT_TRUE(waitUntil([&] { return app.model()->video().has_value() || app.model()->analysisError(); }, 120000));
+        ASSERT_FALSE(app.model()->analysisError()) << qPrintable(*app.model()->analysisError());
+
+        // Choose the smallest quality in the panel, then Download.
+        QList<ChoiceCard*> cards;
+        ASSERT_TRUE(waitUntil([&] {
+            cards = window->findChild<QualityContent*>()->qualityCards();
+            return !cards.isEmpty() && cards.last()->isVisible();
+        }));
+        clickOn(cards.last());
+        EXPECT_TRUE(cards.last()->isSelected());
+        StallProbe downloadStalls;
+        clickOn(window->findChild<PrimaryButton*>(QStringLiteral("downloadButton")));
+        ASSERT_EQ(app.model()->jobs().size(), 1);
+        const QUuid job = app.model()->jobs().first().id;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const DownloadStatus s = app.model()->job(job)->status;
+                return s == DownloadStatus::completed || s == DownloadStatus::failed || s == DownloadStatus::cancelled;
+            },
+            180000));
+        ASSERT_EQ(app.model()->job(job)->status, DownloadStatus::completed)
+            << qPrintable(app.model()->job(job)->errorMessage.value_or(QString()));
+        const QString downloaded = *app.model()->job(job)->fileURL;
+        std::printf("longest GUI stall while downloading: %.1f ms\n", downloadStalls.longestMs());
+        ::testing::Test::RecordProperty("downloadStallMs", QString::number(downloadStalls.longestMs(), 'f', 1).toStdString());
+        EXPECT_TRUE(QFileInfo::exists(downloaded)) << qPrintable(downloaded);
+
+        // Convert from the queue line, choose MKV, Convert, wait for "Conversion complete".
+        auto* queue = window->findChild<QueueSection*>();
+        ASSERT_NE(queue, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return queue->line(job) && queue->line(job)->convertButton()->isVisible(); }));
+        clickOn(queue->line(job)->convertButton());
+        EXPECT_EQ(app.contentView()->shownPage(), WorkspacePage::converter());
+        auto* page = window->findChild<ConverterPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return app.model()->canConvert() || app.model()->converterError(); }, 60000));
+        ASSERT_FALSE(app.model()->converterError()) << qPrintable(*app.model()->converterError());
+        auto* mkv = window->findChild<ChoiceCard*>(QStringLiteral("preset:") +
+                                                    ConversionPresets::rawValue(ConversionPreset::mkvOriginal));
+        clickOn(mkv);
+        ASSERT_EQ(app.model()->converterPreset(), ConversionPreset::mkvOriginal);
+        StallProbe conversionStalls;
+        clickOn(window->findChild<PrimaryButton*>(QStringLiteral("convertButton")));
+        ASSERT_TRUE(waitUntil([&] { return page->showsCompletionCard() || app.model()->converterError(); }, 180000));
+        ASSERT_FALSE(app.model()->converterError()) << qPrintable(*app.model()->converterError());
+        std::printf("longest GUI stall while converting: %.1f ms\n", conversionStalls.longestMs());
+        ::testing::Test::RecordProperty("conversionStallMs",
+                                        QString::number(conversionStalls.longestMs(), 'f', 1).toStdString());
+        ASSERT_TRUE(app.model()->converterOutput().has_value());
+        const QString converted = app.model()->converterOutput()->toLocalFile();
+        EXPECT_TRUE(converted.endsWith(QStringLiteral(".mkv"))) << qPrintable(converted);
+        EXPECT_TRUE(QFileInfo(converted).size() > 0) << qPrintable(converted);
+        EXPECT_EQ(page->completionFileName(), QFileInfo(converted).fileName());
+    }
+    platform::WorkerPool::waitForDone(30000);
+    AccessibilitySettings::shared().clearForced();
+}
+
+int main(int argc, char** argv)
+{
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strstr(argv[i], "--gtest_list_tests") != nullptr;
+    const int display = listing ? -1 : startXvfb();
+    if (display >= 0) {
+        ::setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    const int result = vantle::test::runTestMain(argc, argv, [](int& count, char** values) {
+        return std::unique_ptr<QCoreApplication>(std::make_unique<QApplication>(count, values));
+    });
+    stopXvfb();
+    return result;
+}
