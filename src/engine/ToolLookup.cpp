@@ -10,6 +10,8 @@
 
 #include <mutex>
 
+#include <unistd.h>
+
 namespace YTDLPService {
 
 QString processorName()
@@ -19,9 +21,14 @@ QString processorName()
 
 std::optional<QString> resourceDirectory()
 {
-    if (!QCoreApplication::instance())
+    // The executable's own folder, read from the kernel rather than from QCoreApplication, whose cached
+    // application path is not safe to read from several worker threads at once.
+    char buffer[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0)
         return std::nullopt;
-    const QString candidate = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vantle"));
+    const QString executablePath = QString::fromLocal8Bit(buffer, static_cast<qsizetype>(length));
+    const QString candidate = QDir::cleanPath(QFileInfo(executablePath).absolutePath() + QStringLiteral("/../share/vantle"));
     if (QFileInfo(candidate).isDir())
         return candidate;
     return std::nullopt;

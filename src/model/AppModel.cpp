@@ -31,6 +31,8 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 {
     m_analysisStartedAt = m_clock->now();
     readStoredSettings();
+    // Quitting must never leave yt-dlp or ffmpeg running, whatever is under way (an analysis too).
+    installQuitHook();
 }
 
 AppModel::~AppModel() = default;

@@ -235,8 +235,8 @@ public:
 
     // Quit: terminates every child process (downloads, conversions, analyses), removes the hidden file of
     // a running conversion and returns without waiting for the worker threads. Connected to
-    // QCoreApplication::aboutToQuit once the model has started a download or a conversion; the
-    // application may also call it itself (calling it twice is harmless).
+    // QCoreApplication::aboutToQuit when the model is created; the application may also call it itself
+    // (calling it twice is harmless).
     Q_INVOKABLE void shutDown();
 
 Q_SIGNALS:

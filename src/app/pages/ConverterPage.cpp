@@ -202,11 +202,14 @@ ConverterPage::ConverterPage(AppModel* model, QWidget* parent) : QWidget(parent)
 
     for (auto signal : {&AppModel::converterInputChanged, &AppModel::converterInfoChanged,
                         &AppModel::isInspectingConverterFileChanged, &AppModel::converterOutputDirectoryChanged,
-                        &AppModel::converterStatusChanged, &AppModel::converterFractionChanged,
-                        &AppModel::converterOutputBytesChanged, &AppModel::converterMethodChanged,
-                        &AppModel::converterOutputChanged, &AppModel::converterErrorChanged,
-                        &AppModel::deleteDownloadedSourceAfterConversionChanged, &AppModel::derivedValuesChanged})
+                        &AppModel::converterStatusChanged, &AppModel::converterOutputChanged,
+                        &AppModel::converterErrorChanged, &AppModel::deleteDownloadedSourceAfterConversionChanged,
+                        &AppModel::derivedValuesChanged})
         connect(m_model, signal, this, &ConverterPage::refresh);
+    // Progress reports come many times a second: they touch the progress card only.
+    for (auto signal : {&AppModel::converterFractionChanged, &AppModel::converterOutputBytesChanged,
+                        &AppModel::converterMethodChanged})
+        connect(m_model, signal, this, &ConverterPage::refreshProgress);
     refresh();
 }
 
@@ -260,13 +263,7 @@ void ConverterPage::refresh()
     }
 
     m_progressCard->setVisible(input.has_value() && converting);
-    if (converting) {
-        m_progressHeading->setText(m_model->converterMethod().value_or(QStringLiteral("Preparing conversion")));
-        m_progress->setFraction(m_model->converterFraction());
-        const std::optional<qint64>& bytes = m_model->converterOutputBytes();
-        m_written->setVisible(bytes.has_value());
-        m_written->setText(bytes ? ByteText::size(*bytes) + QStringLiteral(" written") : QString());
-    }
+    refreshProgress();
     const std::optional<QUrl>& output = m_model->converterOutput();
     m_completionCard->setVisible(input.has_value() && status == ConversionStatus::completed && output.has_value());
     m_outputName->setText(output ? fileNameOf(*output) : QString());
@@ -274,6 +271,18 @@ void ConverterPage::refresh()
     const std::optional<QString>& error = m_model->converterError();
     m_errorCard->setVisible(error.has_value());
     m_error->setText(error.value_or(QString()));
+}
+
+void ConverterPage::refreshProgress()
+{
+    if (m_model->converterStatus() != ConversionStatus::converting)
+        return;
+    m_progressHeading->setText(m_model->converterMethod().value_or(QStringLiteral("Preparing conversion")));
+    m_progress->setFraction(m_model->converterFraction());
+    const std::optional<qint64>& bytes = m_model->converterOutputBytes();
+    if (m_written->isHidden() == bytes.has_value())
+        m_written->setVisible(bytes.has_value());
+    m_written->setText(bytes ? ByteText::size(*bytes) + QStringLiteral(" written") : QString());
 }
 
 bool ConverterPage::showsEmptyState() const { return !m_empty->isHidden(); }

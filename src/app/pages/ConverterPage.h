@@ -57,6 +57,7 @@ public:
 
 private:
     void refresh();
+    void refreshProgress();
 
     AppModel* m_model;
     QWidget* m_empty;

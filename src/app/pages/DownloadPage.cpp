@@ -410,7 +410,6 @@ void DownloadPage::refreshLayout()
     m_queue->setVisible(m_loaded);
     m_subtitle->setText(m_model->jobs().isEmpty() ? QStringLiteral("Save video or audio from a link.")
                                                   : QStringLiteral("Add a link while your downloads continue."));
-    refreshSummary();
 }
 
 void DownloadPage::refreshLinkText()

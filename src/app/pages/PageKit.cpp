@@ -56,8 +56,9 @@ QLabel* text(const QString& value, const QFont& font, Tone tone, QWidget* parent
 QLabel* wrappingText(const QString& value, const QFont& font, Tone tone, QWidget* parent)
 {
     QLabel* label = text(value, font, tone, parent);
+    // Word wrap gives the label a height for its width; the layouts ask for it, so the text keeps its
+    // full height at any width.
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return label;
 }
 

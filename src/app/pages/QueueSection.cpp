@@ -6,10 +6,14 @@
 #include "engine/ByteText.h"
 #include "engine/DownloadJob.h"
 #include "model/AppModel.h"
+#include "ui/AccessibilitySettings.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -61,6 +65,36 @@ protected:
     }
 };
 
+// A new line slides up 6 px into place while it fades in over 0.22 s; under Reduce Motion it only fades
+// in, and nothing moves at all while the section is not on screen.
+void animateEntry(QWidget* line, QVBoxLayout* lineLayout)
+{
+    if (!line->parentWidget() || !line->parentWidget()->isVisible())
+        return;
+    constexpr int kMs = 220;
+    auto* effect = new QGraphicsOpacityEffect(line);
+    effect->setOpacity(0.0);
+    line->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", line);
+    fade->setDuration(kMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(fade, &QPropertyAnimation::finished, line, [line] { line->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    if (AccessibilitySettings::shared().reduceMotion())
+        return;
+    auto* slide = new QVariantAnimation(line);
+    slide->setDuration(kMs);
+    slide->setStartValue(6);
+    slide->setEndValue(0);
+    slide->setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(slide, &QVariantAnimation::valueChanged, line, [lineLayout](const QVariant& value) {
+        lineLayout->setContentsMargins(0, value.toInt(), 0, 0);
+    });
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 } // namespace
 
 // ---- One job line ----
@@ -70,6 +104,7 @@ JobLine::JobLine(const DownloadJob& job, bool conversionBusy, Actions actions, Q
 {
     setObjectName(QStringLiteral("job:") + job.id.toString(QUuid::WithoutBraces));
     auto* outer = pagekit::column(this, 0);
+    m_outer = outer;
     QBoxLayout* layout = nullptr;
     QuietSurface* card = pagekit::card(12, layout, false, 12, QMargins(14, 10, 12, 10), this);
     outer->addWidget(card);
@@ -270,6 +305,7 @@ void QueueSection::refresh()
 
 void QueueSection::rebuild()
 {
+    const QList<QUuid> before = m_lines.keys();
     pagekit::clear(m_list);
     m_lines.clear();
     m_shown.clear();
@@ -300,6 +336,8 @@ void QueueSection::rebuild()
             auto* line = new JobLine(job, busy, std::move(actions));
             m_list->addWidget(line);
             m_lines.insert(id, line);
+            if (!before.contains(id))
+                animateEntry(line, line->outerLayout());
             m_shown << QStringLiteral("job:") + id.toString(QUuid::WithoutBraces);
         }
     }

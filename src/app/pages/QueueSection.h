@@ -31,6 +31,7 @@ public:
     SecondaryButton* actionButton() const { return m_action; }
     SecondaryButton* convertButton() const { return m_convert; }
     QString progressText() const;
+    QVBoxLayout* outerLayout() const { return m_outer; }
     // The action-button title for a job: "Show", "Sign in", "Cancel" or "Retry".
     static QString actionTitle(const DownloadJob& job);
     // The byte progress line of a job.
@@ -38,6 +39,7 @@ public:
 
 private:
     Actions m_actions;
+    QVBoxLayout* m_outer;
     QLabel* m_title;
     QLabel* m_status;
     QLabel* m_progress;
