@@ -266,6 +266,8 @@ DetailPanelFrame* ContentView::qualityPanel()
         QWidget* content = m_factories.qualityContent ? m_factories.qualityContent(*this) : nullptr;
         m_qualityPanel->setContent(content ? content
                                            : new PlaceholderPage(QStringLiteral("Quality"), QStringLiteral("film")));
+        // The panel's content carries its own large heading; the frame's small one would repeat it.
+        m_qualityPanel->setTitleVisible(content == nullptr);
         QWidget* bar = m_factories.qualityBar ? m_factories.qualityBar(*this) : nullptr;
         m_qualityPanel->setActionBar(bar ? bar : barPlaceholder(QStringLiteral("Download")));
         refreshQualityBar();
@@ -281,6 +283,7 @@ DetailPanelFrame* ContentView::converterOptionsPanel()
         QWidget* content = m_factories.converterOptionsContent ? m_factories.converterOptionsContent(*this) : nullptr;
         m_converterPanel->setContent(
             content ? content : new PlaceholderPage(QStringLiteral("Output Format"), QStringLiteral("film.stack")));
+        m_converterPanel->setTitleVisible(content == nullptr);
         QWidget* bar = m_factories.converterBar ? m_factories.converterBar(*this) : nullptr;
         m_converterPanel->setActionBar(bar ? bar : barPlaceholder(QStringLiteral("Convert")));
         m_converterPanel->setBarVisible(true);

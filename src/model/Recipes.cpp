@@ -43,7 +43,7 @@ QString title(RecipeFileType type)
     case RecipeFileType::original:
         return QStringLiteral("Original quality");
     case RecipeFileType::mp4:
-        return QStringLiteral("MP4 \u00B7 QuickTime compatible");
+        return QStringLiteral("MP4 \u00B7 any player compatible");
     case RecipeFileType::mp3:
         return QStringLiteral("MP3 \u00B7 audio only");
     }

@@ -26,7 +26,7 @@ inline constexpr std::array<RecipeFileType, 3> allCases{RecipeFileType::original
 QString rawValue(RecipeFileType type);
 // Exact, case-sensitive match of the raw value; absent for any other text.
 std::optional<RecipeFileType> fromRawValue(const QString& text);
-QString title(RecipeFileType type); // "Original quality", "MP4 · QuickTime compatible", "MP3 · audio only"
+QString title(RecipeFileType type); // "Original quality", "MP4 · any player compatible", "MP3 · audio only"
 } // namespace RecipeFileTypes
 
 namespace RecipeNamings {

@@ -86,7 +86,7 @@ TEST(RecipeNamingTest, TemplateCleansEachScalar)
 
 TEST(RecipeEnumsTest, TitlesAndRawValues)
 {
-    EXPECT_EQ(RecipeFileTypes::title(RecipeFileType::mp4), QStringLiteral("MP4 \u00B7 QuickTime compatible"));
+    EXPECT_EQ(RecipeFileTypes::title(RecipeFileType::mp4), QStringLiteral("MP4 \u00B7 any player compatible"));
     EXPECT_EQ(RecipeFileTypes::title(RecipeFileType::mp3), QStringLiteral("MP3 \u00B7 audio only"));
     EXPECT_EQ(RecipeNamings::title(RecipeNaming::date), QStringLiteral("Upload date + title"));
     for (RecipeFileType type : RecipeFileTypes::allCases)

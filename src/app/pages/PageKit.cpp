@@ -41,6 +41,59 @@ SymbolView::Tone symbolTone(Tone tone)
     return SymbolView::Tone::primary;
 }
 
+// One segment of a SegmentedSwitch: the chosen one stands on a raised control-coloured block with a
+// hairline; the others are plain secondary text on the switch's faint track.
+class SegmentButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 24, metrics.height() + 10};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Theme& theme = Theme::shared();
+        const QRectF block = QRectF(rect()).adjusted(2, 2, -2, -2);
+        if (isChecked()) {
+            p.setPen(QPen(theme.primary(0.14), 1));
+            p.setBrush(theme.controlBackground());
+            p.drawRoundedRect(block.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        }
+        if (hasFocus()) {
+            p.setPen(QPen(theme.primary(0.4), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(block.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        }
+        QFont f = font();
+        f.setWeight(isChecked() ? QFont::DemiBold : QFont::Medium);
+        p.setFont(f);
+        p.setPen(isChecked() ? theme.primary(isEnabled() ? 1.0 : 0.4) : theme.secondaryText());
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// The track behind the segments.
+class SegmentTrack : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::shared().primary(0.06));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+
 } // namespace
 
 QLabel* text(const QString& value, const QFont& font, Tone tone, QWidget* parent)
@@ -198,10 +251,13 @@ SegmentedSwitch::SegmentedSwitch(const QStringList& segments, const QString& acc
     : QWidget(parent), m_group(new QButtonGroup(this))
 {
     setAccessibleName(accessibleName);
-    QHBoxLayout* layout = row(this, 0);
+    auto* outer = row(this, 0);
+    auto* track = new SegmentTrack(this);
+    outer->addWidget(track);
+    QHBoxLayout* layout = row(track, 0, QMargins(1, 1, 1, 1));
     m_group->setExclusive(true);
     for (int i = 0; i < segments.size(); ++i) {
-        auto* button = new QPushButton(segments.at(i), this);
+        auto* button = new SegmentButton(segments.at(i), track);
         button->setCheckable(true);
         button->setAccessibleName(segments.at(i));
         button->setAccessibleDescription(accessibleName);

@@ -196,7 +196,7 @@ void QualityContent::refreshSelection()
     if (chosen)
         m_formatNote->setText(chosen->directMP4 ? QStringLiteral("MP4 · original quality. No video conversion.")
                                                 : QStringLiteral("Original quality. Convert after downloading for "
-                                                                 "playback in any player."));
+                                                                 "any player playback."));
 }
 
 void QualityContent::refreshSubtitles()

@@ -200,14 +200,19 @@ SettingsPage::SettingsPage(AppModel* model, AppUpdateController* updates, ShowPa
     m_youtubeToggle->setCheckable(true);
     m_youtubeToggle->setAutoRaise(true);
     m_youtubeToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_youtubeToggle->setArrowType(Qt::RightArrow);
     m_youtubeToggle->setFont(Theme::font(TextStyle::callout, QFont::DemiBold));
+    const auto toggleIcon = [this] {
+        m_youtubeToggle->setIcon(symbols::icon(QStringLiteral("person.crop.circle"), 16, Theme::shared().primary()));
+    };
+    toggleIcon();
+    connect(&Theme::shared(), &Theme::changed, m_youtubeToggle, toggleIcon);
     connect(m_youtubeToggle, &QToolButton::clicked, this, [this](bool on) { setYouTubeSettingsExpanded(on); });
     auto* toggleRow = new QWidget(group);
-    auto* toggleLayout = pagekit::row(toggleRow, 4);
+    auto* toggleLayout = pagekit::row(toggleRow, 2);
+    m_youtubeChevron = new SymbolView(QStringLiteral("chevron.right"), 11, toggleRow);
+    m_youtubeChevron->setTone(SymbolView::Tone::secondary);
+    toggleLayout->addWidget(m_youtubeChevron);
     toggleLayout->addWidget(m_youtubeToggle);
-    auto* person = new SymbolView(QStringLiteral("person.crop.circle"), 13, toggleRow);
-    toggleLayout->addWidget(person);
     toggleLayout->addStretch(1);
     groupLayout->addWidget(toggleRow);
     m_youtubeContent = new QWidget(group);
@@ -310,7 +315,7 @@ void SettingsPage::returnToDownloads()
 void SettingsPage::setYouTubeSettingsExpanded(bool expanded)
 {
     m_youtubeToggle->setChecked(expanded);
-    m_youtubeToggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    m_youtubeChevron->setSymbol(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
     m_youtubeContent->setVisible(expanded);
 }
 

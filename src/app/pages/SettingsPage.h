@@ -75,6 +75,7 @@ private:
     QVBoxLayout* m_permissions;
     QWidget* m_youtubeGroup;
     QToolButton* m_youtubeToggle;
+    class SymbolView* m_youtubeChevron;
     QWidget* m_youtubeContent;
     QVBoxLayout* m_youtubeContentLayout;
     QPointer<QDialog> m_welcome;

@@ -109,18 +109,30 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longest = qMax(m_longest, now - m_last - 4'000'000);
+            if (now > 150'000'000)
+                m_steady = qMax(m_steady, now - m_last - 4'000'000);
+            if (now - m_last - 4'000'000 > m_longest) {
+                m_longest = now - m_last - 4'000'000;
+                m_at = now;
+            }
             m_last = now;
         });
         m_timer.start(4);
     }
     double longestMs() const { return double(m_longest) / 1e6; }
+    // When the longest stall ended, and how long the probe has run (ms).
+    double longestAtMs() const { return double(m_at) / 1e6; }
+    double runMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+    // The longest stall after the first 150 ms (the repaint that follows the click left out).
+    double steadyMs() const { return double(m_steady) / 1e6; }
 
 private:
     QElapsedTimer m_clock;
     QTimer m_timer;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_at = 0;
+    qint64 m_steady = 0;
 };
 
 template <typename T>
@@ -186,7 +198,10 @@ TEST(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
         clickOn(cards.last());
         EXPECT_TRUE(cards.last()->isSelected());
         StallProbe downloadStalls;
+        QElapsedTimer downloadClick;
+        downloadClick.start();
         clickOn(window->findChild<PrimaryButton*>(QStringLiteral("downloadButton")));
+        std::printf("the Download click itself took %.1f ms\n", double(downloadClick.nsecsElapsed()) / 1e6);
         ASSERT_EQ(app.model()->jobs().size(), 1);
         const QUuid job = app.model()->jobs().first().id;
         ASSERT_TRUE(waitUntil(
@@ -198,7 +213,10 @@ TEST(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
         ASSERT_EQ(app.model()->job(job)->status, DownloadStatus::completed)
             << qPrintable(app.model()->job(job)->errorMessage.value_or(QString()));
         const QString downloaded = *app.model()->job(job)->fileURL;
-        std::printf("longest GUI stall while downloading: %.1f ms\n", downloadStalls.longestMs());
+        std::printf("longest GUI stall while downloading: %.1f ms (ending at %.0f of %.0f ms; after the first 150 ms: "
+                    "%.1f ms)\n",
+                    downloadStalls.longestMs(), downloadStalls.longestAtMs(), downloadStalls.runMs(),
+                    downloadStalls.steadyMs());
         ::testing::Test::RecordProperty("downloadStallMs", QString::number(downloadStalls.longestMs(), 'f', 1).toStdString());
         EXPECT_TRUE(QFileInfo::exists(downloaded)) << qPrintable(downloaded);
 
@@ -217,10 +235,16 @@ TEST(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
         clickOn(mkv);
         ASSERT_EQ(app.model()->converterPreset(), ConversionPreset::mkvOriginal);
         StallProbe conversionStalls;
+        QElapsedTimer clickTime;
+        clickTime.start();
         clickOn(window->findChild<PrimaryButton*>(QStringLiteral("convertButton")));
+        std::printf("the Convert click itself took %.1f ms\n", double(clickTime.nsecsElapsed()) / 1e6);
         ASSERT_TRUE(waitUntil([&] { return page->showsCompletionCard() || app.model()->converterError(); }, 180000));
         ASSERT_FALSE(app.model()->converterError()) << qPrintable(*app.model()->converterError());
-        std::printf("longest GUI stall while converting: %.1f ms\n", conversionStalls.longestMs());
+        std::printf("longest GUI stall while converting: %.1f ms (ending at %.0f of %.0f ms; after the first 150 ms: "
+                    "%.1f ms)\n",
+                    conversionStalls.longestMs(), conversionStalls.longestAtMs(), conversionStalls.runMs(),
+                    conversionStalls.steadyMs());
         ::testing::Test::RecordProperty("conversionStallMs",
                                         QString::number(conversionStalls.longestMs(), 'f', 1).toStdString());
         ASSERT_TRUE(app.model()->converterOutput().has_value());
@@ -231,6 +255,13 @@ TEST(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
     }
     platform::WorkerPool::waitForDone(30000);
     AccessibilitySettings::shared().clearForced();
+}
+
+// Under LeakSanitizer: the desktop's D-Bus library (loaded with the X11 platform) keeps a buffer it
+// never frees; that is the system library's, not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
 }
 
 int main(int argc, char** argv)

@@ -21,7 +21,7 @@ class PagesGalleryTest : public pagestest::PageFixture {
 protected:
     void save(const QString& name)
     {
-        QApplication::processEvents();
+        QTest::qWait(300); // rows that just came in finish fading in
         QDir().mkpath(QStringLiteral(VANTLE_PAGES_GALLERY_DIR));
         const QString path = QStringLiteral(VANTLE_PAGES_GALLERY_DIR "/") + name + QStringLiteral(".png");
         ASSERT_TRUE(app->window()->grab().save(path)) << qPrintable(path);

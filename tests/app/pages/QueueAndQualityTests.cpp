@@ -1,6 +1,10 @@
 // The quality panel, the Download bar and the queue section over a real model with the queue fakes.
 #include "PagesTestSupport.h"
 
+#include "LoopbackHttpServer.h"
+#include "TestEnvironment.h"
+#include "app/ThumbnailView.h"
+
 #include "app/ChoiceCard.h"
 #include "app/pages/DownloadPage.h"
 #include "app/pages/PageKit.h"
@@ -11,7 +15,9 @@
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
 
+#include <QBuffer>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -121,7 +127,7 @@ TEST_F(QualityPanelTest, UnknownAndEstimatedSizesAndNoMatchingFormat)
     EXPECT_TRUE(content->qualityCards().at(1)->accessibleName().contains(QStringLiteral("Size shown during download · ")));
     EXPECT_EQ(content->estimateNote(), QStringLiteral("File sizes are estimates and may change after saving."));
     model->setSelectedFormatID(formats.at(1).id);
-    EXPECT_EQ(content->formatNote(), QStringLiteral("Original quality. Convert after downloading for playback in any player."));
+    EXPECT_EQ(content->formatNote(), QStringLiteral("Original quality. Convert after downloading for any player playback."));
 
     // A recipe that no format fits: the no-match label and no cards.
     DownloadRecipe recipe;
@@ -302,4 +308,34 @@ TEST_F(QueueSectionTest, AnalysingWithJobsKeepsTheLoadedLayoutWithTheNextDownloa
     EXPECT_EQ(title->fullText(), QStringLiteral("Add another video"));
     EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("summaryReady"))->isHidden());
     model->cancel(jobAt(0));
+}
+
+TEST_F(QueueSectionTest, VideoCardLoadsAnHttpThumbnailAndRefusesOtherSchemes)
+{
+    vantle::test::LoopbackHttpServer server;
+    QImage picture(32, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    server.addPage(QStringLiteral("/thumb.png"), png, QByteArrayLiteral("image/png"));
+    const QString local = m_dir.filePath(QStringLiteral("local.png"));
+    ASSERT_TRUE(picture.save(local));
+
+    auto* thumbnail = page->findChild<ThumbnailView*>(QStringLiteral("thumbnail"));
+    ASSERT_NE(thumbnail, nullptr);
+    VideoInfo info = sampleVideo();
+    info.thumbnailURL = QUrl(server.url(QStringLiteral("/thumb.png")));
+    analyseSample(info);
+    EXPECT_TRUE(waitUntil([&] { return thumbnail->hasImage(); }));
+
+    // A file: address from a page's metadata is never read.
+    info.thumbnailURL = QUrl::fromLocalFile(local);
+    model->setLinkText(queuetest::youtubeLink(QStringLiteral("ddddddddddd")).toString());
+    engine->setAnalysisResult(info);
+    model->analyze(false);
+    ASSERT_TRUE(waitUntil([&] { return model->video() && model->video()->thumbnailURL == info.thumbnailURL; }));
+    vantle::test::processEventsFor(200);
+    EXPECT_FALSE(thumbnail->hasImage());
 }
