@@ -21,7 +21,10 @@ function(vantle_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VANTLE_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} vantle_testsupport GTest::gtest GTest::gmock)
+  # Tests are listed when ctest runs, not at build time: the sanitizer build would otherwise start every
+  # test program once more while building.
   gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
                TIMEOUT 300)
