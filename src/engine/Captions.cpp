@@ -24,12 +24,8 @@ QString captionRun(const QUrl& url, const SubtitleTrack& track, bool useSession,
                    const std::shared_ptr<AnalysisControl>& control)
 {
     control->checkCancellation();
-    const std::optional<QString> tool = executable(QStringLiteral("yt-dlp"));
-    if (!tool)
-        throw DownloadError::missingTool(QStringLiteral("yt-dlp"));
-    const std::optional<QString> ffmpeg = executable(QStringLiteral("ffmpeg"));
-    if (!ffmpeg)
-        throw DownloadError::missingTool(QStringLiteral("FFmpeg"));
+    const QString tool = requiredExecutable(QStringLiteral("yt-dlp"), QStringLiteral("yt-dlp"));
+    const QString ffmpeg = requiredExecutable(QStringLiteral("ffmpeg"), QStringLiteral("FFmpeg"));
 
     const QString folder = platform::makePrivateTempFolder(QStringLiteral("VantleTranscript-"));
     struct RemoveFolder {
@@ -44,9 +40,9 @@ QString captionRun(const QUrl& url, const SubtitleTrack& track, bool useSession,
     } cleanUp{session};
 
     platform::ProcessOptions options;
-    options.program = *tool;
+    options.program = tool;
     options.arguments =
-        captionArguments(url, track, *ffmpeg, folder, javascriptRuntimeArguments(*tool), session.arguments);
+        captionArguments(url, track, ffmpeg, folder, javascriptRuntimeArguments(tool), session.arguments);
     options.environment = toolEnvironment().toStringList();
     options.mergeStderrIntoStdout = true;
     const auto process = platform::ProcessHandle::create(std::move(options));

@@ -19,12 +19,10 @@ ConversionMediaInfo inspect(const QString& path)
     if (path.isEmpty() || !file.exists())
         throw DownloadError::commandFailed(QStringLiteral("The selected file could not be found."));
 
-    const auto ffprobe = YTDLPService::executable(QStringLiteral("ffprobe"));
-    if (!ffprobe)
-        throw DownloadError::missingTool(QStringLiteral("ffprobe"));
+    const QString ffprobe = YTDLPService::requiredExecutable(QStringLiteral("ffprobe"), QStringLiteral("ffprobe"));
 
     platform::ProcessOptions options;
-    options.program = *ffprobe;
+    options.program = ffprobe;
     // An absolute path: a relative name such as "concat:…" would be read as a protocol.
     options.arguments = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                          QStringLiteral("stream=codec_type,codec_name,pix_fmt,width,height,bit_rate:format=duration,bit_rate,format_name"),

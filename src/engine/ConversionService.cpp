@@ -132,9 +132,7 @@ void createFolder(const QString& folder)
 QString convertNow(const QString& sourcePath, ConversionPreset preset, const QString& destinationPath,
                    const Reporter& reporter)
 {
-    const auto ffmpeg = YTDLPService::executable(QStringLiteral("ffmpeg"));
-    if (!ffmpeg)
-        throw DownloadError::missingTool(QStringLiteral("FFmpeg"));
+    const QString ffmpeg = YTDLPService::requiredExecutable(QStringLiteral("ffmpeg"), QStringLiteral("FFmpeg"));
 
     const QString source = QFileInfo(sourcePath).absoluteFilePath();
     const ConversionMediaInfo info = inspect(source);
@@ -174,14 +172,14 @@ QString convertNow(const QString& sourcePath, ConversionPreset preset, const QSt
     VideoStrategy strategy = videoStrategy(info, preset);
     std::optional<HardwareEncoderProfile> hardware;
     if (isHardware(strategy)) {
-        hardware = HardwareEncoder::usableProfile(*ffmpeg);
+        hardware = HardwareEncoder::usableProfile(ffmpeg);
         const bool hevc = strategy == VideoStrategy::hardwareHEVC;
         if (!hardware || (hevc ? hardware->hevcEncoder : hardware->h264Encoder).isEmpty())
             strategy = softwareFallback(strategy);  // no usable hardware: one software run
     }
 
     try {
-        runFFmpeg(*ffmpeg, source, info, preset, strategy, hardware, temporary.path, reporter, processes);
+        runFFmpeg(ffmpeg, source, info, preset, strategy, hardware, temporary.path, reporter, processes);
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
@@ -191,7 +189,7 @@ QString convertNow(const QString& sourcePath, ConversionPreset preset, const QSt
         if (anyTerminationRequested(processes))
             throw CancellationError();
         removeQuietly(temporary.path);
-        runFFmpeg(*ffmpeg, source, info, preset, softwareFallback(strategy), hardware, temporary.path, reporter, processes);
+        runFFmpeg(ffmpeg, source, info, preset, softwareFallback(strategy), hardware, temporary.path, reporter, processes);
     }
 
     const ConversionMediaInfo produced = inspect(temporary.path);

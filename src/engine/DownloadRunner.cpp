@@ -271,12 +271,8 @@ DownloadResult runDownload(const DownloadJob& job, const std::shared_ptr<Downloa
                            const DownloadRetryingCallback& retrying)
 {
     try {
-        const std::optional<QString> tool = executable(QStringLiteral("yt-dlp"));
-        if (!tool)
-            throw DownloadError::missingTool(QStringLiteral("yt-dlp"));
-        const std::optional<QString> ffmpeg = executable(QStringLiteral("ffmpeg"));
-        if (!ffmpeg)
-            throw DownloadError::missingTool(QStringLiteral("FFmpeg"));
+        const QString tool = requiredExecutable(QStringLiteral("yt-dlp"), QStringLiteral("yt-dlp"));
+        const QString ffmpeg = requiredExecutable(QStringLiteral("ffmpeg"), QStringLiteral("FFmpeg"));
         if (control->isCancelled())
             throw CancellationError();
 
@@ -287,7 +283,7 @@ DownloadResult runDownload(const DownloadJob& job, const std::shared_ptr<Downloa
         for (int repeat = 0;;) {
             const DownloadAttemptResult result = withSessionFallback(job.url, producedFile, [&](bool useSession) {
                 DownloadAttemptResult attempt =
-                    runDownloadAttempt(job, *tool, *ffmpeg, useSession, control, launched, progress);
+                    runDownloadAttempt(job, tool, ffmpeg, useSession, control, launched, progress);
                 if (!attempt.file) {
                     DownloadError error = userFacingError(attempt.message, job.url, useSession);
                     if (error.kind() == DownloadError::Kind::sessionRequired)

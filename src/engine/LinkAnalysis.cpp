@@ -420,16 +420,14 @@ QStringList analysisArguments(const QUrl& url, const QStringList& javascriptRunt
 
 VideoInfo inspect(const QUrl& url, bool useSession, const std::shared_ptr<AnalysisControl>& control)
 {
-    const std::optional<QString> ytdlp = executable(QStringLiteral("yt-dlp"));
-    if (!ytdlp)
-        throw DownloadError::missingTool(QStringLiteral("yt-dlp"));
+    const QString ytdlp = requiredExecutable(QStringLiteral("yt-dlp"), QStringLiteral("yt-dlp"));
 
     YouTubeSessionContext context = YouTubeSessionContext::make(url, useSession);
     const auto cleanUp = qScopeGuard([&context]() { context.cleanUp(); });
 
     platform::ProcessOptions options;
-    options.program = *ytdlp;
-    options.arguments = analysisArguments(url, javascriptRuntimeArguments(*ytdlp), context.arguments, useSession);
+    options.program = ytdlp;
+    options.arguments = analysisArguments(url, javascriptRuntimeArguments(ytdlp), context.arguments, useSession);
     options.environment = toolEnvironment().toStringList();
     ProcessReaper reaper{platform::ProcessHandle::create(std::move(options))};
     if (control)

@@ -1,5 +1,7 @@
 #include "engine/ToolLookup.h"
 
+#include "engine/DownloadError.h"
+
 #include "platform/ProcessHandle.h"
 
 #include <QCoreApplication>
@@ -81,6 +83,14 @@ std::optional<QString> executable(const QString& name)
     const std::optional<QString> pathVariable =
         qEnvironmentVariableIsSet("PATH") ? std::optional<QString>(QString::fromLocal8Bit(path)) : std::nullopt;
     return findExecutable(name, toolSearchFolders(resourceDirectory(), processorName(), QDir::homePath(), pathVariable));
+}
+
+QString requiredExecutable(const QString& name, const QString& displayName)
+{
+    const std::optional<QString> path = executable(name);
+    if (!path)
+        throw DownloadError::missingTool(displayName);
+    return *path;
 }
 
 namespace {

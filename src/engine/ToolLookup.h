@@ -25,6 +25,8 @@ std::optional<QString> findExecutable(const QString& name, const QStringList& fo
 
 // Looks a tool up ("yt-dlp", "deno", "ffmpeg", "ffprobe") in the folders above; absent when not found.
 std::optional<QString> executable(const QString& name);
+// The same, throwing DownloadError::missingTool(displayName) ("yt-dlp", "FFmpeg", "ffprobe") when absent.
+QString requiredExecutable(const QString& name, const QString& displayName);
 
 // "--js-runtimes" and "deno:<path>" when deno is found and the yt-dlp at ytdlpPath knows the option
 // (asked once per yt-dlp path with --help and remembered); otherwise nothing.

@@ -112,27 +112,37 @@ public:
 
     void feed(const char* data, qsizetype size)
     {
-        qsizetype start = 0;
-        for (qsizetype i = 0; i < size; ++i) {
-            const char c = data[i];
+        const char* position = data;
+        const char* const end = data + size;
+        while (position < end) {
             if (m_skipLineFeed) {
                 m_skipLineFeed = false;
-                if (c == '\n') { // "\r\n" ends one line, not two
-                    start = i + 1;
+                if (*position == '\n') { // "\r\n" ends one line, not two
+                    ++position;
                     continue;
                 }
             }
-            if (c == '\n' || (m_splitOnCarriageReturn && c == '\r')) {
-                m_pending.append(data + start, i - start);
-                if (c == '\n' && m_pending.endsWith('\r'))
-                    m_pending.chop(1);
-                deliver();
-                if (c == '\r')
-                    m_skipLineFeed = true;
-                start = i + 1;
+            const char* stop = findTerminator(position, end);
+            if (stop == end) {
+                m_pending.append(position, end - position);
+                return;
             }
+            QByteArray line;
+            if (m_pending.isEmpty()) {
+                line = QByteArray(position, stop - position);
+            } else {
+                m_pending.append(position, stop - position);
+                line = std::move(m_pending);
+                m_pending = QByteArray();
+            }
+            if (*stop == '\n' && line.endsWith('\r'))
+                line.chop(1);
+            if (*stop == '\r')
+                m_skipLineFeed = true;
+            if (m_handler)
+                m_handler(line);
+            position = stop + 1;
         }
-        m_pending.append(data + start, size - start);
     }
 
     void finish()
@@ -142,10 +152,18 @@ public:
     }
 
 private:
+    const char* findTerminator(const char* from, const char* end) const
+    {
+        if (m_splitOnCarriageReturn)
+            return std::find_if(from, end, [](char c) { return c == '\n' || c == '\r'; });
+        const void* found = std::memchr(from, '\n', static_cast<size_t>(end - from));
+        return found ? static_cast<const char*>(found) : end;
+    }
+
     void deliver()
     {
-        const QByteArray line = m_pending;
-        m_pending.clear();
+        QByteArray line = std::move(m_pending);
+        m_pending = QByteArray();
         if (m_handler)
             m_handler(line);
     }
