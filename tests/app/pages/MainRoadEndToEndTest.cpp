@@ -271,7 +271,7 @@ int main(int argc, char** argv)
         listing = listing || std::strstr(argv[i], "--gtest_list_tests") != nullptr;
     const int display = listing ? -1 : startXvfb();
     if (display >= 0) {
-        ::setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+        ::setenv("DISPLAY", QByteArray(":" + QByteArray::number(display)).constData(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     } else {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
