@@ -20,11 +20,14 @@ void boxBlur(QImage& image, int radius, bool horizontal)
     const int inner = horizontal ? w : h;
     std::vector<int> line(static_cast<size_t>(inner));
     const int window = 2 * radius + 1;
+    // One detach and plain indexing: QImage::scanLine() per pixel costs more than the blur itself.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int o = 0; o < outer; ++o) {
         auto at = [&](int i) -> uchar& {
-            const int x = horizontal ? i : o;
-            const int y = horizontal ? o : i;
-            return image.scanLine(y)[x];
+            const qsizetype x = horizontal ? i : o;
+            const qsizetype y = horizontal ? o : i;
+            return bits[y * stride + x];
         };
         for (int i = 0; i < inner; ++i)
             line[static_cast<size_t>(i)] = at(i);
