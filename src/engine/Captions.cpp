@@ -10,6 +10,7 @@
 #include "platform/ProcessHandle.h"
 #include "platform/TempFolders.h"
 
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,16 +29,10 @@ QString captionRun(const QUrl& url, const SubtitleTrack& track, bool useSession,
     const QString ffmpeg = requiredExecutable(QStringLiteral("ffmpeg"), QStringLiteral("FFmpeg"));
 
     const QString folder = platform::makePrivateTempFolder(QStringLiteral("VantleTranscript-"));
-    struct RemoveFolder {
-        QString path;
-        ~RemoveFolder() { platform::removeFolder(path); }
-    } removeFolder{folder};
+    const auto removeFolder = qScopeGuard([&folder]() { platform::removeFolder(folder); });
 
     YouTubeSessionContext session = YouTubeSessionContext::make(url, useSession);
-    struct CleanUp {
-        YouTubeSessionContext& context;
-        ~CleanUp() { context.cleanUp(); }
-    } cleanUp{session};
+    const auto cleanUp = qScopeGuard([&session]() { session.cleanUp(); });
 
     platform::ProcessOptions options;
     options.program = tool;

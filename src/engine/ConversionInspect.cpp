@@ -54,30 +54,7 @@ ConversionMediaInfo inspect(const QString& path)
 
 QString describeError(const std::exception_ptr& error)
 {
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const DownloadError& e) {
-        return e.errorDescription();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Could not convert this file.");
-    }
-}
-
-bool isCancellation(const std::exception_ptr& error)
-{
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return describeFailure(error, QStringLiteral("Could not convert this file."));
 }
 
 }  // namespace ConversionService
@@ -98,7 +75,7 @@ ConversionResult ConversionResult::failure(std::exception_ptr error)
 
 bool ConversionResult::isCancelled() const
 {
-    return ConversionService::isCancellation(error);
+    return ::isCancellation(error);
 }
 
 QString ConversionResult::errorDescription() const

@@ -49,7 +49,6 @@ ConversionMediaInfo inspect(const QString& path);
 // The text to show for a failure carried in an exception_ptr (DownloadError's description, the
 // message of any other std::exception); empty for a null pointer.
 QString describeError(const std::exception_ptr& error);
-bool isCancellation(const std::exception_ptr& error);
 
 // An ffmpeg run has started: the caller keeps the process to cancel it (process->terminate()) and shows
 // the method text ("Copying compatible streams", "Fast software encoding" …). Called once per run, twice

@@ -10,6 +10,21 @@ DownloadError DownloadError::commandFailed(const QString& message) { return {Kin
 DownloadError DownloadError::sessionRequired(const QString& message) { return {Kind::sessionRequired, message}; }
 DownloadError DownloadError::invalidResponse() { return {Kind::invalidResponse, QString()}; }
 
+QString describeFailure(const std::exception_ptr& error, const QString& fallback)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const DownloadError& e) {
+        return e.errorDescription();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return fallback;
+    }
+}
+
 QString DownloadError::errorDescription() const
 {
     switch (m_kind) {

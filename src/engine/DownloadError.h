@@ -32,3 +32,7 @@ private:
     QString m_payload;
     QByteArray m_what;
 };
+
+// The user-facing text of a stored failure: a DownloadError's description, another exception's own text,
+// else fallback. Empty when there is no failure.
+QString describeFailure(const std::exception_ptr& error, const QString& fallback);

@@ -11,6 +11,7 @@
 #include "platform/MainThread.h"
 #include "platform/ProcessHandle.h"
 
+#include <QScopeGuard>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -37,32 +38,14 @@ DownloadResult DownloadResult::failure(std::exception_ptr error)
 
 bool DownloadResult::isCancelled() const
 {
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return isCancellation(error);
 }
 
 QString DownloadResult::errorDescription() const
 {
-    if (!error)
+    if (isCancelled())
         return QString();
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return QString();
-    } catch (const DownloadError& e) {
-        return e.errorDescription();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("The download failed.");
-    }
+    return describeFailure(error, QStringLiteral("The download failed."));
 }
 
 bool DownloadResult::needsSessionSettings() const
@@ -132,10 +115,7 @@ DownloadAttemptResult runDownloadAttempt(const DownloadJob& job, const QString& 
         throw CancellationError();
 
     YouTubeSessionContext session = YouTubeSessionContext::make(job.url, useSession);
-    struct CleanUp {
-        YouTubeSessionContext& context;
-        ~CleanUp() { context.cleanUp(); }
-    } cleanUp{session};
+    const auto cleanUp = qScopeGuard([&session]() { session.cleanUp(); });
 
     platform::ProcessOptions options;
     options.program = tool;

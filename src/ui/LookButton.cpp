@@ -79,6 +79,17 @@ QSize LookButton::minimumSizeHint() const
     return sizeHint();
 }
 
+void LookButton::applyBlockTransform(QPainter& painter, qreal opacity, qreal offsetY, qreal scale) const
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setOpacity(opacity);
+    const QRectF block = blockRect();
+    painter.translate(block.center() + QPointF(0, offsetY));
+    painter.scale(scale, scale);
+    painter.translate(-block.center());
+}
+
 QRectF LookButton::blockRect() const
 {
     const QMargins outer = outerMargins();

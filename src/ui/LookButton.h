@@ -37,6 +37,9 @@ protected:
     virtual void paintLabel(QPainter& painter, const QRectF& area, const QColor& color);
 
     QRectF blockRect() const;
+    // Prepares a painter for the block: antialiasing, the look's opacity, and its lift and scale about the
+    // block's centre.
+    void applyBlockTransform(QPainter& painter, qreal opacity, qreal offsetY, qreal scale) const;
     bool event(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

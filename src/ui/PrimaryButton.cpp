@@ -23,13 +23,8 @@ void PrimaryButton::paintEvent(QPaintEvent*)
 {
     const looks::PrimaryButtonLook look = currentLook();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setOpacity(look.opacity);
+    applyBlockTransform(p, look.opacity, look.offsetY, look.scale);
     const QRectF block = blockRect();
-    p.translate(block.center() + QPointF(0, look.offsetY));
-    p.scale(look.scale, look.scale);
-    p.translate(-block.center());
 
     if (look.shadowOpacity > 0) {
         const QImage shadow = shadows::roundedRect(block.size(), 11, 6, devicePixelRatioF());

@@ -31,13 +31,8 @@ void SecondaryButton::paintEvent(QPaintEvent*)
     const bool dark = Theme::shared().isDark();
     const looks::SecondaryButtonLook look = currentLook();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setOpacity(look.opacity);
+    applyBlockTransform(p, look.opacity, look.offsetY, look.scale);
     const QRectF block = blockRect();
-    p.translate(block.center() + QPointF(0, look.offsetY));
-    p.scale(look.scale, look.scale);
-    p.translate(-block.center());
 
     QPainterPath shape;
     shape.addRoundedRect(block, 9, 9);
