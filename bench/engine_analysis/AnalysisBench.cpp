@@ -28,16 +28,18 @@ QByteArray bigAnswer()
                                  QStringLiteral("av01.0.08M.08"), QStringLiteral("avc1.4d401f")};
         const int heights[] = {144, 240, 360, 480, 720, 1080, 1440, 2160};
         QJsonArray formats;
-        const QString longUrl = QStringLiteral("https://rr3---sn-abc.googlevideo.com/videoplayback?expire=1700000000&")
-            + QString(1600, QLatin1Char('x'));
+        const QString longUrl =
+            QStringLiteral("https://rr3---sn-abc.googlevideo.com/videoplayback?expire=1700000000&") +
+            QString(1600, QLatin1Char('x'));
         for (int i = 0; i < 300; ++i) {
             QJsonObject f;
             const bool audio = i % 5 == 0;
             f[QStringLiteral("format_id")] = QString::number(100 + i);
             f[QStringLiteral("url")] = longUrl;
             f[QStringLiteral("protocol")] = QStringLiteral("https");
-            f[QStringLiteral("http_headers")] = QJsonObject{{QStringLiteral("User-Agent"), QString(120, QLatin1Char('u'))},
-                                                            {QStringLiteral("Accept"), QStringLiteral("*/*")}};
+            f[QStringLiteral("http_headers")] =
+                QJsonObject{{QStringLiteral("User-Agent"), QString(120, QLatin1Char('u'))},
+                            {QStringLiteral("Accept"), QStringLiteral("*/*")}};
             QJsonArray fragments;
             for (int k = 0; k < 4; ++k)
                 fragments.append(QJsonObject{{QStringLiteral("url"), QString(200, QLatin1Char('f'))},
@@ -76,7 +78,9 @@ QByteArray bigAnswer()
                          {QStringLiteral("thumbnail"), QStringLiteral("https://i.ytimg.com/vi/x/maxresdefault.jpg")},
                          {QStringLiteral("formats"), formats},
                          {QStringLiteral("automatic_captions"), captions},
-                         {QStringLiteral("subtitles"), QJsonObject{{QStringLiteral("en"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("English")}}}}}}};
+                         {QStringLiteral("subtitles"),
+                          QJsonObject{{QStringLiteral("en"),
+                                       QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("English")}}}}}}};
         return QJsonDocument(root).toJson(QJsonDocument::Compact);
     }();
     return json;
@@ -147,7 +151,7 @@ void BM_InspectVersusBareRun(benchmark::State& state)
 }
 BENCHMARK(BM_InspectVersusBareRun)->Unit(benchmark::kSecond)->Iterations(12);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -79,13 +79,22 @@ QString copyInput(int megabytes)
     const QString path = QDir(benchFolder()).filePath(QStringLiteral("copy-%1MB.mp4").arg(megabytes));
     if (QFileInfo::exists(path))
         return path;
-    const int seconds = std::max(2, megabytes * 8 / 60);  // about 60 Mbit/s
+    const int seconds = std::max(2, megabytes * 8 / 60); // about 60 Mbit/s
     const QString temporary = path + QStringLiteral(".part.mp4");
     std::fprintf(stderr, "making %s (%d s) …\n", qPrintable(path), seconds);
-    runFFmpeg({"-y", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-               QStringLiteral("testsrc2=s=1280x720:r=30:d=%1,noise=alls=30:allf=t").arg(seconds), "-f", "lavfi", "-i",
-               QStringLiteral("sine=f=440:d=%1:sample_rate=48000").arg(seconds), "-c:v", "libx264", "-preset",
-               "ultrafast", "-b:v", "60M", "-maxrate", "60M", "-bufsize", "60M", "-pix_fmt", "yuv420p", "-c:a", "aac",
+    runFFmpeg({"-y",        "-nostdin",
+               "-loglevel", "error",
+               "-f",        "lavfi",
+               "-i",        QStringLiteral("testsrc2=s=1280x720:r=30:d=%1,noise=alls=30:allf=t").arg(seconds),
+               "-f",        "lavfi",
+               "-i",        QStringLiteral("sine=f=440:d=%1:sample_rate=48000").arg(seconds),
+               "-c:v",      "libx264",
+               "-preset",   "ultrafast",
+               "-b:v",      "60M",
+               "-maxrate",  "60M",
+               "-bufsize",  "60M",
+               "-pix_fmt",  "yuv420p",
+               "-c:a",      "aac",
                "-shortest", temporary});
     QFile::rename(temporary, path);
     return path;
@@ -98,10 +107,18 @@ QString hevcInput(int seconds)
         return path;
     const QString temporary = path + QStringLiteral(".part.mkv");
     std::fprintf(stderr, "making %s …\n", qPrintable(path));
-    runFFmpeg({"-y", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-               QStringLiteral("testsrc2=s=1280x720:r=30:d=%1").arg(seconds), "-f", "lavfi", "-i",
-               QStringLiteral("sine=f=440:d=%1:sample_rate=48000").arg(seconds), "-c:v", "libx265", "-preset",
-               "ultrafast", "-x265-params", "log-level=error", "-pix_fmt", "yuv420p", "-c:a", "aac", temporary});
+    runFFmpeg({"-y",           "-nostdin",
+               "-loglevel",    "error",
+               "-f",           "lavfi",
+               "-i",           QStringLiteral("testsrc2=s=1280x720:r=30:d=%1").arg(seconds),
+               "-f",           "lavfi",
+               "-i",           QStringLiteral("sine=f=440:d=%1:sample_rate=48000").arg(seconds),
+               "-c:v",         "libx265",
+               "-preset",      "ultrafast",
+               "-x265-params", "log-level=error",
+               "-pix_fmt",     "yuv420p",
+               "-c:a",         "aac",
+               temporary});
     QFile::rename(temporary, path);
     return path;
 }
@@ -129,8 +146,7 @@ struct SideBySide {
     int count = 0;
 };
 
-template <typename App, typename Bare>
-void measure(benchmark::State& state, App app, Bare bare)
+template <typename App, typename Bare> void measure(benchmark::State& state, App app, Bare bare)
 {
     SideBySide totals;
     for (auto _ : state) {
@@ -193,7 +209,7 @@ void BM_ReencodeRoad(benchmark::State& state)
         });
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -201,7 +217,10 @@ int main(int argc, char** argv)
     // The bare command encodes in software; so must the converter, whatever hardware this computer has.
     HardwareEncoder::overrideProfileForTesting(std::nullopt);
     const int iterations = envInt("VANTLE_BENCH_ITERATIONS", 4);
-    benchmark::RegisterBenchmark("BM_CopyRoad", BM_CopyRoad)->UseManualTime()->Iterations(iterations)->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("BM_CopyRoad", BM_CopyRoad)
+        ->UseManualTime()
+        ->Iterations(iterations)
+        ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("BM_ReencodeRoad", BM_ReencodeRoad)
         ->UseManualTime()
         ->Iterations(iterations)

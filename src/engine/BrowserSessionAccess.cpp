@@ -51,7 +51,7 @@ DownloadError expiredAccess()
                        "Choose browser folder and select it again."));
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QString> BrowserSessionAccess::defaultDirectory(YouTubeSessionSource source)
 {
@@ -85,8 +85,8 @@ QString BrowserSessionAccess::locateProfile(const QString& folderPath, YouTubeSe
             throw std::system_error(dirError, QFile::encodeName(folder + QLatin1Char('/') + name).toStdString());
         if (!isFolder)
             continue;
-        if (source == YouTubeSessionSource::firefox || name == QLatin1String("Default")
-            || name.startsWith(QLatin1String("Profile ")))
+        if (source == YouTubeSessionSource::firefox || name == QLatin1String("Default") ||
+            name.startsWith(QLatin1String("Profile ")))
             subfolders << name;
     }
     if (ec)
@@ -123,11 +123,11 @@ QString BrowserSessionAccess::locateProfile(const QString& folderPath, YouTubeSe
     if (lastError)
         throw *lastError;
     throw DownloadError::sessionRequired(
-        QStringLiteral("No ") + source.title()
-        + QStringLiteral(" cookie database was found in this folder. Sign in to YouTube in a regular browser window, "
-                         "then choose that profile folder in Settings \u2192 YouTube sign-in. Private or Guest "
-                         "windows cannot supply a saved session.\nFolder: ")
-        + folder);
+        QStringLiteral("No ") + source.title() +
+        QStringLiteral(" cookie database was found in this folder. Sign in to YouTube in a regular browser window, "
+                       "then choose that profile folder in Settings \u2192 YouTube sign-in. Private or Guest "
+                       "windows cannot supply a saved session.\nFolder: ") +
+        folder);
 }
 
 std::shared_ptr<BrowserSessionAccess> BrowserSessionAccess::open(YouTubeSessionSource source, const QString& profile)
@@ -151,7 +151,8 @@ std::shared_ptr<BrowserSessionAccess> BrowserSessionAccess::open(YouTubeSessionS
     platform::SettingsStore& settings = platform::SettingsStore::shared();
     const QVariant bookmarkPath = settings.value(QStringLiteral("youtubeProfileBookmarkPath"));
     const QVariant bookmark = settings.value(QStringLiteral("youtubeProfileBookmark"));
-    if (bookmarkPath.isValid() && bookmarkPath.toString() == folder && bookmark.metaType().id() == QMetaType::QByteArray) {
+    if (bookmarkPath.isValid() && bookmarkPath.toString() == folder &&
+        bookmark.metaType().id() == QMetaType::QByteArray) {
         const QString resolved = QString::fromUtf8(bookmark.toByteArray());
         if (!resolved.startsWith(QLatin1Char('/')) || !QFileInfo(resolved).isDir())
             throw expiredAccess();
@@ -165,16 +166,16 @@ std::shared_ptr<BrowserSessionAccess> BrowserSessionAccess::open(YouTubeSessionS
     } catch (const std::system_error& error) {
         if (isMissing(error.code().value()))
             throw DownloadError::sessionRequired(
-                QStringLiteral("The ") + source.title()
-                + QStringLiteral(" profile folder doesn\u2019t exist. Open that browser once, then use Choose browser "
-                                 "folder in Settings \u2192 YouTube sign-in.\nFolder: ")
-                + folder);
+                QStringLiteral("The ") + source.title() +
+                QStringLiteral(" profile folder doesn\u2019t exist. Open that browser once, then use Choose browser "
+                               "folder in Settings \u2192 YouTube sign-in.\nFolder: ") +
+                folder);
         throw DownloadError::sessionRequired(
-            QStringLiteral("Vantle cannot read the ") + source.title()
-            + QStringLiteral(" profile folder. Choose it using Choose browser folder in Settings \u2192 YouTube "
-                             "sign-in. If the system still blocks access, review Privacy & Security or use an "
-                             "exported cookies.txt file.\nFolder: ")
-            + folder + QStringLiteral("\nDetails: POSIX ") + QString::number(error.code().value()));
+            QStringLiteral("Vantle cannot read the ") + source.title() +
+            QStringLiteral(" profile folder. Choose it using Choose browser folder in Settings \u2192 YouTube "
+                           "sign-in. If the system still blocks access, review Privacy & Security or use an "
+                           "exported cookies.txt file.\nFolder: ") +
+            folder + QStringLiteral("\nDetails: POSIX ") + QString::number(error.code().value()));
     }
     return access;
 }

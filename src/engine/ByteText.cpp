@@ -13,7 +13,8 @@ QString size(qint64 bytes)
     if (bytes == 0)
         return QStringLiteral("0 B");
     const QLocale c = QLocale::c();
-    const qint64 magnitude = bytes == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : std::llabs(bytes);
+    const qint64 magnitude =
+        bytes == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : std::llabs(bytes);
     if (magnitude < 1000)
         return c.toString(bytes) + (magnitude == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
 
@@ -49,12 +50,12 @@ qint64 wholeNonNegative(double value)
 {
     if (std::isnan(value) || value <= 0)
         return 0;
-    if (value >= 9223372036854775807.0)  // 2^63: not representable
+    if (value >= 9223372036854775807.0) // 2^63: not representable
         return std::numeric_limits<qint64>::max();
     return static_cast<qint64>(value);
 }
 
-}  // namespace
+} // namespace
 
 QString rate(double bytesPerSecond)
 {
@@ -73,4 +74,4 @@ QString time(double seconds)
     return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, zero).arg(secs, 2, 10, zero);
 }
 
-}  // namespace ByteText
+} // namespace ByteText

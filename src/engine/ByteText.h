@@ -18,4 +18,4 @@ QString rate(double bytesPerSecond);
 // count as 0; values beyond the 64-bit range are clamped.
 QString time(double seconds);
 
-}  // namespace ByteText
+} // namespace ByteText

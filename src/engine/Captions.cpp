@@ -10,11 +10,11 @@
 #include "platform/ProcessHandle.h"
 #include "platform/TempFolders.h"
 
-#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 namespace YTDLPService {

@@ -46,7 +46,7 @@ std::optional<qint64> parseInteger(const QString& text)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 bool streamsMatch(const ConversionMediaInfo& info, ConversionPreset preset)
 {
@@ -70,7 +70,8 @@ bool streamsMatch(const ConversionMediaInfo& info, ConversionPreset preset)
 
 bool canClone(const QString& source, const ConversionMediaInfo& info, ConversionPreset preset)
 {
-    return QFileInfo(source).suffix().toLower() == ConversionPresets::fileExtension(preset) && streamsMatch(info, preset);
+    return QFileInfo(source).suffix().toLower() == ConversionPresets::fileExtension(preset) &&
+           streamsMatch(info, preset);
 }
 
 void validate(const ConversionMediaInfo& produced, ConversionPreset preset)
@@ -100,9 +101,12 @@ VideoStrategy videoStrategy(const ConversionMediaInfo& info, ConversionPreset pr
 VideoStrategy softwareFallback(VideoStrategy strategy)
 {
     switch (strategy) {
-    case VideoStrategy::hardwareH264: return VideoStrategy::softwareH264;
-    case VideoStrategy::hardwareHEVC: return VideoStrategy::softwareHEVC;
-    default: return strategy;
+    case VideoStrategy::hardwareH264:
+        return VideoStrategy::softwareH264;
+    case VideoStrategy::hardwareHEVC:
+        return VideoStrategy::softwareHEVC;
+    default:
+        return strategy;
     }
 }
 
@@ -187,9 +191,9 @@ QStringList ffmpegArguments(const QString& source, const ConversionMediaInfo& in
                             const std::optional<HardwareEncoderProfile>& hardware)
 {
     const HardwareEncoderProfile profile = hardware.value_or(defaultHardwareProfile());
-    QStringList args = {QStringLiteral("-y"), QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
-                        QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-stats_period"),
-                        QStringLiteral("0.1"), QStringLiteral("-progress"), QStringLiteral("pipe:1")};
+    QStringList args = {QStringLiteral("-y"),        QStringLiteral("-nostdin"),  QStringLiteral("-hide_banner"),
+                        QStringLiteral("-loglevel"), QStringLiteral("error"),     QStringLiteral("-stats_period"),
+                        QStringLiteral("0.1"),       QStringLiteral("-progress"), QStringLiteral("pipe:1")};
     const bool audioOnly = ConversionPresets::isAudioOnly(preset);
     if (!audioOnly && isHardware(strategy))
         args << profile.inputArguments;
@@ -206,8 +210,8 @@ QStringList ffmpegArguments(const QString& source, const ConversionMediaInfo& in
         case VideoStrategy::hardwareH264:
         case VideoStrategy::hardwareHEVC: {
             const bool hevc = strategy == VideoStrategy::hardwareHEVC;
-            args << QStringLiteral("-c:v") << (hevc ? profile.hevcEncoder : profile.h264Encoder) << profile.encoderArguments
-                 << QStringLiteral("-b:v") << QString::number(targetBitRate(info, hevc));
+            args << QStringLiteral("-c:v") << (hevc ? profile.hevcEncoder : profile.h264Encoder)
+                 << profile.encoderArguments << QStringLiteral("-b:v") << QString::number(targetBitRate(info, hevc));
             if (!profile.uploadsFrames)
                 args << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
             args << QStringLiteral("-tag:v") << (hevc ? QStringLiteral("hvc1") : QStringLiteral("avc1"));
@@ -215,18 +219,20 @@ QStringList ffmpegArguments(const QString& source, const ConversionMediaInfo& in
         }
         case VideoStrategy::softwareH264:
             args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-                 << QStringLiteral("ultrafast") << QStringLiteral("-crf") << QStringLiteral("22") << QStringLiteral("-pix_fmt")
-                 << QStringLiteral("yuv420p") << QStringLiteral("-tag:v") << QStringLiteral("avc1");
+                 << QStringLiteral("ultrafast") << QStringLiteral("-crf") << QStringLiteral("22")
+                 << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-tag:v")
+                 << QStringLiteral("avc1");
             break;
         case VideoStrategy::softwareHEVC:
             args << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset")
-                 << QStringLiteral("ultrafast") << QStringLiteral("-crf") << QStringLiteral("26") << QStringLiteral("-pix_fmt")
-                 << QStringLiteral("yuv420p") << QStringLiteral("-tag:v") << QStringLiteral("hvc1");
+                 << QStringLiteral("ultrafast") << QStringLiteral("-crf") << QStringLiteral("26")
+                 << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-tag:v")
+                 << QStringLiteral("hvc1");
             break;
         case VideoStrategy::softwareVP9:
             args << QStringLiteral("-c:v") << QStringLiteral("libvpx-vp9") << QStringLiteral("-deadline")
-                 << QStringLiteral("realtime") << QStringLiteral("-cpu-used") << QStringLiteral("8") << QStringLiteral("-b:v")
-                 << QStringLiteral("0") << QStringLiteral("-crf") << QStringLiteral("34");
+                 << QStringLiteral("realtime") << QStringLiteral("-cpu-used") << QStringLiteral("8")
+                 << QStringLiteral("-b:v") << QStringLiteral("0") << QStringLiteral("-crf") << QStringLiteral("34");
             break;
         }
     }
@@ -245,10 +251,11 @@ QStringList ffmpegArguments(const QString& source, const ConversionMediaInfo& in
             args << QStringLiteral("-c:a") << QStringLiteral("libopus");
             break;
         case ConversionPreset::mp3Audio:
-            args << QStringLiteral("-c:a") << QStringLiteral("libmp3lame") << QStringLiteral("-q:a") << QStringLiteral("2");
+            args << QStringLiteral("-c:a") << QStringLiteral("libmp3lame") << QStringLiteral("-q:a")
+                 << QStringLiteral("2");
             break;
         case ConversionPreset::mkvOriginal:
-            break;  // always copied
+            break; // always copied
         }
     }
     args << output;
@@ -260,7 +267,7 @@ QString uniqueOutput(const QString& source, ConversionPreset preset, const QStri
     const QFileInfo sourceInfo(source);
     QString name = sourceInfo.completeBaseName();
     if (name.isEmpty())
-        name = sourceInfo.fileName();  // ".clip" has no extension to drop
+        name = sourceInfo.fileName(); // ".clip" has no extension to drop
     const QString base = name + QStringLiteral(" - ") + ConversionPresets::fileSuffix(preset);
     const QString extension = ConversionPresets::fileExtension(preset);
     const QDir dir(folder);
@@ -307,7 +314,7 @@ std::optional<ConversionProgressUpdate> ConversionProgressParser::consume(const 
         if (!seconds)
             return std::nullopt;
         double fraction = *seconds / *m_duration;
-        if (!(fraction >= 0))  // negative or not a number
+        if (!(fraction >= 0)) // negative or not a number
             fraction = 0;
         if (fraction > 0.99)
             fraction = 0.99;
@@ -326,4 +333,4 @@ QString ConversionProgressParser::failureMessage() const
     return m_messages.isEmpty() ? QStringLiteral("Could not convert this file.") : m_messages.last();
 }
 
-}  // namespace ConversionService
+} // namespace ConversionService

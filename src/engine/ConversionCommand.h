@@ -91,4 +91,4 @@ private:
     QStringList m_messages;
 };
 
-}  // namespace ConversionService
+} // namespace ConversionService

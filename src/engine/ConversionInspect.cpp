@@ -24,9 +24,15 @@ ConversionMediaInfo inspect(const QString& path)
     platform::ProcessOptions options;
     options.program = ffprobe;
     // An absolute path: a relative name such as "concat:…" would be read as a protocol.
-    options.arguments = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                         QStringLiteral("stream=codec_type,codec_name,pix_fmt,width,height,bit_rate:format=duration,bit_rate,format_name"),
-                         QStringLiteral("-of"), QStringLiteral("json"), file.absoluteFilePath()};
+    options.arguments = {
+        QStringLiteral("-v"),
+        QStringLiteral("error"),
+        QStringLiteral("-show_entries"),
+        QStringLiteral(
+            "stream=codec_type,codec_name,pix_fmt,width,height,bit_rate:format=duration,bit_rate,format_name"),
+        QStringLiteral("-of"),
+        QStringLiteral("json"),
+        file.absoluteFilePath()};
     auto process = platform::ProcessHandle::create(options);
     process->start();
     // ffprobe's own error text is never shown: standard error is read and dropped.
@@ -47,7 +53,8 @@ ConversionMediaInfo inspect(const QString& path)
         const auto size = std::filesystem::file_size(fsPath, error);
         if (error)
             throw std::runtime_error(error.message());
-        info.fileSize = size > std::uintmax_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(size);
+        info.fileSize = size > std::uintmax_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                                  : qint64(size);
     }
     return info;
 }
@@ -57,7 +64,7 @@ QString describeError(const std::exception_ptr& error)
     return describeFailure(error, QStringLiteral("Could not convert this file."));
 }
 
-}  // namespace ConversionService
+} // namespace ConversionService
 
 ConversionResult ConversionResult::success(const QString& file)
 {

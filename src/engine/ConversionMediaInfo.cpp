@@ -55,7 +55,8 @@ std::optional<qint64> decimalIntegerText(const QJsonObject& object, const QStrin
     if (index >= text->size())
         return std::nullopt;
     quint64 magnitude = 0;
-    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1 : quint64(std::numeric_limits<qint64>::max());
+    const quint64 limit =
+        negative ? quint64(std::numeric_limits<qint64>::max()) + 1 : quint64(std::numeric_limits<qint64>::max());
     for (; index < text->size(); ++index) {
         const QChar c = text->at(index);
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
@@ -67,7 +68,7 @@ std::optional<qint64> decimalIntegerText(const QJsonObject& object, const QStrin
     }
     if (negative)
         return magnitude == quint64(std::numeric_limits<qint64>::max()) + 1 ? std::numeric_limits<qint64>::min()
-                                                                           : -qint64(magnitude);
+                                                                            : -qint64(magnitude);
     return qint64(magnitude);
 }
 
@@ -85,18 +86,18 @@ std::optional<double> decimalNumberText(const QJsonObject& object, const QString
     return number;
 }
 
-}  // namespace
+} // namespace
 
 bool ConversionMediaInfo::compatibleH264() const
 {
-    return videoCodec && pixelFormat && *videoCodec == QLatin1String("h264")
-        && (*pixelFormat == QLatin1String("yuv420p") || *pixelFormat == QLatin1String("yuvj420p"));
+    return videoCodec && pixelFormat && *videoCodec == QLatin1String("h264") &&
+           (*pixelFormat == QLatin1String("yuv420p") || *pixelFormat == QLatin1String("yuvj420p"));
 }
 
 bool ConversionMediaInfo::compatibleHEVC() const
 {
-    return videoCodec && pixelFormat && *videoCodec == QLatin1String("hevc")
-        && (*pixelFormat == QLatin1String("yuv420p") || *pixelFormat == QLatin1String("yuv420p10le"));
+    return videoCodec && pixelFormat && *videoCodec == QLatin1String("hevc") &&
+           (*pixelFormat == QLatin1String("yuv420p") || *pixelFormat == QLatin1String("yuv420p10le"));
 }
 
 bool ConversionMediaInfo::isPlayableVideo(const QString& path) const
@@ -113,8 +114,8 @@ bool ConversionMediaInfo::isPlayableVideo(const QString& path) const
     const QString& audio = *audioCodec;
     if (audio == QLatin1String("aac") || audio == QLatin1String("mp3") || audio == QLatin1String("alac"))
         return true;
-    return extension == QLatin1String("mov")
-        && (audio == QLatin1String("pcm_s16le") || audio == QLatin1String("pcm_s24le"));
+    return extension == QLatin1String("mov") &&
+           (audio == QLatin1String("pcm_s16le") || audio == QLatin1String("pcm_s24le"));
 }
 
 ConversionMediaInfo ConversionMediaInfo::fromProbeReport(const QByteArray& json)

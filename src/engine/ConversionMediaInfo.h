@@ -10,16 +10,16 @@
 // stream, duration, size and bit rates. Built by ConversionService::inspect; an immutable value that may
 // be passed between threads freely.
 struct ConversionMediaInfo {
-    QStringList containerFormats;         // "format_name" split at ",", e.g. mov, mp4, m4a, 3gp, 3g2, mj2
-    std::optional<QString> videoCodec;    // first video stream (cover art counts as video)
+    QStringList containerFormats;      // "format_name" split at ",", e.g. mov, mp4, m4a, 3gp, 3g2, mj2
+    std::optional<QString> videoCodec; // first video stream (cover art counts as video)
     std::optional<QString> pixelFormat;
-    std::optional<QString> audioCodec;    // first audio stream
-    std::optional<double> duration;       // seconds
+    std::optional<QString> audioCodec; // first audio stream
+    std::optional<double> duration;    // seconds
     std::optional<int> width;
     std::optional<int> height;
-    std::optional<qint64> bitRate;        // whole file, bits per second
-    std::optional<qint64> audioBitRate;   // first audio stream, bits per second
-    qint64 fileSize = 0;                  // bytes, from the file system
+    std::optional<qint64> bitRate;      // whole file, bits per second
+    std::optional<qint64> audioBitRate; // first audio stream, bits per second
+    qint64 fileSize = 0;                // bytes, from the file system
 
     // H.264 in 8-bit 4:2:0 ("yuv420p" or "yuvj420p"): can be copied into an H.264 preset.
     bool compatibleH264() const;

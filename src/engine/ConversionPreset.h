@@ -17,10 +17,10 @@ QString rawValue(ConversionPreset preset);
 // Exact match of a raw value; nothing otherwise.
 std::optional<ConversionPreset> fromRawValue(const QString& raw);
 
-QString title(ConversionPreset preset);          // "MP4 · H.264"
-QString detail(ConversionPreset preset);         // "Best compatibility · recommended"
-QString fileExtension(ConversionPreset preset);  // "mp4"
-QString fileSuffix(ConversionPreset preset);     // "H264": the output is "<name> - H264.mp4"
+QString title(ConversionPreset preset);         // "MP4 · H.264"
+QString detail(ConversionPreset preset);        // "Best compatibility · recommended"
+QString fileExtension(ConversionPreset preset); // "mp4"
+QString fileSuffix(ConversionPreset preset);    // "H264": the output is "<name> - H264.mp4"
 bool isAudioOnly(ConversionPreset preset);
 
-}  // namespace ConversionPresets
+} // namespace ConversionPresets

@@ -164,9 +164,10 @@ QString convertNow(const QString& sourcePath, ConversionPreset preset, const QSt
     }
 
     TemporaryFile temporary;
-    temporary.path = QDir(destination).absoluteFilePath(QStringLiteral(".Vantle-")
-                                                        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-                                                        + QLatin1Char('.') + ConversionPresets::fileExtension(preset));
+    temporary.path = QDir(destination)
+                         .absoluteFilePath(QStringLiteral(".Vantle-") +
+                                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                                           QLatin1Char('.') + ConversionPresets::fileExtension(preset));
 
     std::vector<std::shared_ptr<platform::ProcessHandle>> processes;
     VideoStrategy strategy = videoStrategy(info, preset);
@@ -175,7 +176,7 @@ QString convertNow(const QString& sourcePath, ConversionPreset preset, const QSt
         hardware = HardwareEncoder::usableProfile(ffmpeg);
         const bool hevc = strategy == VideoStrategy::hardwareHEVC;
         if (!hardware || (hevc ? hardware->hevcEncoder : hardware->h264Encoder).isEmpty())
-            strategy = softwareFallback(strategy);  // no usable hardware: one software run
+            strategy = softwareFallback(strategy); // no usable hardware: one software run
     }
 
     try {
@@ -189,7 +190,8 @@ QString convertNow(const QString& sourcePath, ConversionPreset preset, const QSt
         if (anyTerminationRequested(processes))
             throw CancellationError();
         removeQuietly(temporary.path);
-        runFFmpeg(ffmpeg, source, info, preset, softwareFallback(strategy), hardware, temporary.path, reporter, processes);
+        runFFmpeg(ffmpeg, source, info, preset, softwareFallback(strategy), hardware, temporary.path, reporter,
+                  processes);
     }
 
     const ConversionMediaInfo produced = inspect(temporary.path);
@@ -206,7 +208,7 @@ QString convertNow(const QString& sourcePath, ConversionPreset preset, const QSt
     return output;
 }
 
-}  // namespace
+} // namespace
 
 void convert(const QString& source, ConversionPreset preset, const QString& destination, QObject* receiver,
              LaunchedCallback launched, ProgressCallback progress, CompletedCallback completed)
@@ -226,4 +228,4 @@ void convert(const QString& source, ConversionPreset preset, const QString& dest
     });
 }
 
-}  // namespace ConversionService
+} // namespace ConversionService

@@ -18,8 +18,8 @@ class ProcessHandle;
 
 // The outcome of one conversion: the finished file, or the error that ended it.
 struct ConversionResult {
-    std::optional<QString> file;  // absolute path of the finished file on success
-    std::exception_ptr error;     // set on failure: DownloadError, CancellationError or a system error
+    std::optional<QString> file; // absolute path of the finished file on success
+    std::exception_ptr error;    // set on failure: DownloadError, CancellationError or a system error
 
     static ConversionResult success(const QString& file);
     static ConversionResult failure(std::exception_ptr error);
@@ -53,7 +53,8 @@ QString describeError(const std::exception_ptr& error);
 // An ffmpeg run has started: the caller keeps the process to cancel it (process->terminate()) and shows
 // the method text ("Copying compatible streams", "Fast software encoding" …). Called once per run, twice
 // when a hardware run fails and the software run follows, never on the clone road.
-using LaunchedCallback = std::function<void(const std::shared_ptr<platform::ProcessHandle>& process, const QString& method)>;
+using LaunchedCallback =
+    std::function<void(const std::shared_ptr<platform::ProcessHandle>& process, const QString& method)>;
 // fraction in 0…1 (absent when unknown), bytes written so far (absent when unknown).
 using ProgressCallback = std::function<void(std::optional<double> fraction, std::optional<qint64> bytes)>;
 using CompletedCallback = std::function<void(const ConversionResult& result)>;
@@ -73,4 +74,4 @@ using CompletedCallback = std::function<void(const ConversionResult& result)>;
 void convert(const QString& source, ConversionPreset preset, const QString& destination, QObject* receiver,
              LaunchedCallback launched, ProgressCallback progress, CompletedCallback completed);
 
-}  // namespace ConversionService
+} // namespace ConversionService

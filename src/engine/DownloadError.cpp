@@ -5,10 +5,22 @@ DownloadError::DownloadError(Kind kind, QString payload) : m_kind(kind), m_paylo
     m_what = errorDescription().toUtf8();
 }
 
-DownloadError DownloadError::missingTool(const QString& toolName) { return {Kind::missingTool, toolName}; }
-DownloadError DownloadError::commandFailed(const QString& message) { return {Kind::commandFailed, message}; }
-DownloadError DownloadError::sessionRequired(const QString& message) { return {Kind::sessionRequired, message}; }
-DownloadError DownloadError::invalidResponse() { return {Kind::invalidResponse, QString()}; }
+DownloadError DownloadError::missingTool(const QString& toolName)
+{
+    return {Kind::missingTool, toolName};
+}
+DownloadError DownloadError::commandFailed(const QString& message)
+{
+    return {Kind::commandFailed, message};
+}
+DownloadError DownloadError::sessionRequired(const QString& message)
+{
+    return {Kind::sessionRequired, message};
+}
+DownloadError DownloadError::invalidResponse()
+{
+    return {Kind::invalidResponse, QString()};
+}
 
 QString describeFailure(const std::exception_ptr& error, const QString& fallback)
 {

@@ -17,7 +17,7 @@ bool hasPrefix(const QString& lowerCodec, std::initializer_list<QLatin1StringVie
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool nativePlaybackVideo(const QString& codec)
 {
@@ -47,4 +47,4 @@ QString label(const QString& codec)
     return codec.toUpper();
 }
 
-}  // namespace DownloadFormatPolicy
+} // namespace DownloadFormatPolicy

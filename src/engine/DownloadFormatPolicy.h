@@ -12,4 +12,4 @@ bool nativePlaybackAudio(const QString& codec);
 // "H.264", "HEVC", "VP9" or "AV1" by prefix; otherwise the codec text upper-cased.
 QString label(const QString& codec);
 
-}  // namespace DownloadFormatPolicy
+} // namespace DownloadFormatPolicy

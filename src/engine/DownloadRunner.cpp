@@ -11,13 +11,13 @@
 #include "platform/MainThread.h"
 #include "platform/ProcessHandle.h"
 
-#include <QScopeGuard>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <thread>

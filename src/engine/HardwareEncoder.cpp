@@ -13,7 +13,7 @@ namespace HardwareEncoder {
 namespace {
 
 std::mutex g_mutex;
-QHash<QString, std::optional<HardwareEncoderProfile>> g_probed;  // by ffmpeg path
+QHash<QString, std::optional<HardwareEncoderProfile>> g_probed; // by ffmpeg path
 bool g_overridden = false;
 std::optional<HardwareEncoderProfile> g_override;
 
@@ -59,7 +59,7 @@ std::optional<HardwareEncoderProfile> probe(const QString& ffmpegPath)
     return keepWorkingEncoders(ffmpegPath, vaapiProfile(node));
 }
 
-}  // namespace
+} // namespace
 
 std::optional<HardwareEncoderProfile> keepWorkingEncoders(const QString& ffmpegPath, HardwareEncoderProfile profile)
 {
@@ -120,4 +120,4 @@ void resetProfileOverrideForTesting()
     g_override.reset();
 }
 
-}  // namespace HardwareEncoder
+} // namespace HardwareEncoder

@@ -9,12 +9,12 @@
 // most Intel and AMD systems; it is used only when the render node exists and a one-frame test encode
 // succeeds. Without a usable profile the converter encodes in software straight away.
 struct HardwareEncoderProfile {
-    QString name;                   // "VAAPI"
-    QStringList inputArguments;     // global arguments placed before "-i", e.g. the VAAPI device
-    QString h264Encoder;            // empty when this hardware cannot encode H.264
-    QString hevcEncoder;            // empty when this hardware cannot encode HEVC
-    QStringList encoderArguments;   // follow the encoder name, e.g. the upload filter
-    bool uploadsFrames = false;     // frames go to the device by a filter: no "-pix_fmt" argument
+    QString name;                 // "VAAPI"
+    QStringList inputArguments;   // global arguments placed before "-i", e.g. the VAAPI device
+    QString h264Encoder;          // empty when this hardware cannot encode H.264
+    QString hevcEncoder;          // empty when this hardware cannot encode HEVC
+    QStringList encoderArguments; // follow the encoder name, e.g. the upload filter
+    bool uploadsFrames = false;   // frames go to the device by a filter: no "-pix_fmt" argument
 
     bool operator==(const HardwareEncoderProfile&) const = default;
 };
@@ -40,4 +40,4 @@ std::optional<HardwareEncoderProfile> keepWorkingEncoders(const QString& ffmpegP
 void overrideProfileForTesting(std::optional<HardwareEncoderProfile> profile);
 void resetProfileOverrideForTesting();
 
-}  // namespace HardwareEncoder
+} // namespace HardwareEncoder

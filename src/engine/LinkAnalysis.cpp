@@ -182,25 +182,28 @@ struct ProcessReaper {
     }
 };
 
-}  // namespace
+} // namespace
 
 std::optional<double> number(const QJsonValue& value)
 {
     switch (value.type()) {
-    case QJsonValue::Double: return value.toDouble();
-    case QJsonValue::Bool: return value.toBool() ? 1.0 : 0.0;
+    case QJsonValue::Double:
+        return value.toDouble();
+    case QJsonValue::Bool:
+        return value.toBool() ? 1.0 : 0.0;
     case QJsonValue::String: {
         const QString s = value.toString();
         // The whole text must be the number: no surrounding blanks.
         if (s.isEmpty() || s.front().isSpace() || s.back().isSpace())
             return std::nullopt;
         bool ok = false;
-        const double parsed = s.toDouble(&ok);  // locale-independent
+        const double parsed = s.toDouble(&ok); // locale-independent
         if (!ok)
             return std::nullopt;
         return parsed;
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -239,8 +242,8 @@ VideoInfo videoInfo(const QJsonObject& json, const QUrl& sourceURL)
             if (!value.isObject())
                 continue;
             formats.append(value.toObject());
-            codecs.append({text(formats.last(), QLatin1StringView("vcodec")),
-                           text(formats.last(), QLatin1StringView("acodec"))});
+            codecs.append(
+                {text(formats.last(), QLatin1StringView("vcodec")), text(formats.last(), QLatin1StringView("acodec"))});
         }
     }
     const std::optional<double> duration = number(json.value(QLatin1StringView("duration")));
@@ -256,8 +259,8 @@ VideoInfo videoInfo(const QJsonObject& json, const QUrl& sourceURL)
         audio.append(i);
         const QString lowerCodec = acodec->toLower();
         const QString lowerExt = text(format, QLatin1StringView("ext")).value_or(QString()).toLower();
-        if ((lowerCodec.startsWith(QLatin1StringView("mp4a")) || lowerCodec == QLatin1StringView("aac"))
-            && (lowerExt == QLatin1StringView("m4a") || lowerExt == QLatin1StringView("mp4")))
+        if ((lowerCodec.startsWith(QLatin1StringView("mp4a")) || lowerCodec == QLatin1StringView("aac")) &&
+            (lowerExt == QLatin1StringView("m4a") || lowerExt == QLatin1StringView("mp4")))
             nativeAudio.append(i);
     }
     const std::optional<qsizetype> bestNative = bestAudio(formats, nativeAudio);
@@ -336,7 +339,7 @@ VideoInfo videoInfo(const QJsonObject& json, const QUrl& sourceURL)
     VideoInfo info;
 
     // The best format of each height: a later one wins only with a strictly greater score.
-    QList<qsizetype> kept;  // indices into all, one per height, in order of first appearance
+    QList<qsizetype> kept; // indices into all, one per height, in order of first appearance
     for (qsizetype i = 0; i < all.size(); ++i) {
         const ScoredFormat& candidate = all.at(i);
         auto same = std::find_if(kept.begin(), kept.end(),
@@ -406,9 +409,9 @@ VideoInfo videoInfo(const QJsonObject& json, const QUrl& sourceURL)
 QStringList analysisArguments(const QUrl& url, const QStringList& javascriptRuntimeArguments,
                               const QStringList& sessionArguments, bool useSession)
 {
-    QStringList arguments{QStringLiteral("--ignore-config"), QStringLiteral("--dump-single-json"),
-                          QStringLiteral("--skip-download"), QStringLiteral("--no-playlist"),
-                          QStringLiteral("--no-warnings"),   QStringLiteral("--no-check-formats"),
+    QStringList arguments{QStringLiteral("--ignore-config"),  QStringLiteral("--dump-single-json"),
+                          QStringLiteral("--skip-download"),  QStringLiteral("--no-playlist"),
+                          QStringLiteral("--no-warnings"),    QStringLiteral("--no-check-formats"),
                           QStringLiteral("--socket-timeout"), QStringLiteral("20")};
     arguments << javascriptRuntimeArguments << sessionArguments;
     if (useSession)
@@ -480,4 +483,4 @@ VideoInfo inspect(const QUrl& url, const std::shared_ptr<AnalysisControl>& contr
     });
 }
 
-}  // namespace YTDLPService
+} // namespace YTDLPService

@@ -54,4 +54,4 @@ struct SourceSize {
 // The exact and estimated byte size of one format object.
 SourceSize sourceSize(const QJsonObject& format, std::optional<double> fallbackDuration);
 
-}  // namespace YTDLPService
+} // namespace YTDLPService

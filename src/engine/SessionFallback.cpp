@@ -26,8 +26,7 @@ void postFinish(const QUuid& id, const QString& configuration, const std::option
 
 void postAbandon(const QUuid& id, const QString& configuration)
 {
-    platform::postToMainThread(
-        [id, configuration]() { YouTubeConnectionStatus::shared().abandon(id, configuration); });
+    platform::postToMainThread([id, configuration]() { YouTubeConnectionStatus::shared().abandon(id, configuration); });
 }
 
 QString describe(const std::exception_ptr& error)
@@ -43,13 +42,14 @@ QString describe(const std::exception_ptr& error)
     }
 }
 
-}  // namespace sessiondetail
+} // namespace sessiondetail
 
 void checkYouTubeSession(const QUrl& url)
 {
     if (!YouTubeSessionContext::isYouTube(url) || !YouTubeSessionContext::hasSelectedSource())
-        throw DownloadError::sessionRequired(QStringLiteral("Choose a browser or cookies file, then check the connection."));
+        throw DownloadError::sessionRequired(
+            QStringLiteral("Choose a browser or cookies file, then check the connection."));
     withTrackedSession([&url]() { return inspect(url, true, nullptr); });
 }
 
-}  // namespace YTDLPService
+} // namespace YTDLPService

@@ -27,7 +27,7 @@ void postFinish(const QUuid& id, const QString& configuration, const std::option
 void postAbandon(const QUuid& id, const QString& configuration);
 // The text an error shows: DownloadError's description, else what().
 QString describe(const std::exception_ptr& error);
-}  // namespace sessiondetail
+} // namespace sessiondetail
 
 // Runs one session attempt and reports it: begin before, finish after (with the error's text, or with "The
 // YouTube request failed. Retry the video or check the connection for details." when isSuccessful says
@@ -58,8 +58,7 @@ Result withTrackedSession(const std::type_identity_t<std::function<bool(const Re
     return std::move(*result);
 }
 
-template <typename Operation>
-auto withTrackedSession(Operation&& operation)
+template <typename Operation> auto withTrackedSession(Operation&& operation)
 {
     return withTrackedSession(nullptr, std::forward<Operation>(operation));
 }
@@ -76,15 +75,14 @@ Result withSessionFallback(const QUrl& url,
     try {
         return operation(false);
     } catch (const DownloadError& error) {
-        if (error.kind() != DownloadError::Kind::sessionRequired || !YouTubeSessionContext::isYouTube(url)
-            || !YouTubeSessionContext::hasSelectedSource())
+        if (error.kind() != DownloadError::Kind::sessionRequired || !YouTubeSessionContext::isYouTube(url) ||
+            !YouTubeSessionContext::hasSelectedSource())
             throw;
     }
     return withTrackedSession(isSuccessful, [&operation]() { return operation(true); });
 }
 
-template <typename Operation>
-auto withSessionFallback(const QUrl& url, Operation&& operation)
+template <typename Operation> auto withSessionFallback(const QUrl& url, Operation&& operation)
 {
     return withSessionFallback(url, nullptr, std::forward<Operation>(operation));
 }
@@ -95,4 +93,4 @@ auto withSessionFallback(const QUrl& url, Operation&& operation)
 // error of the analysis is thrown too.
 void checkYouTubeSession(const QUrl& url);
 
-}  // namespace YTDLPService
+} // namespace YTDLPService

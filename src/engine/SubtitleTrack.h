@@ -5,9 +5,9 @@
 
 // One caption track of an analysed video.
 struct SubtitleTrack {
-    QString code;            // the language code yt-dlp lists the track under
-    QString name;            // display name of the language
-    bool automatic = false;  // automatically generated captions
+    QString code;           // the language code yt-dlp lists the track under
+    QString name;           // display name of the language
+    bool automatic = false; // automatically generated captions
 
     // "auto:<code>" or "manual:<code>": what the pages and recipes store as the chosen track.
     QString id() const { return (automatic ? QStringLiteral("auto:") : QStringLiteral("manual:")) + code; }

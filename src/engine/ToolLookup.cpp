@@ -30,7 +30,8 @@ std::optional<QString> resourceDirectory()
     if (length <= 0)
         return std::nullopt;
     const QString executablePath = QString::fromLocal8Bit(buffer, static_cast<qsizetype>(length));
-    const QString candidate = QDir::cleanPath(QFileInfo(executablePath).absolutePath() + QStringLiteral("/../share/vantle"));
+    const QString candidate =
+        QDir::cleanPath(QFileInfo(executablePath).absolutePath() + QStringLiteral("/../share/vantle"));
     if (QFileInfo(candidate).isDir())
         return candidate;
     return std::nullopt;
@@ -82,7 +83,8 @@ std::optional<QString> executable(const QString& name)
     const QByteArray path = qgetenv("PATH");
     const std::optional<QString> pathVariable =
         qEnvironmentVariableIsSet("PATH") ? std::optional<QString>(QString::fromLocal8Bit(path)) : std::nullopt;
-    return findExecutable(name, toolSearchFolders(resourceDirectory(), processorName(), QDir::homePath(), pathVariable));
+    return findExecutable(name,
+                          toolSearchFolders(resourceDirectory(), processorName(), QDir::homePath(), pathVariable));
 }
 
 QString requiredExecutable(const QString& name, const QString& displayName)
@@ -121,7 +123,7 @@ bool ytdlpKnowsJsRuntimes(const QString& ytdlpPath)
     g_supportByPath.insert(ytdlpPath, supported);
     return supported;
 }
-}  // namespace
+} // namespace
 
 void resetJavascriptRuntimeSupportCache()
 {
@@ -166,4 +168,4 @@ QProcessEnvironment toolEnvironment()
     return toolEnvironment(QProcessEnvironment::systemEnvironment(), resourceDirectory(), processorName());
 }
 
-}  // namespace YTDLPService
+} // namespace YTDLPService

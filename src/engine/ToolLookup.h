@@ -44,4 +44,4 @@ QProcessEnvironment toolEnvironment(const QProcessEnvironment& base, const std::
 // The processor name used for the processor tool folder.
 QString processorName();
 
-}  // namespace YTDLPService
+} // namespace YTDLPService

@@ -9,15 +9,15 @@
 
 // One downloadable video quality of an analysed link.
 struct VideoFormat {
-    QString id;                             // yt-dlp's format_id; the record's identity
-    int height = 0;                         // always > 0
-    QString sourceExtension;                // yt-dlp's "ext", "video" when it reports none
+    QString id;              // yt-dlp's format_id; the record's identity
+    int height = 0;          // always > 0
+    QString sourceExtension; // yt-dlp's "ext", "video" when it reports none
     std::optional<double> fps;
     std::optional<qint64> exactBytes;
     std::optional<qint64> estimatedBytes;
     std::optional<qint64> exactAudioBytes;
     std::optional<qint64> estimatedAudioBytes;
-    std::optional<QString> audioFormatID;   // audio downloaded with this format; absent when it has its own
+    std::optional<QString> audioFormatID; // audio downloaded with this format; absent when it has its own
     bool hasAudio = false;
     QString videoCodec;
     bool directMP4 = false;

@@ -10,15 +10,19 @@ const QString kCheckedConfiguration = QStringLiteral("youtubeCheckedConfiguratio
 
 YouTubeConnectionStatus* g_override = nullptr;
 
-}  // namespace
+} // namespace
 
 QString YouTubeConnectionStatus::rawValue(State state)
 {
     switch (state) {
-    case State::notChecked: return QStringLiteral("Not checked");
-    case State::checking: return QStringLiteral("Checking\u2026");
-    case State::connected: return QStringLiteral("Connected");
-    case State::needsAttention: return QStringLiteral("Needs attention");
+    case State::notChecked:
+        return QStringLiteral("Not checked");
+    case State::checking:
+        return QStringLiteral("Checking\u2026");
+    case State::connected:
+        return QStringLiteral("Connected");
+    case State::needsAttention:
+        return QStringLiteral("Needs attention");
     }
     return QStringLiteral("Not checked");
 }
@@ -37,7 +41,7 @@ YouTubeConnectionStatus& YouTubeConnectionStatus::shared()
     Q_ASSERT(platform::isMainThread());
     if (g_override)
         return *g_override;
-    static YouTubeConnectionStatus* instance = new YouTubeConnectionStatus();  // lives for the whole run
+    static YouTubeConnectionStatus* instance = new YouTubeConnectionStatus(); // lives for the whole run
     return *instance;
 }
 
@@ -61,8 +65,8 @@ YouTubeConnectionStatus::YouTubeConnectionStatus(QObject* parent) : QObject(pare
     const QVariant checked = settings.value(kCheckedConfiguration);
     const QVariant last = settings.value(kLastConnected);
     // A remembered success is shown, not trusted: the state stays "Not checked".
-    if (checked.isValid() && checked.toString() == configurationID() && last.metaType().id() == QMetaType::QDateTime
-        && last.toDateTime().isValid()) {
+    if (checked.isValid() && checked.toString() == configurationID() && last.metaType().id() == QMetaType::QDateTime &&
+        last.toDateTime().isValid()) {
         m_checkedAt = last.toDateTime();
         m_detail = QStringLiteral("Previously connected. Check again to confirm this session still works.");
     }
@@ -104,8 +108,7 @@ void YouTubeConnectionStatus::begin(const QUuid& id, const QString& configuratio
     apply(State::checking, std::nullopt, m_checkedAt);
 }
 
-void YouTubeConnectionStatus::finish(const QUuid& id, const QString& configuration,
-                                     const std::optional<QString>& error)
+void YouTubeConnectionStatus::finish(const QUuid& id, const QString& configuration, const std::optional<QString>& error)
 {
     if (!m_requestID || *m_requestID != id || configuration != configurationID())
         return;
@@ -114,9 +117,10 @@ void YouTubeConnectionStatus::finish(const QUuid& id, const QString& configurati
         apply(State::needsAttention, error, now);
         platform::SettingsStore::shared().remove(kLastConnected);
     } else {
-        apply(State::connected,
-              QStringLiteral("The selected session worked for the last YouTube request. Access can still vary by video."),
-              now);
+        apply(
+            State::connected,
+            QStringLiteral("The selected session worked for the last YouTube request. Access can still vary by video."),
+            now);
         platform::SettingsStore& settings = platform::SettingsStore::shared();
         settings.setValue(kLastConnected, now);
         settings.setValue(kCheckedConfiguration, configuration);

@@ -56,12 +56,13 @@ QString withoutDebugLines(const QString& message)
     return kept.join(QLatin1Char('\n'));
 }
 
-}  // namespace
+} // namespace
 
 QString sessionErrorDetails(const QString& message, const QString& homePath)
 {
-    static const char* const markers[] = {"ERROR:",        "PermissionError:", "FileNotFoundError:", "OperationalError:",
-                                          "DatabaseError:", "CookieLoadError:", "OSError:",           "ValueError:"};
+    static const char* const markers[] = {
+        "ERROR:",         "PermissionError:", "FileNotFoundError:", "OperationalError:",
+        "DatabaseError:", "CookieLoadError:", "OSError:",           "ValueError:"};
     static const QRegularExpression link(QStringLiteral("https?://\\S+"));
     QStringList pieces;
     for (const QString& line : splitLines(message)) {
@@ -103,9 +104,9 @@ DownloadError userFacingError(const QString& message, const QUrl& url, bool used
 
     const QString classified = withoutDebugLines(message);
     const QString lower = classified.toLower();
-    if (containsAny(lower, {"not a bot", "sign in to confirm", "login required", "sign in to verify", "sign in to view",
-                            "only available to registered users", "members-only", "private video",
-                            "private playlist"})) {
+    if (containsAny(lower,
+                    {"not a bot", "sign in to confirm", "login required", "sign in to verify", "sign in to view",
+                     "only available to registered users", "members-only", "private video", "private playlist"})) {
         if (usedSession)
             return DownloadError::sessionRequired(QStringLiteral(
                 "YouTube still requires verification. Open the video in your selected browser, complete any sign-in "
@@ -121,13 +122,13 @@ DownloadError userFacingError(const QString& message, const QUrl& url, bool used
             return DownloadError::sessionRequired(
                 QStringLiteral("The system could not read or decrypt the selected browser session. In Settings "
                                "\u2192 YouTube sign-in, choose the browser folder and allow any keyring or "
-                               "browser-data prompt. You can also import a cookies.txt file.\n")
-                + details);
+                               "browser-data prompt. You can also import a cookies.txt file.\n") +
+                details);
         if (containsAny(lower, {"could not find", "failed to", "does not exist", "no such file", "unable to"}))
             return DownloadError::sessionRequired(
                 QStringLiteral("The browser session could not be loaded. In Settings \u2192 YouTube sign-in, use "
-                               "Choose browser folder to select the profile where you signed in.\n")
-                + details);
+                               "Choose browser folder to select the profile where you signed in.\n") +
+                details);
     }
     if (containsAny(lower, {"429", "too many requests"}))
         return DownloadError::commandFailed(QStringLiteral(
@@ -136,4 +137,4 @@ DownloadError userFacingError(const QString& message, const QUrl& url, bool used
     return DownloadError::commandFailed(message);
 }
 
-}  // namespace YTDLPService
+} // namespace YTDLPService

@@ -22,4 +22,4 @@ DownloadError userFacingError(const QString& message, const QUrl& url, bool used
 QString sessionErrorDetails(const QString& message);
 QString sessionErrorDetails(const QString& message, const QString& homePath);
 
-}  // namespace YTDLPService
+} // namespace YTDLPService

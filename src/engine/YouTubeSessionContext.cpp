@@ -15,8 +15,8 @@ const QString kInvalidCookieFile = QStringLiteral(
 
 bool hostIsOrIsBelow(const QString& host, QLatin1StringView domain)
 {
-    return host == domain || (host.endsWith(domain) && host.size() > domain.size()
-                              && host.at(host.size() - domain.size() - 1) == QLatin1Char('.'));
+    return host == domain || (host.endsWith(domain) && host.size() > domain.size() &&
+                              host.at(host.size() - domain.size() - 1) == QLatin1Char('.'));
 }
 
 bool isNewline(char16_t u)
@@ -29,7 +29,7 @@ QString storedText(const char* key)
     return platform::SettingsStore::shared().value(QString::fromLatin1(key)).toString();
 }
 
-}  // namespace
+} // namespace
 
 YouTubeSessionContext::YouTubeSessionContext(QStringList arguments) : arguments(std::move(arguments)) {}
 
@@ -38,8 +38,8 @@ bool YouTubeSessionContext::isYouTube(const QUrl& url)
     const QString host = url.host().toLower();
     if (host.isEmpty())
         return false;
-    return hostIsOrIsBelow(host, QLatin1StringView("youtube.com")) || host == QLatin1StringView("youtu.be")
-        || hostIsOrIsBelow(host, QLatin1StringView("youtube-nocookie.com"));
+    return hostIsOrIsBelow(host, QLatin1StringView("youtube.com")) || host == QLatin1StringView("youtu.be") ||
+           hostIsOrIsBelow(host, QLatin1StringView("youtube-nocookie.com"));
 }
 
 bool YouTubeSessionContext::hasSelectedSource()
@@ -67,7 +67,8 @@ QByteArray YouTubeSessionContext::validatedCookieData(const QString& filePath)
     while (end < text.size() && !isNewline(text.at(end).unicode()))
         ++end;
     const QStringView firstLine = QStringView(text).left(end);
-    if (firstLine != QLatin1StringView("# Netscape HTTP Cookie File") && firstLine != QLatin1StringView("# HTTP Cookie File"))
+    if (firstLine != QLatin1StringView("# Netscape HTTP Cookie File") &&
+        firstLine != QLatin1StringView("# HTTP Cookie File"))
         throw DownloadError::sessionRequired(kInvalidCookieFile);
     return data;
 }

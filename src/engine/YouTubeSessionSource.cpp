@@ -17,13 +17,20 @@ std::optional<YouTubeSessionSource> YouTubeSessionSource::fromRawValue(const QSt
 QString YouTubeSessionSource::rawValue() const
 {
     switch (m_value) {
-    case none: return QStringLiteral("none");
-    case chrome: return QStringLiteral("chrome");
-    case safari: return QStringLiteral("safari");
-    case firefox: return QStringLiteral("firefox");
-    case edge: return QStringLiteral("edge");
-    case brave: return QStringLiteral("brave");
-    case file: return QStringLiteral("file");
+    case none:
+        return QStringLiteral("none");
+    case chrome:
+        return QStringLiteral("chrome");
+    case safari:
+        return QStringLiteral("safari");
+    case firefox:
+        return QStringLiteral("firefox");
+    case edge:
+        return QStringLiteral("edge");
+    case brave:
+        return QStringLiteral("brave");
+    case file:
+        return QStringLiteral("file");
     }
     return QStringLiteral("none");
 }
@@ -31,13 +38,20 @@ QString YouTubeSessionSource::rawValue() const
 QString YouTubeSessionSource::title() const
 {
     switch (m_value) {
-    case none: return QStringLiteral("Off \u2014 no browser session");
-    case chrome: return QStringLiteral("Google Chrome");
-    case safari: return QStringLiteral("Safari");
-    case firefox: return QStringLiteral("Firefox");
-    case edge: return QStringLiteral("Microsoft Edge");
-    case brave: return QStringLiteral("Brave");
-    case file: return QStringLiteral("Cookies file\u2026");
+    case none:
+        return QStringLiteral("Off \u2014 no browser session");
+    case chrome:
+        return QStringLiteral("Google Chrome");
+    case safari:
+        return QStringLiteral("Safari");
+    case firefox:
+        return QStringLiteral("Firefox");
+    case edge:
+        return QStringLiteral("Microsoft Edge");
+    case brave:
+        return QStringLiteral("Brave");
+    case file:
+        return QStringLiteral("Cookies file\u2026");
     }
     return {};
 }
@@ -45,13 +59,19 @@ QString YouTubeSessionSource::title() const
 std::optional<QString> YouTubeSessionSource::bundleID() const
 {
     switch (m_value) {
-    case chrome: return QStringLiteral("com.google.Chrome");
-    case safari: return QStringLiteral("com.apple.Safari");
-    case firefox: return QStringLiteral("org.mozilla.firefox");
-    case edge: return QStringLiteral("com.microsoft.edgemac");
-    case brave: return QStringLiteral("com.brave.Browser");
+    case chrome:
+        return QStringLiteral("com.google.Chrome");
+    case safari:
+        return QStringLiteral("com.apple.Safari");
+    case firefox:
+        return QStringLiteral("org.mozilla.firefox");
+    case edge:
+        return QStringLiteral("com.microsoft.edgemac");
+    case brave:
+        return QStringLiteral("com.brave.Browser");
     case none:
-    case file: return std::nullopt;
+    case file:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -59,13 +79,18 @@ std::optional<QString> YouTubeSessionSource::bundleID() const
 std::optional<QString> YouTubeSessionSource::defaultDataFolder() const
 {
     switch (m_value) {
-    case chrome: return QStringLiteral(".config/google-chrome");
-    case firefox: return QStringLiteral(".mozilla/firefox");
-    case edge: return QStringLiteral(".config/microsoft-edge");
-    case brave: return QStringLiteral(".config/BraveSoftware/Brave-Browser");
+    case chrome:
+        return QStringLiteral(".config/google-chrome");
+    case firefox:
+        return QStringLiteral(".mozilla/firefox");
+    case edge:
+        return QStringLiteral(".config/microsoft-edge");
+    case brave:
+        return QStringLiteral(".config/BraveSoftware/Brave-Browser");
     case none:
     case safari:
-    case file: return std::nullopt;
+    case file:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -75,11 +100,14 @@ QStringList YouTubeSessionSource::cookieDatabaseNames() const
     switch (m_value) {
     case chrome:
     case edge:
-    case brave: return {QStringLiteral("Cookies"), QStringLiteral("Network/Cookies")};
-    case firefox: return {QStringLiteral("cookies.sqlite")};
+    case brave:
+        return {QStringLiteral("Cookies"), QStringLiteral("Network/Cookies")};
+    case firefox:
+        return {QStringLiteral("cookies.sqlite")};
     case none:
     case safari:
-    case file: return {};
+    case file:
+        return {};
     }
     return {};
 }

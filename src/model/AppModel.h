@@ -40,7 +40,8 @@ class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString linkText READ linkText WRITE setLinkText NOTIFY linkTextChanged)
     Q_PROPERTY(QList<DownloadRecipe> recipes READ recipes NOTIFY recipesChanged)
-    Q_PROPERTY(std::optional<QUuid> defaultRecipeID READ defaultRecipeID WRITE setDefaultRecipeID NOTIFY defaultRecipeIDChanged)
+    Q_PROPERTY(std::optional<QUuid> defaultRecipeID READ defaultRecipeID WRITE setDefaultRecipeID NOTIFY
+                   defaultRecipeIDChanged)
     Q_PROPERTY(std::optional<QUuid> selectedRecipeID READ selectedRecipeID NOTIFY selectedRecipeIDChanged)
     Q_PROPERTY(RecipeOptions downloadOptions READ downloadOptions NOTIFY downloadOptionsChanged)
     Q_PROPERTY(QString analysisMessage READ analysisMessage NOTIFY analysisMessageChanged)
@@ -49,8 +50,10 @@ class AppModel : public QObject {
     Q_PROPERTY(std::optional<QString> analysisError READ analysisError NOTIFY analysisErrorChanged)
     Q_PROPERTY(bool analysisNeedsSession READ analysisNeedsSession NOTIFY analysisNeedsSessionChanged)
     Q_PROPERTY(std::optional<VideoInfo> video READ video NOTIFY videoChanged)
-    Q_PROPERTY(std::optional<QString> selectedFormatID READ selectedFormatID WRITE setSelectedFormatID NOTIFY selectedFormatIDChanged)
-    Q_PROPERTY(QString selectedSubtitleID READ selectedSubtitleID WRITE setSelectedSubtitleID NOTIFY selectedSubtitleIDChanged)
+    Q_PROPERTY(std::optional<QString> selectedFormatID READ selectedFormatID WRITE setSelectedFormatID NOTIFY
+                   selectedFormatIDChanged)
+    Q_PROPERTY(
+        QString selectedSubtitleID READ selectedSubtitleID WRITE setSelectedSubtitleID NOTIFY selectedSubtitleIDChanged)
     Q_PROPERTY(bool audioOnly READ audioOnly NOTIFY audioOnlyChanged)
     Q_PROPERTY(QList<DownloadJob> jobs READ jobs NOTIFY jobsChanged)
     Q_PROPERTY(bool downloadQueueNeedsSession READ downloadQueueNeedsSession NOTIFY downloadQueueNeedsSessionChanged)
@@ -59,7 +62,8 @@ class AppModel : public QObject {
     Q_PROPERTY(std::optional<QUrl> converterInput READ converterInput NOTIFY converterInputChanged)
     Q_PROPERTY(std::optional<ConversionMediaInfo> converterInfo READ converterInfo NOTIFY converterInfoChanged)
     Q_PROPERTY(QUrl converterOutputDirectory READ converterOutputDirectory NOTIFY converterOutputDirectoryChanged)
-    Q_PROPERTY(ConversionPreset converterPreset READ converterPreset WRITE setConverterPreset NOTIFY converterPresetChanged)
+    Q_PROPERTY(
+        ConversionPreset converterPreset READ converterPreset WRITE setConverterPreset NOTIFY converterPresetChanged)
     Q_PROPERTY(bool isInspectingConverterFile READ isInspectingConverterFile NOTIFY isInspectingConverterFileChanged)
     Q_PROPERTY(ConversionStatus converterStatus READ converterStatus NOTIFY converterStatusChanged)
     Q_PROPERTY(std::optional<double> converterFraction READ converterFraction NOTIFY converterFractionChanged)
@@ -67,7 +71,8 @@ class AppModel : public QObject {
     Q_PROPERTY(std::optional<QString> converterMethod READ converterMethod NOTIFY converterMethodChanged)
     Q_PROPERTY(std::optional<QUrl> converterOutput READ converterOutput NOTIFY converterOutputChanged)
     Q_PROPERTY(std::optional<QString> converterError READ converterError NOTIFY converterErrorChanged)
-    Q_PROPERTY(bool deleteDownloadedSourceAfterConversion READ deleteDownloadedSourceAfterConversion WRITE setDeleteDownloadedSourceAfterConversion NOTIFY deleteDownloadedSourceAfterConversionChanged)
+    Q_PROPERTY(bool deleteDownloadedSourceAfterConversion READ deleteDownloadedSourceAfterConversion WRITE
+                   setDeleteDownloadedSourceAfterConversion NOTIFY deleteDownloadedSourceAfterConversionChanged)
 
 public:
     // What the model works with; absent members take the real engine and the system clock.
@@ -134,7 +139,10 @@ public:
     void setDeleteDownloadedSourceAfterConversion(bool value);
 
     // The options and folder in force before a one-off adjustment; absent without one.
-    const std::optional<OptionsSnapshot>& settingsBeforeOneOffAdjustment() const { return m_settingsBeforeOneOffAdjustment; }
+    const std::optional<OptionsSnapshot>& settingsBeforeOneOffAdjustment() const
+    {
+        return m_settingsBeforeOneOffAdjustment;
+    }
 
     // ---- Derived values ----
     // The converter's input is the file of a download job.
@@ -360,7 +368,7 @@ private:
     // Not published.
     std::optional<OptionsSnapshot> m_settingsBeforeOneOffAdjustment;
     std::shared_ptr<AnalysisControl> m_analysisControl;
-    QList<std::pair<QString, CacheEntry>> m_analysisCache;  // at most 12, in insertion order
+    QList<std::pair<QString, CacheEntry>> m_analysisCache; // at most 12, in insertion order
     std::optional<QUrl> m_analyzedURL;
     QUuid m_analysisGeneration = QUuid::createUuid();
     std::optional<QUuid> m_activeJobID;
@@ -372,8 +380,7 @@ private:
     // ==== Download queue, sign-in recovery, converter page, quit ====
     qsizetype jobIndex(const QUuid& id) const;
     // Changes the job at index in place and publishes the change.
-    template <typename Change>
-    void changeJob(qsizetype index, Change&& change)
+    template <typename Change> void changeJob(qsizetype index, Change&& change)
     {
         change(m_jobs[index]);
         Q_EMIT jobsChanged();

@@ -33,7 +33,7 @@ bool sameFile(const QString& a, const QString& b)
     return !canonicalFirst.isEmpty() && canonicalFirst == second.canonicalFilePath();
 }
 
-}  // namespace
+} // namespace
 
 bool AppModel::canConvert() const
 {
@@ -100,7 +100,8 @@ void AppModel::prepareConversion(const QUrl& file, const std::optional<QUuid>& d
     });
 }
 
-void AppModel::handleInspection(const QUuid& request, const std::optional<ConversionMediaInfo>& info, const QString& error)
+void AppModel::handleInspection(const QUuid& request, const std::optional<ConversionMediaInfo>& info,
+                                const QString& error)
 {
     // Another file was loaded meanwhile (or the same one again): only the latest request counts.
     if (request != m_inspectionRequest)
@@ -235,7 +236,8 @@ void AppModel::handleConversionCompleted(const QUuid& token, const ConversionRes
         if (!platform::files::moveToTrash(run.input, &error)) {
             if (error.isEmpty())
                 error = QStringLiteral("The file could not be moved.");
-            setConverterError(QStringLiteral("Conversion succeeded, but the original could not be moved to Trash: ") + error);
+            setConverterError(QStringLiteral("Conversion succeeded, but the original could not be moved to Trash: ") +
+                              error);
         }
     }
 }

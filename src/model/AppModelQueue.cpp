@@ -50,8 +50,8 @@ std::optional<SubtitleTrack> trackForLanguage(const QList<SubtitleTrack>& tracks
 
 // A new queued job for one choice, by the same rules from the page and from the card.
 DownloadJob makeJob(const VideoInfo& info, const QUrl& url, const std::optional<VideoFormat>& format, bool audio,
-                    const RecipeOptions& options, const QUrl& destination,
-                    const std::optional<SubtitleTrack>& subtitle, const std::optional<QString>& recipeName)
+                    const RecipeOptions& options, const QUrl& destination, const std::optional<SubtitleTrack>& subtitle,
+                    const std::optional<QString>& recipeName)
 {
     DownloadJobFields fields;
     fields.url = url;
@@ -91,14 +91,14 @@ DownloadJob makeJob(const VideoInfo& info, const QUrl& url, const std::optional<
             fields.formatSelector = format->id;
             fields.expectedParts = 1;
         }
-        variant = QString::number(format->height) + QStringLiteral("p-v") + format->id + QStringLiteral("-a")
-                  + format->audioFormatID.value_or(QStringLiteral("embedded"));
+        variant = QString::number(format->height) + QStringLiteral("p-v") + format->id + QStringLiteral("-a") +
+                  format->audioFormatID.value_or(QStringLiteral("embedded"));
     }
     fields.outputTemplate = RecipeNamings::templateFor(options.naming, variant);
     return DownloadJob(fields);
 }
 
-}  // namespace
+} // namespace
 
 // ---- Looking jobs up ----
 

@@ -32,7 +32,7 @@ QString webHost()
     return defaultWebHost;
 }
 
-}  // namespace
+} // namespace
 
 QUrl AppModel::youtubeSignInURL() const
 {
@@ -49,7 +49,8 @@ std::optional<QUrl> AppModel::youtubeConnectionCheckURL() const
     const QUrl url(link, QUrl::StrictMode);
     if (!link.isEmpty() && url.isValid()) {
         const QString scheme = url.scheme().toLower();
-        if ((scheme == QStringLiteral("https") || scheme == QStringLiteral("http")) && YouTubeSessionContext::isYouTube(url))
+        if ((scheme == QStringLiteral("https") || scheme == QStringLiteral("http")) &&
+            YouTubeSessionContext::isYouTube(url))
             return url;
     }
     for (const DownloadJob& job : m_jobs) {
@@ -61,7 +62,8 @@ std::optional<QUrl> AppModel::youtubeConnectionCheckURL() const
 
 bool AppModel::hasPendingYouTubeRetry() const
 {
-    return m_analysisNeedsSession || m_downloadQueueNeedsSession || std::any_of(m_jobs.cbegin(), m_jobs.cend(), needsSession);
+    return m_analysisNeedsSession || m_downloadQueueNeedsSession ||
+           std::any_of(m_jobs.cbegin(), m_jobs.cend(), needsSession);
 }
 
 void AppModel::resumeDownloadsAfterSignIn()

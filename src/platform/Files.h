@@ -23,4 +23,4 @@ void setCloneFunctionForTesting(CloneFunction fn);
 // Moves a file or folder to the user's Trash (freedesktop Trash). Returns false on failure.
 bool moveToTrash(const QString& path, QString* error = nullptr);
 
-}  // namespace platform::files
+} // namespace platform::files

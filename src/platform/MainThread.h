@@ -32,4 +32,4 @@ public:
     static bool waitForDone(int timeoutMs = -1);
 };
 
-}  // namespace platform
+} // namespace platform

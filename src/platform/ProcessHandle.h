@@ -20,16 +20,16 @@ public:
 };
 
 struct ProcessOptions {
-    QString program;                         // absolute path of the executable
-    QStringList arguments;                   // passed as they are: never through a shell
-    std::optional<QStringList> environment;  // "KEY=VALUE" entries; absent: inherit ours
-    QString workingDirectory;                // empty: inherit ours
-    bool mergeStderrIntoStdout = false;      // one merged output stream
+    QString program;                        // absolute path of the executable
+    QStringList arguments;                  // passed as they are: never through a shell
+    std::optional<QStringList> environment; // "KEY=VALUE" entries; absent: inherit ours
+    QString workingDirectory;               // empty: inherit ours
+    bool mergeStderrIntoStdout = false;     // one merged output stream
 };
 
 struct ProcessExit {
-    bool crashed = false;  // ended by a signal
-    int code = 0;          // exit status, or the signal number when crashed
+    bool crashed = false; // ended by a signal
+    int code = 0;         // exit status, or the signal number when crashed
 };
 
 // One child process. Shared between the worker thread that reads and waits for it and the main thread
@@ -57,8 +57,8 @@ public:
     void start();
 
     bool hasStarted() const;
-    bool isRunning() const;  // started and not yet reaped
-    qint64 pid() const;      // 0 before start
+    bool isRunning() const; // started and not yet reaped
+    qint64 pid() const;     // 0 before start
 
     // SIGTERM to the child's process group (SIGKILL with kill()). Remembers the request even when the
     // child has not started yet or has already ended; a later start() is then refused with
@@ -104,4 +104,4 @@ struct ProcessOutput {
 };
 ProcessOutput runToCompletion(const std::shared_ptr<ProcessHandle>& process);
 
-}  // namespace platform
+} // namespace platform

@@ -28,7 +28,7 @@ public:
 
     QVariant value(const QString& key, const QVariant& defaultValue = {}) const;
     bool contains(const QString& key) const;
-    void setValue(const QString& key, const QVariant& value);  // always writes, even an equal value
+    void setValue(const QString& key, const QVariant& value); // always writes, even an equal value
     void remove(const QString& key);
     void clear();
     void sync();
@@ -43,4 +43,4 @@ private:
     std::unique_ptr<QSettings> m_settings;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -16,4 +16,4 @@ bool writePrivateFile(const QString& path, const QByteArray& data);
 // Removes a folder and everything in it; quiet when it is already gone.
 void removeFolder(const QString& path);
 
-}  // namespace platform
+} // namespace platform

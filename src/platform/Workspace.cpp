@@ -19,7 +19,7 @@ std::shared_ptr<Workspace>& installed()
     return workspace;
 }
 
-}  // namespace
+} // namespace
 
 Workspace& Workspace::shared()
 {
@@ -35,4 +35,4 @@ void Workspace::setShared(std::shared_ptr<Workspace> workspace)
     installed() = std::move(workspace);
 }
 
-}  // namespace platform
+} // namespace platform

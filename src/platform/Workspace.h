@@ -38,4 +38,4 @@ public:
     static void setShared(std::shared_ptr<Workspace> workspace);
 };
 
-}  // namespace platform
+} // namespace platform

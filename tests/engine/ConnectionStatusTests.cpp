@@ -110,7 +110,7 @@ TEST_F(ConnectionStatusTest, FailureForgetsTheTimeButKeepsTheConfiguration)
     const QString configuration = YouTubeConnectionStatus::configurationID();
     status.begin(id, configuration);
     EXPECT_EQ(status.detail(), std::nullopt);
-    EXPECT_TRUE(status.checkedAt().has_value());  // kept while checking
+    EXPECT_TRUE(status.checkedAt().has_value()); // kept while checking
     status.finish(id, configuration, QStringLiteral("YouTube still requires verification."));
     EXPECT_EQ(status.state(), State::needsAttention);
     EXPECT_EQ(status.detail(), QStringLiteral("YouTube still requires verification."));
@@ -143,7 +143,7 @@ TEST_F(ConnectionStatusTest, StaleReportsChangeNothing)
     EXPECT_EQ(status.state(), State::checking);
     status.begin(QUuid::createUuid(), QStringLiteral("firefox\n\n"));
     status.finish(newer, configuration, std::nullopt);
-    EXPECT_EQ(status.state(), State::connected);  // the stale begin did not take over
+    EXPECT_EQ(status.state(), State::connected); // the stale begin did not take over
 
     // After reset, the awaited check is forgotten and so is the remembered success.
     const QUuid pending = QUuid::createUuid();
@@ -194,4 +194,4 @@ TEST_F(ConnectionStatusTest, AbandonedAttemptRestoresThePreviousStatus)
     EXPECT_EQ(status.detail(), QStringLiteral("failed"));
 }
 
-}  // namespace
+} // namespace

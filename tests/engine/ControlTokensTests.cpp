@@ -115,4 +115,4 @@ TEST(DownloadTaskControlTest, CancelIsSeenFromAnotherThread)
     EXPECT_TRUE(control.isCancelled());
 }
 
-}  // namespace
+} // namespace

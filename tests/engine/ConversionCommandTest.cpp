@@ -35,19 +35,19 @@ QString tail(const QStringList& args, const QString& from)
     return at < 0 ? QString() : args.mid(at).join(QLatin1Char(' '));
 }
 
-}  // namespace
+} // namespace
 
 TEST(ConversionPresetTable, FieldsAndRawValues)
 {
     const QList<ConversionPreset>& all = ConversionPresets::allCases();
     ASSERT_EQ(all.size(), 7);
     const QStringList raw = {"mp4H264", "mp4HEVC", "movH264", "mkvOriginal", "webmVP9", "mp3Audio", "m4aAudio"};
-    const QStringList titles = {"MP4 · H.264", "MP4 · HEVC", "MOV · H.264", "MKV · Original",
-                                "WebM · VP9", "MP3 · Audio", "M4A · Audio"};
-    const QStringList details = {"Best compatibility · recommended", "Smaller files · modern devices",
-                                 "For video editing",               "Fastest · keeps original codecs",
-                                 "For the web · may take longer",   "Audio only · widely supported",
-                                 "Audio only · AAC quality"};
+    const QStringList titles = {"MP4 · H.264", "MP4 · HEVC",  "MOV · H.264", "MKV · Original",
+                                "WebM · VP9",  "MP3 · Audio", "M4A · Audio"};
+    const QStringList details = {
+        "Best compatibility · recommended", "Smaller files · modern devices", "For video editing",
+        "Fastest · keeps original codecs",  "For the web · may take longer",  "Audio only · widely supported",
+        "Audio only · AAC quality"};
     const QStringList extensions = {"mp4", "mp4", "mov", "mkv", "webm", "mp3", "m4a"};
     const QStringList suffixes = {"H264", "HEVC", "MOV", "MKV", "WebM", "MP3", "M4A"};
     for (int i = 0; i < 7; ++i) {
@@ -75,9 +75,9 @@ TEST(ConversionTargetBitRate, Table)
         qint64 expected;
     };
     const Case cases[] = {
-        {1080, 4'000'000, false, 9'000'000},    // floor wins over 6,000,000
+        {1080, 4'000'000, false, 9'000'000}, // floor wins over 6,000,000
         {1080, 8'000'000, false, 12'000'000},
-        {1080, 70'000'000, false, 80'000'000},  // capped
+        {1080, 70'000'000, false, 80'000'000}, // capped
         {1080, 8'000'000, true, 8'800'000},
         {std::nullopt, std::nullopt, false, 5'000'000},
         {std::nullopt, std::nullopt, true, 3'000'000},
@@ -89,7 +89,7 @@ TEST(ConversionTargetBitRate, Table)
         {2160, 0, false, 28'000'000},
         {4320, 0, true, 16'000'000},
         {720, 3'333'333, false, 5'000'000},
-        {720, 3'333'335, false, 5'000'002},     // truncated toward zero
+        {720, 3'333'335, false, 5'000'002}, // truncated toward zero
         {720, std::numeric_limits<qint64>::max(), true, 80'000'000},
         {720, -9'000'000, false, 5'000'000},
     };
@@ -135,12 +135,13 @@ TEST(ConversionArguments, PresetsAndStrategies)
 {
     const QString in = "/media/in put.mkv";
     const QString out = "/out/.Vantle-X.mp4";
-    const QStringList head = {"-y", "-nostdin", "-hide_banner", "-loglevel", "error", "-stats_period", "0.1",
-                              "-progress", "pipe:1", "-i", in};
+    const QStringList head = {"-y",  "-nostdin",  "-hide_banner", "-loglevel", "error", "-stats_period",
+                              "0.1", "-progress", "pipe:1",       "-i",        in};
 
     const auto mp3FromAac = ffmpegArguments(in, media(nullptr, nullptr, "aac"), ConversionPreset::mp3Audio,
                                             VideoStrategy::copy, "/out/a.mp3");
-    EXPECT_EQ(mp3FromAac, head + QStringList({"-vn", "-map", "0:a:0", "-c:a", "libmp3lame", "-q:a", "2", "/out/a.mp3"}));
+    EXPECT_EQ(mp3FromAac,
+              head + QStringList({"-vn", "-map", "0:a:0", "-c:a", "libmp3lame", "-q:a", "2", "/out/a.mp3"}));
     EXPECT_EQ(tail(ffmpegArguments(in, media(nullptr, nullptr, "mp3"), ConversionPreset::mp3Audio, VideoStrategy::copy,
                                    "/o.mp3"),
                    "-vn"),
@@ -150,8 +151,8 @@ TEST(ConversionArguments, PresetsAndStrategies)
                    "-vn"),
               "-vn -map 0:a:0 -c:a aac -b:a 192k /o.m4a");
 
-    const auto copyAll = ffmpegArguments(in, media("h264", "yuv420p", "aac"), ConversionPreset::mp4H264,
-                                         VideoStrategy::copy, out);
+    const auto copyAll =
+        ffmpegArguments(in, media("h264", "yuv420p", "aac"), ConversionPreset::mp4H264, VideoStrategy::copy, out);
     EXPECT_EQ(copyAll, head + QStringList({"-map", "0:v:0", "-map", "0:a:0?", "-c:v", "copy", "-c:a", "copy", out}));
 
     EXPECT_EQ(tail(ffmpegArguments(in, media("hevc", "yuv420p", "mp3"), ConversionPreset::mkvOriginal,
@@ -182,20 +183,21 @@ TEST(ConversionArguments, PresetsAndStrategies)
     // Hardware: the default (VideoToolbox-style) arguments, and a VAAPI profile with its device ahead of
     // the input and frames uploaded by a filter instead of a pixel format.
     const auto source1080 = media("hevc", "yuv420p10le", "aac", 1080, 8'000'000);
-    EXPECT_EQ(tail(ffmpegArguments(in, source1080, ConversionPreset::mp4H264, VideoStrategy::hardwareH264, "/o.mp4"),
-                   "-c:v"),
-              "-c:v h264_videotoolbox -prio_speed 1 -b:v 12000000 -pix_fmt yuv420p -tag:v avc1 -c:a copy /o.mp4");
+    EXPECT_EQ(
+        tail(ffmpegArguments(in, source1080, ConversionPreset::mp4H264, VideoStrategy::hardwareH264, "/o.mp4"), "-c:v"),
+        "-c:v h264_videotoolbox -prio_speed 1 -b:v 12000000 -pix_fmt yuv420p -tag:v avc1 -c:a copy /o.mp4");
     const auto vaapi = HardwareEncoder::vaapiProfile("/dev/dri/renderD128");
-    const auto hevcArgs = ffmpegArguments(in, source1080, ConversionPreset::mp4HEVC, VideoStrategy::hardwareHEVC,
-                                          "/o.mp4", vaapi);
-    EXPECT_EQ(hevcArgs.mid(0, 13), QStringList({"-y", "-nostdin", "-hide_banner", "-loglevel", "error",
-                                                "-stats_period", "0.1", "-progress", "pipe:1", "-vaapi_device",
-                                                "/dev/dri/renderD128", "-i", in}));
+    const auto hevcArgs =
+        ffmpegArguments(in, source1080, ConversionPreset::mp4HEVC, VideoStrategy::hardwareHEVC, "/o.mp4", vaapi);
+    EXPECT_EQ(hevcArgs.mid(0, 13),
+              QStringList({"-y", "-nostdin", "-hide_banner", "-loglevel", "error", "-stats_period", "0.1", "-progress",
+                           "pipe:1", "-vaapi_device", "/dev/dri/renderD128", "-i", in}));
     EXPECT_EQ(tail(hevcArgs, "-c:v"),
               "-c:v hevc_vaapi -vf format=nv12,hwupload -b:v 8800000 -tag:v hvc1 -c:a copy /o.mp4");
     // The device is given only to hardware runs.
-    EXPECT_FALSE(ffmpegArguments(in, source1080, ConversionPreset::mp4HEVC, VideoStrategy::softwareHEVC, "/o.mp4", vaapi)
-                     .contains("-vaapi_device"));
+    EXPECT_FALSE(
+        ffmpegArguments(in, source1080, ConversionPreset::mp4HEVC, VideoStrategy::softwareHEVC, "/o.mp4", vaapi)
+            .contains("-vaapi_device"));
 }
 
 TEST(ConversionStreams, CloneValidateAndStrategyTable)
@@ -275,7 +277,8 @@ TEST(ConversionOutputName, CountsUpPastTakenNames)
     ASSERT_TRUE(QFile::link(folder + "/nowhere", folder + "/Holiday - H264 3.mp4"));
     EXPECT_EQ(uniqueOutput("/src/Holiday.mov", ConversionPreset::mp4H264, folder), folder + "/Holiday - H264 4.mp4");
     // Only the last extension is dropped; other presets have their own names.
-    EXPECT_EQ(uniqueOutput("/src/my.clip.v2.webm", ConversionPreset::m4aAudio, folder), folder + "/my.clip.v2 - M4A.m4a");
+    EXPECT_EQ(uniqueOutput("/src/my.clip.v2.webm", ConversionPreset::m4aAudio, folder),
+              folder + "/my.clip.v2 - M4A.m4a");
     EXPECT_EQ(uniqueOutput("/src/noext", ConversionPreset::mkvOriginal, folder), folder + "/noext - MKV.mkv");
     EXPECT_EQ(uniqueOutput("/src/Holiday.mov", ConversionPreset::webmVP9, folder), folder + "/Holiday - WebM.webm");
 }
@@ -289,11 +292,11 @@ TEST(ConversionProgressParser, Table)
         std::optional<qint64> bytes;
     };
     const Step steps[] = {
-        {"out_time=00:00:30.000000", true, 0.5, std::nullopt},  // bytes unknown until total_size arrives
+        {"out_time=00:00:30.000000", true, 0.5, std::nullopt}, // bytes unknown until total_size arrives
         {"total_size=1048576", false, 0, std::nullopt},
         {"out_time=00:00:15.000000\r", true, 0.25, 1048576},
-        {"out_time=-577014:32:22.771719", true, 0.0, 1048576},  // ffmpeg's negative start
-        {"out_time=00:01:00.000000", true, 0.99, 1048576},      // never 1 while running
+        {"out_time=-577014:32:22.771719", true, 0.0, 1048576}, // ffmpeg's negative start
+        {"out_time=00:01:00.000000", true, 0.99, 1048576},     // never 1 while running
         {"out_time=01:00:00.000000", true, 0.99, 1048576},
         {"total_size=N/A", false, 0, std::nullopt},
         {"out_time=00:00:06.000000", true, 0.1, std::nullopt},
@@ -301,9 +304,9 @@ TEST(ConversionProgressParser, Table)
         {"total_size=42", false, 0, std::nullopt},
         {"  out_time=00:00:12.000000  ", true, 0.2, 42},
         {"out_time=N/A", false, 0, std::nullopt},
-        {"out_time=00:30.0", false, 0, std::nullopt},           // two pieces
+        {"out_time=00:30.0", false, 0, std::nullopt}, // two pieces
         {"out_time=00:00:xx", false, 0, std::nullopt},
-        {"out_time=0::0:30", true, 0.5, 42},                    // empty pieces dropped
+        {"out_time=0::0:30", true, 0.5, 42}, // empty pieces dropped
         {"out_time_ms=30000000", false, 0, std::nullopt},
         {"progress=continue", false, 0, std::nullopt},
     };
@@ -322,7 +325,8 @@ TEST(ConversionProgressParser, Table)
     EXPECT_EQ(parser.failureMessage(), "Could not convert this file.");
 
     // Without a usable duration, times post nothing but the byte count is still kept.
-    for (std::optional<double> duration : {std::optional<double>(), std::optional<double>(0.0), std::optional<double>(-3.0)}) {
+    for (std::optional<double> duration :
+         {std::optional<double>(), std::optional<double>(0.0), std::optional<double>(-3.0)}) {
         ConversionProgressParser noDuration(duration);
         EXPECT_FALSE(noDuration.consume("total_size=7").has_value());
         EXPECT_FALSE(noDuration.consume("out_time=00:00:01.000000").has_value());

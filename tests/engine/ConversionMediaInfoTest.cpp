@@ -20,8 +20,7 @@ ConversionMediaInfo parse(const char* json)
     return ConversionMediaInfo::fromProbeReport(QByteArray(json));
 }
 
-template <typename Fn>
-QString commandFailedText(Fn&& fn)
+template <typename Fn> QString commandFailedText(Fn&& fn)
 {
     try {
         fn();
@@ -36,7 +35,7 @@ QString commandFailedText(Fn&& fn)
 
 const QString kUnreadable = QStringLiteral("This file does not contain readable media.");
 
-}  // namespace
+} // namespace
 
 TEST(ConversionMediaInfoReport, ReadsFirstStreamsAndFormat)
 {
@@ -128,25 +127,26 @@ TEST(ConversionMediaInfoPlayable, Table)
         {"/m/a.mp4", qt, "h264", "yuv420p", "aac", true, false, true},
         {"/m/a.M4V", qt, "h264", "yuvj420p", "mp3", true, false, true},
         {"/m/a.mov", qt, "h264", "yuv420p", "alac", true, false, true},
-        {"/m/a.mp4", {"matroska", "webm"}, "h264", "yuv420p", "aac", true, false, false},  // Matroska named .mp4
+        {"/m/a.mp4", {"matroska", "webm"}, "h264", "yuv420p", "aac", true, false, false}, // Matroska named .mp4
         {"/m/a.mkv", qt, "h264", "yuv420p", "aac", true, false, false},
         {"/m/a.mp4", qt, "h264", "yuv444p", "aac", false, false, false},
         {"/m/a.m4v", qt, "hevc", "yuv420p10le", "aac", false, true, true},
-        {"/m/a.mp4", qt, "hevc", "yuv420p", nullptr, false, true, true},  // no audio passes
-        {"/m/a.mp4", qt, "HEVC", "yuv420p", "aac", false, false, false},  // exact, case-sensitive
+        {"/m/a.mp4", qt, "hevc", "yuv420p", nullptr, false, true, true}, // no audio passes
+        {"/m/a.mp4", qt, "HEVC", "yuv420p", "aac", false, false, false}, // exact, case-sensitive
         {"/m/a.mov", qt, "h264", "yuv420p", "pcm_s16le", true, false, true},
         {"/m/a.mov", qt, "h264", "yuv420p", "pcm_s24le", true, false, true},
         {"/m/a.mp4", qt, "h264", "yuv420p", "pcm_s16le", true, false, false},
         {"/m/a.mov", qt, "h264", "yuv420p", "pcm_f32le", true, false, false},
         {"/m/a.mp4", qt, "h264", "yuv420p", "opus", true, false, false},
         {"/m/a.mp4", qt, "h264", nullptr, "aac", false, false, false},
-        {"/m/a.mp4", qt, nullptr, nullptr, "aac", false, false, false},  // audio only
+        {"/m/a.mp4", qt, nullptr, nullptr, "aac", false, false, false}, // audio only
         {"/m/a.mp4", {"mp4"}, "vp9", "yuv420p", "aac", false, false, false},
         {"/m/noext", qt, "h264", "yuv420p", "aac", true, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4").arg(c.path, c.video ? c.video : "-", c.pixel ? c.pixel : "-",
-                                                       c.audio ? c.audio : "-").toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4")
+                         .arg(c.path, c.video ? c.video : "-", c.pixel ? c.pixel : "-", c.audio ? c.audio : "-")
+                         .toStdString());
         ConversionMediaInfo info;
         info.containerFormats = c.formats;
         if (c.video)
@@ -169,9 +169,9 @@ TEST(ConversionInspect, MatrixOfRealFiles)
         const char* video;
         const char* pixel;
         const char* audio;
-        int width;   // 0: absent
+        int width; // 0: absent
         int height;
-        bool quickTime;  // containerFormats holds mov and mp4
+        bool quickTime; // containerFormats holds mov and mp4
         bool playable;
     };
     const Case cases[] = {

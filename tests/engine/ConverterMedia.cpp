@@ -37,8 +37,10 @@ QString ensure(const QString& name, const QStringList& arguments)
     if (QFileInfo::exists(finalPath))
         return finalPath;
     const QString suffix = QFileInfo(name).suffix();
-    const QString temporary = QDir(cacheFolder()).filePath(
-        QStringLiteral(".tmp-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.') + suffix);
+    const QString temporary =
+        QDir(cacheFolder())
+            .filePath(QStringLiteral(".tmp-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.') +
+                      suffix);
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
                      QStringLiteral("error"), QStringLiteral("-y")};
     args += arguments;
@@ -46,9 +48,9 @@ QString ensure(const QString& name, const QStringList& arguments)
     const auto result = vantle::test::runTool(vantle::test::findTool(QStringLiteral("ffmpeg")), args, 180000);
     if (!result.succeeded()) {
         QFile::remove(temporary);
-        throw std::runtime_error(("converter media: ffmpeg failed for " + name + ": "
-                                  + QString::fromUtf8(result.standardError))
-                                     .toStdString());
+        throw std::runtime_error(
+            ("converter media: ffmpeg failed for " + name + ": " + QString::fromUtf8(result.standardError))
+                .toStdString());
     }
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(finalPath).constData()) != 0) {
         QFile::remove(temporary);
@@ -88,8 +90,8 @@ QStringList tone(int seconds = 1)
 
 QStringList x264(const QString& pixelFormat = QStringLiteral("yuv420p"))
 {
-    return {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-            QStringLiteral("-pix_fmt"), pixelFormat};
+    return {QStringLiteral("-c:v"),      QStringLiteral("libx264"),  QStringLiteral("-preset"),
+            QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), pixelFormat};
 }
 
 const QStringList kAac = {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("64k")};
@@ -105,7 +107,7 @@ QJsonArray probeStreams(const QString& file)
     return QJsonDocument::fromJson(result.standardOutput).object().value(QStringLiteral("streams")).toArray();
 }
 
-}  // namespace
+} // namespace
 
 QString ffprobePath()
 {
@@ -143,12 +145,12 @@ QString h264M4v()
 QString hevc10M4v()
 {
     return ensure(QStringLiteral("hevc10.m4v"),
-                  video() + tone()
-                      + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-preset"),
-                                    QStringLiteral("ultrafast"), QStringLiteral("-x265-params"),
-                                    QStringLiteral("log-level=error"), QStringLiteral("-pix_fmt"),
-                                    QStringLiteral("yuv420p10le"), QStringLiteral("-tag:v"), QStringLiteral("hvc1")}
-                      + kAac + QStringList{QStringLiteral("-f"), QStringLiteral("mp4")});
+                  video() + tone() +
+                      QStringList{QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-preset"),
+                                  QStringLiteral("ultrafast"), QStringLiteral("-x265-params"),
+                                  QStringLiteral("log-level=error"), QStringLiteral("-pix_fmt"),
+                                  QStringLiteral("yuv420p10le"), QStringLiteral("-tag:v"), QStringLiteral("hvc1")} +
+                      kAac + QStringList{QStringLiteral("-f"), QStringLiteral("mp4")});
 }
 
 QString pcmMov()
@@ -182,31 +184,30 @@ QString yuv444Mp4()
 
 QString oddSizeMp4()
 {
-    return ensure(QStringLiteral("one-pixel.mp4"), video(QStringLiteral("32x32")) + tone()
-                                                       + QStringList{QStringLiteral("-vf"), QStringLiteral("scale=1:1")}
-                                                       + x264(QStringLiteral("yuv444p")) + kAac);
+    return ensure(QStringLiteral("one-pixel.mp4"), video(QStringLiteral("32x32")) + tone() +
+                                                       QStringList{QStringLiteral("-vf"), QStringLiteral("scale=1:1")} +
+                                                       x264(QStringLiteral("yuv444p")) + kAac);
 }
 
 QString twoAudioMkv()
 {
     const QString subtitles = writeOnce(QStringLiteral("two-audio.srt"), "1\n00:00:00,000 --> 00:00:00,900\nHello\n");
     return ensure(QStringLiteral("two-audio.mkv"),
-                  video() + tone()
-                      + QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                    QStringLiteral("sine=f=880:d=1:sample_rate=48000"), QStringLiteral("-i"), subtitles,
-                                    QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"),
-                                    QStringLiteral("1:a"), QStringLiteral("-map"), QStringLiteral("2:a"),
-                                    QStringLiteral("-map"), QStringLiteral("3:s")}
-                      + x264() + kAac + QStringList{QStringLiteral("-c:s"), QStringLiteral("srt")});
+                  video() + tone() +
+                      QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("sine=f=880:d=1:sample_rate=48000"), QStringLiteral("-i"), subtitles,
+                                  QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"),
+                                  QStringLiteral("1:a"), QStringLiteral("-map"), QStringLiteral("2:a"),
+                                  QStringLiteral("-map"), QStringLiteral("3:s")} +
+                      x264() + kAac + QStringList{QStringLiteral("-c:s"), QStringLiteral("srt")});
 }
 
 QString longMpeg4Mkv()
 {
-    return ensure(QStringLiteral("long-mpeg4.mkv"),
-                  video(QStringLiteral("320x180"), 60) + tone(60)
-                      + QStringList{QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"),
-                                    QStringLiteral("8")}
-                      + kAac);
+    return ensure(QStringLiteral("long-mpeg4.mkv"), video(QStringLiteral("320x180"), 60) + tone(60) +
+                                                        QStringList{QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                                                                    QStringLiteral("-q:v"), QStringLiteral("8")} +
+                                                        kAac);
 }
 
 QString textAsMp4()
@@ -214,4 +215,4 @@ QString textAsMp4()
     return writeOnce(QStringLiteral("text.mp4"), "This is not a video, only some text.\n");
 }
 
-}  // namespace convertertest
+} // namespace convertertest

@@ -15,17 +15,17 @@ inline void PrintTo(const QString& text, std::ostream* out)
 // absolute path and throws std::runtime_error when ffmpeg cannot make the file.
 namespace convertertest {
 
-QString h264Mp3Mp4();      // H.264 yuv420p + MP3 in .mp4
-QString h264M4v();         // H.264 yuv420p + AAC in .m4v
-QString hevc10M4v();       // HEVC yuv420p10le + AAC in .m4v
-QString pcmMov();          // H.264 yuv420p + PCM s16le in .mov
-QString coverArtMp3();     // MP3 with an attached PNG picture
-QString matroskaAsMp4();   // H.264 + AAC in Matroska, named .mp4
-QString yuv444Mp4();       // H.264 yuv444p + AAC in .mp4
-QString oddSizeMp4();      // H.264 yuv444p 1x1 + AAC in .mp4 (libx264 cannot make 4:2:0 of it)
-QString twoAudioMkv();     // H.264 + two AAC tracks + one subtitle track in .mkv
-QString longMpeg4Mkv();    // 60 s MPEG-4 Part 2 320x180 + AAC: slow to re-encode, quick to make
-QString textAsMp4();       // a text file named .mp4
+QString h264Mp3Mp4();    // H.264 yuv420p + MP3 in .mp4
+QString h264M4v();       // H.264 yuv420p + AAC in .m4v
+QString hevc10M4v();     // HEVC yuv420p10le + AAC in .m4v
+QString pcmMov();        // H.264 yuv420p + PCM s16le in .mov
+QString coverArtMp3();   // MP3 with an attached PNG picture
+QString matroskaAsMp4(); // H.264 + AAC in Matroska, named .mp4
+QString yuv444Mp4();     // H.264 yuv444p + AAC in .mp4
+QString oddSizeMp4();    // H.264 yuv444p 1x1 + AAC in .mp4 (libx264 cannot make 4:2:0 of it)
+QString twoAudioMkv();   // H.264 + two AAC tracks + one subtitle track in .mkv
+QString longMpeg4Mkv();  // 60 s MPEG-4 Part 2 320x180 + AAC: slow to re-encode, quick to make
+QString textAsMp4();     // a text file named .mp4
 
 // Absolute path of ffprobe/ffmpeg on PATH (empty when missing).
 QString ffprobePath();
@@ -34,4 +34,4 @@ QString ffprobePath();
 QString probeCodec(const QString& file, const QString& type);
 int countStreams(const QString& file, const QString& type);
 
-}  // namespace convertertest
+} // namespace convertertest

@@ -33,7 +33,7 @@ namespace {
 
 // Everything one conversion reported, in order, as seen on the main thread.
 struct Recorded {
-    QStringList events;  // "launched", "progress", "completed"
+    QStringList events; // "launched", "progress", "completed"
     QStringList methods;
     QList<std::shared_ptr<platform::ProcessHandle>> processes;
     QList<std::pair<std::optional<double>, std::optional<qint64>>> progress;
@@ -106,7 +106,8 @@ QByteArray digest(const QString& path)
     return hash.result();
 }
 
-const QRegularExpression kTemporaryName(QStringLiteral("^\\.Vantle-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.(\\w+)$"));
+const QRegularExpression
+    kTemporaryName(QStringLiteral("^\\.Vantle-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.(\\w+)$"));
 
 class ConverterRun : public testing::Test {
 protected:
@@ -139,7 +140,7 @@ struct RoadCase {
     QString source;
     ConversionPreset preset;
     QStringList methods;
-    const char* video;  // expected codec of the result; nullptr: no video stream
+    const char* video; // expected codec of the result; nullptr: no video stream
     const char* audio;
     QString name;
 };
@@ -157,8 +158,8 @@ void checkRoads(const QString& root, const std::vector<RoadCase>& cases)
         EXPECT_FALSE(run.offMainThread);
         EXPECT_EQ(run.file(), QDir(destination).filePath(c.name));
         EXPECT_EQ(run.methods, c.methods);
-        EXPECT_EQ(entries(destination), QStringList{c.name});  // no temporary file left
-        EXPECT_EQ(digest(c.source), sourceDigest);              // the source is untouched
+        EXPECT_EQ(entries(destination), QStringList{c.name}); // no temporary file left
+        EXPECT_EQ(digest(c.source), sourceDigest);            // the source is untouched
 
         // Launched first (with progress 0; a clone attempt posts progress 0 before it), completed last,
         // progress 1 with the file's size just before.
@@ -182,43 +183,82 @@ void checkRoads(const QString& root, const std::vector<RoadCase>& cases)
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ConverterRun, CopyRoadsKeepCompatibleStreams)
 {
     using P = ConversionPreset;
     // Compatible streams on ext4 (no reflinks): the clone fails quietly and ffmpeg copies.
-    checkRoads(folder(), {
-        RoadCase{MediaFixtures::mp4(), P::mp4H264, {"Copying compatible streams"}, "h264", "aac", "clip - H264.mp4"},
-        RoadCase{convertertest::h264M4v(), P::mp4H264, {"Copying compatible streams"}, "h264", "aac", "h264 - H264.mp4"},
-        RoadCase{MediaFixtures::smallMp4(), P::movH264, {"Copying compatible streams"}, "h264", "aac", "small - MOV.mov"},
-        RoadCase{convertertest::hevc10M4v(), P::mp4HEVC, {"Copying compatible streams"}, "hevc", "aac", "hevc10 - HEVC.mp4"},
-        RoadCase{MediaFixtures::webm(), P::webmVP9, {"Copying compatible streams"}, "vp9", "opus", "clip - WebM.webm"},
-        RoadCase{MediaFixtures::webm(), P::mkvOriginal, {"Copying compatible streams"}, "vp9", "opus", "clip - MKV.mkv"},
-    });
+    checkRoads(
+        folder(),
+        {
+            RoadCase{
+                MediaFixtures::mp4(), P::mp4H264, {"Copying compatible streams"}, "h264", "aac", "clip - H264.mp4"},
+            RoadCase{
+                convertertest::h264M4v(), P::mp4H264, {"Copying compatible streams"}, "h264", "aac", "h264 - H264.mp4"},
+            RoadCase{MediaFixtures::smallMp4(),
+                     P::movH264,
+                     {"Copying compatible streams"},
+                     "h264",
+                     "aac",
+                     "small - MOV.mov"},
+            RoadCase{convertertest::hevc10M4v(),
+                     P::mp4HEVC,
+                     {"Copying compatible streams"},
+                     "hevc",
+                     "aac",
+                     "hevc10 - HEVC.mp4"},
+            RoadCase{
+                MediaFixtures::webm(), P::webmVP9, {"Copying compatible streams"}, "vp9", "opus", "clip - WebM.webm"},
+            RoadCase{
+                MediaFixtures::webm(), P::mkvOriginal, {"Copying compatible streams"}, "vp9", "opus", "clip - MKV.mkv"},
+        });
 }
 
 TEST_F(ConverterRun, EncodeRoadsReencodeWhatDoesNotFit)
 {
     using P = ConversionPreset;
-    checkRoads(folder(), {
-        RoadCase{convertertest::h264Mp3Mp4(), P::mp4H264, {"Copying video · encoding audio"}, "h264", "aac", "h264-mp3 - H264.mp4"},
-        RoadCase{MediaFixtures::hevcMkv(), P::mp4H264, {"Fast software encoding"}, "h264", "aac", "clip-hevc - H264.mp4"},
-        RoadCase{convertertest::yuv444Mp4(), P::mp4H264, {"Fast software encoding"}, "h264", "aac", "yuv444 - H264.mp4"},
-        RoadCase{MediaFixtures::smallMp4(), P::webmVP9, {"Fast software encoding"}, "vp9", "opus", "small - WebM.webm"},
-    });
+    checkRoads(
+        folder(),
+        {
+            RoadCase{convertertest::h264Mp3Mp4(),
+                     P::mp4H264,
+                     {"Copying video · encoding audio"},
+                     "h264",
+                     "aac",
+                     "h264-mp3 - H264.mp4"},
+            RoadCase{MediaFixtures::hevcMkv(),
+                     P::mp4H264,
+                     {"Fast software encoding"},
+                     "h264",
+                     "aac",
+                     "clip-hevc - H264.mp4"},
+            RoadCase{
+                convertertest::yuv444Mp4(), P::mp4H264, {"Fast software encoding"}, "h264", "aac", "yuv444 - H264.mp4"},
+            RoadCase{
+                MediaFixtures::smallMp4(), P::webmVP9, {"Fast software encoding"}, "vp9", "opus", "small - WebM.webm"},
+        });
 }
 
 TEST_F(ConverterRun, AudioPresetsCopyOrEncodeTheFirstAudioStream)
 {
     using P = ConversionPreset;
-    checkRoads(folder(), {
-        RoadCase{MediaFixtures::mp3(), P::mp3Audio, {"Copying compatible streams"}, nullptr, "mp3", "audio - MP3.mp3"},
-        RoadCase{MediaFixtures::m4a(), P::m4aAudio, {"Copying compatible streams"}, nullptr, "aac", "audio - M4A.m4a"},
-        RoadCase{MediaFixtures::wav(), P::m4aAudio, {"Fast audio encoding"}, nullptr, "aac", "audio - M4A.m4a"},
-        RoadCase{MediaFixtures::mp4(), P::mp3Audio, {"Fast audio encoding"}, nullptr, "mp3", "clip - MP3.mp3"},
-        RoadCase{convertertest::coverArtMp3(), P::mp3Audio, {"Copying compatible streams"}, nullptr, "mp3", "cover - MP3.mp3"},
-    });
+    checkRoads(
+        folder(),
+        {
+            RoadCase{
+                MediaFixtures::mp3(), P::mp3Audio, {"Copying compatible streams"}, nullptr, "mp3", "audio - MP3.mp3"},
+            RoadCase{
+                MediaFixtures::m4a(), P::m4aAudio, {"Copying compatible streams"}, nullptr, "aac", "audio - M4A.m4a"},
+            RoadCase{MediaFixtures::wav(), P::m4aAudio, {"Fast audio encoding"}, nullptr, "aac", "audio - M4A.m4a"},
+            RoadCase{MediaFixtures::mp4(), P::mp3Audio, {"Fast audio encoding"}, nullptr, "mp3", "clip - MP3.mp3"},
+            RoadCase{convertertest::coverArtMp3(),
+                     P::mp3Audio,
+                     {"Copying compatible streams"},
+                     nullptr,
+                     "mp3",
+                     "cover - MP3.mp3"},
+        });
 }
 
 TEST_F(ConverterRun, CloneRoadWhenTheFileAlreadyFits)
@@ -232,7 +272,7 @@ TEST_F(ConverterRun, CloneRoadWhenTheFileAlreadyFits)
     const Recorded run = convert(MediaFixtures::mp4(), ConversionPreset::mp4H264, destination);
     ASSERT_TRUE(run.result && run.result->succeeded()) << run.error().toStdString();
     EXPECT_EQ(clones, 1);
-    EXPECT_TRUE(run.methods.isEmpty());  // no ffmpeg run
+    EXPECT_TRUE(run.methods.isEmpty()); // no ffmpeg run
     EXPECT_EQ(run.events, (QStringList{"progress", "progress", "completed"}));
     EXPECT_EQ(run.progress.at(0), (std::pair<std::optional<double>, std::optional<qint64>>{0.0, 0}));
     EXPECT_EQ(run.progress.at(1).first, 1.0);
@@ -382,7 +422,7 @@ TEST_F(ConverterRun, CancelDuringSoftwareEncodeLeavesNothing)
     EXPECT_TRUE(entries(destination).isEmpty()) << entries(destination).join(", ").toStdString();
     ASSERT_EQ(run.processes.size(), 1);
     EXPECT_FALSE(run.processes.first()->isRunning());
-    EXPECT_NE(::kill(pid_t(run.processes.first()->pid()), 0), 0);  // ffmpeg is gone
+    EXPECT_NE(::kill(pid_t(run.processes.first()->pid()), 0), 0); // ffmpeg is gone
 }
 
 TEST_F(ConverterRun, CancelDuringHardwareRunNeverStartsTheFallback)
@@ -493,7 +533,8 @@ TEST(ConverterHardware, ProbeKeepsOnlyEncodersThatWork)
     EXPECT_EQ(HardwareEncoder::keepWorkingEncoders(ffmpeg, profile), std::nullopt);
 
     // The VAAPI profile on a device that does not exist is refused by ffmpeg itself.
-    EXPECT_EQ(HardwareEncoder::keepWorkingEncoders(ffmpeg, HardwareEncoder::vaapiProfile(QStringLiteral("/nonexistent/renderD999"))),
+    EXPECT_EQ(HardwareEncoder::keepWorkingEncoders(
+                  ffmpeg, HardwareEncoder::vaapiProfile(QStringLiteral("/nonexistent/renderD999"))),
               std::nullopt);
 }
 

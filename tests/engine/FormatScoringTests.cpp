@@ -63,26 +63,27 @@ TEST(FormatScoringTest, PairsNativeVideoWithAacAndOthersWithTheHighestRate)
     const VideoFormat* vp9 = find(info.recipeFormats, QStringLiteral("248"));
     ASSERT_TRUE(h264 && vp9);
 
-    EXPECT_EQ(h264->audioFormatID, QStringLiteral("140"));  // AAC even though Opus has the higher rate
+    EXPECT_EQ(h264->audioFormatID, QStringLiteral("140")); // AAC even though Opus has the higher rate
     EXPECT_TRUE(h264->directMP4);
     EXPECT_FALSE(h264->hasAudio);
     EXPECT_EQ(h264->outputExtension(), QStringLiteral("mp4"));
     EXPECT_EQ(h264->exactAudioBytes, 1600000);
-    EXPECT_EQ(h264->estimatedAudioBytes, 1618750);  // 100 s × 129.5 kbit/s
+    EXPECT_EQ(h264->estimatedAudioBytes, 1618750); // 100 s × 129.5 kbit/s
     EXPECT_EQ(h264->displayedSourceSize(), (DisplaySize{51600000, false}));
     EXPECT_EQ(h264->label(), QStringLiteral("1080p \u00B7 MP4"));
 
-    EXPECT_EQ(vp9->audioFormatID, QStringLiteral("251"));  // the highest rate, whatever its codec
+    EXPECT_EQ(vp9->audioFormatID, QStringLiteral("251")); // the highest rate, whatever its codec
     EXPECT_FALSE(vp9->directMP4);
     EXPECT_EQ(vp9->outputExtension(), QStringLiteral("mkv"));
-    EXPECT_EQ(vp9->estimatedBytes, 75000000);   // 100 s × 6000 kbit/s
+    EXPECT_EQ(vp9->estimatedBytes, 75000000); // 100 s × 6000 kbit/s
     EXPECT_EQ(vp9->estimatedAudioBytes, 2000000);
     EXPECT_EQ(vp9->displayedSourceSize(), (DisplaySize{77000000, true}));
 
     // Per height the best score; the direct bonus outranks a higher rate. Storyboards ("vcodec" none) and
     // audio are never video formats.
     EXPECT_EQ(ids(info.formats), (QStringList{QStringLiteral("137"), QStringLiteral("136")}));
-    EXPECT_EQ(ids(info.recipeFormats), (QStringList{QStringLiteral("137"), QStringLiteral("248"), QStringLiteral("136")}));
+    EXPECT_EQ(ids(info.recipeFormats),
+              (QStringList{QStringLiteral("137"), QStringLiteral("248"), QStringLiteral("136")}));
     EXPECT_EQ(info.formats.at(1).label(), QStringLiteral("720p \u00B7 MP4 \u00B7 60 fps"));
     EXPECT_EQ(info.title, QStringLiteral("Split"));
     EXPECT_EQ(info.site, QStringLiteral("Youtube"));
@@ -191,7 +192,8 @@ TEST(FormatScoringTest, HeightsAndScores)
         {"format_id": "ok", "vcodec": "vp9", "height": 240, "tbr": -0.5},
         {"format_id": "alone", "vcodec": "vp9", "height": 144, "tbr": -1}]})");
     EXPECT_EQ(ids(info.formats), QStringList{QStringLiteral("ok")});
-    EXPECT_EQ(ids(info.recipeFormats), (QStringList{QStringLiteral("ok"), QStringLiteral("low"), QStringLiteral("alone")}));
+    EXPECT_EQ(ids(info.recipeFormats),
+              (QStringList{QStringLiteral("ok"), QStringLiteral("low"), QStringLiteral("alone")}));
 }
 
 TEST(FormatScoringTest, NumbersFromTextsAndBools)
@@ -219,7 +221,8 @@ TEST(FormatScoringTest, NumbersFromTextsAndBools)
         {QJsonValue(QJsonArray{1}), std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(number(c.value), c.expected) << QJsonDocument(QJsonArray{c.value}).toJson(QJsonDocument::Compact).toStdString();
+        EXPECT_EQ(number(c.value), c.expected)
+            << QJsonDocument(QJsonArray{c.value}).toJson(QJsonDocument::Compact).toStdString();
 
     // In a German process locale a decimal point still parses.
     const QLocale saved;
@@ -232,10 +235,10 @@ TEST(FormatScoringTest, NumbersFromTextsAndBools)
         {"format_id": "t", "vcodec": "vp9", "height": 360, "tbr": true, "fps": "50"},
         {"format_id": "u", "vcodec": "vp9", "height": 360, "tbr": "fast", "fps": false}]})");
     ASSERT_EQ(info.recipeFormats.size(), 2);
-    EXPECT_EQ(info.recipeFormats.at(0).id, QStringLiteral("t"));  // 1 + 25 beats 0 + 0
+    EXPECT_EQ(info.recipeFormats.at(0).id, QStringLiteral("t")); // 1 + 25 beats 0 + 0
     EXPECT_EQ(info.recipeFormats.at(0).fps, 50.0);
     EXPECT_EQ(info.recipeFormats.at(1).fps, 0.0);
-    EXPECT_EQ(info.recipeFormats.at(1).estimatedBytes, std::nullopt);  // "fast" is no rate
+    EXPECT_EQ(info.recipeFormats.at(1).estimatedBytes, std::nullopt); // "fast" is no rate
 }
 
 TEST(FormatScoringTest, Sizes)
@@ -288,18 +291,18 @@ TEST(FormatScoringTest, NotANumberScoresSortLast)
 TEST(FormatScoringTest, IdsCompareByCodePoint)
 {
     // U+FF21 (fullwidth A) sorts before U+1F600 by code point, though not by UTF-16 unit.
-    const VideoInfo info = videoInfo(
-        QJsonObject{{QStringLiteral("formats"),
-                     QJsonArray{QJsonObject{{QStringLiteral("format_id"), QStringLiteral("\U0001F600")},
-                                            {QStringLiteral("vcodec"), QStringLiteral("vp9")},
-                                            {QStringLiteral("height"), 360}},
-                                QJsonObject{{QStringLiteral("format_id"), QStringLiteral("\uFF21")},
-                                            {QStringLiteral("vcodec"), QStringLiteral("vp9")},
-                                            {QStringLiteral("height"), 360}},
-                                QJsonObject{{QStringLiteral("format_id"), QStringLiteral("B")},
-                                            {QStringLiteral("vcodec"), QStringLiteral("vp9")},
-                                            {QStringLiteral("height"), 360}}}}},
-        QUrl(QStringLiteral("https://example.org/")));
+    const VideoInfo info =
+        videoInfo(QJsonObject{{QStringLiteral("formats"),
+                               QJsonArray{QJsonObject{{QStringLiteral("format_id"), QStringLiteral("\U0001F600")},
+                                                      {QStringLiteral("vcodec"), QStringLiteral("vp9")},
+                                                      {QStringLiteral("height"), 360}},
+                                          QJsonObject{{QStringLiteral("format_id"), QStringLiteral("\uFF21")},
+                                                      {QStringLiteral("vcodec"), QStringLiteral("vp9")},
+                                                      {QStringLiteral("height"), 360}},
+                                          QJsonObject{{QStringLiteral("format_id"), QStringLiteral("B")},
+                                                      {QStringLiteral("vcodec"), QStringLiteral("vp9")},
+                                                      {QStringLiteral("height"), 360}}}}},
+                  QUrl(QStringLiteral("https://example.org/")));
     EXPECT_EQ(ids(info.recipeFormats),
               (QStringList{QStringLiteral("B"), QStringLiteral("\uFF21"), QStringLiteral("\U0001F600")}));
 }
@@ -357,12 +360,12 @@ TEST(FormatScoringTest, CaptionTracks)
         labels << track.id() + QLatin1Char('=') + track.label();
     EXPECT_EQ(labels, (QStringList{
                           QStringLiteral("manual:en=English (UK)"),
-                          QStringLiteral("manual:de=German"),       // no name: the language's name
-                          QStringLiteral("manual:pt-BR=Portuguese"),  // first subtag
-                          QStringLiteral("manual:xx-yy=xx-yy"),       // unknown language: the code
+                          QStringLiteral("manual:de=German"),        // no name: the language's name
+                          QStringLiteral("manual:pt-BR=Portuguese"), // first subtag
+                          QStringLiteral("manual:xx-yy=xx-yy"),      // unknown language: the code
                           QStringLiteral("auto:fr=French (auto) \u00B7 Auto"),
                           QStringLiteral("auto:live_chat=live_chat \u00B7 Auto"),
-                          QStringLiteral("auto:es=Track 2 \u00B7 Auto"),  // numeric, case-insensitive order
+                          QStringLiteral("auto:es=Track 2 \u00B7 Auto"), // numeric, case-insensitive order
                           QStringLiteral("auto:en=track 10 \u00B7 Auto"),
                       }));
 
@@ -401,14 +404,22 @@ TEST(DownloadFormatPolicyTest, NativePlaybackAndCodecNames)
         const char* codec;
         const char* label;
     };
-    const Case cases[] = {{"avc1.640028", "H.264"}, {"H264", "H.264"},   {"hev1.1.6", "HEVC"}, {"h265", "HEVC"},
-                          {"vp09.00.40", "VP9"},    {"VP9", "VP9"},      {"av01.0.08M", "AV1"}, {"av1", "AV1"},
-                          {"theora", "THEORA"},     {"vp8.0", "VP8.0"}, {"", ""}};
+    const Case cases[] = {{"avc1.640028", "H.264"},
+                          {"H264", "H.264"},
+                          {"hev1.1.6", "HEVC"},
+                          {"h265", "HEVC"},
+                          {"vp09.00.40", "VP9"},
+                          {"VP9", "VP9"},
+                          {"av01.0.08M", "AV1"},
+                          {"av1", "AV1"},
+                          {"theora", "THEORA"},
+                          {"vp8.0", "VP8.0"},
+                          {"", ""}};
     for (const Case& c : cases)
         EXPECT_EQ(DownloadFormatPolicy::label(QString::fromLatin1(c.codec)), QString::fromLatin1(c.label));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -444,10 +455,10 @@ TEST(SavedAnswerTest, DashWithADurationAndLouderOpus)
     EXPECT_EQ(h264.audioFormatID, QStringLiteral("3"));
     EXPECT_EQ(vp9.audioFormatID, QStringLiteral("4"));
     EXPECT_EQ(h264.estimatedBytes, 1125000);     // 30 s × 300 kbit/s
-    EXPECT_EQ(h264.estimatedAudioBytes, 240000);  // 30 s × 64 kbit/s
+    EXPECT_EQ(h264.estimatedAudioBytes, 240000); // 30 s × 64 kbit/s
     EXPECT_EQ(h264.displayedSourceSize(), (DisplaySize{1365000, true}));
     EXPECT_EQ(h264.displayedSourceSize()->previewLabel(), QStringLiteral("Estimated 1.4 MB"));
-    EXPECT_EQ(vp9.estimatedAudioBytes, 600000);  // 30 s × 160 kbit/s
+    EXPECT_EQ(vp9.estimatedAudioBytes, 600000); // 30 s × 160 kbit/s
     EXPECT_EQ(vp9.outputExtension(), QStringLiteral("mkv"));
     EXPECT_EQ(info.site, QStringLiteral("Generic"));
     EXPECT_EQ(info.title, QStringLiteral("manifest"));
@@ -459,10 +470,10 @@ TEST(SavedAnswerTest, HlsMuxedSizes)
     const VideoInfo info = videoInfo(answer, QUrl(answer[QStringLiteral("webpage_url")].toString()));
     ASSERT_EQ(info.formats.size(), 2);
     EXPECT_EQ(info.formats.at(0).id, QStringLiteral("400"));
-    EXPECT_EQ(info.formats.at(0).estimatedBytes, 100100);  // 2 s × 400.4 kbit/s
-    EXPECT_EQ(info.formats.at(1).estimatedBytes, 58850);   // 2 s × 235.4 kbit/s
+    EXPECT_EQ(info.formats.at(0).estimatedBytes, 100100); // 2 s × 400.4 kbit/s
+    EXPECT_EQ(info.formats.at(1).estimatedBytes, 58850);  // 2 s × 235.4 kbit/s
     EXPECT_EQ(info.formats.at(0).displayedSourceSize(), (DisplaySize{100100, true}));
     EXPECT_EQ(info.formats.at(0).displayedSourceSize()->label(), QStringLiteral("\u2248 100 KB"));
 }
 
-}  // namespace
+} // namespace

@@ -106,10 +106,10 @@ TEST_F(LinkAnalysisTest, HtmlTracksBecomeManualCaptionsNamedByLanguage)
     server.addFile(QStringLiteral("/tracks/de.vtt"), captions);
     server.addFile(QStringLiteral("/tracks/clip.mp4"), MediaFixtures::mp4());
     server.addPage(QStringLiteral("/tracks/index.html"),
-                   MediaFixtures::htmlPage(QStringLiteral("Tracks"),
-                                           {{QStringLiteral("clip.mp4"), QStringLiteral("video/mp4"), 360}},
-                                           {{QStringLiteral("en.vtt"), QStringLiteral("en"), QStringLiteral("English")},
-                                            {QStringLiteral("de.vtt"), QStringLiteral("de"), QStringLiteral("Deutsch")}}));
+                   MediaFixtures::htmlPage(
+                       QStringLiteral("Tracks"), {{QStringLiteral("clip.mp4"), QStringLiteral("video/mp4"), 360}},
+                       {{QStringLiteral("en.vtt"), QStringLiteral("en"), QStringLiteral("English")},
+                        {QStringLiteral("de.vtt"), QStringLiteral("de"), QStringLiteral("Deutsch")}}));
     const VideoInfo info = inspect(QUrl(server.url(QStringLiteral("/tracks/index.html"))));
     QStringList tracks;
     for (const SubtitleTrack& track : info.subtitleTracks)
@@ -145,7 +145,8 @@ TEST_F(LinkAnalysisTest, ALinkIsNeverReadAsAnOption)
         EXPECT_TRUE(error.errorDescription().contains(QStringLiteral("--version"))) << error.what();
     }
     const QStringList arguments = analysisArguments(QUrl(QStringLiteral("https://e.org/a b")), {}, {}, false);
-    EXPECT_EQ(arguments.mid(arguments.size() - 2), (QStringList{QStringLiteral("--"), QStringLiteral("https://e.org/a%20b")}));
+    EXPECT_EQ(arguments.mid(arguments.size() - 2),
+              (QStringList{QStringLiteral("--"), QStringLiteral("https://e.org/a%20b")}));
 }
 
 TEST_F(LinkAnalysisTest, CancelDuringTheRunTerminatesYtDlp)
@@ -170,7 +171,7 @@ TEST_F(LinkAnalysisTest, CancelDuringTheRunTerminatesYtDlp)
     control->cancel();
     ASSERT_TRUE(vantle::test::waitUntil([&] { return done.load(); }, 60000));
     worker.join();
-    EXPECT_LT(timer.elapsed(), 20000);  // far below yt-dlp's 20-second socket timeout
+    EXPECT_LT(timer.elapsed(), 20000); // far below yt-dlp's 20-second socket timeout
     ASSERT_TRUE(failure);
     EXPECT_THROW(std::rethrow_exception(failure), CancellationError);
 }
@@ -183,4 +184,4 @@ TEST_F(LinkAnalysisTest, CancelledTokenNeverStartsYtDlp)
     EXPECT_EQ(server.requestCount(QStringLiteral("/dash/manifest.mpd")), 0);
 }
 
-}  // namespace
+} // namespace

@@ -44,7 +44,7 @@ TEST(ByteTextTest, SizeUsesDecimalFileStyle)
         {1499, "1 KB"},
         {1500, "2 KB"},
         {999'499, "999 KB"},
-        {999'500, "1 MB"},  // rounding carries into the next unit
+        {999'500, "1 MB"}, // rounding carries into the next unit
         {1'000'000, "1 MB"},
         {1'234'567, "1.2 MB"},
         {1'500'000, "1.5 MB"},
@@ -77,14 +77,14 @@ TEST(VideoFormatTest, OutputExtensionRules)
         const char* expected;
     };
     const Case cases[] = {
-        {format(QStringLiteral("webm"), true, false, QStringLiteral("140")), "mp4"},   // direct wins
+        {format(QStringLiteral("webm"), true, false, QStringLiteral("140")), "mp4"}, // direct wins
         {format(QStringLiteral("mov"), true, true, std::nullopt), "mp4"},
-        {format(QStringLiteral("webm"), false, false, QStringLiteral("251")), "mkv"},  // video + paired audio
-        {format(QStringLiteral("MP4"), false, true, std::nullopt), "mkv"},             // not playable as MP4
+        {format(QStringLiteral("webm"), false, false, QStringLiteral("251")), "mkv"}, // video + paired audio
+        {format(QStringLiteral("MP4"), false, true, std::nullopt), "mkv"},            // not playable as MP4
         {format(QStringLiteral("m4v"), false, true, std::nullopt), "mkv"},
         {format(QStringLiteral("mov"), false, false, std::nullopt), "mkv"},
         {format(QStringLiteral("webm"), false, true, std::nullopt), "webm"},
-        {format(QStringLiteral("WebM"), false, true, QStringLiteral("251")), "WebM"},  // own audio: pairing ignored
+        {format(QStringLiteral("WebM"), false, true, QStringLiteral("251")), "WebM"}, // own audio: pairing ignored
         {format(QStringLiteral("video"), false, false, std::nullopt), "video"},
     };
     for (const Case& c : cases)
@@ -137,12 +137,12 @@ TEST(VideoFormatTest, DisplayedSourceSize)
         {100, std::nullopt, std::nullopt, 50, false, true, DisplaySize{150, true}},
         {100, 90, 50, 40, false, true, DisplaySize{150, false}},
         {std::nullopt, 90, 50, std::nullopt, false, true, DisplaySize{140, true}},
-        {100, std::nullopt, std::nullopt, std::nullopt, false, true, std::nullopt},  // audio size unknown
-        {std::nullopt, std::nullopt, 50, 50, false, true, std::nullopt},             // video size unknown
-        {100, std::nullopt, 50, 50, true, true, DisplaySize{100, false}},            // own audio: fields ignored
-        {std::nullopt, 70, std::nullopt, std::nullopt, false, false, DisplaySize{70, true}},  // nothing paired
+        {100, std::nullopt, std::nullopt, std::nullopt, false, true, std::nullopt}, // audio size unknown
+        {std::nullopt, std::nullopt, 50, 50, false, true, std::nullopt},            // video size unknown
+        {100, std::nullopt, 50, 50, true, true, DisplaySize{100, false}},           // own audio: fields ignored
+        {std::nullopt, 70, std::nullopt, std::nullopt, false, false, DisplaySize{70, true}}, // nothing paired
         {max - 10, std::nullopt, 10, std::nullopt, false, true, DisplaySize{max, false}},
-        {max - 10, std::nullopt, 11, std::nullopt, false, true, std::nullopt},  // would exceed 64 bits
+        {max - 10, std::nullopt, 11, std::nullopt, false, true, std::nullopt}, // would exceed 64 bits
         {max, std::nullopt, max, std::nullopt, false, true, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -216,7 +216,8 @@ TEST(DownloadErrorTest, DescriptionsAndSessionFlag)
     EXPECT_EQ(missing.errorDescription(),
               QStringLiteral("FFmpeg is missing from Vantle. Rebuild or download a complete copy of the app."));
     EXPECT_STREQ(missing.what(), "FFmpeg is missing from Vantle. Rebuild or download a complete copy of the app.");
-    EXPECT_EQ(DownloadError::commandFailed(QStringLiteral("ERROR: boom")).errorDescription(), QStringLiteral("ERROR: boom"));
+    EXPECT_EQ(DownloadError::commandFailed(QStringLiteral("ERROR: boom")).errorDescription(),
+              QStringLiteral("ERROR: boom"));
     EXPECT_EQ(DownloadError::sessionRequired(QStringLiteral("Sign in \u2192 now")).errorDescription(),
               QStringLiteral("Sign in \u2192 now"));
     EXPECT_EQ(DownloadError::invalidResponse().errorDescription(),
@@ -229,4 +230,4 @@ TEST(DownloadErrorTest, DescriptionsAndSessionFlag)
     EXPECT_NE(DownloadError::commandFailed(QStringLiteral("x")), DownloadError::sessionRequired(QStringLiteral("x")));
 }
 
-}  // namespace
+} // namespace

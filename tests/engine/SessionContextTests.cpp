@@ -87,11 +87,12 @@ TEST(YouTubeSessionSourceTest, CasesRawValuesAndTitles)
     QStringList raw;
     for (const YouTubeSessionSource source : YouTubeSessionSource::allCases())
         raw << source.rawValue() + QLatin1Char('=') + source.title();
-    EXPECT_EQ(raw, (QStringList{QStringLiteral("none=Off \u2014 no browser session"), QStringLiteral("chrome=Google Chrome"),
-                                QStringLiteral("safari=Safari"), QStringLiteral("firefox=Firefox"),
-                                QStringLiteral("edge=Microsoft Edge"), QStringLiteral("brave=Brave"),
-                                QStringLiteral("file=Cookies file\u2026")}));
-    EXPECT_EQ(YouTubeSessionSource::fromRawValue(QStringLiteral("brave")), YouTubeSessionSource(YouTubeSessionSource::brave));
+    EXPECT_EQ(raw, (QStringList{QStringLiteral("none=Off \u2014 no browser session"),
+                                QStringLiteral("chrome=Google Chrome"), QStringLiteral("safari=Safari"),
+                                QStringLiteral("firefox=Firefox"), QStringLiteral("edge=Microsoft Edge"),
+                                QStringLiteral("brave=Brave"), QStringLiteral("file=Cookies file\u2026")}));
+    EXPECT_EQ(YouTubeSessionSource::fromRawValue(QStringLiteral("brave")),
+              YouTubeSessionSource(YouTubeSessionSource::brave));
     EXPECT_EQ(YouTubeSessionSource::fromRawValue(QStringLiteral("Chrome")), std::nullopt);
     EXPECT_EQ(YouTubeSessionSource::fromRawValue(QString()), std::nullopt);
     EXPECT_EQ(YouTubeSessionSource(YouTubeSessionSource::chrome).bundleID(), QStringLiteral("com.google.Chrome"));
@@ -101,11 +102,16 @@ TEST(YouTubeSessionSourceTest, CasesRawValuesAndTitles)
 
 TEST(YouTubeSessionContextHostTest, HostTest)
 {
-    const char* youtube[] = {"https://youtube.com/watch?v=x", "https://WWW.YouTube.COM/watch?v=x",
-                             "https://m.youtube.com/shorts/x", "https://music.youtube.com/", "https://youtu.be/x",
-                             "https://www.youtube-nocookie.com/embed/x", "https://youtube-nocookie.com/embed/x"};
-    const char* other[] = {"https://notyoutube.com/x", "https://youtube.com.example.org/x", "https://youtu.be.example.org/",
-                           "https://www.youtu.be/x", "file:///home/a/youtube.com", "youtube.com/watch?v=x",
+    const char* youtube[] = {"https://youtube.com/watch?v=x",
+                             "https://WWW.YouTube.COM/watch?v=x",
+                             "https://m.youtube.com/shorts/x",
+                             "https://music.youtube.com/",
+                             "https://youtu.be/x",
+                             "https://www.youtube-nocookie.com/embed/x",
+                             "https://youtube-nocookie.com/embed/x"};
+    const char* other[] = {"https://notyoutube.com/x",        "https://youtube.com.example.org/x",
+                           "https://youtu.be.example.org/",   "https://www.youtu.be/x",
+                           "file:///home/a/youtube.com",      "youtube.com/watch?v=x",
                            "https://example.org/youtube.com", "https://xyoutube-nocookie.com/"};
     for (const char* link : youtube)
         EXPECT_TRUE(YouTubeSessionContext::isYouTube(QUrl(QString::fromLatin1(link)))) << link;
@@ -171,7 +177,8 @@ TEST_F(SessionContextTest, CookiesFileIsCopiedPrivatelyForOneRun)
     ASSERT_TRUE(context.temporaryDirectory().has_value());
     const QString folder = *context.temporaryDirectory();
     EXPECT_EQ(copy, folder + QStringLiteral("/session.txt"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("/VantleSession-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("/VantleSession-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
                     .match(folder)
                     .hasMatch())
         << folder.toStdString();
@@ -187,10 +194,10 @@ TEST_F(SessionContextTest, CookiesFileIsCopiedPrivatelyForOneRun)
 
     context.cleanUp();
     EXPECT_FALSE(QFileInfo::exists(folder));
-    context.cleanUp();  // harmless
+    context.cleanUp(); // harmless
     second.cleanUp();
     EXPECT_FALSE(QFileInfo::exists(*second.temporaryDirectory()));
-    EXPECT_TRUE(QFileInfo::exists(path));  // the user's file stays
+    EXPECT_TRUE(QFileInfo::exists(path)); // the user's file stays
 }
 
 TEST_F(SessionContextTest, CookiesFileFirstLineRule)
@@ -221,8 +228,9 @@ TEST_F(SessionContextTest, CookiesFileFirstLineRule)
             EXPECT_EQ(sessionMessage([&] { YouTubeSessionContext::validatedCookieData(path); }), kBadCookieFile);
         }
     }
-    EXPECT_EQ(sessionMessage([&] { YouTubeSessionContext::validatedCookieData(home + QStringLiteral("/cookies/none.txt")); }),
-              kBadCookieFile);
+    EXPECT_EQ(
+        sessionMessage([&] { YouTubeSessionContext::validatedCookieData(home + QStringLiteral("/cookies/none.txt")); }),
+        kBadCookieFile);
     EXPECT_EQ(sessionMessage([&] { YouTubeSessionContext::validatedCookieData(home + QStringLiteral("/cookies")); }),
               kBadCookieFile);
 
@@ -256,8 +264,9 @@ TEST_F(SessionContextTest, ChromePicksTheNewestProfile)
     settings().setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("chrome"));
     settings().setValue(QStringLiteral("youtubeBrowserProfile"), QStringLiteral("  \n"));
     YouTubeSessionContext context = YouTubeSessionContext::make(kVideo, true);
-    EXPECT_EQ(context.arguments, (QStringList{QStringLiteral("--cookies-from-browser"),
-                                              QStringLiteral("chrome:") + chromeFolder() + QStringLiteral("/Profile 2")}));
+    EXPECT_EQ(context.arguments,
+              (QStringList{QStringLiteral("--cookies-from-browser"),
+                           QStringLiteral("chrome:") + chromeFolder() + QStringLiteral("/Profile 2")}));
     ASSERT_NE(context.browserAccess(), nullptr);
     EXPECT_EQ(context.browserAccess()->profileURL, chromeFolder() + QStringLiteral("/Profile 2"));
     EXPECT_EQ(context.temporaryDirectory(), std::nullopt);
@@ -301,7 +310,8 @@ TEST_F(SessionContextTest, FirefoxSearchesEverySubfolder)
 TEST_F(SessionContextTest, DefaultFolders)
 {
     EXPECT_EQ(BrowserSessionAccess::defaultDirectory(YouTubeSessionSource::chrome), chromeFolder());
-    EXPECT_EQ(BrowserSessionAccess::defaultDirectory(YouTubeSessionSource::edge), home + QStringLiteral("/.config/microsoft-edge"));
+    EXPECT_EQ(BrowserSessionAccess::defaultDirectory(YouTubeSessionSource::edge),
+              home + QStringLiteral("/.config/microsoft-edge"));
     EXPECT_EQ(BrowserSessionAccess::defaultDirectory(YouTubeSessionSource::brave),
               home + QStringLiteral("/.config/BraveSoftware/Brave-Browser"));
     for (const auto source : {YouTubeSessionSource::none, YouTubeSessionSource::safari, YouTubeSessionSource::file})
@@ -316,15 +326,15 @@ TEST_F(SessionContextTest, BrowserFolderFailures)
     const QString edge = home + QStringLiteral("/.config/microsoft-edge");
     EXPECT_EQ(sessionMessage([] { YouTubeSessionContext::make(kVideo, true); }),
               QStringLiteral("The Microsoft Edge profile folder doesn\u2019t exist. Open that browser once, then use "
-                             "Choose browser folder in Settings \u2192 YouTube sign-in.\nFolder: ")
-                  + edge);
+                             "Choose browser folder in Settings \u2192 YouTube sign-in.\nFolder: ") +
+                  edge);
 
     QDir().mkpath(edge + QStringLiteral("/Default"));
     EXPECT_EQ(sessionMessage([] { YouTubeSessionContext::make(kVideo, true); }),
               QStringLiteral("No Microsoft Edge cookie database was found in this folder. Sign in to YouTube in a "
                              "regular browser window, then choose that profile folder in Settings \u2192 YouTube "
-                             "sign-in. Private or Guest windows cannot supply a saved session.\nFolder: ")
-                  + edge);
+                             "sign-in. Private or Guest windows cannot supply a saved session.\nFolder: ") +
+                  edge);
 
     // A folder that cannot be read (a link pointing at itself: ELOOP, also for root).
     const QString looped = home + QStringLiteral("/.config/looped");
@@ -333,8 +343,8 @@ TEST_F(SessionContextTest, BrowserFolderFailures)
     EXPECT_EQ(sessionMessage([] { YouTubeSessionContext::make(kVideo, true); }),
               QStringLiteral("Vantle cannot read the Microsoft Edge profile folder. Choose it using Choose browser "
                              "folder in Settings \u2192 YouTube sign-in. If the system still blocks access, review "
-                             "Privacy & Security or use an exported cookies.txt file.\nFolder: ")
-                  + looped + QStringLiteral("\nDetails: POSIX ") + QString::number(ELOOP));
+                             "Privacy & Security or use an exported cookies.txt file.\nFolder: ") +
+                  looped + QStringLiteral("\nDetails: POSIX ") + QString::number(ELOOP));
 
     // A profile whose cookie database cannot be looked at: that error, not "none found".
     const QString network = edge + QStringLiteral("/Default/Network");
@@ -347,7 +357,8 @@ TEST_F(SessionContextTest, BrowserFolderFailures)
     }
     // ... unless another profile has one.
     writeFile(edge + QStringLiteral("/Profile 1/Cookies"), "db");
-    EXPECT_EQ(BrowserSessionAccess::locateProfile(edge, YouTubeSessionSource::edge), edge + QStringLiteral("/Profile 1"));
+    EXPECT_EQ(BrowserSessionAccess::locateProfile(edge, YouTubeSessionSource::edge),
+              edge + QStringLiteral("/Profile 1"));
 }
 
 TEST_F(SessionContextTest, SavedFolderIsUsedForItsExactPath)
@@ -364,8 +375,9 @@ TEST_F(SessionContextTest, SavedFolderIsUsedForItsExactPath)
 
     // Saved for another path: not used.
     settings().setValue(QStringLiteral("youtubeProfileBookmarkPath"), requested + QStringLiteral("-other"));
-    EXPECT_TRUE(sessionMessage([] { YouTubeSessionContext::make(kVideo, true); })
-                    .startsWith(QStringLiteral("The Brave profile folder doesn\u2019t exist.")));
+    EXPECT_TRUE(sessionMessage([] {
+                    YouTubeSessionContext::make(kVideo, true);
+                }).startsWith(QStringLiteral("The Brave profile folder doesn\u2019t exist.")));
 
     // The saved folder is gone: access has expired.
     settings().setValue(QStringLiteral("youtubeProfileBookmarkPath"), requested);
@@ -375,4 +387,4 @@ TEST_F(SessionContextTest, SavedFolderIsUsedForItsExactPath)
                              "click Choose browser folder and select it again."));
 }
 
-}  // namespace
+} // namespace

@@ -79,15 +79,15 @@ protected:
     // --cookies file when there is one).
     void installYtDlp(const QByteArray& signedOut, const QByteArray& signedIn)
     {
-        const QByteArray body = tools.logArguments()
-            + "session=no\nprev=\ncookie=\n"
-              "for a in \"$@\"; do\n"
-              "  case \"$a\" in --cookies|--cookies-from-browser) session=yes;; esac\n"
-              "  if [ \"$prev\" = \"--cookies\" ]; then cookie=\"$a\"; fi\n"
-              "  prev=\"$a\"\n"
-              "done\n"
-              "if [ \"$session\" = yes ]; then\n"
-            + signedIn + "\nelse\n" + signedOut + "\nfi\n";
+        const QByteArray body = tools.logArguments() +
+                                "session=no\nprev=\ncookie=\n"
+                                "for a in \"$@\"; do\n"
+                                "  case \"$a\" in --cookies|--cookies-from-browser) session=yes;; esac\n"
+                                "  if [ \"$prev\" = \"--cookies\" ]; then cookie=\"$a\"; fi\n"
+                                "  prev=\"$a\"\n"
+                                "done\n"
+                                "if [ \"$session\" = yes ]; then\n" +
+                                signedIn + "\nelse\n" + signedOut + "\nfi\n";
         const QString script = tools.addShellScript(QStringLiteral("yt-dlp"), body);
         ASSERT_TRUE(QFile::link(script, bin + QStringLiteral("/yt-dlp")));
     }
@@ -98,8 +98,8 @@ protected:
         QList<QStringList> result;
         QStringList current;
         for (const QByteArray& line : tools.argumentLog().split('\n')) {
-            if (line == "--" && !current.isEmpty() && current.last() != QLatin1String("--")
-                && !current.contains(QStringLiteral("--"))) {
+            if (line == "--" && !current.isEmpty() && current.last() != QLatin1String("--") &&
+                !current.contains(QStringLiteral("--"))) {
                 // "--" before the link belongs to the run; the run's terminator follows the link.
                 current << QString::fromUtf8(line);
                 continue;
@@ -162,7 +162,7 @@ TEST_F(SessionFallbackTest, OtherSitesAreNeverRetriedWithTheSignIn)
         inspect(QUrl(QStringLiteral("https://media.example.org/v/1")), nullptr, recordStatus);
         FAIL() << "expected an error";
     } catch (const DownloadError& error) {
-        EXPECT_EQ(error.kind(), DownloadError::Kind::commandFailed);  // the tool's own text
+        EXPECT_EQ(error.kind(), DownloadError::Kind::commandFailed); // the tool's own text
         EXPECT_TRUE(error.errorDescription().startsWith(QStringLiteral("ERROR: [youtube] dQw4w9WgXcQ: Sign in")));
     }
     EXPECT_EQ(runs().size(), 1);
@@ -186,8 +186,8 @@ TEST_F(SessionFallbackTest, CookiesFileRetryUsesAPrivateCopy)
     chooseCookiesFile(cookies);
     const QString seen = tools.folder() + QStringLiteral("/seen.txt");
     const QString copy = tools.folder() + QStringLiteral("/copy.txt");
-    installYtDlp(kSignInRefusal, "stat -c '%a %n' \"$cookie\" \"$(dirname \"$cookie\")\" > " + quoted(seen)
-                                     + "\ncat \"$cookie\" > " + quoted(copy) + "\n" + kSignedInJson);
+    installYtDlp(kSignInRefusal, "stat -c '%a %n' \"$cookie\" \"$(dirname \"$cookie\")\" > " + quoted(seen) +
+                                     "\ncat \"$cookie\" > " + quoted(copy) + "\n" + kSignedInJson);
 
     const VideoInfo info = inspect(kVideo, nullptr, recordStatus);
     EXPECT_EQ(info.title, QStringLiteral("Signed in"));
@@ -316,13 +316,14 @@ TEST_F(SessionFallbackTest, CancelDuringTheSignedInRunLeavesTheStatusAsItWas)
 
     vantle::test::processEventsFor(100);
     EXPECT_EQ(status->state(), State::notChecked);
-    EXPECT_EQ(status->detail(), QStringLiteral("Previously connected. Check again to confirm this session still works."));
+    EXPECT_EQ(status->detail(),
+              QStringLiteral("Previously connected. Check again to confirm this session still works."));
     EXPECT_EQ(status->checkedAt(), earlier);
     EXPECT_EQ(settings().value(QStringLiteral("youtubeLastConnected")).toDateTime(), earlier);
 
     QFile note(folderNote);
     ASSERT_TRUE(note.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(note.readAll()).trimmed()));  // the copy is gone
+    EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(note.readAll()).trimmed())); // the copy is gone
 }
 
 TEST_F(SessionFallbackTest, CancelBeforeTheSecondRunPreventsIt)
@@ -331,8 +332,8 @@ TEST_F(SessionFallbackTest, CancelBeforeTheSecondRunPreventsIt)
     // The first run ignores the stop request and still answers with the sign-in refusal once released.
     const QString started = tools.folder() + QStringLiteral("/started");
     const QString release = tools.folder() + QStringLiteral("/release");
-    installYtDlp("trap '' TERM\ntouch " + quoted(started) + "\nn=0\nwhile [ ! -e " + quoted(release)
-                     + " ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n" + kSignInRefusal,
+    installYtDlp("trap '' TERM\ntouch " + quoted(started) + "\nn=0\nwhile [ ! -e " + quoted(release) +
+                     " ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n" + kSignInRefusal,
                  kSignedInJson);
     const auto control = std::make_shared<AnalysisControl>();
     std::atomic<bool> done{false};
@@ -405,9 +406,11 @@ TEST_F(SessionFallbackTest, FallbackRule)
         calls << useSession;
         if (!useSession)
             throw DownloadError::sessionRequired(QStringLiteral("sign in"));
-        return QString();  // "no file"
+        return QString(); // "no file"
     };
-    EXPECT_EQ(withSessionFallback(kVideo, [](const QString& file) { return !file.isEmpty(); }, downloadLike), QString());
+    EXPECT_EQ(withSessionFallback(
+                  kVideo, [](const QString& file) { return !file.isEmpty(); }, downloadLike),
+              QString());
     EXPECT_EQ(calls, (QList<bool>{false, true}));
     ASSERT_TRUE(waitForState(State::needsAttention));
     EXPECT_EQ(status->detail(),
@@ -426,4 +429,4 @@ TEST_F(SessionFallbackTest, FallbackRule)
     EXPECT_EQ(calls, QList<bool>{false});
 }
 
-}  // namespace
+} // namespace

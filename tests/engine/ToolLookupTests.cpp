@@ -23,8 +23,8 @@ TEST(ToolLookupTest, SearchFolderOrderAndPathEntries)
         QStringList expected;
     };
     const QStringList withResources = QStringList{QStringLiteral("/opt/vantle/share/vantle/Tools/x86_64"),
-                                                  QStringLiteral("/opt/vantle/share/vantle/Tools")}
-        + fixed;
+                                                  QStringLiteral("/opt/vantle/share/vantle/Tools")} +
+                                      fixed;
     const Case cases[] = {
         {QStringLiteral("/opt/vantle/share/vantle"), std::nullopt, withResources},
         {std::nullopt, std::nullopt, fixed},
@@ -124,15 +124,16 @@ TEST(ToolLookupTest, EnvironmentPutsToolFoldersFirst)
 TEST(ToolLookupTest, JavascriptRuntimeOnlyWhenYtDlpKnowsTheOption)
 {
     vantle::test::StandInTool tools;
-    const QString knows = tools.addShellScript(
-        QStringLiteral("yt-dlp-new"),
-        tools.logArguments() + "echo '  --js-runtimes RUNTIMES   JavaScript runtimes to use'\n");
-    const QString older = tools.addShellScript(QStringLiteral("yt-dlp-old"),
-                                               tools.logArguments() + "echo '  --cookies FILE'\n");
+    const QString knows =
+        tools.addShellScript(QStringLiteral("yt-dlp-new"),
+                             tools.logArguments() + "echo '  --js-runtimes RUNTIMES   JavaScript runtimes to use'\n");
+    const QString older =
+        tools.addShellScript(QStringLiteral("yt-dlp-old"), tools.logArguments() + "echo '  --cookies FILE'\n");
     const QString deno = tools.addShellScript(QStringLiteral("deno"), "exit 0\n");
     resetJavascriptRuntimeSupportCache();
 
-    EXPECT_EQ(javascriptRuntimeArguments(deno, knows), (QStringList{QStringLiteral("--js-runtimes"), QStringLiteral("deno:") + deno}));
+    EXPECT_EQ(javascriptRuntimeArguments(deno, knows),
+              (QStringList{QStringLiteral("--js-runtimes"), QStringLiteral("deno:") + deno}));
     EXPECT_EQ(javascriptRuntimeArguments(deno, older), QStringList());
     EXPECT_EQ(javascriptRuntimeArguments(std::nullopt, knows), QStringList());
     // Asked once per yt-dlp path.
@@ -147,4 +148,4 @@ TEST(ToolLookupTest, JavascriptRuntimeOnlyWhenYtDlpKnowsTheOption)
     resetJavascriptRuntimeSupportCache();
 }
 
-}  // namespace
+} // namespace

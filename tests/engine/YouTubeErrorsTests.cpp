@@ -36,7 +36,7 @@ TEST(YouTubeErrorsTest, ClassificationTable)
         bool youtube;
         bool usedSession;
         Kind kind;
-        QString text;  // empty: the message unchanged
+        QString text; // empty: the message unchanged
     };
     const Case cases[] = {
         // Not YouTube: always the tool's own words.
@@ -53,7 +53,8 @@ TEST(YouTubeErrorsTest, ClassificationTable)
         {"ERROR: This video is only available to registered users", true, false, Kind::sessionRequired, kNeedsSession},
         {"ERROR: Join this channel to get access to members-only content", true, false, Kind::sessionRequired,
          kNeedsSession},
-        {"ERROR: Private video. Sign in if you've been granted access", true, false, Kind::sessionRequired, kNeedsSession},
+        {"ERROR: Private video. Sign in if you've been granted access", true, false, Kind::sessionRequired,
+         kNeedsSession},
         {"ERROR: This is a PRIVATE PLAYLIST", true, false, Kind::sessionRequired, kNeedsSession},
         // Sign-in words win over cookie words.
         {"ERROR: not a bot; failed to load cookies", true, true, Kind::sessionRequired, kStillVerify},
@@ -120,7 +121,7 @@ TEST(YouTubeErrorsTest, DebugLinesAreNotClassified)
         "ERROR: [youtube] abc: Video unavailable. This video is not available");
     DownloadError error = userFacingError(verbose, kYouTube, true);
     EXPECT_EQ(error.kind(), DownloadError::Kind::commandFailed);
-    EXPECT_EQ(error.errorDescription(), verbose);  // the tool's own text, as received
+    EXPECT_EQ(error.errorDescription(), verbose); // the tool's own text, as received
 
     const QString rateLimited = verbose + QStringLiteral("\nERROR: HTTP Error 429: Too Many Requests");
     EXPECT_EQ(userFacingError(rateLimited, kYouTube, true).errorDescription(), kRateLimit);
@@ -131,10 +132,11 @@ TEST(YouTubeErrorsTest, DebugLinesAreNotClassified)
         "ERROR: could not find chrome cookies database in \"/home/a/.config/google-chrome/Default\"");
     error = userFacingError(cookieFailure, kYouTube, true);
     EXPECT_EQ(error.kind(), DownloadError::Kind::sessionRequired);
-    EXPECT_EQ(error.errorDescription(),
-              kNotLoaded
-                  + QStringLiteral(
-                      "Details: ERROR: could not find chrome cookies database in \"/home/a/.config/google-chrome/Default\""));
+    EXPECT_EQ(
+        error.errorDescription(),
+        kNotLoaded +
+            QStringLiteral(
+                "Details: ERROR: could not find chrome cookies database in \"/home/a/.config/google-chrome/Default\""));
 }
 
 TEST(YouTubeErrorsTest, DetailsBlock)
@@ -171,10 +173,10 @@ TEST(YouTubeErrorsTest, DetailsBlock)
     EXPECT_TRUE(details.startsWith(QStringLiteral("Details: ERROR: xxx")));
 
     // The classification uses the real home folder.
-    const QString message = QStringLiteral("ERROR: could not find cookies in ") + QDir::homePath()
-        + QStringLiteral("/.mozilla/firefox");
+    const QString message =
+        QStringLiteral("ERROR: could not find cookies in ") + QDir::homePath() + QStringLiteral("/.mozilla/firefox");
     EXPECT_EQ(userFacingError(message, kYouTube, true).errorDescription(),
               kNotLoaded + QStringLiteral("Details: ERROR: could not find cookies in ~/.mozilla/firefox"));
 }
 
-}  // namespace
+} // namespace

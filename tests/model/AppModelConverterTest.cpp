@@ -95,7 +95,8 @@ TEST_F(AppModelConverterTest, LoadingAFileResetsThePageAndInspectsIt)
     ASSERT_TRUE(engine->waitForInspections(2));
     EXPECT_EQ(engine->inspectedPath(1), chosen);
 
-    engine->failInspection(1, DownloadError::commandFailed(QStringLiteral("This file does not contain readable media.")));
+    engine->failInspection(1,
+                           DownloadError::commandFailed(QStringLiteral("This file does not contain readable media.")));
     ASSERT_TRUE(waitUntil([&] { return !model->isInspectingConverterFile(); }));
     EXPECT_EQ(model->converterError(), QStringLiteral("This file does not contain readable media."));
     EXPECT_FALSE(model->converterInfo());
@@ -138,9 +139,9 @@ TEST_F(AppModelConverterTest, ConvertNeedsTheStreamThePresetNeedsAndNoRunningCon
         bool can;
     };
     const QList<Case> cases = {
-        {true, true, ConversionPreset::mp4H264, true},     {true, false, ConversionPreset::mkvOriginal, true},
-        {false, true, ConversionPreset::webmVP9, false},   {false, true, ConversionPreset::mp3Audio, true},
-        {true, false, ConversionPreset::m4aAudio, false},  {true, true, ConversionPreset::m4aAudio, true},
+        {true, true, ConversionPreset::mp4H264, true},    {true, false, ConversionPreset::mkvOriginal, true},
+        {false, true, ConversionPreset::webmVP9, false},  {false, true, ConversionPreset::mp3Audio, true},
+        {true, false, ConversionPreset::m4aAudio, false}, {true, true, ConversionPreset::m4aAudio, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ConversionPresets::rawValue(c.preset).toStdString());
@@ -161,7 +162,8 @@ TEST_F(AppModelConverterTest, ConvertNeedsTheStreamThePresetNeedsAndNoRunningCon
             EXPECT_EQ(engine->conversions.back().source, source);
             EXPECT_EQ(engine->conversions.back().destination, m_dir.path());
             model->cancelConversion();
-            engine->convertComplete(static_cast<int>(runs) - 1, ConversionResult::failure(std::make_exception_ptr(CancellationError())));
+            engine->convertComplete(static_cast<int>(runs) - 1,
+                                    ConversionResult::failure(std::make_exception_ptr(CancellationError())));
         }
     }
 }
@@ -196,7 +198,8 @@ TEST_F(AppModelConverterTest, ASuccessfulConversionUpdatesTheLinkedJobAndTrashes
     const DownloadJob job = *model->job(jobID);
     EXPECT_EQ(job.fileURL, output);
     EXPECT_FALSE(job.requiresConversion);
-    EXPECT_EQ(job.selectionLabel, QStringLiteral("Converted \u00B7 ") + ConversionPresets::title(ConversionPreset::mkvOriginal));
+    EXPECT_EQ(job.selectionLabel,
+              QStringLiteral("Converted \u00B7 ") + ConversionPresets::title(ConversionPreset::mkvOriginal));
     EXPECT_EQ(job.completedBytes, 777);
     EXPECT_EQ(job.status, DownloadStatus::completed);
 
@@ -244,7 +247,7 @@ TEST_F(AppModelConverterTest, ATrashFailureIsShownBesideTheCompletedStatus)
 {
     load(source, jobID);
     model->startConversion();
-    ASSERT_TRUE(QFile::remove(source));  // the original is gone before the conversion ends
+    ASSERT_TRUE(QFile::remove(source)); // the original is gone before the conversion ends
     const QString output = writeFile(QStringLiteral("download - H264.mp4"));
     engine->convertComplete(0, converted(output));
     EXPECT_EQ(model->converterStatus(), ConversionStatus::completed);
@@ -397,4 +400,4 @@ TEST_F(AppModelConverterTest, PanelsGoThroughTheWorkspace)
     EXPECT_EQ(workspace->folderPanelStarts.last(), m_dir.path());
 }
 
-}  // namespace
+} // namespace

@@ -2,9 +2,9 @@
 // the loopback server, ffmpeg converts the result through the model, and the queue entry follows.
 #include "LoopbackHttpServer.h"
 #include "MediaFixtures.h"
+#include "ModelTestSupport.h"
 #include "TestEnvironment.h"
 #include "model/AppModel.h"
-#include "ModelTestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,7 +22,7 @@ TEST(AppModelQueueEndToEndTest, ADashLinkDownloadsThroughTheQueueAndConvertsInto
     LoopbackHttpServer server;
     server.addFolder(QStringLiteral("/dash/"), MediaFixtures::dashFolder());
 
-    AppModel model;  // the real engine
+    AppModel model; // the real engine
     model.setDownloadDirectory(QUrl::fromLocalFile(downloads.path()));
     model.setLinkText(server.url(QStringLiteral("/dash/manifest.mpd")));
     model.analyze();
@@ -42,7 +42,8 @@ TEST(AppModelQueueEndToEndTest, ADashLinkDownloadsThroughTheQueueAndConvertsInto
         },
         180000));
     const DownloadJob downloaded = *model.job(id);
-    ASSERT_EQ(downloaded.status, DownloadStatus::completed) << downloaded.errorMessage.value_or(QString()).toStdString();
+    ASSERT_EQ(downloaded.status, DownloadStatus::completed)
+        << downloaded.errorMessage.value_or(QString()).toStdString();
     ASSERT_TRUE(downloaded.fileURL);
     const QString file = *downloaded.fileURL;
     EXPECT_TRUE(QFileInfo(file).isFile());
@@ -72,7 +73,8 @@ TEST(AppModelQueueEndToEndTest, ADashLinkDownloadsThroughTheQueueAndConvertsInto
     // The entry now points at the converted file; the original went to the Trash.
     const DownloadJob entry = *model.job(id);
     EXPECT_EQ(entry.fileURL, output);
-    EXPECT_EQ(entry.selectionLabel, QStringLiteral("Converted \u00B7 ") + ConversionPresets::title(ConversionPreset::mkvOriginal));
+    EXPECT_EQ(entry.selectionLabel,
+              QStringLiteral("Converted \u00B7 ") + ConversionPresets::title(ConversionPreset::mkvOriginal));
     EXPECT_FALSE(entry.requiresConversion);
     EXPECT_EQ(entry.completedBytes, QFileInfo(output).size());
     EXPECT_FALSE(QFileInfo::exists(file));

@@ -22,8 +22,9 @@ protected:
     // Queues a card download of the 720p format (one part) and returns its id.
     QUuid enqueue(const QString& id = QStringLiteral("abcdefghijk"))
     {
-        const auto jobID = model->enqueueQuickDownload(youtubeVideo(), youtubeLink(id), QStringLiteral("22"), false,
-                                                       RecipeOptions(), QUrl::fromLocalFile(m_dir.path()), std::nullopt);
+        const auto jobID =
+            model->enqueueQuickDownload(youtubeVideo(), youtubeLink(id), QStringLiteral("22"), false, RecipeOptions(),
+                                        QUrl::fromLocalFile(m_dir.path()), std::nullopt);
         EXPECT_TRUE(jobID);
         return jobID.value_or(QUuid());
     }
@@ -93,8 +94,10 @@ TEST_F(AppModelQueueTest, CancelBeforeLaunchedStopsTheProcessOnArrivalWhateverTh
     };
     const std::vector<Case> cases = {
         {"cancellation", [](FakeMediaEngine& e, int i) { e.completeWithError(i, CancellationError()); }},
-        {"a file", [this](FakeMediaEngine& e, int i) { e.completeWithFile(i, m_dir.filePath(QStringLiteral("x.mp4"))); }},
-        {"a failure", [](FakeMediaEngine& e, int i) { e.completeWithError(i, DownloadError::commandFailed(QStringLiteral("late"))); }},
+        {"a file",
+         [this](FakeMediaEngine& e, int i) { e.completeWithFile(i, m_dir.filePath(QStringLiteral("x.mp4"))); }},
+        {"a failure", [](FakeMediaEngine& e,
+                         int i) { e.completeWithError(i, DownloadError::commandFailed(QStringLiteral("late"))); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,13 +161,13 @@ TEST_F(AppModelQueueTest, RetryWaitsForTheCancelledRunToEndThenRequeuesInPlace)
     EXPECT_EQ(engine->downloads.size(), 1u);
 
     engine->completeWithError(0, CancellationError());
-    ASSERT_EQ(engine->downloads.size(), 2u);  // b runs now
+    ASSERT_EQ(engine->downloads.size(), 2u); // b runs now
 
     model->retry(a);
     EXPECT_EQ(jobAt(0), a);
     EXPECT_EQ(statusOf(a), DownloadStatus::queued);
     EXPECT_EQ(model->job(a)->transferredBytes(), 0);
-    EXPECT_EQ(engine->downloads.size(), 2u);  // waits for b
+    EXPECT_EQ(engine->downloads.size(), 2u); // waits for b
 
     engine->completeWithFile(1, m_dir.filePath(QStringLiteral("b.mp4")));
     ASSERT_EQ(engine->downloads.size(), 3u);
@@ -247,7 +250,7 @@ TEST_F(AppModelQueueTest, AFailureThatAsksForSignInMarksTheJobAndTheQueueNotice)
 TEST_F(AppModelQueueTest, TheLabelsContainerBecomesTheFilesExtension)
 {
     struct Case {
-        QString formatID;  // "" for audio only
+        QString formatID; // "" for audio only
         double fps;
         QString file;
         QString label;
@@ -262,12 +265,13 @@ TEST_F(AppModelQueueTest, TheLabelsContainerBecomesTheFilesExtension)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label.toStdString());
         VideoInfo info = youtubeVideo();
-        info.recipeFormats[0].directMP4 = false;  // 1080p · MKV before the download
+        info.recipeFormats[0].directMP4 = false; // 1080p · MKV before the download
         if (c.fps > 0)
             info.recipeFormats[0].fps = c.fps;
         const bool audio = c.formatID.isEmpty();
-        const auto id = model->enqueueQuickDownload(info, youtubeLink(), audio ? std::optional<QString>() : std::optional<QString>(c.formatID),
-                                                    audio, RecipeOptions(), QUrl::fromLocalFile(m_dir.path()), std::nullopt);
+        const auto id = model->enqueueQuickDownload(
+            info, youtubeLink(), audio ? std::optional<QString>() : std::optional<QString>(c.formatID), audio,
+            RecipeOptions(), QUrl::fromLocalFile(m_dir.path()), std::nullopt);
         ASSERT_TRUE(id);
         engine->completeWithFile(index++, m_dir.filePath(c.file), 10, true);
         EXPECT_EQ(model->job(*id)->selectionLabel, c.label);
@@ -321,7 +325,8 @@ TEST_F(AppModelQueueTest, PageJobsAreBuiltFromTheChoiceAndTheOptionsInForce)
     EXPECT_FALSE(job.exactSecondPartBytes);
     EXPECT_FALSE(job.audioFormatID);
     EXPECT_FALSE(job.subtitleTrack);
-    EXPECT_EQ(job.outputTemplate, RecipeNamings::templateFor(RecipeNaming::creator, QStringLiteral("720p-v22-aembedded")));
+    EXPECT_EQ(job.outputTemplate,
+              RecipeNamings::templateFor(RecipeNaming::creator, QStringLiteral("720p-v22-aembedded")));
 
     // Audio only.
     model->useAudioOnly();
@@ -345,7 +350,7 @@ TEST_F(AppModelQueueTest, PageJobsAreBuiltFromTheChoiceAndTheOptionsInForce)
 
 TEST_F(AppModelQueueTest, NothingIsQueuedFromThePageWithoutADownloadableChoice)
 {
-    model->enqueueDownload();  // no video
+    model->enqueueDownload(); // no video
     showOnPage(youtubeVideo());
     model->setSelectedFormatID(std::nullopt);
     model->enqueueDownload();
@@ -407,7 +412,12 @@ TEST_F(AppModelQueueTest, CardDownloadsAreRefusedWhenTheChoiceCannotBeDownloaded
         bool accepted;
     };
     const QList<Case> cases = {
-        {"not YouTube", QUrl(QStringLiteral("https://media.example/watch?v=abcdefghijk")), QStringLiteral("22"), false, {}, false},
+        {"not YouTube",
+         QUrl(QStringLiteral("https://media.example/watch?v=abcdefghijk")),
+         QStringLiteral("22"),
+         false,
+         {},
+         false},
         {"audio with a 500 MB cap", youtubeLink(), std::nullopt, true, capped, false},
         {"audio with a 0 MB cap", youtubeLink(), std::nullopt, true, zeroCap, true},
         {"audio without a cap", youtubeLink(), std::nullopt, true, {}, true},
@@ -494,4 +504,4 @@ TEST_F(AppModelQueueTest, ACardLinkHandedToThePageShowsItsAnalysisOrAnalysesIt)
     EXPECT_NE(model->downloaderRequestID(), request);
 }
 
-}  // namespace
+} // namespace

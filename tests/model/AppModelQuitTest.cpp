@@ -4,11 +4,11 @@
 // The scenario runs in a child copy of this test program (the disabled test below), so that the parent
 // can watch it exit. yt-dlp and ffmpeg are stand-ins that only sleep: a real download or conversion of
 // the test media ends too quickly to be caught running, and no real tool can be told to hang offline.
-#include "TestEnvironment.h"
 #include "MediaFixtures.h"
+#include "ModelTestSupport.h"
+#include "TestEnvironment.h"
 #include "model/AppModel.h"
 #include "platform/ProcessHandle.h"
-#include "ModelTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,7 +57,7 @@ bool processAlive(qint64 pid)
     return close < 0 || stat.mid(close + 2, 1) != "Z";
 }
 
-}  // namespace
+} // namespace
 
 // The child's part: start a download and a conversion with the sleeping stand-ins, then quit the event
 // loop the way the application does.
@@ -70,7 +70,8 @@ TEST(AppModelQuitTest, DISABLED_QuitScenario)
                 "echo $$ > '" + QFile::encodeName(dir) + "/yt-dlp.pid'\nexec sleep 120\n");
     writeScript(tools + QStringLiteral("/ffmpeg"),
                 "for a in \"$@\"; do case \"$a\" in */.Vantle-*) : > \"$a\";; esac; done\n"
-                "echo $$ > '" + QFile::encodeName(dir) + "/ffmpeg.pid'\nexec sleep 120\n");
+                "echo $$ > '" +
+                    QFile::encodeName(dir) + "/ffmpeg.pid'\nexec sleep 120\n");
     const QString source = dir + QStringLiteral("/source.mp4");
     ASSERT_TRUE(QFile::copy(vantle::test::MediaFixtures::mp4(), source));
 
@@ -92,9 +93,12 @@ TEST(AppModelQuitTest, DISABLED_QuitScenario)
     ASSERT_TRUE(model.canConvert()) << model.converterError().value_or(QString()).toStdString();
     model.startConversion();
 
-    ASSERT_TRUE(waitUntil([&] {
-        return QFile::exists(dir + QStringLiteral("/yt-dlp.pid")) && QFile::exists(dir + QStringLiteral("/ffmpeg.pid"));
-    }, 60000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return QFile::exists(dir + QStringLiteral("/yt-dlp.pid")) &&
+                   QFile::exists(dir + QStringLiteral("/ffmpeg.pid"));
+        },
+        60000));
     // Both runs hold their process now.
     ASSERT_TRUE(waitUntil([&] { return model.converterMethod().has_value(); }, 60000));
 
@@ -127,7 +131,8 @@ TEST(AppModelQuitTest, QuittingStopsYtDlpAndFFmpegAndTheProgramExits)
     });
 
     // Wait for the child to quit with both tools running.
-    const bool quitting = waitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("quitting"))) || outputEnded; }, 120000);
+    const bool quitting =
+        waitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("quitting"))) || outputEnded; }, 120000);
     const qint64 ytdlp = readText(dir.filePath(QStringLiteral("yt-dlp.pid"))).toLongLong();
     const qint64 ffmpeg = readText(dir.filePath(QStringLiteral("ffmpeg.pid"))).toLongLong();
     const bool sawQuit = quitting && QFile::exists(dir.filePath(QStringLiteral("quitting")));

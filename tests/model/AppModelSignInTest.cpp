@@ -1,6 +1,6 @@
 // Sign-in recovery and the download folder chooser, against the fake engine and the fake workspace.
-#include "engine/YouTubeConnectionStatus.h"
 #include "QueueTestSupport.h"
+#include "engine/YouTubeConnectionStatus.h"
 
 using namespace queuetest;
 
@@ -92,7 +92,7 @@ TEST_F(AppModelSignInTest, TheConnectionCheckLinkComesFromTheLinkFieldElseTheFir
 
     // Jobs: another site first, then two YouTube links.
     model->enqueueQuickDownload(youtubeVideo(), QUrl(QStringLiteral("https://media.example/v")), QStringLiteral("22"),
-                                false, {}, QUrl::fromLocalFile(m_dir.path()), std::nullopt);  // refused: not YouTube
+                                false, {}, QUrl::fromLocalFile(m_dir.path()), std::nullopt); // refused: not YouTube
     failWith(youtubeLink(QStringLiteral("jjjjjjjjjjj")), DownloadError::commandFailed(QStringLiteral("x")));
     failWith(youtubeLink(QStringLiteral("kkkkkkkkkkk")), DownloadError::commandFailed(QStringLiteral("x")));
     const QUrl firstJob = youtubeLink(QStringLiteral("jjjjjjjjjjj"));
@@ -102,9 +102,11 @@ TEST_F(AppModelSignInTest, TheConnectionCheckLinkComesFromTheLinkFieldElseTheFir
         QUrl expected;
     };
     const QList<Case> cases = {
-        {QStringLiteral("  https://www.youtube.com/watch?v=fieldfieldx \n"), QUrl(QStringLiteral("https://www.youtube.com/watch?v=fieldfieldx"))},
+        {QStringLiteral("  https://www.youtube.com/watch?v=fieldfieldx \n"),
+         QUrl(QStringLiteral("https://www.youtube.com/watch?v=fieldfieldx"))},
         {QStringLiteral("HTTPS://youtu.be/fieldfieldx"), QUrl(QStringLiteral("HTTPS://youtu.be/fieldfieldx"))},
-        {QStringLiteral("http://m.youtube.com/watch?v=fieldfieldx"), QUrl(QStringLiteral("http://m.youtube.com/watch?v=fieldfieldx"))},
+        {QStringLiteral("http://m.youtube.com/watch?v=fieldfieldx"),
+         QUrl(QStringLiteral("http://m.youtube.com/watch?v=fieldfieldx"))},
         {QStringLiteral("ftp://www.youtube.com/watch?v=fieldfieldx"), firstJob},
         {QStringLiteral("https://vimeo.com/12345"), firstJob},
         {QString(), firstJob},
@@ -215,4 +217,4 @@ TEST_F(AppModelSignInTest, TheDownloadFolderPanelOpensAtTheCurrentFolderAndCance
     EXPECT_EQ(model->jobs().at(0).destination, chosen);
 }
 
-}  // namespace
+} // namespace

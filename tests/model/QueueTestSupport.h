@@ -4,12 +4,12 @@
 // conversions report exactly what the test tells them to, when it tells them to (each call is a latch
 // the test opens), and a workspace whose panels return what the test chose.
 
+#include "ModelTestSupport.h"
 #include "engine/CancellationError.h"
 #include "engine/DownloadError.h"
 #include "model/AppModel.h"
 #include "platform/ProcessHandle.h"
 #include "platform/Workspace.h"
-#include "ModelTestSupport.h"
 
 #include <QPointer>
 
@@ -111,8 +111,7 @@ public:
         media.requiresConversion = requiresConversion;
         complete(index, DownloadResult::success(media));
     }
-    template <typename Error>
-    void completeWithError(int index, const Error& error)
+    template <typename Error> void completeWithError(int index, const Error& error)
     {
         complete(index, DownloadResult::failure(std::make_exception_ptr(error)));
     }
@@ -166,8 +165,7 @@ public:
         }
         return -1;
     }
-    template <typename Error>
-    void failInspection(int index, const Error& error)
+    template <typename Error> void failInspection(int index, const Error& error)
     {
         answer(index, std::make_exception_ptr(error));
     }
@@ -292,12 +290,12 @@ protected:
 // A YouTube video with a paired 1080p format, a 720p format with its own audio and caption tracks.
 inline VideoInfo youtubeVideo()
 {
-    VideoFormat paired = modeltest::format(QStringLiteral("137"), 1080, 50'000'000, false, QStringLiteral("140"),
-                                           5'000'000);
+    VideoFormat paired =
+        modeltest::format(QStringLiteral("137"), 1080, 50'000'000, false, QStringLiteral("140"), 5'000'000);
     paired.sourceExtension = QStringLiteral("mp4");
     paired.estimatedAudioBytes = 5'100'000;
     VideoFormat muxed = modeltest::format(QStringLiteral("22"), 720, 20'000'000, true);
-    muxed.exactAudioBytes = 1'000'000;  // ignored: the format carries its own audio
+    muxed.exactAudioBytes = 1'000'000; // ignored: the format carries its own audio
     VideoInfo info = modeltest::video(QStringLiteral("A video"), {paired, muxed},
                                       {modeltest::track(QStringLiteral("en-US"), true),
                                        modeltest::track(QStringLiteral("en"), false),
@@ -311,4 +309,4 @@ inline QUrl youtubeLink(const QString& id = QStringLiteral("abcdefghijk"))
     return QUrl(QStringLiteral("https://www.youtube.com/watch?v=") + id);
 }
 
-}  // namespace queuetest
+} // namespace queuetest

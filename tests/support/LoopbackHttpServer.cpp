@@ -49,29 +49,45 @@ QByteArray httpDate(time_t t)
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 410: return "Gone";
-    case 416: return "Range Not Satisfiable";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 410:
+        return "Gone";
+    case 416:
+        return "Range Not Satisfiable";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
 // A path rule matches the path itself, or every path below it when it ends with '/'.
-template <typename T>
-T* findRule(QMap<QString, T>& rules, const QString& path)
+template <typename T> T* findRule(QMap<QString, T>& rules, const QString& path)
 {
     auto exact = rules.find(path);
     if (exact != rules.end())
@@ -95,7 +111,7 @@ QString normalisedPath(const QString& path)
 
 struct ByteRange {
     qint64 start = 0;
-    qint64 end = 0;  // inclusive
+    qint64 end = 0; // inclusive
 };
 
 // Parses a single "bytes=" range. Absent when there is no usable range header (then the whole file is
@@ -108,7 +124,7 @@ std::optional<ByteRange> parseRange(const QByteArray& header, qint64 size, bool&
         return std::nullopt;
     const QByteArray spec = value.mid(6).trimmed();
     if (spec.contains(','))
-        return std::nullopt;  // several ranges: answer with the whole file, which HTTP allows
+        return std::nullopt; // several ranges: answer with the whole file, which HTTP allows
     const qsizetype dash = spec.indexOf('-');
     if (dash < 0)
         return std::nullopt;
@@ -143,7 +159,7 @@ std::optional<ByteRange> parseRange(const QByteArray& header, qint64 size, bool&
     return ByteRange{start, end};
 }
 
-}  // namespace
+} // namespace
 
 QByteArray LoopbackHttpServer::Request::cookie(const QByteArray& name) const
 {
@@ -185,11 +201,11 @@ struct LoopbackHttpServer::Impl {
     std::atomic<bool> stopping{false};
     std::thread acceptThread;
 
-    mutable std::mutex mutex;  // guards everything below up to the connections
+    mutable std::mutex mutex; // guards everything below up to the connections
     QMap<QString, Handler> handlers;
     QMap<QString, Page> pages;
     QMap<QString, QString> files;
-    QMap<QString, QString> folders;  // prefix ending with '/' -> folder
+    QMap<QString, QString> folders; // prefix ending with '/' -> folder
     QMap<QString, FailRule> failRules;
     QMap<QString, qint64> throttles;
     QMap<QString, CookieRule> cookieRules;
@@ -217,16 +233,15 @@ struct LoopbackHttpServer::Impl {
         qint64 sent = 0;
     };
     bool sendAll(int fd, const char* data, qint64 length, const QString& countPath, Pace* pace);
-    bool sendResponse(int fd, const Request& request, int status, const QByteArray& contentType,
-                      const QByteArray& body, const QList<std::pair<QByteArray, QByteArray>>& extra, bool keepAlive,
-                      Pace pace);
+    bool sendResponse(int fd, const Request& request, int status, const QByteArray& contentType, const QByteArray& body,
+                      const QList<std::pair<QByteArray, QByteArray>>& extra, bool keepAlive, Pace pace);
     bool sendFile(int fd, const Request& request, const QString& filePath, bool keepAlive, Pace pace);
     void addSent(const QString& path, qint64 bytes)
     {
         std::lock_guard lock(mutex);
         bytesSent[path] += bytes;
     }
-    QString resolveFile(const QString& path) const;  // under mutex
+    QString resolveFile(const QString& path) const; // under mutex
 };
 
 LoopbackHttpServer::LoopbackHttpServer() : d(std::make_unique<Impl>())
@@ -240,8 +255,8 @@ LoopbackHttpServer::LoopbackHttpServer() : d(std::make_unique<Impl>())
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    if (::bind(d->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(d->listenFd, 64) != 0) {
+    if (::bind(d->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(d->listenFd, 64) != 0) {
         const std::string error = std::strerror(errno);
         ::close(d->listenFd);
         throw std::runtime_error("LoopbackHttpServer: bind/listen: " + error);
@@ -528,8 +543,8 @@ void LoopbackHttpServer::Impl::serveConnection(int fd)
         buffer.remove(0, std::min<qint64>(contentLength, buffer.size()));
 
         const QByteArray connectionHeader = request.headers.value("connection").toLower();
-        const bool keepAlive = version == "HTTP/1.1" ? !connectionHeader.contains("close")
-                                                     : connectionHeader.contains("keep-alive");
+        const bool keepAlive =
+            version == "HTTP/1.1" ? !connectionHeader.contains("close") : connectionHeader.contains("keep-alive");
         if (!handleRequest(fd, request, keepAlive) || !keepAlive)
             return;
         lastActivity = Clock::now();
@@ -590,8 +605,8 @@ bool LoopbackHttpServer::Impl::handleRequest(int fd, const Request& request, boo
     }
 
     if (failStatus)
-        return sendResponse(fd, request, *failStatus, "text/plain; charset=utf-8",
-                            reasonPhrase(*failStatus) + "\n", {}, keepAlive, Pace());
+        return sendResponse(fd, request, *failStatus, "text/plain; charset=utf-8", reasonPhrase(*failStatus) + "\n", {},
+                            keepAlive, Pace());
     if (cookieRefused)
         return sendResponse(fd, request, 403, "text/plain; charset=utf-8", "Sign in required\n", {}, keepAlive, Pace());
     if (request.method != "GET" && request.method != "HEAD")
@@ -599,8 +614,8 @@ bool LoopbackHttpServer::Impl::handleRequest(int fd, const Request& request, boo
                             {{"Allow", "GET, HEAD"}}, keepAlive, Pace());
     if (handler) {
         const Response response = handler(request);
-        return sendResponse(fd, request, response.status, response.contentType, response.body,
-                            response.extraHeaders, keepAlive, pace);
+        return sendResponse(fd, request, response.status, response.contentType, response.body, response.extraHeaders,
+                            keepAlive, pace);
     }
     if (page)
         return sendResponse(fd, request, 200, page->contentType, page->body, {}, keepAlive, pace);
@@ -619,7 +634,7 @@ bool LoopbackHttpServer::Impl::sendAll(int fd, const char* data, qint64 length, 
         if (pace && pace->cutAfter >= 0) {
             piece = std::min(piece, pace->cutAfter - pace->sent);
             if (piece <= 0)
-                return false;  // cut off here: the caller closes the connection
+                return false; // cut off here: the caller closes the connection
         }
         if (pace && pace->rate > 0)
             piece = std::min<qint64>(piece, std::max<qint64>(1, pace->rate / 20));
@@ -639,14 +654,15 @@ bool LoopbackHttpServer::Impl::sendAll(int fd, const char* data, qint64 length, 
             // Sleep until the bytes sent so far match the rate, in short steps so a stop is seen quickly.
             const auto due = pace->started + std::chrono::microseconds(pace->sent * 1000000 / pace->rate);
             while (!stopping && Clock::now() < due)
-                std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(20)));
+                std::this_thread::sleep_for(
+                    std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(20)));
         }
     }
     return true;
 }
 
-bool LoopbackHttpServer::Impl::sendResponse(int fd, const Request& request, int status,
-                                            const QByteArray& contentType, const QByteArray& body,
+bool LoopbackHttpServer::Impl::sendResponse(int fd, const Request& request, int status, const QByteArray& contentType,
+                                            const QByteArray& body,
                                             const QList<std::pair<QByteArray, QByteArray>>& extra, bool keepAlive,
                                             Pace pace)
 {
@@ -704,8 +720,8 @@ bool LoopbackHttpServer::Impl::sendFile(int fd, const Request& request, const QS
     head += "Accept-Ranges: bytes\r\n";
     head += "Last-Modified: " + httpDate(info.st_mtime) + "\r\n";
     if (range)
-        head += "Content-Range: bytes " + QByteArray::number(start) + '-' + QByteArray::number(end) + '/'
-                + QByteArray::number(size) + "\r\n";
+        head += "Content-Range: bytes " + QByteArray::number(start) + '-' + QByteArray::number(end) + '/' +
+                QByteArray::number(size) + "\r\n";
     head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";
 
@@ -722,7 +738,7 @@ bool LoopbackHttpServer::Impl::sendFile(int fd, const Request& request, const QS
         const ssize_t got =
             ::pread(file, chunk.data(), static_cast<size_t>(std::min<qint64>(remaining, chunk.size())), offset);
         if (got <= 0)
-            return false;  // the file shrank under us: the client sees a short body and the connection closes
+            return false; // the file shrank under us: the client sees a short body and the connection closes
         if (!sendAll(fd, chunk.constData(), got, request.path, &pace))
             return false;
         offset += got;
@@ -731,4 +747,4 @@ bool LoopbackHttpServer::Impl::sendFile(int fd, const Request& request, const QS
     return true;
 }
 
-}  // namespace vantle::test
+} // namespace vantle::test

@@ -39,52 +39,52 @@ class LoopbackHttpServer {
 public:
     struct Request {
         QByteArray method;
-        QString path;          // decoded path without the query, e.g. "/dash/manifest.mpd"
-        QByteArray query;      // raw query string without '?', may be empty
-        QMap<QByteArray, QByteArray> headers;  // names in lower case
+        QString path;                         // decoded path without the query, e.g. "/dash/manifest.mpd"
+        QByteArray query;                     // raw query string without '?', may be empty
+        QMap<QByteArray, QByteArray> headers; // names in lower case
         QByteArray header(const QByteArray& lowerCaseName) const { return headers.value(lowerCaseName); }
-        QByteArray cookie(const QByteArray& name) const;  // value of that cookie, empty when absent
+        QByteArray cookie(const QByteArray& name) const; // value of that cookie, empty when absent
     };
 
     struct Response {
         int status = 200;
         QByteArray contentType = "text/html; charset=utf-8";
         QByteArray body;
-        QList<std::pair<QByteArray, QByteArray>> extraHeaders;  // e.g. {"Set-Cookie", "a=b"}, {"Location", "/x"}
+        QList<std::pair<QByteArray, QByteArray>> extraHeaders; // e.g. {"Set-Cookie", "a=b"}, {"Location", "/x"}
     };
     // Runs on a server thread; must not throw.
     using Handler = std::function<Response(const Request&)>;
 
-    LoopbackHttpServer();   // binds and starts serving at once; throws std::runtime_error on failure
-    ~LoopbackHttpServer();  // stops, closes every connection and joins every thread
+    LoopbackHttpServer();  // binds and starts serving at once; throws std::runtime_error on failure
+    ~LoopbackHttpServer(); // stops, closes every connection and joins every thread
 
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     quint16 port() const;
-    QString baseUrl() const;               // "http://127.0.0.1:<port>"
-    QString url(const QString& path) const;  // baseUrl + path ("/x" or "x"), path used as given
+    QString baseUrl() const;                // "http://127.0.0.1:<port>"
+    QString url(const QString& path) const; // baseUrl + path ("/x" or "x"), path used as given
 
     // Content. All may be called at any time, from any thread.
-    void addFolder(const QString& urlPrefix, const QString& folder);  // "/dash/" -> files of folder
+    void addFolder(const QString& urlPrefix, const QString& folder); // "/dash/" -> files of folder
     void addFile(const QString& urlPath, const QString& filePath);
     void addPage(const QString& urlPath, const QByteArray& body,
                  const QByteArray& contentType = "text/html; charset=utf-8");
-    void addHandler(const QString& urlPath, Handler handler);  // called on a server thread
+    void addHandler(const QString& urlPath, Handler handler); // called on a server thread
 
     // Behaviour rules.
     void failFirst(const QString& path, int count, int status = 403);
-    void throttle(const QString& path, qint64 bytesPerSecond);  // 0 removes the throttle
+    void throttle(const QString& path, qint64 bytesPerSecond); // 0 removes the throttle
     void requireCookie(const QString& path, const QByteArray& name, const QByteArray& value);
     // The next `times` answers of that path send their headers and only the first `bytes` bytes of the
     // body, then close the connection (a dropped transfer; clients see a short read).
     void cutAfter(const QString& path, qint64 bytes, int times = 1);
 
     // Observations.
-    int requestCount(const QString& path) const;  // exact path, every method
+    int requestCount(const QString& path) const; // exact path, every method
     int totalRequestCount() const;
-    QList<Request> requests() const;  // in arrival order
-    qint64 bodyBytesSent(const QString& path) const;  // body bytes written for that path so far
+    QList<Request> requests() const;                 // in arrival order
+    qint64 bodyBytesSent(const QString& path) const; // body bytes written for that path so far
     void resetCounters();
 
     // A Content-Type for a file name, from its extension ("application/octet-stream" when unknown).
@@ -95,4 +95,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-}  // namespace vantle::test
+} // namespace vantle::test

@@ -59,7 +59,7 @@ public:
 
     struct Response {
         int status = 0;
-        QMap<QByteArray, QByteArray> headers;  // lower-case names
+        QMap<QByteArray, QByteArray> headers; // lower-case names
         QByteArray body;
     };
 
@@ -147,25 +147,26 @@ TEST_F(LoopbackHttpServerTest, ServesWholeFilesAndByteRanges)
         QByteArray range;
         int status;
         qint64 start;
-        qint64 end;  // inclusive; ignored for 416
+        qint64 end; // inclusive; ignored for 416
     };
     const Case cases[] = {
         {{}, 200, 0, 999},
         {"bytes=0-9", 206, 0, 9},
         {"bytes=10-", 206, 10, 999},
         {"bytes=-5", 206, 995, 999},
-        {"bytes=990-5000", 206, 990, 999},  // end past the file is clipped
+        {"bytes=990-5000", 206, 990, 999}, // end past the file is clipped
         {"bytes=999-999", 206, 999, 999},
-        {"bytes=-5000", 206, 0, 999},       // suffix longer than the file: the whole file
-        {"bytes=1000-", 416, 0, 0},         // starts past the end
-        {"bytes=0-1,5-6", 200, 0, 999},     // several ranges: the whole file
-        {"items=0-1", 200, 0, 999},         // unknown unit: ignored
+        {"bytes=-5000", 206, 0, 999},   // suffix longer than the file: the whole file
+        {"bytes=1000-", 416, 0, 0},     // starts past the end
+        {"bytes=0-1,5-6", 200, 0, 999}, // several ranges: the whole file
+        {"items=0-1", 200, 0, 999},     // unknown unit: ignored
     };
     Client client(server.port());
     ASSERT_TRUE(client.connected());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.range.toStdString());
-        const auto response = client.get("/media/clip.mp4", c.range.isEmpty() ? QByteArray() : "Range: " + c.range + "\r\n");
+        const auto response =
+            client.get("/media/clip.mp4", c.range.isEmpty() ? QByteArray() : "Range: " + c.range + "\r\n");
         EXPECT_EQ(response.status, c.status);
         if (c.status == 416) {
             EXPECT_EQ(response.headers.value("content-range"), "bytes */1000");
@@ -177,7 +178,8 @@ TEST_F(LoopbackHttpServerTest, ServesWholeFilesAndByteRanges)
         EXPECT_EQ(response.headers.value("content-type"), "video/mp4");
         EXPECT_FALSE(response.headers.value("last-modified").isEmpty());
         const QByteArray expectedRange =
-            c.status == 206 ? "bytes " + QByteArray::number(c.start) + '-' + QByteArray::number(c.end) + "/1000" : QByteArray();
+            c.status == 206 ? "bytes " + QByteArray::number(c.start) + '-' + QByteArray::number(c.end) + "/1000"
+                            : QByteArray();
         EXPECT_EQ(response.headers.value("content-range"), expectedRange);
     }
     EXPECT_EQ(server.requestCount(QStringLiteral("/media/clip.mp4")), int(std::size(cases)));
@@ -213,13 +215,20 @@ TEST_F(LoopbackHttpServerTest, FoldersDecodePathsAndNeverLeaveTheirRoot)
 TEST_F(LoopbackHttpServerTest, ContentTypesFollowTheExtension)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"a.mp4", "video/mp4"},      {"a.M4A", "audio/mp4"},
-        {"a.webm", "video/webm"},    {"a.mkv", "video/x-matroska"},
-        {"a.mp3", "audio/mpeg"},     {"a.wav", "audio/wav"},
-        {"a.mpd", "application/dash+xml"}, {"a.m3u8", "application/vnd.apple.mpegurl"},
-        {"a.ts", "video/mp2t"},      {"a.vtt", "text/vtt; charset=utf-8"},
-        {"a.srt", "application/x-subrip"}, {"a.html", "text/html; charset=utf-8"},
-        {"a.jpg", "image/jpeg"},     {"a.unknown", "application/octet-stream"},
+        {"a.mp4", "video/mp4"},
+        {"a.M4A", "audio/mp4"},
+        {"a.webm", "video/webm"},
+        {"a.mkv", "video/x-matroska"},
+        {"a.mp3", "audio/mpeg"},
+        {"a.wav", "audio/wav"},
+        {"a.mpd", "application/dash+xml"},
+        {"a.m3u8", "application/vnd.apple.mpegurl"},
+        {"a.ts", "video/mp2t"},
+        {"a.vtt", "text/vtt; charset=utf-8"},
+        {"a.srt", "application/x-subrip"},
+        {"a.html", "text/html; charset=utf-8"},
+        {"a.jpg", "image/jpeg"},
+        {"a.unknown", "application/octet-stream"},
     };
     for (const auto& [name, type] : cases)
         EXPECT_EQ(LoopbackHttpServer::contentTypeFor(QString::fromLatin1(name)), QByteArray(type)) << name;
@@ -235,7 +244,7 @@ TEST_F(LoopbackHttpServerTest, FailFirstRefusesThatManyRequestsThenServes)
     const auto third = client.get("/media/clip.mp4");
     EXPECT_EQ(third.status, 200);
     EXPECT_EQ(third.body, content);
-    EXPECT_EQ(client.get("/public/a%20b.vtt").status, 503);  // a prefix rule
+    EXPECT_EQ(client.get("/public/a%20b.vtt").status, 503); // a prefix rule
     EXPECT_EQ(client.get("/public/a%20b.vtt").status, 200);
     EXPECT_EQ(server.requestCount(QStringLiteral("/media/clip.mp4")), 3);
     EXPECT_EQ(server.requestCount(QStringLiteral("/public/a b.vtt")), 2);
@@ -250,7 +259,7 @@ TEST_F(LoopbackHttpServerTest, RequiredCookieGatesThePath)
     EXPECT_EQ(client.get("/media/clip.mp4", "Cookie: SID=wrong\r\n").status, 403);
     EXPECT_EQ(client.get("/media/clip.mp4", "Cookie: other=1\r\n").status, 403);
     EXPECT_EQ(client.get("/media/clip.mp4", "Cookie: other=1; SID=signed-in\r\n").status, 200);
-    EXPECT_EQ(client.get("/public/a%20b.vtt").status, 200);  // other paths are not affected
+    EXPECT_EQ(client.get("/public/a%20b.vtt").status, 200); // other paths are not affected
     const auto log = server.requests();
     ASSERT_EQ(log.size(), 5);
     EXPECT_EQ(log[3].cookie("SID"), "signed-in");
@@ -289,8 +298,8 @@ TEST_F(LoopbackHttpServerTest, CutAfterDropsTheConnectionMidBodyOnce)
     EXPECT_TRUE(first.waitForClose());
     const auto cut = first.readResponse();
     EXPECT_EQ(cut.status, 200);
-    EXPECT_EQ(cut.headers.value("content-length"), "1000");  // promised the whole file...
-    EXPECT_EQ(cut.body, content.left(300));                  // ...and sent only the start
+    EXPECT_EQ(cut.headers.value("content-length"), "1000"); // promised the whole file...
+    EXPECT_EQ(cut.body, content.left(300));                 // ...and sent only the start
     Client second(server.port());
     EXPECT_EQ(second.get("/media/clip.mp4").body, content);
 }
@@ -324,8 +333,8 @@ TEST_F(LoopbackHttpServerTest, ServesManyConnectionsAtOnce)
             Client client(server.port());
             for (int i = 0; i < kRequests; ++i) {
                 const int start = (t * 31 + i * 17) % 900;
-                const auto response = client.get(
-                    "/media/clip.mp4", "Range: bytes=" + QByteArray::number(start) + '-' + QByteArray::number(start + 50) + "\r\n");
+                const auto response = client.get("/media/clip.mp4", "Range: bytes=" + QByteArray::number(start) + '-' +
+                                                                        QByteArray::number(start + 50) + "\r\n");
                 if (response.status == 206 && response.body == content.mid(start, 51))
                     ++good;
             }
@@ -341,12 +350,12 @@ TEST_F(LoopbackHttpServerTest, ThrottledTransferStopsWhenTheClientGoesAway)
 {
     const QByteArray big = patternBytes(400000);
     server.addPage(QStringLiteral("/slow.bin"), big, "application/octet-stream");
-    server.throttle(QStringLiteral("/slow.bin"), 40000);  // ten seconds for the whole body
+    server.throttle(QStringLiteral("/slow.bin"), 40000); // ten seconds for the whole body
     {
         Client client(server.port());
         client.send("GET /slow.bin HTTP/1.1\r\nHost: x\r\n\r\n");
         ASSERT_TRUE(client.readUntil([](const QByteArray& b) { return b.size() > 5000; }));
-    }  // the client hangs up early, as a cancelled download does
+    } // the client hangs up early, as a cancelled download does
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const qint64 sentAfterHangUp = server.bodyBytesSent(QStringLiteral("/slow.bin"));
     EXPECT_LT(sentAfterHangUp, big.size());
@@ -359,12 +368,12 @@ TEST(LoopbackHttpServerShutdown, DestructorCutsOffSlowTransfersAndIdleConnection
 {
     std::optional<LoopbackHttpServer> server(std::in_place);
     server->addPage(QStringLiteral("/slow.bin"), patternBytes(1000000), "application/octet-stream");
-    server->throttle(QStringLiteral("/slow.bin"), 10000);  // would take 100 s
+    server->throttle(QStringLiteral("/slow.bin"), 10000); // would take 100 s
     Client slow(server->port());
     slow.send("GET /slow.bin HTTP/1.1\r\nHost: x\r\n\r\n");
     ASSERT_TRUE(slow.readUntil([](const QByteArray& b) { return b.size() > 100; }));
     Client idle(server->port());
-    EXPECT_EQ(idle.get("/missing").status, 404);  // stays open (keep-alive) and idle
+    EXPECT_EQ(idle.get("/missing").status, 404); // stays open (keep-alive) and idle
 
     const auto started = std::chrono::steady_clock::now();
     server.reset();
@@ -373,4 +382,4 @@ TEST(LoopbackHttpServerShutdown, DestructorCutsOffSlowTransfersAndIdleConnection
     EXPECT_TRUE(idle.waitForClose());
 }
 
-}  // namespace
+} // namespace

@@ -51,9 +51,9 @@ void runFfmpeg(const QStringList& arguments, const QString& workingFolder)
     // Output names are relative to the working folder.
     const ToolResult result = runTool(ffmpegPath(), args, 180000, workingFolder);
     if (!result.succeeded())
-        throw std::runtime_error(("MediaFixtures: ffmpeg failed (" + args.join(u' ') + "): "
-                                  + QString::fromUtf8(result.standardError))
-                                     .toStdString());
+        throw std::runtime_error(
+            ("MediaFixtures: ffmpeg failed (" + args.join(u' ') + "): " + QString::fromUtf8(result.standardError))
+                .toStdString());
 }
 
 QStringList lavfiInputs(const QString& size, bool withAudio = true)
@@ -72,11 +72,11 @@ QStringList audioInput()
             QStringLiteral("sine=f=440:d=2:sample_rate=48000")};
 }
 
-const QStringList kH264 = {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+const QStringList kH264 = {QStringLiteral("-c:v"),      QStringLiteral("libx264"),  QStringLiteral("-preset"),
                            QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                           QStringLiteral("-g"), QStringLiteral("25")};
+                           QStringLiteral("-g"),        QStringLiteral("25")};
 const QStringList kAac = {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
-                          QStringLiteral("64k"), QStringLiteral("-ac"), QStringLiteral("2")};
+                          QStringLiteral("64k"),  QStringLiteral("-ac"), QStringLiteral("2")};
 
 bool writeFile(const QString& path, const QByteArray& data)
 {
@@ -88,14 +88,14 @@ bool writeFile(const QString& path, const QByteArray& data)
 
 QByteArray vttText()
 {
-    return QByteArray("WEBVTT\n\n00:00:00.000 --> 00:00:01.000\n") + kCaptions[0]
-           + "\n\n00:00:01.000 --> 00:00:02.000\n" + kCaptions[1] + "\n";
+    return QByteArray("WEBVTT\n\n00:00:00.000 --> 00:00:01.000\n") + kCaptions[0] +
+           "\n\n00:00:01.000 --> 00:00:02.000\n" + kCaptions[1] + "\n";
 }
 
 QByteArray srtText()
 {
-    return QByteArray("1\n00:00:00,000 --> 00:00:01,000\n") + kCaptions[0] + "\n\n2\n00:00:01,000 --> 00:00:02,000\n"
-           + kCaptions[1] + "\n";
+    return QByteArray("1\n00:00:00,000 --> 00:00:01,000\n") + kCaptions[0] + "\n\n2\n00:00:01,000 --> 00:00:02,000\n" +
+           kCaptions[1] + "\n";
 }
 
 // Makes cacheFolder()/name once: under an exclusive lock file, `make` fills a fresh temporary folder,
@@ -125,10 +125,10 @@ QString ensure(const QString& name, bool isFolder, const std::function<void(cons
             throw std::runtime_error("MediaFixtures: cannot lock " + lockPath.toStdString());
     }
     if (QFileInfo::exists(finalPath))
-        return finalPath;  // another process made it while we waited
+        return finalPath; // another process made it while we waited
 
-    const QString temp = QDir(cache).filePath(QStringLiteral(".tmp-%1-%2")
-                                                  .arg(name, QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    const QString temp = QDir(cache).filePath(
+        QStringLiteral(".tmp-%1-%2").arg(name, QUuid::createUuid().toString(QUuid::WithoutBraces)));
     if (!QDir().mkpath(temp))
         throw std::runtime_error("MediaFixtures: cannot create " + temp.toStdString());
     try {
@@ -160,7 +160,7 @@ QString ensureFolder(const QString& name, const std::function<void(const QString
     return ensure(name, true, make);
 }
 
-}  // namespace
+} // namespace
 
 QString MediaFixtures::cacheFolder()
 {
@@ -176,9 +176,9 @@ QString MediaFixtures::cacheFolder()
 QString MediaFixtures::mp4()
 {
     return ensureFile(QStringLiteral("clip.mp4"), [](const QString& temp) {
-        runFfmpeg(lavfiInputs(QStringLiteral("640x360")) + kH264 + kAac
-                      + QStringList{QStringLiteral("-movflags"), QStringLiteral("+faststart"),
-                                    QStringLiteral("-shortest"), QStringLiteral("clip.mp4")},
+        runFfmpeg(lavfiInputs(QStringLiteral("640x360")) + kH264 + kAac +
+                      QStringList{QStringLiteral("-movflags"), QStringLiteral("+faststart"),
+                                  QStringLiteral("-shortest"), QStringLiteral("clip.mp4")},
                   temp);
     });
 }
@@ -186,9 +186,9 @@ QString MediaFixtures::mp4()
 QString MediaFixtures::smallMp4()
 {
     return ensureFile(QStringLiteral("small.mp4"), [](const QString& temp) {
-        runFfmpeg(lavfiInputs(QStringLiteral("320x180")) + kH264 + kAac
-                      + QStringList{QStringLiteral("-movflags"), QStringLiteral("+faststart"),
-                                    QStringLiteral("-shortest"), QStringLiteral("small.mp4")},
+        runFfmpeg(lavfiInputs(QStringLiteral("320x180")) + kH264 + kAac +
+                      QStringList{QStringLiteral("-movflags"), QStringLiteral("+faststart"),
+                                  QStringLiteral("-shortest"), QStringLiteral("small.mp4")},
                   temp);
     });
 }
@@ -196,9 +196,9 @@ QString MediaFixtures::smallMp4()
 QString MediaFixtures::videoOnlyMp4()
 {
     return ensureFile(QStringLiteral("video-only.mp4"), [](const QString& temp) {
-        runFfmpeg(lavfiInputs(QStringLiteral("640x360"), false) + kH264
-                      + QStringList{QStringLiteral("-movflags"), QStringLiteral("+faststart"),
-                                    QStringLiteral("video-only.mp4")},
+        runFfmpeg(lavfiInputs(QStringLiteral("640x360"), false) + kH264 +
+                      QStringList{QStringLiteral("-movflags"), QStringLiteral("+faststart"),
+                                  QStringLiteral("video-only.mp4")},
                   temp);
     });
 }
@@ -206,13 +206,13 @@ QString MediaFixtures::videoOnlyMp4()
 QString MediaFixtures::webm()
 {
     return ensureFile(QStringLiteral("clip.webm"), [](const QString& temp) {
-        runFfmpeg(lavfiInputs(QStringLiteral("320x180"))
-                      + QStringList{QStringLiteral("-c:v"), QStringLiteral("libvpx-vp9"), QStringLiteral("-deadline"),
-                                    QStringLiteral("realtime"), QStringLiteral("-cpu-used"), QStringLiteral("8"),
-                                    QStringLiteral("-b:v"), QStringLiteral("200k"), QStringLiteral("-g"),
-                                    QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("libopus"),
-                                    QStringLiteral("-b:a"), QStringLiteral("48k"), QStringLiteral("-ac"),
-                                    QStringLiteral("2"), QStringLiteral("-shortest"), QStringLiteral("clip.webm")},
+        runFfmpeg(lavfiInputs(QStringLiteral("320x180")) +
+                      QStringList{QStringLiteral("-c:v"), QStringLiteral("libvpx-vp9"), QStringLiteral("-deadline"),
+                                  QStringLiteral("realtime"), QStringLiteral("-cpu-used"), QStringLiteral("8"),
+                                  QStringLiteral("-b:v"), QStringLiteral("200k"), QStringLiteral("-g"),
+                                  QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("libopus"),
+                                  QStringLiteral("-b:a"), QStringLiteral("48k"), QStringLiteral("-ac"),
+                                  QStringLiteral("2"), QStringLiteral("-shortest"), QStringLiteral("clip.webm")},
                   temp);
     });
 }
@@ -220,12 +220,12 @@ QString MediaFixtures::webm()
 QString MediaFixtures::hevcMkv()
 {
     return ensureFile(QStringLiteral("clip-hevc.mkv"), [](const QString& temp) {
-        runFfmpeg(lavfiInputs(QStringLiteral("320x180"))
-                      + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-preset"),
-                                    QStringLiteral("ultrafast"), QStringLiteral("-x265-params"),
-                                    QStringLiteral("log-level=error"), QStringLiteral("-pix_fmt"),
-                                    QStringLiteral("yuv420p")}
-                      + kAac + QStringList{QStringLiteral("-shortest"), QStringLiteral("clip-hevc.mkv")},
+        runFfmpeg(lavfiInputs(QStringLiteral("320x180")) +
+                      QStringList{QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-preset"),
+                                  QStringLiteral("ultrafast"), QStringLiteral("-x265-params"),
+                                  QStringLiteral("log-level=error"), QStringLiteral("-pix_fmt"),
+                                  QStringLiteral("yuv420p")} +
+                      kAac + QStringList{QStringLiteral("-shortest"), QStringLiteral("clip-hevc.mkv")},
                   temp);
     });
 }
@@ -233,20 +233,19 @@ QString MediaFixtures::hevcMkv()
 QString MediaFixtures::m4a()
 {
     return ensureFile(QStringLiteral("audio.m4a"), [](const QString& temp) {
-        runFfmpeg(audioInput() + kAac
-                      + QStringList{QStringLiteral("-movflags"), QStringLiteral("+faststart"),
-                                    QStringLiteral("audio.m4a")},
-                  temp);
+        runFfmpeg(
+            audioInput() + kAac +
+                QStringList{QStringLiteral("-movflags"), QStringLiteral("+faststart"), QStringLiteral("audio.m4a")},
+            temp);
     });
 }
 
 QString MediaFixtures::mp3()
 {
     return ensureFile(QStringLiteral("audio.mp3"), [](const QString& temp) {
-        runFfmpeg(audioInput()
-                      + QStringList{QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
-                                    QStringLiteral("128k"), QStringLiteral("-ac"), QStringLiteral("2"),
-                                    QStringLiteral("audio.mp3")},
+        runFfmpeg(audioInput() + QStringList{QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+                                             QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-ac"),
+                                             QStringLiteral("2"), QStringLiteral("audio.mp3")},
                   temp);
     });
 }
@@ -254,9 +253,8 @@ QString MediaFixtures::mp3()
 QString MediaFixtures::wav()
 {
     return ensureFile(QStringLiteral("audio.wav"), [](const QString& temp) {
-        runFfmpeg(audioInput()
-                      + QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-ac"),
-                                    QStringLiteral("2"), QStringLiteral("audio.wav")},
+        runFfmpeg(audioInput() + QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-ac"),
+                                             QStringLiteral("2"), QStringLiteral("audio.wav")},
                   temp);
     });
 }
@@ -291,24 +289,55 @@ QString MediaFixtures::dashFolder()
         args += {QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("0:v"),
                  QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("1:a"),
                  QStringLiteral("-map"), QStringLiteral("1:a")};
-        args += {QStringLiteral("-c:v:0"), QStringLiteral("libx264"), QStringLiteral("-s:v:0"),
-                 QStringLiteral("640x360"), QStringLiteral("-b:v:0"), QStringLiteral("300k"),
-                 QStringLiteral("-c:v:1"), QStringLiteral("libx264"), QStringLiteral("-s:v:1"),
-                 QStringLiteral("320x180"), QStringLiteral("-b:v:1"), QStringLiteral("150k"),
-                 QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+        args += {QStringLiteral("-c:v:0"),
+                 QStringLiteral("libx264"),
+                 QStringLiteral("-s:v:0"),
+                 QStringLiteral("640x360"),
+                 QStringLiteral("-b:v:0"),
+                 QStringLiteral("300k"),
+                 QStringLiteral("-c:v:1"),
+                 QStringLiteral("libx264"),
+                 QStringLiteral("-s:v:1"),
+                 QStringLiteral("320x180"),
+                 QStringLiteral("-b:v:1"),
+                 QStringLiteral("150k"),
+                 QStringLiteral("-preset"),
+                 QStringLiteral("ultrafast"),
+                 QStringLiteral("-pix_fmt"),
                  QStringLiteral("yuv420p"),
-                 QStringLiteral("-c:v:2"), QStringLiteral("libvpx-vp9"), QStringLiteral("-s:v:2"),
-                 QStringLiteral("640x360"), QStringLiteral("-b:v:2"), QStringLiteral("250k"),
-                 QStringLiteral("-deadline"), QStringLiteral("realtime"), QStringLiteral("-cpu-used"),
-                 QStringLiteral("8"), QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-keyint_min"),
+                 QStringLiteral("-c:v:2"),
+                 QStringLiteral("libvpx-vp9"),
+                 QStringLiteral("-s:v:2"),
+                 QStringLiteral("640x360"),
+                 QStringLiteral("-b:v:2"),
+                 QStringLiteral("250k"),
+                 QStringLiteral("-deadline"),
+                 QStringLiteral("realtime"),
+                 QStringLiteral("-cpu-used"),
+                 QStringLiteral("8"),
+                 QStringLiteral("-g"),
                  QStringLiteral("25"),
-                 QStringLiteral("-c:a:0"), QStringLiteral("aac"), QStringLiteral("-b:a:0"), QStringLiteral("64k"),
-                 QStringLiteral("-c:a:1"), QStringLiteral("libopus"), QStringLiteral("-b:a:1"),
-                 QStringLiteral("48k"), QStringLiteral("-ac"), QStringLiteral("2"),
+                 QStringLiteral("-keyint_min"),
+                 QStringLiteral("25"),
+                 QStringLiteral("-c:a:0"),
+                 QStringLiteral("aac"),
+                 QStringLiteral("-b:a:0"),
+                 QStringLiteral("64k"),
+                 QStringLiteral("-c:a:1"),
+                 QStringLiteral("libopus"),
+                 QStringLiteral("-b:a:1"),
+                 QStringLiteral("48k"),
+                 QStringLiteral("-ac"),
+                 QStringLiteral("2"),
                  QStringLiteral("-adaptation_sets"),
                  QStringLiteral("id=0,streams=0,1 id=1,streams=2 id=2,streams=3 id=3,streams=4"),
-                 QStringLiteral("-seg_duration"), QStringLiteral("1"), QStringLiteral("-use_timeline"),
-                 QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("dash"), QStringLiteral("manifest.mpd")};
+                 QStringLiteral("-seg_duration"),
+                 QStringLiteral("1"),
+                 QStringLiteral("-use_timeline"),
+                 QStringLiteral("1"),
+                 QStringLiteral("-f"),
+                 QStringLiteral("dash"),
+                 QStringLiteral("manifest.mpd")};
         runFfmpeg(args, temp);
     });
 }
@@ -320,15 +349,22 @@ QString MediaFixtures::hlsFolder()
         args += {QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("1:a"),
                  QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("1:a")};
         args += kH264;
-        args += {QStringLiteral("-s:v:0"), QStringLiteral("640x360"), QStringLiteral("-b:v:0"),
-                 QStringLiteral("300k"), QStringLiteral("-s:v:1"), QStringLiteral("320x180"),
-                 QStringLiteral("-b:v:1"), QStringLiteral("150k")};
+        args += {QStringLiteral("-s:v:0"), QStringLiteral("640x360"), QStringLiteral("-b:v:0"), QStringLiteral("300k"),
+                 QStringLiteral("-s:v:1"), QStringLiteral("320x180"), QStringLiteral("-b:v:1"), QStringLiteral("150k")};
         args += kAac;
-        args += {QStringLiteral("-f"), QStringLiteral("hls"), QStringLiteral("-hls_time"), QStringLiteral("1"),
-                 QStringLiteral("-hls_playlist_type"), QStringLiteral("vod"),
-                 QStringLiteral("-hls_segment_filename"), QStringLiteral("v%v_%03d.ts"),
-                 QStringLiteral("-master_pl_name"), QStringLiteral("master.m3u8"),
-                 QStringLiteral("-var_stream_map"), QStringLiteral("v:0,a:0 v:1,a:1"), QStringLiteral("v%v.m3u8")};
+        args += {QStringLiteral("-f"),
+                 QStringLiteral("hls"),
+                 QStringLiteral("-hls_time"),
+                 QStringLiteral("1"),
+                 QStringLiteral("-hls_playlist_type"),
+                 QStringLiteral("vod"),
+                 QStringLiteral("-hls_segment_filename"),
+                 QStringLiteral("v%v_%03d.ts"),
+                 QStringLiteral("-master_pl_name"),
+                 QStringLiteral("master.m3u8"),
+                 QStringLiteral("-var_stream_map"),
+                 QStringLiteral("v:0,a:0 v:1,a:1"),
+                 QStringLiteral("v%v.m3u8")};
         runFfmpeg(args, temp);
     });
 }
@@ -339,11 +375,10 @@ QString MediaFixtures::htmlFolder()
     const QString captions = vttCaptions();
     return ensureFolder(QStringLiteral("page"), [&](const QString& temp) {
         const QDir dir(temp);
-        if (!QFile::copy(clip, dir.filePath(QStringLiteral("clip.mp4")))
-            || !QFile::copy(captions, dir.filePath(QStringLiteral("captions.en.vtt"))))
+        if (!QFile::copy(clip, dir.filePath(QStringLiteral("clip.mp4"))) ||
+            !QFile::copy(captions, dir.filePath(QStringLiteral("captions.en.vtt"))))
             throw std::runtime_error("MediaFixtures: cannot copy the page's media");
-        const QByteArray page = htmlPage(QStringLiteral("Loopback Clip"),
-                                         {Source{QStringLiteral("clip.mp4"), {}, 0}},
+        const QByteArray page = htmlPage(QStringLiteral("Loopback Clip"), {Source{QStringLiteral("clip.mp4"), {}, 0}},
                                          {Track{QStringLiteral("captions.en.vtt")}});
         if (!writeFile(dir.filePath(QStringLiteral("index.html")), page))
             throw std::runtime_error("MediaFixtures: cannot write index.html");
@@ -406,4 +441,4 @@ MediaFixtures::Urls MediaFixtures::serveAll(LoopbackHttpServer& server)
     return urls;
 }
 
-}  // namespace vantle::test
+} // namespace vantle::test

@@ -55,24 +55,24 @@ public:
     static QString cacheFolder();
 
     // Single files.
-    static QString mp4();           // clip.mp4: H.264 640x360 + AAC, 2 s, moov at the front
-    static QString smallMp4();      // small.mp4: H.264 320x180 + AAC, 2 s
-    static QString videoOnlyMp4();  // video-only.mp4: H.264 640x360, no audio stream, 2 s
-    static QString webm();          // clip.webm: VP9 320x180 + Opus, 2 s
-    static QString hevcMkv();       // clip-hevc.mkv: HEVC 320x180 + AAC, 2 s
-    static QString m4a();           // audio.m4a: AAC only, 2 s
-    static QString mp3();           // audio.mp3: MP3 128 kbit/s, 2 s
-    static QString wav();           // audio.wav: PCM s16le 48 kHz stereo, 2 s
-    static QString vttCaptions();   // captions.en.vtt: two cues, "Hello from the first caption" /
-                                    // "And the second one"
-    static QString srtCaptions();   // captions.en.srt: the same two cues as SRT
+    static QString mp4();          // clip.mp4: H.264 640x360 + AAC, 2 s, moov at the front
+    static QString smallMp4();     // small.mp4: H.264 320x180 + AAC, 2 s
+    static QString videoOnlyMp4(); // video-only.mp4: H.264 640x360, no audio stream, 2 s
+    static QString webm();         // clip.webm: VP9 320x180 + Opus, 2 s
+    static QString hevcMkv();      // clip-hevc.mkv: HEVC 320x180 + AAC, 2 s
+    static QString m4a();          // audio.m4a: AAC only, 2 s
+    static QString mp3();          // audio.mp3: MP3 128 kbit/s, 2 s
+    static QString wav();          // audio.wav: PCM s16le 48 kHz stereo, 2 s
+    static QString vttCaptions();  // captions.en.vtt: two cues, "Hello from the first caption" /
+                                   // "And the second one"
+    static QString srtCaptions();  // captions.en.srt: the same two cues as SRT
 
     // Folders.
-    static QString dashFolder();  // manifest.mpd + init-streamN.* + chunk-streamN-0000K.*
-    static QString hlsFolder();   // master.m3u8 + v0.m3u8 (360p) + v1.m3u8 (180p) + v*_00K.ts
-    static QString htmlFolder();  // index.html (title "Loopback Clip"), clip.mp4, captions.en.vtt
+    static QString dashFolder(); // manifest.mpd + init-streamN.* + chunk-streamN-0000K.*
+    static QString hlsFolder();  // master.m3u8 + v0.m3u8 (360p) + v1.m3u8 (180p) + v*_00K.ts
+    static QString htmlFolder(); // index.html (title "Loopback Clip"), clip.mp4, captions.en.vtt
 
-    static QString captionText(int index);  // the text of cue 0 or 1
+    static QString captionText(int index); // the text of cue 0 or 1
 
     // An HTML page with one <video> of the given sources and tracks. A source whose type is empty gets
     // <video src=...> semantics (a single src attribute) when it is the only one.
@@ -103,4 +103,4 @@ public:
     static Urls serveAll(LoopbackHttpServer& server);
 };
 
-}  // namespace vantle::test
+} // namespace vantle::test

@@ -26,9 +26,9 @@ namespace {
 
 QJsonObject dumpJson(const QString& url)
 {
-    const auto result = runTool(QStringLiteral("yt-dlp"),
-                                {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"),
-                                 QStringLiteral("--dump-single-json"), url});
+    const auto result =
+        runTool(QStringLiteral("yt-dlp"), {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"),
+                                           QStringLiteral("--dump-single-json"), url});
     EXPECT_TRUE(result.succeeded()) << result.standardError.toStdString();
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(result.standardOutput, &error);
@@ -38,10 +38,10 @@ QJsonObject dumpJson(const QString& url)
 
 QJsonObject probe(const QString& path)
 {
-    const auto result = runTool(QStringLiteral("ffprobe"),
-                                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
-                                 QStringLiteral("json"), QStringLiteral("-show_streams"), QStringLiteral("-show_format"),
-                                 path});
+    const auto result =
+        runTool(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
+                 QStringLiteral("-show_streams"), QStringLiteral("-show_format"), path});
     EXPECT_TRUE(result.succeeded()) << result.standardError.toStdString();
     return QJsonDocument::fromJson(result.standardOutput).object();
 }
@@ -74,10 +74,10 @@ TEST_F(FixtureTest, SingleFilesHaveTheAdvertisedStreams)
 {
     struct Case {
         QString path;
-        QString videoCodec;  // empty: no video stream
+        QString videoCodec; // empty: no video stream
         int width;
         int height;
-        QString audioCodec;  // empty: no audio stream
+        QString audioCodec; // empty: no audio stream
     };
     const Case cases[] = {
         {MediaFixtures::mp4(), QStringLiteral("h264"), 640, 360, QStringLiteral("aac")},
@@ -152,7 +152,7 @@ TEST_F(FixtureTest, YtDlpReadsEveryDirectFileType)
 {
     struct Case {
         QString url;
-        QString formatId;  // yt-dlp derives it from the Content-Type's subtype
+        QString formatId; // yt-dlp derives it from the Content-Type's subtype
         QString ext;
         bool audioOnly;
     };
@@ -169,9 +169,9 @@ TEST_F(FixtureTest, YtDlpReadsEveryDirectFileType)
     std::vector<std::thread> threads;
     for (qsizetype i = 0; i < cases.size(); ++i) {
         threads.emplace_back([&, i] {
-            const auto result = runTool(QStringLiteral("yt-dlp"),
-                                        {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"),
-                                         QStringLiteral("--dump-single-json"), cases[i].url});
+            const auto result =
+                runTool(QStringLiteral("yt-dlp"), {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"),
+                                                   QStringLiteral("--dump-single-json"), cases[i].url});
             results[i] = QJsonDocument::fromJson(result.standardOutput).object();
         });
     }
@@ -265,13 +265,13 @@ TEST_F(FixtureTest, YtDlpReadsAGeneratedPageWithSeveralSourcesAndTracks)
     using Source = MediaFixtures::Source;
     using Track = MediaFixtures::Track;
     server->addPage(QStringLiteral("/generated/watch.html"),
-                    MediaFixtures::htmlPage(QStringLiteral("Two <Sources> & more"),
-                                            {Source{QStringLiteral("/media/small.mp4"), QStringLiteral("video/mp4"), 180},
-                                             Source{QStringLiteral("/dash/manifest.mpd"),
-                                                    QStringLiteral("application/dash+xml"), 0}},
-                                            {Track{QStringLiteral("/media/captions.en.vtt")},
-                                             Track{QStringLiteral("/media/captions.en.vtt"), QStringLiteral("de"),
-                                                   QStringLiteral("Deutsch"), QStringLiteral("captions")}}));
+                    MediaFixtures::htmlPage(
+                        QStringLiteral("Two <Sources> & more"),
+                        {Source{QStringLiteral("/media/small.mp4"), QStringLiteral("video/mp4"), 180},
+                         Source{QStringLiteral("/dash/manifest.mpd"), QStringLiteral("application/dash+xml"), 0}},
+                        {Track{QStringLiteral("/media/captions.en.vtt")},
+                         Track{QStringLiteral("/media/captions.en.vtt"), QStringLiteral("de"),
+                               QStringLiteral("Deutsch"), QStringLiteral("captions")}}));
     const QJsonObject info = dumpJson(server->url(QStringLiteral("/generated/watch.html")));
     EXPECT_EQ(info.value(QStringLiteral("title")).toString(), QStringLiteral("Two <Sources> & more (1)"));
     QMap<QString, int> heights;
@@ -279,7 +279,7 @@ TEST_F(FixtureTest, YtDlpReadsAGeneratedPageWithSeveralSourcesAndTracks)
         heights.insert(value.toObject().value(QStringLiteral("format_id")).toString(),
                        value.toObject().value(QStringLiteral("height")).toInt());
     EXPECT_EQ(heights.value(QStringLiteral("180p")), 180);
-    EXPECT_EQ(heights.size(), 6);  // the labelled MP4 plus the five DASH formats
+    EXPECT_EQ(heights.size(), 6); // the labelled MP4 plus the five DASH formats
     EXPECT_EQ(info.value(QStringLiteral("subtitles")).toObject().keys(),
               (QStringList{QStringLiteral("de"), QStringLiteral("en")}));
 }
@@ -289,11 +289,11 @@ TEST_F(FixtureTest, YtDlpDownloadsThroughTheServer)
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     // Direct file in 50 kB ranges: every byte must come back as served.
-    const auto direct = runTool(QStringLiteral("yt-dlp"),
-                                {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"),
-                                 QStringLiteral("--no-progress"), QStringLiteral("--http-chunk-size"),
-                                 QStringLiteral("50K"), QStringLiteral("-o"), out.filePath(QStringLiteral("direct.%(ext)s")),
-                                 urls.mp4});
+    const auto direct =
+        runTool(QStringLiteral("yt-dlp"),
+                {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"), QStringLiteral("--no-progress"),
+                 QStringLiteral("--http-chunk-size"), QStringLiteral("50K"), QStringLiteral("-o"),
+                 out.filePath(QStringLiteral("direct.%(ext)s")), urls.mp4});
     ASSERT_TRUE(direct.succeeded()) << direct.standardError.toStdString();
     EXPECT_EQ(readFile(out.filePath(QStringLiteral("direct.mp4"))), readFile(MediaFixtures::mp4()));
     bool sawRange = false;
@@ -303,22 +303,23 @@ TEST_F(FixtureTest, YtDlpDownloadsThroughTheServer)
 
     // A transfer cut off half way is resumed with a Range request and still gives the same bytes.
     server->cutAfter(QStringLiteral("/media/small.mp4"), 20000);
-    const auto resumed = runTool(QStringLiteral("yt-dlp"),
-                                 {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"),
-                                  QStringLiteral("--no-progress"), QStringLiteral("-o"),
-                                  out.filePath(QStringLiteral("resumed.%(ext)s")), urls.smallMp4});
+    const auto resumed =
+        runTool(QStringLiteral("yt-dlp"),
+                {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"), QStringLiteral("--no-progress"),
+                 QStringLiteral("-o"), out.filePath(QStringLiteral("resumed.%(ext)s")), urls.smallMp4});
     ASSERT_TRUE(resumed.succeeded()) << resumed.standardError.toStdString();
     EXPECT_EQ(readFile(out.filePath(QStringLiteral("resumed.mp4"))), readFile(MediaFixtures::smallMp4()));
     EXPECT_GE(server->requestCount(QStringLiteral("/media/small.mp4")), 2);
 
     // DASH video + audio, merged by the real ffmpeg.
-    const auto dash = runTool(QStringLiteral("yt-dlp"),
-                              {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"),
-                               QStringLiteral("--no-progress"), QStringLiteral("-f"), QStringLiteral("1+3"),
-                               QStringLiteral("--merge-output-format"), QStringLiteral("mp4"), QStringLiteral("-o"),
-                               out.filePath(QStringLiteral("dash.%(ext)s")), urls.dash});
+    const auto dash =
+        runTool(QStringLiteral("yt-dlp"),
+                {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"), QStringLiteral("--no-progress"),
+                 QStringLiteral("-f"), QStringLiteral("1+3"), QStringLiteral("--merge-output-format"),
+                 QStringLiteral("mp4"), QStringLiteral("-o"), out.filePath(QStringLiteral("dash.%(ext)s")), urls.dash});
     ASSERT_TRUE(dash.succeeded()) << dash.standardError.toStdString();
-    const QJsonArray streams = probe(out.filePath(QStringLiteral("dash.mp4"))).value(QStringLiteral("streams")).toArray();
+    const QJsonArray streams =
+        probe(out.filePath(QStringLiteral("dash.mp4"))).value(QStringLiteral("streams")).toArray();
     QStringList codecs;
     for (const QJsonValue& stream : streams)
         codecs << stream.toObject().value(QStringLiteral("codec_name")).toString();
@@ -340,10 +341,10 @@ TEST_F(FixtureTest, YtDlpRetriesAfterAForbiddenFragmentAndReportsARefusedPage)
 
     server->requireCookie(QStringLiteral("/members/"), "SID", "yes");
     server->addPage(QStringLiteral("/members/watch.html"), "<html></html>");
-    const auto refused = runTool(QStringLiteral("yt-dlp"),
-                                 {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"),
-                                  QStringLiteral("--dump-single-json"),
-                                  server->url(QStringLiteral("/members/watch.html"))});
+    const auto refused =
+        runTool(QStringLiteral("yt-dlp"),
+                {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"),
+                 QStringLiteral("--dump-single-json"), server->url(QStringLiteral("/members/watch.html"))});
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_TRUE(refused.standardError.contains("HTTP Error 403")) << refused.standardError.toStdString();
 
@@ -353,13 +354,14 @@ TEST_F(FixtureTest, YtDlpRetriesAfterAForbiddenFragmentAndReportsARefusedPage)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\tSID\tyes\n");
     file.close();
-    server->addPage(QStringLiteral("/members/watch.html"),
-                    MediaFixtures::htmlPage(QStringLiteral("Members"), {{QStringLiteral("/media/clip.mp4"), {}, 0}}, {}));
-    const auto allowed = runTool(QStringLiteral("yt-dlp"),
-                                 {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"),
-                                  QStringLiteral("--cookies"), cookies, QStringLiteral("--dump-single-json"),
-                                  server->url(QStringLiteral("/members/watch.html"))});
+    server->addPage(
+        QStringLiteral("/members/watch.html"),
+        MediaFixtures::htmlPage(QStringLiteral("Members"), {{QStringLiteral("/media/clip.mp4"), {}, 0}}, {}));
+    const auto allowed =
+        runTool(QStringLiteral("yt-dlp"),
+                {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"), QStringLiteral("--cookies"),
+                 cookies, QStringLiteral("--dump-single-json"), server->url(QStringLiteral("/members/watch.html"))});
     EXPECT_TRUE(allowed.succeeded()) << allowed.standardError.toStdString();
 }
 
-}  // namespace
+} // namespace

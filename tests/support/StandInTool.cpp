@@ -54,10 +54,9 @@ void writeAtomically(const QString& path, const QByteArray& content, int mode)
     }
 }
 
-}  // namespace
+} // namespace
 
-StandInTool::StandInTool()
-    : m_dir(QDir::temp().filePath(QStringLiteral("VantleTestTools-XXXXXX")))
+StandInTool::StandInTool() : m_dir(QDir::temp().filePath(QStringLiteral("VantleTestTools-XXXXXX")))
 {
     if (!m_dir.isValid())
         throw std::runtime_error("StandInTool: cannot create a temporary tool folder");
@@ -112,8 +111,8 @@ QByteArray StandInTool::argumentLog() const
 
 QByteArray StandInTool::logArguments() const
 {
-    return "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> " + shellQuote(QFile::encodeName(argumentLogPath()))
-           + "\nprintf '%s\\n' -- >> " + shellQuote(QFile::encodeName(argumentLogPath())) + "\n";
+    return "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> " + shellQuote(QFile::encodeName(argumentLogPath())) +
+           "\nprintf '%s\\n' -- >> " + shellQuote(QFile::encodeName(argumentLogPath())) + "\n";
 }
 
-}  // namespace vantle::test
+} // namespace vantle::test

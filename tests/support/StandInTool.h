@@ -18,17 +18,18 @@ namespace vantle::test {
 // The folder and everything in it is removed when the object is destroyed.
 class StandInTool {
 public:
-    StandInTool();  // creates the folder; throws std::runtime_error when it cannot
+    StandInTool(); // creates the folder; throws std::runtime_error when it cannot
     ~StandInTool();
 
     StandInTool(const StandInTool&) = delete;
     StandInTool& operator=(const StandInTool&) = delete;
 
-    QString folder() const;  // absolute path of the tool folder
+    QString folder() const; // absolute path of the tool folder
 
     // Writes folder()/name as "#!/bin/sh" + "\n" + body and returns its absolute path. The body sees the
     // arguments as "$@"; e.g.
-    //   tools.addShellScript("yt-dlp", R"(echo "ERROR: [youtube] abc: Sign in to confirm you're not a bot" >&2; exit 1)");
+    //   tools.addShellScript("yt-dlp", R"(echo "ERROR: [youtube] abc: Sign in to confirm you're not a bot" >&2; exit
+    //   1)");
     QString addShellScript(const QString& name, const QByteArray& body);
     // Writes folder()/name as "#!/usr/bin/env python3" + "\n" + body.
     QString addPythonScript(const QString& name, const QByteArray& body);
@@ -50,4 +51,4 @@ private:
     QTemporaryDir m_dir;
 };
 
-}  // namespace vantle::test
+} // namespace vantle::test

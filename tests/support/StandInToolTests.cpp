@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
+using vantle::test::runTool;
 using vantle::test::StandInTool;
 using vantle::test::TestEnvironment;
-using vantle::test::runTool;
 
 namespace {
 
@@ -38,10 +38,12 @@ TEST(StandInToolTest, FixedOutputIsPassedThroughByteForByte)
 TEST(StandInToolTest, ShellAndPythonScriptsRun)
 {
     StandInTool tools;
-    const QString sh = tools.addShellScript(QStringLiteral("tool-sh"), R"(if [ "$1" = "--help" ]; then echo "  --js-runtimes RUNTIMES"; fi)");
+    const QString sh = tools.addShellScript(QStringLiteral("tool-sh"),
+                                            R"(if [ "$1" = "--help" ]; then echo "  --js-runtimes RUNTIMES"; fi)");
     EXPECT_EQ(runTool(sh, {QStringLiteral("--help")}).standardOutput, "  --js-runtimes RUNTIMES\n");
     EXPECT_EQ(runTool(sh, {}).standardOutput, "");
-    const QString py = tools.addPythonScript(QStringLiteral("tool-py"), "import sys\nprint(len(sys.argv) - 1)\nsys.exit(3)");
+    const QString py =
+        tools.addPythonScript(QStringLiteral("tool-py"), "import sys\nprint(len(sys.argv) - 1)\nsys.exit(3)");
     const auto result = runTool(py, {QStringLiteral("x"), QStringLiteral("y")});
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.standardOutput, "2\n");
@@ -90,4 +92,4 @@ TEST(TestEnvironmentTest, WaitUntilRunsTheEventLoop)
     EXPECT_FALSE(vantle::test::waitUntil([] { return false; }, 100));
 }
 
-}  // namespace
+} // namespace

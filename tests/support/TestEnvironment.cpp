@@ -24,7 +24,7 @@ QTemporaryDir* homeDir = nullptr;
 QString currentSettingsFile;
 std::atomic<int> settingsCounter{0};
 
-}  // namespace
+} // namespace
 
 void TestEnvironment::setUpProcess()
 {
@@ -99,7 +99,7 @@ int runTestMain(int& argc, char** argv, const ApplicationFactory& makeApplicatio
             makeApplication ? makeApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
         platform::SettingsStore::useFile(TestEnvironment::settingsFile());
         result = RUN_ALL_TESTS();
-        platform::SettingsStore::shared().sync();  // nothing left to write into the removed folder
+        platform::SettingsStore::shared().sync(); // nothing left to write into the removed folder
     }
     TestEnvironment::tearDownProcess();
     return result;
@@ -129,4 +129,4 @@ void processEventsFor(int milliseconds)
     }
 }
 
-}  // namespace vantle::test
+} // namespace vantle::test

@@ -23,8 +23,8 @@ namespace vantle::test {
 // that defines its own main() should call runTestMain().
 class TestEnvironment {
 public:
-    static QString home();          // absolute path of the temporary home folder
-    static QString settingsFile();  // the settings file the shared store currently uses
+    static QString home();         // absolute path of the temporary home folder
+    static QString settingsFile(); // the settings file the shared store currently uses
 
     // Points the shared settings store at a new, empty file (call it in SetUp() for a clean slate) and
     // returns the file's path.
@@ -49,4 +49,4 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
 // Runs the calling thread's event loop for about the given time.
 void processEventsFor(int milliseconds);
 
-}  // namespace vantle::test
+} // namespace vantle::test

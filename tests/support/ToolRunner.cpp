@@ -52,4 +52,4 @@ ToolResult runTool(const QString& program, const QStringList& arguments, int tim
     return result;
 }
 
-}  // namespace vantle::test
+} // namespace vantle::test

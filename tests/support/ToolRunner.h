@@ -26,4 +26,4 @@ QString findTool(const QString& name);
 ToolResult runTool(const QString& program, const QStringList& arguments, int timeoutMs = 120000,
                    const QString& workingFolder = {});
 
-}  // namespace vantle::test
+} // namespace vantle::test

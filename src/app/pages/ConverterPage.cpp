@@ -53,8 +53,8 @@ ConverterPage::ConverterPage(AppModel* model, QWidget* parent) : QWidget(parent)
     auto* header = new QWidget(columnWidget);
     auto* headerColumn = pagekit::column(header, 7);
     headerColumn->addWidget(pagekit::text(QStringLiteral("Convert video"),
-                                          pagekit::tracked(Theme::systemFont(28, QFont::DemiBold), -0.6),
-                                          Tone::primary, header));
+                                          pagekit::tracked(Theme::systemFont(28, QFont::DemiBold), -0.6), Tone::primary,
+                                          header));
     headerColumn->addWidget(pagekit::wrappingText(
         QStringLiteral("Choose a file and an output format. Compatible streams are copied for speed."),
         Theme::font(TextStyle::callout), Tone::secondary, header));
@@ -66,12 +66,12 @@ ConverterPage::ConverterPage(AppModel* model, QWidget* parent) : QWidget(parent)
     auto* empty = pagekit::column(m_empty, 18, QMargins(0, 95, 0, 95));
     empty->addWidget(pagekit::symbolTile(QStringLiteral("film.stack"), 42, QFont::Thin, 112, 25, m_empty), 0,
                      Qt::AlignHCenter);
-    QLabel* start = pagekit::text(QStringLiteral("Start with a video file"), Theme::font(TextStyle::title2, QFont::DemiBold),
-                                  Tone::primary, m_empty);
+    QLabel* start = pagekit::text(QStringLiteral("Start with a video file"),
+                                  Theme::font(TextStyle::title2, QFont::DemiBold), Tone::primary, m_empty);
     empty->addWidget(start, 0, Qt::AlignHCenter);
-    QLabel* hint = pagekit::wrappingText(
-        QStringLiteral("Choose a local video, or choose Convert on a completed download."),
-        Theme::font(TextStyle::callout), Tone::secondary, m_empty);
+    QLabel* hint =
+        pagekit::wrappingText(QStringLiteral("Choose a local video, or choose Convert on a completed download."),
+                              Theme::font(TextStyle::callout), Tone::secondary, m_empty);
     hint->setAlignment(Qt::AlignHCenter);
     empty->addWidget(hint);
     m_choose = new PrimaryButton(QStringLiteral("Choose a file…"), m_empty);
@@ -148,8 +148,8 @@ ConverterPage::ConverterPage(AppModel* model, QWidget* parent) : QWidget(parent)
     m_progressCard->setObjectName(QStringLiteral("converterProgressCard"));
     auto* progressHead = new QWidget(progressCard);
     auto* headRow = pagekit::row(progressHead, 6);
-    m_progressHeading = pagekit::text(QString(), Theme::font(TextStyle::callout, QFont::DemiBold), Tone::primary,
-                                      progressHead);
+    m_progressHeading =
+        pagekit::text(QString(), Theme::font(TextStyle::callout, QFont::DemiBold), Tone::primary, progressHead);
     m_progressHeading->setObjectName(QStringLiteral("converterMethod"));
     m_cancel = new SecondaryButton(QStringLiteral("Cancel"), progressHead);
     m_cancel->setObjectName(QStringLiteral("cancelConversion"));
@@ -172,10 +172,9 @@ ConverterPage::ConverterPage(AppModel* model, QWidget* parent) : QWidget(parent)
     QuietSurface* doneCard = pagekit::card(14, doneLayout, true, 12, QMargins(17, 17, 17, 17), columnWidget);
     m_completionCard = doneCard;
     m_completionCard->setObjectName(QStringLiteral("converterCompletionCard"));
-    doneLayout->addWidget(new pagekit::SymbolLabel(QStringLiteral("checkmark.circle"),
-                                                   QStringLiteral("Conversion complete"),
-                                                   Theme::font(TextStyle::callout, QFont::DemiBold), Tone::primary,
-                                                   doneCard));
+    doneLayout->addWidget(
+        new pagekit::SymbolLabel(QStringLiteral("checkmark.circle"), QStringLiteral("Conversion complete"),
+                                 Theme::font(TextStyle::callout, QFont::DemiBold), Tone::primary, doneCard));
     m_outputName = pagekit::wrappingText(QString(), Theme::font(TextStyle::callout), Tone::secondary, doneCard);
     m_outputName->setObjectName(QStringLiteral("converterOutputName"));
     m_outputName->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -200,11 +199,11 @@ ConverterPage::ConverterPage(AppModel* model, QWidget* parent) : QWidget(parent)
     stack->addWidget(m_errorCard);
     stack->addStretch(1);
 
-    for (auto signal : {&AppModel::converterInputChanged, &AppModel::converterInfoChanged,
-                        &AppModel::isInspectingConverterFileChanged, &AppModel::converterOutputDirectoryChanged,
-                        &AppModel::converterStatusChanged, &AppModel::converterOutputChanged,
-                        &AppModel::converterErrorChanged, &AppModel::deleteDownloadedSourceAfterConversionChanged,
-                        &AppModel::derivedValuesChanged})
+    for (auto signal :
+         {&AppModel::converterInputChanged, &AppModel::converterInfoChanged,
+          &AppModel::isInspectingConverterFileChanged, &AppModel::converterOutputDirectoryChanged,
+          &AppModel::converterStatusChanged, &AppModel::converterOutputChanged, &AppModel::converterErrorChanged,
+          &AppModel::deleteDownloadedSourceAfterConversionChanged, &AppModel::derivedValuesChanged})
         connect(m_model, signal, this, &ConverterPage::refresh);
     // Progress reports come many times a second: they touch the progress card only.
     for (auto signal : {&AppModel::converterFractionChanged, &AppModel::converterOutputBytesChanged,
@@ -217,7 +216,8 @@ QString ConverterPage::detailLine(const ConversionMediaInfo& info)
 {
     QStringList parts;
     if (info.width && info.height) {
-        parts << QString::number(qlonglong(*info.width)) + QStringLiteral(" × ") + QString::number(qlonglong(*info.height));
+        parts << QString::number(qlonglong(*info.width)) + QStringLiteral(" × ") +
+                     QString::number(qlonglong(*info.height));
         parts << QStringLiteral("·");
     }
     if (info.videoCodec && !info.videoCodec->isEmpty()) {
@@ -285,20 +285,62 @@ void ConverterPage::refreshProgress()
     m_written->setText(bytes ? ByteText::size(*bytes) + QStringLiteral(" written") : QString());
 }
 
-bool ConverterPage::showsEmptyState() const { return !m_empty->isHidden(); }
-bool ConverterPage::showsFileCard() const { return !m_fileCard->isHidden(); }
-bool ConverterPage::showsDestination() const { return !m_destination->isHidden(); }
-bool ConverterPage::showsTrashSwitch() const { return !m_trash->isHidden(); }
-bool ConverterPage::showsProgressCard() const { return !m_progressCard->isHidden(); }
-bool ConverterPage::showsCompletionCard() const { return !m_completionCard->isHidden(); }
-bool ConverterPage::showsErrorCard() const { return !m_errorCard->isHidden(); }
-QString ConverterPage::fileName() const { return m_fileName->fullText(); }
-QString ConverterPage::detailText() const { return m_detail->isHidden() ? QString() : m_detail->text(); }
-QString ConverterPage::progressHeading() const { return m_progressHeading->text(); }
-QString ConverterPage::writtenText() const { return m_written->isHidden() ? QString() : m_written->text(); }
-QString ConverterPage::completionFileName() const { return m_outputName->text(); }
-QString ConverterPage::errorText() const { return m_error->text(); }
-QString ConverterPage::destinationPath() const { return m_folder->fullText(); }
+bool ConverterPage::showsEmptyState() const
+{
+    return !m_empty->isHidden();
+}
+bool ConverterPage::showsFileCard() const
+{
+    return !m_fileCard->isHidden();
+}
+bool ConverterPage::showsDestination() const
+{
+    return !m_destination->isHidden();
+}
+bool ConverterPage::showsTrashSwitch() const
+{
+    return !m_trash->isHidden();
+}
+bool ConverterPage::showsProgressCard() const
+{
+    return !m_progressCard->isHidden();
+}
+bool ConverterPage::showsCompletionCard() const
+{
+    return !m_completionCard->isHidden();
+}
+bool ConverterPage::showsErrorCard() const
+{
+    return !m_errorCard->isHidden();
+}
+QString ConverterPage::fileName() const
+{
+    return m_fileName->fullText();
+}
+QString ConverterPage::detailText() const
+{
+    return m_detail->isHidden() ? QString() : m_detail->text();
+}
+QString ConverterPage::progressHeading() const
+{
+    return m_progressHeading->text();
+}
+QString ConverterPage::writtenText() const
+{
+    return m_written->isHidden() ? QString() : m_written->text();
+}
+QString ConverterPage::completionFileName() const
+{
+    return m_outputName->text();
+}
+QString ConverterPage::errorText() const
+{
+    return m_error->text();
+}
+QString ConverterPage::destinationPath() const
+{
+    return m_folder->fullText();
+}
 
 // ---- Options panel ----
 
@@ -308,7 +350,8 @@ ConverterOptions::ConverterOptions(AppModel* model, QWidget* parent) : QWidget(p
     auto* column = pagekit::column(this, 20);
     column->setAlignment(Qt::AlignTop);
     column->addWidget(pagekit::text(QStringLiteral("Output format"),
-                                    pagekit::tracked(Theme::systemFont(24, QFont::DemiBold), -0.4), Tone::primary, this));
+                                    pagekit::tracked(Theme::systemFont(24, QFont::DemiBold), -0.4), Tone::primary,
+                                    this));
     column->addWidget(pagekit::wrappingText(QStringLiteral("Choose the format for the converted file."),
                                             Theme::font(TextStyle::callout), Tone::secondary, this));
 
@@ -319,9 +362,9 @@ ConverterOptions::ConverterOptions(AppModel* model, QWidget* parent) : QWidget(p
         for (ConversionPreset preset : ConversionPresets::allCases()) {
             if (ConversionPresets::isAudioOnly(preset) != audioOnly)
                 continue;
-            auto* card = new ChoiceCard(ConversionPresets::title(preset), ConversionPresets::detail(preset),
-                                        std::nullopt, false, [this, preset] { m_model->setConverterPreset(preset); },
-                                        holder);
+            auto* card = new ChoiceCard(
+                ConversionPresets::title(preset), ConversionPresets::detail(preset), std::nullopt, false,
+                [this, preset] { m_model->setConverterPreset(preset); }, holder);
             card->setObjectName(QStringLiteral("preset:") + ConversionPresets::rawValue(preset));
             cards->addWidget(card);
             m_cards.insert(preset, card);
@@ -373,7 +416,7 @@ ConvertBar::ConvertBar(AppModel* model, QWidget* parent) : QWidget(parent), m_mo
 void ConvertBar::refresh()
 {
     const QString title = ConversionPresets::isAudioOnly(m_model->converterPreset()) ? QStringLiteral("Convert audio")
-                                                                                    : QStringLiteral("Convert video");
+                                                                                     : QStringLiteral("Convert video");
     m_button->setText(title);
     m_button->setAccessibleName(title);
     m_button->setEnabled(m_model->canConvert());

@@ -378,8 +378,8 @@ QWidget* DownloadPage::buildDestinationRow()
                       Qt::AlignVCenter);
     auto* texts = new QWidget(card);
     auto* textColumn = pagekit::column(texts, 2);
-    m_folderName = pagekit::wrappingText(QString(), Theme::font(TextStyle::callout, QFont::Medium), Tone::primary,
-                                         texts);
+    m_folderName =
+        pagekit::wrappingText(QString(), Theme::font(TextStyle::callout, QFont::Medium), Tone::primary, texts);
     m_folderName->setObjectName(QStringLiteral("folderName"));
     m_folderPath = new pagekit::MiddleElidedLabel(texts);
     m_folderPath->setObjectName(QStringLiteral("folderPath"));

@@ -27,9 +27,7 @@ std::function<void(const WorkspacePage&)> showPage(ContentView& view)
 
 void install(PageFactories& factories)
 {
-    factories.download = [](ContentView& view) -> QWidget* {
-        return new DownloadPage(view.model(), showPage(view));
-    };
+    factories.download = [](ContentView& view) -> QWidget* { return new DownloadPage(view.model(), showPage(view)); };
     factories.qualityContent = [](ContentView& view) -> QWidget* { return new QualityContent(view.model()); };
     factories.qualityBar = [](ContentView& view) -> QWidget* { return new DownloadBar(view.model()); };
     factories.converter = [](ContentView& view) -> QWidget* { return new ConverterPage(view.model()); };

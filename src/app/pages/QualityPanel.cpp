@@ -18,7 +18,8 @@ QualityContent::QualityContent(AppModel* model, QWidget* parent) : QWidget(paren
     auto* column = pagekit::column(this, 20);
     column->setAlignment(Qt::AlignTop);
     column->addWidget(pagekit::text(QStringLiteral("Quality"),
-                                    pagekit::tracked(Theme::systemFont(24, QFont::DemiBold), -0.4), Tone::primary, this));
+                                    pagekit::tracked(Theme::systemFont(24, QFont::DemiBold), -0.4), Tone::primary,
+                                    this));
 
     m_switch = new pagekit::SegmentedSwitch({QStringLiteral("Video"), QStringLiteral("Audio")},
                                             QStringLiteral("Download media type"), this);
@@ -40,8 +41,8 @@ QualityContent::QualityContent(AppModel* model, QWidget* parent) : QWidget(paren
     m_placeholderSymbol = new SymbolView(QStringLiteral("play.rectangle"), 22, m_placeholder);
     m_placeholderSymbol->setWeight(QFont::Light);
     m_placeholderSymbol->setTone(SymbolView::Tone::secondary);
-    m_placeholderTitle = pagekit::text(QString(), Theme::font(TextStyle::callout, QFont::DemiBold), Tone::primary,
-                                       m_placeholder);
+    m_placeholderTitle =
+        pagekit::text(QString(), Theme::font(TextStyle::callout, QFont::DemiBold), Tone::primary, m_placeholder);
     placeholder->addWidget(m_placeholderSymbol, 0, Qt::AlignLeft);
     placeholder->addWidget(m_placeholderTitle);
     placeholder->addWidget(pagekit::wrappingText(QStringLiteral("Analyze a link to choose what to save."),
@@ -52,8 +53,9 @@ QualityContent::QualityContent(AppModel* model, QWidget* parent) : QWidget(paren
     m_audio = new QWidget(this);
     m_audio->setObjectName(QStringLiteral("audioChoice"));
     auto* audio = pagekit::column(m_audio, 20);
-    m_mp3 = new ChoiceCard(QStringLiteral("MP3"), QStringLiteral("Audio only"), std::nullopt, true,
-                           [this] { m_model->useAudioOnly(); }, m_audio);
+    m_mp3 = new ChoiceCard(
+        QStringLiteral("MP3"), QStringLiteral("Audio only"), std::nullopt, true, [this] { m_model->useAudioOnly(); },
+        m_audio);
     m_mp3->setObjectName(QStringLiteral("mp3Choice"));
     audio->addWidget(m_mp3);
     audio->addWidget(pagekit::wrappingText(QStringLiteral("Save the soundtrack as an MP3 file."),

@@ -12,11 +12,11 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPropertyAnimation>
-#include <QVariantAnimation>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 using pagekit::Tone;
 
@@ -89,9 +89,8 @@ void animateEntry(QWidget* line, QVBoxLayout* lineLayout)
     slide->setStartValue(6);
     slide->setEndValue(0);
     slide->setEasingCurve(QEasingCurve::InOutQuad);
-    QObject::connect(slide, &QVariantAnimation::valueChanged, line, [lineLayout](const QVariant& value) {
-        lineLayout->setContentsMargins(0, value.toInt(), 0, 0);
-    });
+    QObject::connect(slide, &QVariantAnimation::valueChanged, line,
+                     [lineLayout](const QVariant& value) { lineLayout->setContentsMargins(0, value.toInt(), 0, 0); });
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -327,11 +326,8 @@ void QueueSection::rebuild()
         for (const DownloadJob& job : groups[g]) {
             const QUuid id = job.id;
             JobLine::Actions actions{
-                [this, id] { cancelJob(id); },
-                [this, id] { retryJob(id); },
-                [this, id] { revealJob(id); },
-                [this, id] { convertJob(id); },
-                [this] { openSessionSettings(); },
+                [this, id] { cancelJob(id); },  [this, id] { retryJob(id); },      [this, id] { revealJob(id); },
+                [this, id] { convertJob(id); }, [this] { openSessionSettings(); },
             };
             auto* line = new JobLine(job, busy, std::move(actions));
             m_list->addWidget(line);

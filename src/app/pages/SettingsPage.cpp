@@ -106,8 +106,8 @@ SettingsPage::SettingsPage(AppModel* model, AppUpdateController* updates, ShowPa
 
     auto* appearanceRow = new QWidget(generalCard);
     auto* appearanceLayout = pagekit::row(appearanceRow, 8);
-    appearanceLayout->addWidget(symbolTitle(QStringLiteral("circle.lefthalf.filled"), QStringLiteral("Appearance"),
-                                            appearanceRow));
+    appearanceLayout->addWidget(
+        symbolTitle(QStringLiteral("circle.lefthalf.filled"), QStringLiteral("Appearance"), appearanceRow));
     appearanceLayout->addStretch(1);
     m_appearance = new pagekit::SegmentedSwitch({QStringLiteral("Light"), QStringLiteral("Dark")},
                                                 QStringLiteral("Appearance"), appearanceRow);
@@ -265,8 +265,8 @@ void SettingsPage::setPermissionsView(QWidget* view)
 {
     pagekit::clear(m_permissions);
     // The card's title stays; clear() took it too, so put it back first.
-    m_permissions->addWidget(pagekit::text(QStringLiteral("Permissions"),
-                                           Theme::font(TextStyle::callout, QFont::DemiBold), Tone::primary));
+    m_permissions->addWidget(
+        pagekit::text(QStringLiteral("Permissions"), Theme::font(TextStyle::callout, QFont::DemiBold), Tone::primary));
     m_permissions->addWidget(view);
 }
 
@@ -339,10 +339,12 @@ void SettingsPage::showWelcome()
     sheet->setFixedSize(600, 610);
     auto* layout = pagekit::column(sheet, 0);
     QPointer<QDialog> guard(sheet);
-    layout->addWidget(new OnboardingView([guard] {
-        if (guard)
-            guard->close();
-    }, sheet));
+    layout->addWidget(new OnboardingView(
+        [guard] {
+            if (guard)
+                guard->close();
+        },
+        sheet));
     m_welcome = sheet;
     sheet->open();
 }
@@ -388,8 +390,8 @@ AboutPanel::AboutPanel(AppUpdateController* updates, QWidget* parent) : QWidget(
     }
     auto* names = new QWidget(this);
     auto* namesColumn = pagekit::column(names, 6);
-    namesColumn->addWidget(pagekit::text(QStringLiteral("Vantle"), Theme::systemFont(26, QFont::DemiBold),
-                                         Tone::primary, names));
+    namesColumn->addWidget(
+        pagekit::text(QStringLiteral("Vantle"), Theme::systemFont(26, QFont::DemiBold), Tone::primary, names));
     m_version = pagekit::text(updates ? updates->versionLabel() : QString(), Theme::font(TextStyle::caption),
                               Tone::secondary, names);
     m_version->setObjectName(QStringLiteral("aboutVersion"));

@@ -64,8 +64,8 @@ protected:
 TEST_F(ConverterPageTest, DetailLineDropsMissingParts)
 {
     ConversionMediaInfo full = videoInfo();
-    EXPECT_EQ(ConverterPage::detailLine(full), QStringLiteral("1920 × 1080 · H264 · ") + ByteText::size(24'300'000) +
-                                                   QStringLiteral(" · 3:12"));
+    EXPECT_EQ(ConverterPage::detailLine(full),
+              QStringLiteral("1920 × 1080 · H264 · ") + ByteText::size(24'300'000) + QStringLiteral(" · 3:12"));
     ConversionMediaInfo noHeight = full;
     noHeight.height.reset();
     EXPECT_EQ(ConverterPage::detailLine(noHeight),
@@ -173,7 +173,8 @@ TEST_F(ConverterPageTest, ErrorCardShowsTheModelsMessage)
     const int before = engine->inspectionCount();
     model->prepareConversion(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("broken.mp4"))));
     ASSERT_TRUE(engine->waitForInspections(before + 1));
-    engine->failInspection(before, DownloadError::commandFailed(QStringLiteral("This file does not contain readable media.")));
+    engine->failInspection(before,
+                           DownloadError::commandFailed(QStringLiteral("This file does not contain readable media.")));
     ASSERT_TRUE(waitUntil([&] { return model->converterError().has_value(); }));
     EXPECT_TRUE(page->showsErrorCard());
     EXPECT_EQ(page->errorText(), *model->converterError());

@@ -39,8 +39,7 @@ protected:
         AccessibilitySettings::shared().clearForced();
     }
 
-    template <typename T>
-    T* find(const char* name) const
+    template <typename T> T* find(const char* name) const
     {
         T* widget = page->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(widget, nullptr) << name;
@@ -50,8 +49,8 @@ protected:
 
     VideoInfo video() const
     {
-        VideoInfo info = modeltest::video(QStringLiteral("A video"), {modeltest::format(QStringLiteral("22"), 720, 1000)},
-                                          {});
+        VideoInfo info =
+            modeltest::video(QStringLiteral("A video"), {modeltest::format(QStringLiteral("22"), 720, 1000)}, {});
         info.site = QStringLiteral("youtube");
         return info;
     }
@@ -162,8 +161,9 @@ TEST_F(DownloadPageTest, ElapsedTextCountsWholeSecondsFromTheStart)
                           {61'000, "Getting video details… · 61s"},
                           {-30'000, "Getting video details… · 0s"}};
     for (const Case& c : cases)
-        EXPECT_EQ(DownloadPage::elapsedText(QStringLiteral("Getting video details…"), start, start.addMSecs(c.offsetMs)),
-                  QString::fromUtf8(c.expected))
+        EXPECT_EQ(
+            DownloadPage::elapsedText(QStringLiteral("Getting video details…"), start, start.addMSecs(c.offsetMs)),
+            QString::fromUtf8(c.expected))
             << c.offsetMs;
     EXPECT_EQ(DownloadPage::elapsedText(QStringLiteral("M"), QDateTime(), start), QStringLiteral("M · 0s"));
 
@@ -223,6 +223,7 @@ TEST_F(DownloadPageTest, ManageRecipesOpensTheRecipesPage)
 TEST_F(DownloadPageTest, EveryControlHasAnAccessibleName)
 {
     for (QAbstractButton* button : page->findChildren<QAbstractButton*>())
-        EXPECT_FALSE(button->accessibleName().isEmpty() && button->text().isEmpty()) << qPrintable(button->objectName());
+        EXPECT_FALSE(button->accessibleName().isEmpty() && button->text().isEmpty())
+            << qPrintable(button->objectName());
     EXPECT_EQ(page->linkField()->editor()->accessibleName(), QStringLiteral("Video link"));
 }

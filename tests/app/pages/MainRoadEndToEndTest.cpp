@@ -15,8 +15,8 @@
 #include "app/pages/QueueSection.h"
 #include "engine/ConversionPreset.h"
 #include "model/AppModel.h"
-#include "platform/SettingsStore.h"
 #include "platform/MainThread.h"
+#include "platform/SettingsStore.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
@@ -25,20 +25,20 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,8 +64,8 @@ int startXvfb()
     if (child == 0) {
         ::close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                "1280x800x24", static_cast<char*>(nullptr));
+        ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x800x24",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -135,8 +135,7 @@ private:
     qint64 m_steady = 0;
 };
 
-template <typename T>
-T* waitForChild(QWidget* root, const QString& name, int timeoutMs = 20000)
+template <typename T> T* waitForChild(QWidget* root, const QString& name, int timeoutMs = 20000)
 {
     T* found = nullptr;
     waitUntil([&] { return (found = root->findChild<T*>(name)) != nullptr && found->isVisible(); }, timeoutMs);
@@ -163,10 +162,10 @@ TEST(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
 
     LoopbackHttpServer server;
     server.addFolder(QStringLiteral("/dash/"), MediaFixtures::dashFolder());
-    server.addPage(QStringLiteral("/dash/page.html"),
-                   MediaFixtures::htmlPage(QStringLiteral("Loopback Dash"),
-                                           {{QStringLiteral("manifest.mpd"), QStringLiteral("application/dash+xml"), 0}},
-                                           {}));
+    server.addPage(
+        QStringLiteral("/dash/page.html"),
+        MediaFixtures::htmlPage(QStringLiteral("Loopback Dash"),
+                                {{QStringLiteral("manifest.mpd"), QStringLiteral("application/dash+xml"), 0}}, {}));
 
     std::printf("window platform: %s\n", qPrintable(QGuiApplication::platformName()));
     {
@@ -186,7 +185,8 @@ TEST(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
             QTest::keyClicks(field->editor(), server.url(QStringLiteral("/dash/page.html")));
         ASSERT_EQ(app.model()->linkText().trimmed(), server.url(QStringLiteral("/dash/page.html")));
         clickOn(window->findChild<PrimaryButton*>(QStringLiteral("analyzeButton")));
-        ASSERT_TRUE(waitUntil([&] { return app.model()->video().has_value() || app.model()->analysisError(); }, 120000));
+        ASSERT_TRUE(
+            waitUntil([&] { return app.model()->video().has_value() || app.model()->analysisError(); }, 120000));
         ASSERT_FALSE(app.model()->analysisError()) << qPrintable(*app.model()->analysisError());
 
         // Choose the smallest quality in the panel, then Download.
@@ -217,7 +217,8 @@ TEST(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
                     "%.1f ms)\n",
                     downloadStalls.longestMs(), downloadStalls.longestAtMs(), downloadStalls.runMs(),
                     downloadStalls.steadyMs());
-        ::testing::Test::RecordProperty("downloadStallMs", QString::number(downloadStalls.longestMs(), 'f', 1).toStdString());
+        ::testing::Test::RecordProperty("downloadStallMs",
+                                        QString::number(downloadStalls.longestMs(), 'f', 1).toStdString());
         EXPECT_TRUE(QFileInfo::exists(downloaded)) << qPrintable(downloaded);
 
         // Convert from the queue line, choose MKV, Convert, wait for "Conversion complete".
@@ -231,7 +232,7 @@ TEST(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
         ASSERT_TRUE(waitUntil([&] { return app.model()->canConvert() || app.model()->converterError(); }, 60000));
         ASSERT_FALSE(app.model()->converterError()) << qPrintable(*app.model()->converterError());
         auto* mkv = window->findChild<ChoiceCard*>(QStringLiteral("preset:") +
-                                                    ConversionPresets::rawValue(ConversionPreset::mkvOriginal));
+                                                   ConversionPresets::rawValue(ConversionPreset::mkvOriginal));
         clickOn(mkv);
         ASSERT_EQ(app.model()->converterPreset(), ConversionPreset::mkvOriginal);
         StallProbe conversionStalls;

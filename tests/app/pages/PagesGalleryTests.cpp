@@ -59,7 +59,8 @@ TEST_F(PagesGalleryTest, PagesLightAndDarkEmptyAndLoaded)
 
     // Loaded: an analysed video, a finished, a failed, a running and a queued download, a converting file.
     VideoInfo info = sampleVideo();
-    info.title = QStringLiteral("Morning light over the harbour — a long title that needs two lines to be read in full");
+    info.title =
+        QStringLiteral("Morning light over the harbour — a long title that needs two lines to be read in full");
     engine->setAnalysisResult(info);
     m->setLinkText(queuetest::youtubeLink().toString());
     m->analyze(false);

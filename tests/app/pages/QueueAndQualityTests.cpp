@@ -87,8 +87,8 @@ TEST_F(QualityPanelTest, ContentFollowsTheVideoAndTheMediaType)
         EXPECT_TRUE(name.endsWith(QStringLiteral(" · H.264"))) << qPrintable(name);
     }
     // 1080p pairs an exact video size with an exact audio size; 720p carries its own audio.
-    EXPECT_TRUE(content->qualityCards().at(0)->accessibleName().contains(
-        formats.at(0).displayedSourceSize()->previewLabel()));
+    EXPECT_TRUE(
+        content->qualityCards().at(0)->accessibleName().contains(formats.at(0).displayedSourceSize()->previewLabel()));
     EXPECT_EQ(content->estimateNote(), QString()) << "all sizes are exact";
 
     // Choosing a card selects its format; the note speaks of the selected one.
@@ -124,10 +124,12 @@ TEST_F(QualityPanelTest, UnknownAndEstimatedSizesAndNoMatchingFormat)
     const QList<VideoFormat> formats = model->availableDownloadFormats();
     ASSERT_EQ(formats.size(), 2);
     EXPECT_TRUE(content->qualityCards().at(0)->accessibleName().contains(QStringLiteral("Estimated")));
-    EXPECT_TRUE(content->qualityCards().at(1)->accessibleName().contains(QStringLiteral("Size shown during download · ")));
+    EXPECT_TRUE(
+        content->qualityCards().at(1)->accessibleName().contains(QStringLiteral("Size shown during download · ")));
     EXPECT_EQ(content->estimateNote(), QStringLiteral("File sizes are estimates and may change after saving."));
     model->setSelectedFormatID(formats.at(1).id);
-    EXPECT_EQ(content->formatNote(), QStringLiteral("Original quality. Convert after downloading for any player playback."));
+    EXPECT_EQ(content->formatNote(),
+              QStringLiteral("Original quality. Convert after downloading for any player playback."));
 
     // A recipe that no format fits: the no-match label and no cards.
     DownloadRecipe recipe;
@@ -210,8 +212,8 @@ TEST_F(QueueSectionTest, GroupsJobsAndBindsRowActionsById)
         model->enqueueDownload();
     ASSERT_EQ(model->jobs().size(), 4);
     EXPECT_EQ(page->headingSubtitle(), QStringLiteral("Add a link while your downloads continue."));
-    EXPECT_EQ(queue()->shownItems(),
-              (QStringList{QStringLiteral("IN PROGRESS"), item(0), QStringLiteral("QUEUED"), item(1), item(2), item(3)}));
+    EXPECT_EQ(queue()->shownItems(), (QStringList{QStringLiteral("IN PROGRESS"), item(0), QStringLiteral("QUEUED"),
+                                                  item(1), item(2), item(3)}));
 
     // First finishes with a file, second fails, third runs, fourth is cancelled while queued.
     const QString file = m_dir.filePath(QStringLiteral("first.mp4"));
@@ -222,8 +224,8 @@ TEST_F(QueueSectionTest, GroupsJobsAndBindsRowActionsById)
     queue()->line(jobAt(3))->actionButton()->click();
     EXPECT_EQ(statusOf(jobAt(3)), DownloadStatus::cancelled);
 
-    EXPECT_EQ(queue()->shownItems(),
-              (QStringList{QStringLiteral("IN PROGRESS"), item(2), QStringLiteral("RECENT"), item(3), item(1), item(0)}));
+    EXPECT_EQ(queue()->shownItems(), (QStringList{QStringLiteral("IN PROGRESS"), item(2), QStringLiteral("RECENT"),
+                                                  item(3), item(1), item(0)}));
     EXPECT_EQ(queue()->countText(), QStringLiteral("4"));
     EXPECT_EQ(queue()->line(jobAt(0))->actionTitle(), QStringLiteral("Show"));
     EXPECT_EQ(queue()->line(jobAt(1))->actionTitle(), QStringLiteral("Retry"));
