@@ -1,8 +1,10 @@
+#include "app/AppResources.h"
 #include "app/VantleApp.h"
 #include "app/pages/MainWindowPages.h"
 #include "ui/AccessibilitySettings.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -10,6 +12,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vantle"));
     QApplication::setOrganizationName(QStringLiteral("Vantle"));
     QApplication::setOrganizationDomain(QStringLiteral("com.local.Vantle"));
+    // The installed desktop entry's name (cmake/Packaging.cmake): window managers and Wayland compositors
+    // match the window to its launcher entry and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VANTLE_APP_ID));
+    const std::optional<QPixmap>& logo = appresources::logo();
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(VANTLE_APP_ID), logo ? QIcon(*logo) : QIcon()));
     AccessibilitySettings::shared().watchDesktop();
     mainwindowpages::installDesktopWorkspace();
 
