@@ -206,7 +206,15 @@ VideoToolCommand compress(const VideoToolContext& context)
         return command;
     }
 
-    QStringList software = prefix + softwareVideo(plan, options, false) + audio;
+    QStringList softwareVideoList = softwareVideo(plan, options, false);
+    if (options.usesTargetSize && plan.encoder != CompressionEncoder::mpeg4 &&
+        plan.encoder != CompressionEncoder::vp9) {
+        // A size the user asked for is a cap: one pass of average bit rate alone overshoots short or
+        // busy clips by far (twice the size on a few seconds of grain), a rate buffer keeps it close.
+        const QString rate = QString::number(plan.videoBitRate);
+        softwareVideoList << text("-maxrate") << rate << text("-bufsize") << rate;
+    }
+    QStringList software = prefix + softwareVideoList + audio;
     software << command.outputLocation;
 
     std::optional<HardwareEncoderProfile> hardware;
