@@ -145,6 +145,13 @@ QString shortAudio()
                                                  QStringList{QStringLiteral("-c:a"), QStringLiteral("aac")});
 }
 
+QString rawH264()
+{
+    return make(QStringLiteral("raw.h264"), lavfi(QStringLiteral("testsrc2=s=160x90:r=25:d=1"), {}) +
+                                                QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                                                            QStringLiteral("-f"), QStringLiteral("h264")});
+}
+
 QString streamEntry(const QString& file, const QString& stream, const QString& entry)
 {
     const auto result = vantle::test::runTool(

@@ -31,6 +31,7 @@ QString blackClip();      // 320x180 black, 3 s, AAC
 QString quietClip();      // 320x180, 4 s, sine at −30 dB
 QString noiseClip();      // 320x180, 3 s, pink noise
 QString shortAudio();     // 1 s AAC in .m4a
+QString rawH264();        // 160x90, 1 s raw H.264 stream: ffprobe reports no duration
 
 // What ffprobe says about one stream entry ("a:0", "sample_rate"); empty when absent.
 QString streamEntry(const QString& file, const QString& stream, const QString& entry);

@@ -103,6 +103,17 @@ TEST_F(VideoToolsServiceTest, ProgressRisesToOneAndTheNamedOutputAppears)
     EXPECT_TRUE(toolFolders(m_temp).isEmpty());
 }
 
+TEST_F(VideoToolsServiceTest, UnknownDurationReportsIndeterminateUntilTheEnd)
+{
+    const Observed observed = runToEnd(requestFor(VideoTool::removeAudio, rawH264(), m_destination));
+    ASSERT_TRUE(observed.result->succeeded()) << observed.result->message().toStdString();
+    ASSERT_EQ(observed.progress.size(), 2);
+    EXPECT_FALSE(observed.progress.first().first.has_value());
+    EXPECT_FALSE(observed.progress.first().second.has_value());
+    EXPECT_EQ(observed.progress.last().first, 1.0);
+    EXPECT_EQ(QFileInfo(observed.result->files.value(0)).fileName(), "raw - Muted.mp4");
+}
+
 TEST_F(VideoToolsServiceTest, FailureGivesFfmpegsSpecificMessageAndLeavesNothing)
 {
     const QString garbage = QDir(m_root).absoluteFilePath("broken.srt");
