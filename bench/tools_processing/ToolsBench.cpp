@@ -71,8 +71,8 @@ void runFFmpeg(const QStringList& arguments)
         throw std::runtime_error("ffmpeg failed: " + output.first.toStdString());
 }
 
-// A clip made once and kept: picture source, size, and a near-lossless H.264 encode (a large file, so
-// that any sensible target lies well below it), with a tone.
+// A clip made once and kept: the picture source (with %1 for its length), and a near-lossless H.264 encode (a large
+// file, so that any sensible target lies well below it), with a tone.
 QString clip(const QString& name, const QString& picture)
 {
     const int seconds = envInt("VANTLE_BENCH_SECONDS", 20);
@@ -81,7 +81,7 @@ QString clip(const QString& name, const QString& picture)
         return path;
     const QString temporary = path + QStringLiteral(".part.mp4");
     runFFmpeg({"-y",   "-nostdin", "-loglevel", "error",
-               "-f",   "lavfi",    "-i",        QStringLiteral("%1:d=%2").arg(picture).arg(seconds),
+               "-f",   "lavfi",    "-i",        QString(picture).arg(seconds),
                "-f",   "lavfi",    "-i",        QStringLiteral("sine=f=440:d=%1").arg(seconds),
                "-c:v", "libx264",  "-preset",   "ultrafast",
                "-crf", "8",        "-pix_fmt",  "yuv420p",
@@ -92,17 +92,17 @@ QString clip(const QString& name, const QString& picture)
 
 QString quietClip()
 {
-    return clip(QStringLiteral("quiet"), QStringLiteral("testsrc2=s=640x360:r=25"));
+    return clip(QStringLiteral("quiet"), QStringLiteral("testsrc2=s=640x360:r=25:d=%1"));
 }
 
 QString noisyClip()
 {
-    return clip(QStringLiteral("noisy"), QStringLiteral("testsrc2=s=640x360:r=25,noise=alls=30:allf=t"));
+    return clip(QStringLiteral("noisy"), QStringLiteral("testsrc2=s=640x360:r=25:d=%1,noise=alls=30:allf=t"));
 }
 
 QString portraitClip()
 {
-    return clip(QStringLiteral("portrait"), QStringLiteral("testsrc2=s=360x640:r=25,noise=alls=15:allf=t"));
+    return clip(QStringLiteral("portrait"), QStringLiteral("testsrc2=s=360x640:r=25:d=%1,noise=alls=15:allf=t"));
 }
 
 // One run through the service, waited for on this (the main) thread. Returns the outputs.
