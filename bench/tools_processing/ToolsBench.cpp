@@ -22,9 +22,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -105,17 +105,18 @@ QString portraitClip()
     return clip(QStringLiteral("portrait"), QStringLiteral("testsrc2=s=360x640:r=25:d=%1,noise=alls=15:allf=t"));
 }
 
-// One run through the service, waited for on this (the main) thread. Returns the outputs.
+// One run through the service, waited for on this (the main) thread's event loop, which sleeps until the
+// result arrives (a polling loop would take a core from ffmpeg). Returns the outputs.
 QStringList runTool(const VideoToolRequest& request)
 {
     std::optional<VideoToolResult> result;
     QObject receiver;
-    VideoToolsService::run(request, &receiver, {}, {}, [&](const VideoToolResult& r) { result = r; });
-    while (!result) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!result)
-            QThread::usleep(500);
-    }
+    QEventLoop loop;
+    VideoToolsService::run(request, &receiver, {}, {}, [&](const VideoToolResult& r) {
+        result = r;
+        loop.quit();
+    });
+    loop.exec();
     if (!result->succeeded())
         throw std::runtime_error(result->message().toStdString());
     return result->files;
@@ -142,8 +143,9 @@ void BM_CompressToTarget(benchmark::State& state, QString (*makeClip)())
 {
     const QString source = makeClip();
     const double sourceMegabytes = double(QFileInfo(source).size()) / 1e6;
-    // A third of the source, never under the 1 MB the tool accepts.
-    const double target = std::max(1.0, std::floor(sourceMegabytes / 3 * 10) / 10);
+    // What a user would ask of such a clip: about 1.5 Mbit/s of video beside 96 kbit/s of audio.
+    const double seconds = ConversionService::inspect(source).duration.value_or(1);
+    const double target = std::max(1.0, std::round((1500000.0 + 96000) * 1.02 * seconds / 8 / 1e5) / 10);
     double twoPass = 0;
     double onePass = 0;
     for (auto _ : state) {
