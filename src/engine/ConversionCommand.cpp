@@ -281,11 +281,20 @@ QString uniqueOutput(const QString& source, ConversionPreset preset, const QStri
     }
 }
 
-ConversionProgressParser::ConversionProgressParser(std::optional<double> duration) : m_duration(duration) {}
+ConversionProgressParser::ConversionProgressParser(std::optional<double> duration, int keptMessages)
+    : m_duration(duration), m_keptMessages(keptMessages)
+{
+}
 
 std::optional<double> ConversionProgressParser::parseTime(const QString& text)
 {
-    const QStringList pieces = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    // ffmpeg writes a time before the start as "-00:00:07.119000": the sign belongs to the whole time,
+    // not to the hours alone.
+    QString magnitude = text.trimmed();
+    const bool negative = magnitude.startsWith(QLatin1Char('-'));
+    if (negative)
+        magnitude.remove(0, 1);
+    const QStringList pieces = magnitude.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     if (pieces.size() != 3)
         return std::nullopt;
     double parts[3];
@@ -295,7 +304,8 @@ std::optional<double> ConversionProgressParser::parseTime(const QString& text)
         if (!ok)
             return std::nullopt;
     }
-    return parts[0] * 3600 + parts[1] * 60 + parts[2];
+    const double seconds = parts[0] * 3600 + parts[1] * 60 + parts[2];
+    return negative ? -seconds : seconds;
 }
 
 std::optional<ConversionProgressUpdate> ConversionProgressParser::consume(const QByteArray& rawLine)
@@ -322,7 +332,7 @@ std::optional<ConversionProgressUpdate> ConversionProgressParser::consume(const 
     }
     if (!line.contains(QLatin1Char('='))) {
         m_messages.append(line);
-        if (m_messages.size() > 8)
+        while (m_messages.size() > m_keptMessages)
             m_messages.removeFirst();
     }
     return std::nullopt;

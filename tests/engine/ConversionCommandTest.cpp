@@ -296,7 +296,10 @@ TEST(ConversionProgressParser, Table)
         {"total_size=1048576", false, 0, std::nullopt},
         {"out_time=00:00:15.000000\r", true, 0.25, 1048576},
         {"out_time=-577014:32:22.771719", true, 0.0, 1048576}, // ffmpeg's negative start
-        {"out_time=00:01:00.000000", true, 0.99, 1048576},     // never 1 while running
+        {"out_time=-00:00:07.119000", true, 0.0, 1048576},     // the sign covers the whole time
+        {"out_time=-00:00:30.000000", true, 0.0, 1048576},
+        {"out_time=00:-01:00.000000", true, 0.0, 1048576},
+        {"out_time=00:01:00.000000", true, 0.99, 1048576}, // never 1 while running
         {"out_time=01:00:00.000000", true, 0.99, 1048576},
         {"total_size=N/A", false, 0, std::nullopt},
         {"out_time=00:00:06.000000", true, 0.1, std::nullopt},

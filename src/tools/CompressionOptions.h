@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The compress tool's settings, as the options column sets them, and the choices they are made of.
+
+// Quality levels, highest first.
+enum class CompressionQuality { veryHigh, high, standard, medium, low, veryLow };
+
+// Output containers.
+enum class CompressionFormat { sameAsInput, mp4, mkv, avi, mov, flv, webm };
+
+// The wanted video codec, for containers that allow a choice.
+enum class CompressionCodec { h264, hevc };
+
+// The video encoder family the planner chose.
+enum class CompressionEncoder { h264, hevc, mpeg4, vp9 };
+
+namespace compressionquality {
+const QList<CompressionQuality>& allCases();
+QString rawValue(CompressionQuality quality); // "Very High Quality" … "Very Low Quality"; "Default"
+QString detail(CompressionQuality quality);
+double bitrateFactor(CompressionQuality quality);
+} // namespace compressionquality
+
+namespace compressionformat {
+const QList<CompressionFormat>& allCases();
+QString rawValue(CompressionFormat format); // "Same as input", "MP4", "MKV", "AVI", "MOV", "FLV", "WebM"
+// The output extension: the source's own (lower-cased) for sameAsInput when it is one of mp4, m4v, mkv,
+// avi, mov, flv, webm; the format's name lower-cased otherwise. Throws DownloadError::commandFailed
+// for a source extension that cannot be kept.
+QString fileExtension(CompressionFormat format, const QString& sourceExtension);
+} // namespace compressionformat
+
+namespace compressioncodec {
+const QList<CompressionCodec>& allCases();
+QString rawValue(CompressionCodec codec); // "H.264", "HEVC"
+} // namespace compressioncodec
+
+struct CompressionOptions {
+    QString goal = QStringLiteral("Balanced"); // "Fast", "Balanced" or "Smaller file"
+    CompressionQuality quality = CompressionQuality::standard;
+    QString resolution = QStringLiteral("Original"); // "Original", "2160p", "1440p", "1080p", "720p", "480p"
+    CompressionFormat format = CompressionFormat::sameAsInput;
+    CompressionCodec codec = CompressionCodec::h264;
+    QString sourceExtension;                      // path extension of the first input, as found
+    QString audio = QStringLiteral("Keep audio"); // "Keep audio", "Compress audio" or "Remove audio"
+    bool usesTargetSize = false;
+    QString targetSizeText; // megabytes as typed
+    bool accurateSize = false;
+
+    bool operator==(const CompressionOptions&) const = default;
+};

@@ -1,0 +1,251 @@
+#include "tools/CompressionPlan.h"
+
+#include "engine/DownloadError.h"
+#include "tools/NumberText.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+struct QualityText {
+    const char* rawValue;
+    const char* detail;
+    double factor;
+};
+
+constexpr std::array<QualityText, 6> kQualities{{
+    {"Very High Quality", "Closest to the source, very large file size", 1.1},
+    {"High Quality", "More detail with a relatively larger file size", 0.85},
+    {"Default", "Balanced quality and file size", 0.58},
+    {"Medium Quality", "Moderate quality with a smaller file size", 0.42},
+    {"Low Quality", "Lower quality with a significantly smaller file size", 0.28},
+    {"Very Low Quality", "Lowest quality with the smallest file size", 0.16},
+}};
+
+constexpr std::array<const char*, 7> kFormats{{"Same as input", "MP4", "MKV", "AVI", "MOV", "FLV", "WebM"}};
+
+constexpr double kMinimumVideoRate = 150000;
+constexpr double kLargestRate = 4611686018427387904.0; // 2^62
+
+qint64 roundedLimited(double value)
+{
+    return static_cast<qint64>(std::round(std::min(value, kLargestRate)));
+}
+
+} // namespace
+
+namespace compressionquality {
+
+const QList<CompressionQuality>& allCases()
+{
+    static const QList<CompressionQuality> all{CompressionQuality::veryHigh, CompressionQuality::high,
+                                               CompressionQuality::standard, CompressionQuality::medium,
+                                               CompressionQuality::low,      CompressionQuality::veryLow};
+    return all;
+}
+
+QString rawValue(CompressionQuality quality)
+{
+    return QString::fromUtf8(kQualities[size_t(quality)].rawValue);
+}
+
+QString detail(CompressionQuality quality)
+{
+    return QString::fromUtf8(kQualities[size_t(quality)].detail);
+}
+
+double bitrateFactor(CompressionQuality quality)
+{
+    return kQualities[size_t(quality)].factor;
+}
+
+} // namespace compressionquality
+
+namespace compressionformat {
+
+const QList<CompressionFormat>& allCases()
+{
+    static const QList<CompressionFormat> all{
+        CompressionFormat::sameAsInput, CompressionFormat::mp4, CompressionFormat::mkv, CompressionFormat::avi,
+        CompressionFormat::mov,         CompressionFormat::flv, CompressionFormat::webm};
+    return all;
+}
+
+QString rawValue(CompressionFormat format)
+{
+    return QString::fromUtf8(kFormats[size_t(format)]);
+}
+
+QString fileExtension(CompressionFormat format, const QString& sourceExtension)
+{
+    if (format != CompressionFormat::sameAsInput)
+        return rawValue(format).toLower();
+    static const QStringList keepable{QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("mkv"),
+                                      QStringLiteral("avi"), QStringLiteral("mov"), QStringLiteral("flv"),
+                                      QStringLiteral("webm")};
+    const QString extension = sourceExtension.toLower();
+    if (!keepable.contains(extension)) {
+        throw DownloadError::commandFailed(QStringLiteral(
+            "This input format cannot be used for compression. Choose MP4, MKV, AVI, MOV, FLV, or WebM."));
+    }
+    return extension;
+}
+
+} // namespace compressionformat
+
+namespace compressioncodec {
+
+const QList<CompressionCodec>& allCases()
+{
+    static const QList<CompressionCodec> all{CompressionCodec::h264, CompressionCodec::hevc};
+    return all;
+}
+
+QString rawValue(CompressionCodec codec)
+{
+    return codec == CompressionCodec::hevc ? QStringLiteral("HEVC") : QStringLiteral("H.264");
+}
+
+} // namespace compressioncodec
+
+CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const CompressionOptions& options)
+{
+    CompressionPlan plan;
+    const double duration = info.duration.value_or(0);
+    const QString extension = compressionformat::fileExtension(options.format, options.sourceExtension);
+
+    // Encoder and audio by container.
+    QStringList copyableAudio;
+    bool hardwareEligible = true;
+    if (extension == QLatin1String("webm")) {
+        plan.encoder = CompressionEncoder::vp9;
+        plan.audioEncoder = QStringLiteral("libopus");
+        copyableAudio = {QStringLiteral("opus"), QStringLiteral("vorbis")};
+        hardwareEligible = false;
+    } else if (extension == QLatin1String("avi")) {
+        plan.encoder = CompressionEncoder::mpeg4;
+        plan.audioEncoder = QStringLiteral("libmp3lame");
+        copyableAudio = {QStringLiteral("mp3")};
+        hardwareEligible = false;
+    } else if (extension == QLatin1String("flv")) {
+        plan.encoder = CompressionEncoder::h264;
+        plan.audioEncoder = QStringLiteral("aac");
+        copyableAudio = {QStringLiteral("aac")};
+    } else {
+        const bool hevc = options.codec == CompressionCodec::hevc;
+        plan.encoder = hevc ? CompressionEncoder::hevc : CompressionEncoder::h264;
+        plan.usesHEVC = hevc;
+        plan.audioEncoder = QStringLiteral("aac");
+        if (extension == QLatin1String("mkv")) {
+            copyableAudio = {QStringLiteral("aac"),    QStringLiteral("mp3"),  QStringLiteral("opus"),
+                             QStringLiteral("vorbis"), QStringLiteral("flac"), QStringLiteral("ac3"),
+                             QStringLiteral("eac3")};
+        } else {
+            copyableAudio = {QStringLiteral("aac")};
+        }
+    }
+
+    // Audio.
+    plan.removesAudio = options.audio == QLatin1String("Remove audio") || !info.audioCodec;
+    plan.copiesAudio =
+        !plan.removesAudio && options.audio == QLatin1String("Keep audio") && copyableAudio.contains(*info.audioCodec);
+    if (plan.removesAudio)
+        plan.audioBitRate = 0;
+    else if (plan.copiesAudio)
+        plan.audioBitRate = info.audioBitRate.value_or(192000);
+    else
+        plan.audioBitRate = options.audio == QLatin1String("Compress audio") ? 96000 : 192000;
+
+    // Height.
+    static const QStringList resolutions{QStringLiteral("2160p"), QStringLiteral("1440p"), QStringLiteral("1080p"),
+                                         QStringLiteral("720p"), QStringLiteral("480p")};
+    static const int heights[] = {2160, 1440, 1080, 720, 480};
+    const qsizetype resolutionIndex = resolutions.indexOf(options.resolution);
+    int height = 0;
+    if (resolutionIndex >= 0) {
+        const int target = heights[resolutionIndex];
+        plan.heightLimit = target;
+        height = info.height ? std::min(target, *info.height) : target;
+    } else {
+        height = info.height.value_or(1080);
+    }
+
+    // Source rates and picture scale.
+    const double sourceAudioRate = info.audioCodec ? double(info.audioBitRate.value_or(192000)) : 0.0;
+    double sourceRate = 0;
+    if (info.bitRate)
+        sourceRate = double(*info.bitRate);
+    else if (duration > 0)
+        sourceRate = double(info.fileSize) * 8 / duration;
+    const double sourceHeight = info.height ? double(*info.height) : double(height);
+    const double ratio = double(height) / std::max(sourceHeight, 1.0);
+    const double pixelFactor = ratio < 1 ? std::max(ratio * ratio, 0.15) : 1.0;
+
+    double encoderFactor = 1.0;
+    switch (plan.encoder) {
+    case CompressionEncoder::h264:
+        encoderFactor = 1.0;
+        break;
+    case CompressionEncoder::hevc:
+        encoderFactor = info.videoCodec == QStringLiteral("hevc") ? 1.0 : 0.75;
+        break;
+    case CompressionEncoder::mpeg4:
+        encoderFactor = 1.25;
+        break;
+    case CompressionEncoder::vp9:
+        encoderFactor = info.videoCodec == QStringLiteral("vp9") ? 1.0 : 0.78;
+        break;
+    }
+    double goalFactor = 1.0;
+    if (options.goal == QLatin1String("Smaller file"))
+        goalFactor = 0.85;
+    else if (options.goal == QLatin1String("Fast"))
+        goalFactor = 1.1;
+
+    // Raw video rate.
+    double rawRate = 0;
+    if (!options.usesTargetSize) {
+        rawRate = std::max(sourceRate - sourceAudioRate, 250000.0) *
+                  compressionquality::bitrateFactor(options.quality) * pixelFactor * encoderFactor * goalFactor;
+    } else {
+        const auto megabytes = NumberText::parseTyped(options.targetSizeText);
+        if (!megabytes || !(*megabytes >= 1))
+            throw DownloadError::commandFailed(QStringLiteral("Enter a target size of at least 1 MB."));
+        if (!(duration > 0))
+            throw DownloadError::commandFailed(QStringLiteral("The video duration is needed to target a file size."));
+        const double targetBytes = *megabytes * 1000000;
+        if (!(double(info.fileSize) > targetBytes))
+            throw DownloadError::commandFailed(QStringLiteral("Choose a target smaller than the original file."));
+        rawRate = targetBytes * 8 / (1.02 * duration) - double(plan.audioBitRate);
+        if (!(rawRate >= kMinimumVideoRate)) {
+            throw DownloadError::commandFailed(
+                QStringLiteral("This target leaves too little room for video. Choose a larger size or remove audio."));
+        }
+    }
+
+    plan.videoBitRate = rawRate >= kMinimumVideoRate ? roundedLimited(rawRate) : qint64(kMinimumVideoRate);
+    if (duration > 0) {
+        plan.estimatedBytes = roundedLimited(duration * double(plan.videoBitRate + plan.audioBitRate) * 0.125 * 1.02);
+    }
+    plan.uncertainty = options.usesTargetSize && options.accurateSize ? 0.1 : 0.2;
+
+    double floor = 220000;
+    if (height > 2159)
+        floor = 4000000;
+    else if (height >= 1080)
+        floor = 1000000;
+    else if (height >= 720)
+        floor = 500000;
+    plan.qualityWarning = options.usesTargetSize && floor > rawRate;
+
+    plan.usesTwoPass = options.usesTargetSize && options.accurateSize;
+    plan.usesHardware = hardwareEligible && options.goal != QLatin1String("Smaller file") && !plan.usesTwoPass;
+    plan.supportsFastStart =
+        extension == QLatin1String("mp4") || extension == QLatin1String("m4v") || extension == QLatin1String("mov");
+    plan.outputExtension = extension;
+    return plan;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "engine/ConversionMediaInfo.h"
+#include "engine/HardwareEncoder.h"
+#include "tools/VideoToolRequest.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// What a tool's builder needs of a run: the request (absolute paths), the probes of its inputs and the
+// run's private temporary folder.
+struct VideoToolContext {
+    VideoToolRequest request;
+    QList<ConversionMediaInfo> infos; // one per input, in input order
+    QString temporaryFolder;          // absolute, private
+    // The hardware encoder of this computer, asked only by a compression planned for it.
+    std::function<std::optional<HardwareEncoderProfile>()> hardwareProfile;
+};
+
+// The ffmpeg runs of one tool run, every list complete (the fixed head, the tool's arguments and the
+// output path). The runner starts them in this order:
+//  - paletteRun, then mainRun (GIF: the palette is made in a run of its own);
+//  - firstPassRun, then mainRun (two-pass compression); when that fails and onePassRun is set (MPEG-4,
+//    which refuses very low two-pass rates), onePassRun replaces it;
+//  - mainRun, and softwareRun when the hardware mainRun fails;
+//  - mainRun alone otherwise.
+struct VideoToolCommand {
+    QStringList mainRun;
+    std::optional<QStringList> firstPassRun;
+    std::optional<QStringList> onePassRun;
+    std::optional<QStringList> softwareRun;
+    std::optional<QStringList> paletteRun;
+    QString outputExtension;
+    QString outputLocation;  // the single result, or the part pattern when segmenting
+    double expectedDuration; // seconds; 0 or less: unknown
+    bool segmenting = false;
+};
+
+namespace VideoToolCommands {
+
+// The nine arguments every ffmpeg run begins with.
+QStringList baseArguments();
+
+// "mp4" for H.264, HEVC, AV1 and MPEG-4 video, else "mkv": the container of the tools that copy video.
+QString copyContainer(const ConversionMediaInfo& info);
+
+// The tool's runs. Throws DownloadError::commandFailed with the tool's messages (planning, speed range,
+// split markers) and the system's error when the subtitle file cannot be copied for burning in.
+VideoToolCommand build(const VideoToolContext& context);
+
+// "atempo" filters that together change the tempo by speed (each within 0.5 … 2).
+QString tempoChain(double speed);
+
+// A value for an option inside a filter description: escaped for the option value, then for the graph.
+QString filterValue(const QString& text);
+
+// The ffmpeg message to show for a failed run, from its last message lines (oldest first): the
+// "[name @ 0x…] " prefix removed, a specific line preferred over the generic closing lines.
+QString failureMessage(const QStringList& lines);
+
+} // namespace VideoToolCommands

@@ -1,0 +1,380 @@
+#include "tools/VideoToolsService.h"
+
+#include "engine/CancellationError.h"
+#include "engine/ConversionCommand.h"
+#include "engine/ConversionService.h"
+#include "engine/DownloadError.h"
+#include "engine/HardwareEncoder.h"
+#include "engine/ToolLookup.h"
+#include "platform/Files.h"
+#include "platform/MainThread.h"
+#include "platform/ProcessHandle.h"
+#include "platform/TempFolders.h"
+#include "tools/VideoToolCommand.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+bool VideoToolResult::isCancelled() const
+{
+    return isCancellation(error);
+}
+
+QString VideoToolResult::message() const
+{
+    if (!error)
+        return {};
+    if (isCancelled())
+        return QStringLiteral("Cancelled.");
+    return describeFailure(error, QStringLiteral("FFmpeg could not process this file."));
+}
+
+namespace VideoToolsService {
+
+namespace {
+
+// ffmpeg's recent message lines kept for the failure text.
+constexpr int kKeptMessages = 10;
+
+// Posts the callbacks of one run to the main thread, in order, while the receiver lives.
+class Reporter {
+public:
+    Reporter(const QPointer<QObject>& receiver, bool hasReceiver, LaunchedCallback launched, ProgressCallback progress)
+        : m_receiver(receiver), m_hasReceiver(hasReceiver), m_launched(std::move(launched)),
+          m_progress(std::move(progress))
+    {
+    }
+
+    void post(std::function<void()> fn) const
+    {
+        platform::postToMainThread([receiver = m_receiver, hasReceiver = m_hasReceiver, fn = std::move(fn)] {
+            if (hasReceiver && !receiver)
+                return;
+            fn();
+        });
+    }
+
+    void launched(const std::shared_ptr<platform::ProcessHandle>& process) const
+    {
+        if (m_launched)
+            post([launched = m_launched, process] { launched(process); });
+    }
+
+    void progress(std::optional<double> fraction, std::optional<qint64> bytes) const
+    {
+        if (m_progress)
+            post([progress = m_progress, fraction, bytes] { progress(fraction, bytes); });
+    }
+
+private:
+    QPointer<QObject> m_receiver;
+    bool m_hasReceiver;
+    LaunchedCallback m_launched;
+    ProgressCallback m_progress;
+};
+
+// How one ffmpeg run's progress maps onto the whole tool run.
+struct ProgressSpan {
+    double offset = 0;
+    double scale = 1;
+    bool passesBytes = true;
+};
+
+constexpr ProgressSpan kWhole{0, 1, true};
+constexpr ProgressSpan kFirstHalf{0, 0.5, false};
+constexpr ProgressSpan kSecondHalf{0.5, 0.5, true};
+
+class Runner {
+public:
+    Runner(QString ffmpeg, const Reporter& reporter) : m_ffmpeg(std::move(ffmpeg)), m_reporter(reporter) {}
+
+    // One ffmpeg process to its end. Throws CancellationError when it was asked to stop, the system's error
+    // when it cannot start, DownloadError::commandFailed with ffmpeg's message when it fails.
+    void run(const QStringList& arguments, double expectedDuration, const ProgressSpan& span)
+    {
+        throwIfCancelled();
+        platform::ProcessOptions options;
+        options.program = m_ffmpeg;
+        options.arguments = arguments;
+        options.mergeStderrIntoStdout = true;
+        auto process = platform::ProcessHandle::create(options);
+        m_processes.push_back(process);
+        process->start();
+        m_reporter.launched(process);
+
+        ConversionService::ConversionProgressParser parser(
+            expectedDuration > 0 ? std::optional<double>(expectedDuration) : std::nullopt, kKeptMessages);
+        const auto handle = [&](const QByteArray& line) {
+            const auto update = parser.consume(line);
+            if (!update)
+                return;
+            std::optional<double> fraction;
+            if (update->fraction)
+                fraction = span.offset + *update->fraction * span.scale;
+            m_reporter.progress(fraction, span.passesBytes ? update->bytes : std::nullopt);
+        };
+        process->readLines(handle, handle);
+        const platform::ProcessExit exit = process->waitForExit();
+        if (process->terminationRequested())
+            throw CancellationError();
+        if (exit.crashed || exit.code != 0)
+            throw DownloadError::commandFailed(VideoToolCommands::failureMessage(parser.messages()));
+    }
+
+    // A stop that reached a process after it ended (between two runs) still stops the tool run.
+    void throwIfCancelled() const
+    {
+        for (const auto& process : m_processes) {
+            if (process->terminationRequested())
+                throw CancellationError();
+        }
+    }
+
+private:
+    QString m_ffmpeg;
+    const Reporter& m_reporter;
+    std::vector<std::shared_ptr<platform::ProcessHandle>> m_processes;
+};
+
+void createFolder(const QString& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+    if (error)
+        throw std::runtime_error(error.message());
+    if (!QFileInfo(folder).isDir())
+        throw std::runtime_error(std::make_error_code(std::errc::not_a_directory).message());
+}
+
+QString absolute(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+void checkTool(const VideoToolRequest& request, const ConversionMediaInfo& first)
+{
+    const double duration = first.duration.value_or(0);
+    switch (request.tool) {
+    case VideoTool::replaceAudio: {
+        if (!request.secondary)
+            throw DownloadError::commandFailed(QStringLiteral("The replacement file has no audio stream."));
+        const ConversionMediaInfo soundtrack = ConversionService::inspect(*request.secondary);
+        if (!soundtrack.audioCodec)
+            throw DownloadError::commandFailed(QStringLiteral("The replacement file has no audio stream."));
+        break;
+    }
+    case VideoTool::trimSplit:
+        if (request.trimMode != QLatin1String("Trim clip"))
+            break;
+        [[fallthrough]];
+    case VideoTool::gif:
+        if (duration > 0 && request.end > duration + 0.1)
+            throw DownloadError::commandFailed(QStringLiteral("The end time is beyond the end of this video."));
+        break;
+    case VideoTool::subtitles: {
+        static const QStringList accepted{QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("ass"),
+                                          QStringLiteral("ssa")};
+        if (!request.secondary || !accepted.contains(QFileInfo(*request.secondary).suffix().toLower()))
+            throw DownloadError::commandFailed(QStringLiteral("Choose an SRT, VTT, ASS, or SSA subtitle file."));
+        break;
+    }
+    case VideoTool::cleanup:
+        if (!first.audioCodec)
+            throw DownloadError::commandFailed(QStringLiteral("This video has no audio to clean."));
+        break;
+    default:
+        break;
+    }
+}
+
+void runCommand(Runner& runner, const VideoToolCommand& command)
+{
+    if (command.paletteRun) {
+        runner.run(*command.paletteRun, command.expectedDuration, kFirstHalf);
+        runner.run(command.mainRun, command.expectedDuration, kSecondHalf);
+        return;
+    }
+    if (command.firstPassRun) {
+        try {
+            runner.run(*command.firstPassRun, command.expectedDuration, kFirstHalf);
+            runner.run(command.mainRun, command.expectedDuration, kSecondHalf);
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const DownloadError&) {
+            if (!command.onePassRun)
+                throw;
+            // MPEG-4 refuses two passes at very low rates; one pass still gets close to the target.
+            runner.throwIfCancelled();
+            QFile::remove(command.outputLocation);
+            runner.run(*command.onePassRun, command.expectedDuration, kSecondHalf);
+        }
+        return;
+    }
+    if (command.softwareRun) {
+        try {
+            runner.run(command.mainRun, command.expectedDuration, kWhole);
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const std::exception&) {
+            runner.throwIfCancelled();
+            QFile::remove(command.outputLocation);
+            runner.run(*command.softwareRun, command.expectedDuration, kWhole);
+        }
+        return;
+    }
+    runner.run(command.mainRun, command.expectedDuration, kWhole);
+}
+
+QStringList collectOutputs(const VideoToolCommand& command, const QString& temporaryFolder)
+{
+    QStringList outputs;
+    if (command.segmenting) {
+        const QFileInfoList entries = QDir(temporaryFolder).entryInfoList(QDir::Files, QDir::NoSort);
+        for (const QFileInfo& entry : entries) {
+            if (entry.suffix() == QLatin1String("mp4") && entry.fileName().startsWith(QLatin1String("part-")))
+                outputs << entry.absoluteFilePath();
+        }
+        std::stable_sort(outputs.begin(), outputs.end(), [](const QString& a, const QString& b) {
+            return QFileInfo(a).fileName().toUcs4() < QFileInfo(b).fileName().toUcs4();
+        });
+    } else if (QFileInfo::exists(command.outputLocation)) {
+        outputs << command.outputLocation;
+    }
+    return outputs;
+}
+
+QStringList runNow(const VideoToolRequest& original, const Reporter& reporter)
+{
+    const QString ffmpeg = YTDLPService::requiredExecutable(QStringLiteral("ffmpeg"), QStringLiteral("FFmpeg"));
+
+    VideoToolRequest request = original;
+    for (QString& input : request.inputs)
+        input = absolute(input);
+    if (request.secondary)
+        request.secondary = absolute(*request.secondary);
+    request.destination = absolute(request.destination);
+    if (request.inputs.isEmpty())
+        throw DownloadError::commandFailed(QStringLiteral("No output file was created."));
+
+    QList<ConversionMediaInfo> infos;
+    for (const QString& input : request.inputs)
+        infos << ConversionService::inspect(input);
+    for (const ConversionMediaInfo& info : infos) {
+        if (!info.videoCodec)
+            throw DownloadError::commandFailed(QStringLiteral("Every selected file must contain video."));
+    }
+    checkTool(request, infos.first());
+
+    createFolder(request.destination);
+    const QString temporaryFolder = platform::makePrivateTempFolder(QStringLiteral("VantleTools-"));
+    const auto removeTemporary = qScopeGuard([&temporaryFolder] { platform::removeFolder(temporaryFolder); });
+
+    VideoToolContext context;
+    context.request = request;
+    context.infos = infos;
+    context.temporaryFolder = temporaryFolder;
+    context.hardwareProfile = [ffmpeg] { return HardwareEncoder::usableProfile(ffmpeg); };
+    const VideoToolCommand command = VideoToolCommands::build(context);
+
+    if (!(command.expectedDuration > 0))
+        reporter.progress(std::nullopt, std::nullopt);
+    Runner runner(ffmpeg, reporter);
+    runCommand(runner, command);
+
+    const QStringList outputs = collectOutputs(command, temporaryFolder);
+    if (outputs.isEmpty())
+        throw DownloadError::commandFailed(QStringLiteral("No output file was created."));
+    for (const QString& output : outputs) {
+        const ConversionMediaInfo produced = ConversionService::inspect(output);
+        if (!produced.videoCodec || produced.fileSize <= 0)
+            throw DownloadError::commandFailed(QStringLiteral("The output file was not playable."));
+    }
+    // Stopped while the outputs were checked: keep nothing.
+    runner.throwIfCancelled();
+
+    const VideoTool tool = request.tool;
+    const bool segmenting = command.segmenting;
+    const QStringList placed = placeOutputs(
+        outputs, request.inputs.first(),
+        [tool, segmenting](int index) {
+            return segmenting ? QStringLiteral("Part %1").arg(index + 1) : videotool::suffix(tool);
+        },
+        command.outputExtension, request.destination,
+        [](const QString& source, const QString& destination, QString* error) {
+            return platform::files::moveNoReplace(source, destination, error);
+        });
+    reporter.progress(1.0, std::nullopt);
+    return placed;
+}
+
+} // namespace
+
+void run(const VideoToolRequest& request, QObject* receiver, LaunchedCallback launched, ProgressCallback progress,
+         CompletedCallback completed)
+{
+    // The guard is taken here, on the receiver's thread, while the receiver is certainly alive.
+    const QPointer<QObject> guard(receiver);
+    const bool hasReceiver = receiver != nullptr;
+    platform::WorkerPool::run([request, guard, hasReceiver, launched = std::move(launched),
+                               progress = std::move(progress), completed = std::move(completed)] {
+        const Reporter reporter(guard, hasReceiver, launched, progress);
+        VideoToolResult result;
+        try {
+            result.files = runNow(request, reporter);
+        } catch (...) {
+            result.error = std::current_exception();
+        }
+        reporter.post([completed, result] {
+            if (completed)
+                completed(result);
+        });
+    });
+}
+
+QStringList placeOutputs(const QStringList& outputs, const QString& firstInput,
+                         const std::function<QString(int index)>& labelFor, const QString& extension,
+                         const QString& destination, const MoveFunction& move)
+{
+    // Only the last extension goes: "a.b.mov" gives "a.b".
+    QString base = QFileInfo(firstInput).fileName();
+    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        base.truncate(dot);
+    const QDir folder(destination);
+    QStringList placed;
+    for (int index = 0; index < outputs.size(); ++index) {
+        const QString stem = base + QStringLiteral(" - ") + labelFor(index);
+        for (int number = 1;; ++number) {
+            const QString name =
+                (number == 1 ? stem : stem + QLatin1Char(' ') + QString::number(number)) + QLatin1Char('.') + extension;
+            const QString candidate = folder.absoluteFilePath(name);
+            // A dangling link still holds its name.
+            if (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink())
+                continue;
+            QString error;
+            if (move(outputs.at(index), candidate, &error)) {
+                placed << candidate;
+                break;
+            }
+            // Someone took the name a moment ago: try the next one.
+            if (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink())
+                continue;
+            for (const QString& done : placed)
+                QFile::remove(done);
+            throw std::runtime_error(error.isEmpty() ? std::string("The file could not be moved.")
+                                                     : error.toStdString());
+        }
+    }
+    return placed;
+}
+
+} // namespace VideoToolsService

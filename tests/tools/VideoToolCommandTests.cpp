@@ -1,0 +1,199 @@
+#include "engine/HardwareEncoder.h"
+#include "tools/VideoToolCommand.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ConversionMediaInfo source(int width, int height, bool audio = true)
+{
+    ConversionMediaInfo info;
+    info.videoCodec = QStringLiteral("h264");
+    if (audio) {
+        info.audioCodec = QStringLiteral("aac");
+        info.audioBitRate = 128000;
+    }
+    info.duration = 10;
+    info.width = width;
+    info.height = height;
+    info.bitRate = 4000000;
+    info.fileSize = 5000000;
+    return info;
+}
+
+VideoToolContext context(VideoTool tool, const QList<ConversionMediaInfo>& infos)
+{
+    VideoToolContext c;
+    c.request.tool = tool;
+    for (qsizetype i = 0; i < infos.size(); ++i)
+        c.request.inputs << QStringLiteral("/v/in%1.mp4").arg(i);
+    c.request.compression.sourceExtension = QStringLiteral("mp4");
+    c.infos = infos;
+    c.temporaryFolder = QStringLiteral("/tmp/VantleTools-X");
+    return c;
+}
+
+// The value following option in arguments; empty when absent.
+QString valueOf(const QStringList& arguments, const QString& option)
+{
+    const qsizetype at = arguments.indexOf(option);
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+}
+
+} // namespace
+
+TEST(VideoToolCommandTest, TempoChains)
+{
+    const std::pair<double, const char*> cases[] = {{1.5, "atempo=1.5"},
+                                                    {3, "atempo=2,atempo=1.5"},
+                                                    {4, "atempo=2,atempo=2.0"},
+                                                    {0.25, "atempo=0.5,atempo=0.5"},
+                                                    {0.3, "atempo=0.5,atempo=0.6"},
+                                                    {1, "atempo=1.0"}};
+    for (const auto& [speed, chain] : cases)
+        EXPECT_EQ(VideoToolCommands::tempoChain(speed), QString::fromLatin1(chain)) << speed;
+}
+
+TEST(VideoToolCommandTest, FailureMessages)
+{
+    const QString fallback = QStringLiteral("FFmpeg could not process this file.");
+    struct Case {
+        QStringList lines;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{}, fallback},
+        {{"[libx264 @ 0x55d0c3a1b2c0] broken frame size", "Conversion failed!"}, "broken frame size"},
+        {{"[mpeg4 @ 0x5590ab11b180] requested bitrate is too low",
+          "Nothing was written into output file 0 (/tmp/x.avi), because at least one of its streams received no "
+          "packets."},
+         "requested bitrate is too low"},
+        {{"Conversion failed!"}, "Conversion failed!"},
+        {{"first", "second"}, "second"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VideoToolCommands::failureMessage(c.lines), c.expected);
+}
+
+TEST(VideoToolCommandTest, FilterValuesAreEscapedForBothLevels)
+{
+    EXPECT_EQ(VideoToolCommands::filterValue(QStringLiteral("/t/a,b'c:d[e]f;g\\h.srt")),
+              QStringLiteral("/t/a\\,b\\\\\\'c\\\\:d\\[e\\]f\\;g\\\\\\\\h.srt"));
+}
+
+TEST(VideoToolCommandTest, MergeGivesSilentSourcesToInputsWithoutAudio)
+{
+    ConversionMediaInfo noAudioNoDuration = source(640, 360, false);
+    noAudioNoDuration.duration.reset();
+    VideoToolContext c = context(VideoTool::merge, {source(640, 360, false), source(640, 360), noAudioNoDuration});
+    const VideoToolCommand command = VideoToolCommands::build(c);
+    const QString graph = valueOf(command.mainRun, "-filter_complex");
+    EXPECT_TRUE(graph.contains("[3:a:0]aresample=async=1:first_pts=0,asetpts=PTS-STARTPTS[a0]"));
+    EXPECT_TRUE(graph.contains("[1:a:0]aresample=async=1:first_pts=0,asetpts=PTS-STARTPTS[a1]"));
+    EXPECT_TRUE(graph.contains("[4:a:0]aresample=async=1:first_pts=0,asetpts=PTS-STARTPTS[a2]"));
+    EXPECT_TRUE(graph.endsWith("[v0][a0][v1][a1][v2][a2]concat=n=3:v=1:a=1[v][a]"));
+    // Silent sources follow the files: 10 s for the first, 0.1 s for the one without a duration.
+    const QString joined = command.mainRun.join(' ');
+    EXPECT_TRUE(joined.contains("-f lavfi -t 10.0 -i anullsrc=channel_layout=stereo:sample_rate=48000 -f lavfi -t 0.1 "
+                                "-i anullsrc"));
+    EXPECT_DOUBLE_EQ(command.expectedDuration, 20.0);
+}
+
+TEST(VideoToolCommandTest, CompressScaleAndHardwareChains)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        QString resolution;
+        QString scale;
+    };
+    const Case cases[] = {
+        {"720p from 1080", 1920, 1080, "720p",
+         "scale=trunc(min(1\\,720/ih)*iw/2)*2:trunc(min(1\\,720/ih)*ih/2)*2:flags=fast_bilinear"},
+        {"1080p on 1080", 1920, 1080, "1080p", ""},
+        {"odd width", 1279, 720, "Original", "scale=trunc(iw/2)*2:trunc(ih/2)*2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoToolContext ctx = context(VideoTool::compress, {source(c.width, c.height)});
+        ctx.request.compression.resolution = c.resolution;
+        // No hardware: one software list.
+        VideoToolCommand command = VideoToolCommands::build(ctx);
+        EXPECT_EQ(valueOf(command.mainRun, "-vf"), c.scale);
+        EXPECT_EQ(valueOf(command.mainRun, "-c:v"), "libx264");
+        EXPECT_FALSE(command.softwareRun.has_value());
+
+        // VAAPI: one chain, scale first; no pixel format; the device before the input.
+        ctx.hardwareProfile = [] { return HardwareEncoder::vaapiProfile("/dev/dri/renderD128"); };
+        command = VideoToolCommands::build(ctx);
+        EXPECT_EQ(command.mainRun.count("-vf"), 1);
+        EXPECT_EQ(valueOf(command.mainRun, "-vf"),
+                  c.scale.isEmpty() ? QString("format=nv12,hwupload") : c.scale + ",format=nv12,hwupload");
+        EXPECT_EQ(valueOf(command.mainRun, "-c:v"), "h264_vaapi");
+        EXPECT_FALSE(command.mainRun.contains("-pix_fmt"));
+        EXPECT_FALSE(command.mainRun.contains("-prio_speed"));
+        EXPECT_LT(command.mainRun.indexOf("-vaapi_device"), command.mainRun.indexOf("-i"));
+        ASSERT_TRUE(command.softwareRun.has_value());
+        EXPECT_EQ(valueOf(*command.softwareRun, "-c:v"), "libx264");
+        EXPECT_FALSE(command.softwareRun->contains("-vaapi_device"));
+        EXPECT_EQ(command.softwareRun->last(), command.mainRun.last());
+    }
+}
+
+TEST(VideoToolCommandTest, CompressAudioAndContainerArguments)
+{
+    // WebM re-encodes AAC with Opus at 48 kHz; M4V forces the MP4 muxer; removing audio drops its map.
+    VideoToolContext webm = context(VideoTool::compress, {source(640, 360)});
+    webm.request.compression.format = CompressionFormat::webm;
+    webm.request.compression.audio = "Compress audio";
+    const QStringList w = VideoToolCommands::build(webm).mainRun;
+    EXPECT_EQ(valueOf(w, "-c:a"), "libopus");
+    EXPECT_EQ(valueOf(w, "-b:a"), "96000");
+    EXPECT_EQ(valueOf(w, "-ar"), "48000");
+    EXPECT_TRUE(w.last().endsWith("/result.webm"));
+
+    VideoToolContext m4v = context(VideoTool::compress, {source(640, 360)});
+    m4v.request.compression.sourceExtension = "M4V";
+    const QStringList m = VideoToolCommands::build(m4v).mainRun;
+    EXPECT_EQ(valueOf(m, "-f"), "mp4");
+    EXPECT_EQ(valueOf(m, "-movflags"), "+faststart");
+
+    VideoToolContext mute = context(VideoTool::compress, {source(640, 360)});
+    mute.request.compression.audio = "Remove audio";
+    const QStringList r = VideoToolCommands::build(mute).mainRun;
+    EXPECT_FALSE(r.contains("0:a:0?"));
+    EXPECT_TRUE(r.contains("-an"));
+    EXPECT_EQ(valueOf(r, "-movflags"), "+faststart");
+}
+
+TEST(VideoToolCommandTest, TimesAreWrittenInFixedNotation)
+{
+    VideoToolContext trim = context(VideoTool::trimSplit, {source(640, 360)});
+    trim.request.start = 2.5;
+    trim.request.end = 7;
+    VideoToolCommand command = VideoToolCommands::build(trim);
+    EXPECT_EQ(valueOf(command.mainRun, "-ss"), "2.5");
+    EXPECT_EQ(valueOf(command.mainRun, "-t"), "4.5");
+    trim.request.start = 0.00001;
+    trim.request.end = 0.00002;
+    command = VideoToolCommands::build(trim);
+    EXPECT_EQ(valueOf(command.mainRun, "-ss"), "0.00001");
+    EXPECT_FALSE(command.mainRun.join(' ').contains("e-"));
+
+    VideoToolContext parts = context(VideoTool::trimSplit, {source(640, 360)});
+    parts.request.trimMode = "Split into parts";
+    parts.request.segmentLength = 60;
+    command = VideoToolCommands::build(parts);
+    EXPECT_EQ(valueOf(command.mainRun, "-force_key_frames"), "expr:gte(t,n_forced*60.0)");
+    EXPECT_EQ(valueOf(command.mainRun, "-segment_time"), "60.0");
+    EXPECT_TRUE(command.segmenting);
+
+    VideoToolContext markers = context(VideoTool::trimSplit, {source(640, 360)});
+    markers.request.trimMode = "Split at markers";
+    markers.request.splitTimes = {0, 5, -3, 200};
+    markers.infos[0].duration = 100;
+    EXPECT_EQ(valueOf(VideoToolCommands::build(markers).mainRun, "-segment_times"), "5.000000");
+    markers.infos[0].duration.reset(); // no duration: every positive marker stays
+    EXPECT_EQ(valueOf(VideoToolCommands::build(markers).mainRun, "-segment_times"), "5.000000,200.000000");
+}
