@@ -1,5 +1,7 @@
 #include "app/VantleApp.h"
 #include "app/pages/MainWindowPages.h"
+#include "editor/VideoEditorModel.h"
+#include "editor/player/MultimediaEditorPlayer.h"
 #include "ui/AccessibilitySettings.h"
 
 #include <QApplication>
@@ -12,6 +14,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationDomain(QStringLiteral("com.local.Vantle"));
     AccessibilitySettings::shared().watchDesktop();
     mainwindowpages::installDesktopWorkspace();
+    VideoEditorModel::setDefaultPlayerFactory(MultimediaEditorPlayer::factory());
 
     VantleApp vantle;
     vantle.show();
