@@ -109,12 +109,10 @@ QString fullHdClip()
 
 QString slowClip()
 {
-    // Noise does not compress: decoding and scaling it keeps the preview encode busy for a while.
     return make(QStringLiteral("slow.mp4"),
                 {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                 QStringLiteral("nullsrc=s=1920x1080:r=10:d=12,geq=random(1)*255:128:128"), QStringLiteral("-c:v"),
-                 QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                 QStringLiteral("-crf"), QStringLiteral("40")});
+                 QStringLiteral("testsrc2=s=1920x1080:r=25:d=4"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                 QStringLiteral("-preset"), QStringLiteral("ultrafast")});
 }
 
 QString audioOnly()

@@ -20,7 +20,7 @@ QString lumaClip25();   // 160 × 90, 25 fps, 50 frames (2 s), Y = 20 + 4n, one 
 QString lumaClip2997(); // 160 × 90, 30000/1001 fps, 40 frames, Y = 20 + 5n, one key frame, no sound
 QString rotatedClip();  // stored 160 × 90 with a quarter-turn display rotation, 1 s
 QString fullHdClip();   // 1920 × 1080, 0.4 s, with sound
-QString slowClip();     // 1920 × 1080, 12 s, whose preview takes a few seconds to make
+QString slowClip();     // 1920 × 1080, 4 s, whose preview takes a few seconds to make
 QString audioOnly();    // AAC only, 2 s
 QString junkFile();     // text named .mp4
 // A 160 × 90 clip of videoSeconds; with audioSeconds > 0 a tone of that length, else no audio stream.
