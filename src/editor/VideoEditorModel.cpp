@@ -154,6 +154,7 @@ int VideoEditorModel::showItem(const QString& path)
     const int item = ++m_lastItem;
     m_currentItem = item;
     m_player->setSource(path, item);
+    forgetShownRender(path);
     return item;
 }
 
@@ -162,6 +163,15 @@ void VideoEditorModel::removeItem()
     if (m_player && m_currentItem != 0)
         m_player->setSource({}, 0);
     m_currentItem = 0;
+    forgetShownRender({});
+}
+
+void VideoEditorModel::forgetShownRender(const QString& shown)
+{
+    // A sequence render serves only while it is in the player: the next item replaces it for good.
+    if (!m_shownRender.isEmpty() && m_shownRender != shown)
+        QFile::remove(m_shownRender);
+    m_shownRender.clear();
 }
 
 void VideoEditorModel::startPlayback()
@@ -496,7 +506,7 @@ void VideoEditorModel::onItemLoaded(int item, double duration, bool hasVideo, QS
         const PendingLoad load = std::move(*m_pending);
         m_pending.reset();
         if (!hasVideo || !(duration > 0)) {
-            finishSequence(load.generation, {}, {}, 0, QStringLiteral("Could not create the sequence."));
+            finishSequence(load.generation, load.playback, {}, 0, QStringLiteral("Could not create the sequence."));
             return;
         }
         setCanPlay(true);
@@ -527,8 +537,9 @@ void VideoEditorModel::onItemFailed(int item, const QString& reason)
         m_loadTimeout->stop();
         if (m_pending->sequence) {
             const quint64 generation = m_pending->generation;
+            const QString render = m_pending->playback;
             m_pending.reset();
-            finishSequence(generation, {}, {}, 0, reason);
+            finishSequence(generation, render, {}, 0, reason);
             return;
         }
         finishLoadIfReady();
@@ -763,6 +774,7 @@ void VideoEditorModel::finishSequence(quint64 generation, const QString& render,
         m_pending->starts = starts;
         m_pending->sequenceDuration = duration;
         m_pending->item = showItem(render);
+        m_shownRender = render;
         m_loadTimeout->start(kLoadTimeoutMs);
         return;
     }

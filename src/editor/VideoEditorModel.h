@@ -174,6 +174,7 @@ private:
 
     EditorPlayer* ensurePlayer();
     void removeItem();
+    void forgetShownRender(const QString& shown);
     int showItem(const QString& path);
     void startPlayback();
     void onItemLoaded(int item, double duration, bool hasVideo, QSize size);
@@ -244,5 +245,6 @@ private:
     std::shared_ptr<RunControl> m_sequenceControl;
     std::shared_ptr<PreviewFolder> m_folder;
     QString m_previewDirectory;
+    QString m_shownRender; // the sequence render in the player, if any
     QHash<QString, QString> m_previewFiles;
 };

@@ -207,6 +207,12 @@ TEST_F(PreviewTest, SequenceStartsFollowTheClipsVideoLengths)
     editor->loadSequence({});
     EXPECT_TRUE(editor->isSequence());
     EXPECT_TRUE(editor->isPlaying());
+
+    // Loading a file leaves the sequence, and its render goes with it.
+    editor->load(clips[1]);
+    EXPECT_FALSE(editor->isSequence());
+    EXPECT_TRUE(editor->sequenceStarts().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(render));
 }
 
 TEST_F(PreviewTest, SequenceSoundIsCutToEachClipAndSilentWithoutAudio)
