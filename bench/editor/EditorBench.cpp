@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QVideoFrame>
 #include <QVideoSink>
 
 #include <benchmark/benchmark.h>
