@@ -3,7 +3,7 @@
 set(VANTLE_WARNINGS -Wall -Wextra -Werror)
 
 # Libraries whose logic must stay free of the GUI modules.
-set(VANTLE_CORE_ONLY_LIBRARIES vantle_platform vantle_engine vantle_model vantle_tools)
+set(VANTLE_CORE_ONLY_LIBRARIES vantle_platform vantle_engine vantle_model vantle_tools vantle_editor)
 
 # vantle_add_library(NAME SOURCES... LINKS...)
 function(vantle_add_library name)
@@ -48,7 +48,8 @@ function(_vantle_collect_links target out_var)
   set(${out_var} ${seen} PARENT_SCOPE)
 endfunction()
 
-# The engine, model, tools and platform libraries may use QtCore (and QtNetwork), never QtGui or QtWidgets.
+# The engine, model, tools, editor and platform libraries may use QtCore (and QtNetwork), never QtGui, QtWidgets or
+# QtMultimedia.
 function(vantle_check_layering)
   foreach(lib IN LISTS VANTLE_CORE_ONLY_LIBRARIES)
     if(TARGET ${lib})

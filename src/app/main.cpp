@@ -1,6 +1,8 @@
 #include "app/AppResources.h"
 #include "app/VantleApp.h"
 #include "app/pages/MainWindowPages.h"
+#include "editor/VideoEditorModel.h"
+#include "editor/player/MultimediaEditorPlayer.h"
 #include "ui/AccessibilitySettings.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(VANTLE_APP_ID), logo ? QIcon(*logo) : QIcon()));
     AccessibilitySettings::shared().watchDesktop();
     mainwindowpages::installDesktopWorkspace();
+    VideoEditorModel::setDefaultPlayerFactory(MultimediaEditorPlayer::factory());
 
     VantleApp vantle;
     vantle.show();

@@ -1,6 +1,834 @@
 #include "editor/VideoEditorModel.h"
 
-VideoEditorModel::VideoEditorModel(QObject* parent) : QObject(parent) {}
+#include "editor/EditorMediaService.h"
+#include "editor/MediaFacts.h"
+#include "editor/RunControl.h"
+#include "engine/CancellationError.h"
+#include "engine/DownloadError.h"
+#include "engine/ToolLookup.h"
+#include "platform/MainThread.h"
+#include "platform/TempFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QUuid>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+const QString kNeedsPreview =
+    QStringLiteral("This format needs a compatible preview. Your original file will be used for export.");
+const QString kCannotPlay =
+    QStringLiteral("This system could not play this file. Create a compatible preview to edit it.");
+const QString kNoVideo = QStringLiteral("This file has no video to preview.");
+const QString kPreviewCancelled = QStringLiteral("Preview cancelled. Create a compatible preview to try again.");
+const QString kPreviewCancelledRetry = QStringLiteral("Preview cancelled. You can try again.");
+const QString kSequencePrefix =
+    QStringLiteral("Sequence preview unavailable. Preview each clip first, then try again. ");
+const QString kClipNeedsPreview = QStringLiteral("Select this clip and create a compatible preview first: ");
+
+// How long the player may take to open a file before the load counts as failed.
+constexpr int kLoadTimeoutMs = 20000;
+constexpr QSize kStripImage{180, 110};
+constexpr QSize kClipTile{240, 140};
+
+EditorPlayerFactory& defaultFactory()
+{
+    static EditorPlayerFactory factory;
+    return factory;
+}
+
+QString describe(const std::exception_ptr& error)
+{
+    return describeFailure(error, QStringLiteral("Could not create the sequence."));
+}
+
+} // namespace
+
+struct VideoEditorModel::PendingLoad {
+    quint64 generation = 0;
+    bool sequence = false;
+    int item = 0;
+    QString source;
+    QString playback;
+    bool probed = false;
+    std::optional<MediaFacts> facts;
+    bool playerDone = false;
+    bool playerLoaded = false;
+    double playerDuration = 0;
+    bool playerHasVideo = false;
+    QSize playerSize;
+    QString playerReason;
+    QList<double> starts;
+    double sequenceDuration = 0;
+};
+
+// The preview folder outlives the editor while a background run still uses it: the run removes it once
+// more after its process ended when the editor has been released meanwhile.
+struct VideoEditorModel::PreviewFolder {
+    QString path;
+    std::atomic<bool> released{false};
+};
+
+VideoEditorModel::VideoEditorModel(QObject* parent)
+    : QObject(parent), m_playerFactory(defaultFactory()), m_tick(new QTimer(this)), m_loadTimeout(new QTimer(this))
+{
+    m_tick->setInterval(40);
+    m_tick->setTimerType(Qt::PreciseTimer);
+    connect(m_tick, &QTimer::timeout, this, &VideoEditorModel::onTick);
+    m_loadTimeout->setSingleShot(true);
+    connect(m_loadTimeout, &QTimer::timeout, this, [this] {
+        if (m_pending && !m_pending->playerDone)
+            onItemFailed(m_pending->item, QStringLiteral("The file took too long to open."));
+    });
+}
+
+VideoEditorModel::~VideoEditorModel()
+{
+    for (const auto& control : {m_thumbnailControl, m_previewControl, m_sequenceControl})
+        if (control)
+            control->cancel();
+    if (m_player) {
+        disconnect(m_player.get(), nullptr, this, nullptr);
+        m_player->setSource({}, 0);
+        m_player.reset();
+    }
+    if (m_folder) {
+        m_folder->released = true;
+        platform::removeFolder(m_folder->path);
+    }
+}
+
+void VideoEditorModel::setDefaultPlayerFactory(EditorPlayerFactory factory)
+{
+    defaultFactory() = std::move(factory);
+}
+
+void VideoEditorModel::setPlayerFactory(EditorPlayerFactory factory)
+{
+    m_playerFactory = std::move(factory);
+}
+
+void VideoEditorModel::setToolLocator(ToolLocator locator)
+{
+    m_locator = std::move(locator);
+}
+
+std::optional<QString> VideoEditorModel::locate(const QString& name) const
+{
+    return m_locator ? m_locator(name) : YTDLPService::executable(name);
+}
+
+bool VideoEditorModel::canPreparePreview() const
+{
+    return m_canPreparePreview;
+}
+
+// MARK: - Player
+
+EditorPlayer* VideoEditorModel::ensurePlayer()
+{
+    if (m_player || !m_playerFactory)
+        return m_player.get();
+    m_player = m_playerFactory();
+    if (!m_player)
+        return nullptr;
+    m_player->setMuted(m_isMuted);
+    connect(m_player.get(), &EditorPlayer::itemLoaded, this, &VideoEditorModel::onItemLoaded);
+    connect(m_player.get(), &EditorPlayer::itemFailed, this, &VideoEditorModel::onItemFailed);
+    connect(m_player.get(), &EditorPlayer::itemEnded, this, &VideoEditorModel::onItemEnded);
+    Q_EMIT playerChanged();
+    return m_player.get();
+}
+
+int VideoEditorModel::showItem(const QString& path)
+{
+    const int item = ++m_lastItem;
+    m_currentItem = item;
+    m_player->setSource(path, item);
+    forgetShownRender(path);
+    return item;
+}
+
+void VideoEditorModel::removeItem()
+{
+    if (m_player && m_currentItem != 0)
+        m_player->setSource({}, 0);
+    m_currentItem = 0;
+    forgetShownRender({});
+}
+
+void VideoEditorModel::forgetShownRender(const QString& shown)
+{
+    // A sequence render serves only while it is in the player: the next item replaces it for good.
+    if (!m_shownRender.isEmpty() && m_shownRender != shown)
+        QFile::remove(m_shownRender);
+    m_shownRender.clear();
+}
+
+void VideoEditorModel::startPlayback()
+{
+    if (m_player)
+        m_player->play(m_playbackRate);
+    setPlaying(true);
+    m_tick->start();
+}
+
+void VideoEditorModel::onTick()
+{
+    if (!m_player || m_currentItem == 0) {
+        m_tick->stop();
+        setPlaying(false);
+        return;
+    }
+    const double position = m_player->position();
+    if (std::isfinite(position))
+        setTime(std::clamp(position, 0.0, m_duration));
+    const bool playing = m_player->isPlaying();
+    setPlaying(playing);
+    if (!playing) {
+        m_tick->stop();
+        return;
+    }
+    if (m_loopRange && position >= m_loopRange->upper - 0.02)
+        seek(m_loopRange->lower, true);
+}
+
+void VideoEditorModel::onItemEnded(int item)
+{
+    if (item == 0 || item != m_currentItem)
+        return;
+    if (m_loopRange) {
+        seek(m_loopRange->lower, true);
+        return;
+    }
+    m_player->pause();
+    m_tick->stop();
+    setPlaying(false);
+    setTime(m_duration);
+}
+
+void VideoEditorModel::seek(double seconds, bool resume)
+{
+    const double target = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, m_duration);
+    setTime(target);
+    if (m_player && m_currentItem != 0)
+        m_player->seek(target);
+    if (resume)
+        startPlayback();
+}
+
+void VideoEditorModel::pause()
+{
+    if (m_player) {
+        m_player->pause();
+        if (m_isPlaying && m_currentItem != 0) {
+            const double position = m_player->position();
+            if (std::isfinite(position))
+                setTime(std::clamp(position, 0.0, m_duration));
+        }
+    }
+    m_tick->stop();
+    setPlaying(false);
+}
+
+void VideoEditorModel::togglePlayback()
+{
+    if (!m_canPlay)
+        return;
+    if (m_player && m_player->isPlaying()) {
+        pause();
+        return;
+    }
+    std::optional<double> target;
+    if (m_loopRange && (m_time < m_loopRange->lower || m_time >= m_loopRange->upper - 0.05))
+        target = std::clamp(m_loopRange->lower, 0.0, m_duration);
+    else if (m_time >= m_duration - 0.05)
+        target = std::min(0.0, m_duration);
+    if (target) {
+        setTime(*target);
+        if (m_player && m_currentItem != 0)
+            m_player->seek(*target);
+    }
+    startPlayback();
+}
+
+void VideoEditorModel::step(int frames)
+{
+    pause();
+    if (!m_player || m_currentItem == 0)
+        return;
+    // Frames are addressed by their middle, so millisecond rounding never lands on a neighbour.
+    const double fps = m_frameRate > 0 ? m_frameRate : 30.0;
+    const double current = std::floor(m_time * fps + 1e-3);
+    const double last = std::max(0.0, std::ceil(m_duration * fps - 1e-3) - 1.0);
+    const double frame = std::clamp(current + frames, 0.0, last);
+    const double target = std::clamp((frame + 0.5) / fps, 0.0, m_duration);
+    setTime(target);
+    m_player->seek(target);
+}
+
+void VideoEditorModel::setPlaybackRate(double rate)
+{
+    if (!std::isfinite(rate) || rate <= 0)
+        return;
+    m_playbackRate = rate;
+    if (m_isPlaying && m_player)
+        m_player->play(rate);
+}
+
+void VideoEditorModel::setLoopRange(std::optional<LoopRange> range)
+{
+    m_loopRange = range;
+}
+
+void VideoEditorModel::setMuted(bool muted)
+{
+    m_isMuted = muted;
+    if (m_player)
+        m_player->setMuted(muted);
+}
+
+// MARK: - Clearing and previews
+
+void VideoEditorModel::clear()
+{
+    cancelPreview();
+    ++m_generation;
+    m_pending.reset();
+    m_loadTimeout->stop();
+    stopThumbnails();
+    stopSequenceRender();
+    pause();
+    removeItem();
+    setSourcePath({});
+    setDuration(0);
+    setTime(0);
+    setThumbnails({});
+    setCanPlay(false);
+    setPreviewError({});
+    setSequence(false);
+    setSourceLacksVideo(false);
+    setLoading(false);
+}
+
+void VideoEditorModel::cancelPreview()
+{
+    if (m_isPreparingPreview)
+        setPreviewError(kPreviewCancelled);
+    ++m_previewGeneration;
+    if (m_previewControl)
+        m_previewControl->cancel();
+    m_previewControl.reset();
+    setPreparingPreview(false);
+}
+
+void VideoEditorModel::stopThumbnails()
+{
+    if (m_thumbnailControl)
+        m_thumbnailControl->cancel();
+    m_thumbnailControl.reset();
+}
+
+void VideoEditorModel::stopSequenceRender()
+{
+    if (m_sequenceControl)
+        m_sequenceControl->cancel();
+    m_sequenceControl.reset();
+}
+
+QString VideoEditorModel::ensurePreviewDirectory(QString* error)
+{
+    if (m_folder && QFileInfo(m_folder->path).isDir())
+        return m_folder->path;
+    try {
+        auto folder = std::make_shared<PreviewFolder>();
+        folder->path = platform::makePrivateTempFolder(QStringLiteral("VantlePreviews-"));
+        if (m_folder)
+            platform::removeFolder(m_folder->path);
+        m_folder = folder;
+        m_previewDirectory = folder->path;
+        return folder->path;
+    } catch (const std::exception& e) {
+        *error = QString::fromUtf8(e.what());
+        return {};
+    }
+}
+
+void VideoEditorModel::prepareCompatiblePreview()
+{
+    if (m_sourcePath.isEmpty() || m_isPreparingPreview || m_isSequence)
+        return;
+    if (m_sourceLacksVideo) {
+        setPreviewError(kNoVideo);
+        return;
+    }
+    const quint64 loadToken = m_generation;
+    const quint64 previewToken = ++m_previewGeneration;
+    auto control = std::make_shared<RunControl>();
+    m_previewControl = control;
+    setPreparingPreview(true);
+    setPreviewError({});
+
+    const QString source = m_sourcePath;
+    const std::optional<QString> ffmpeg = locate(QStringLiteral("ffmpeg"));
+    QString folderError;
+    const QString folder = ffmpeg ? ensurePreviewDirectory(&folderError) : QString();
+    const QString output = folder.isEmpty()
+                               ? QString()
+                               : QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                                                       QStringLiteral(".mp4"));
+    const std::shared_ptr<PreviewFolder> folderState = m_folder;
+    const QPointer<QObject> receiver(this);
+
+    platform::WorkerPool::run([=] {
+        QString error;
+        bool cancelled = false;
+        try {
+            if (!ffmpeg)
+                throw DownloadError::missingTool(QStringLiteral("FFmpeg"));
+            if (output.isEmpty())
+                throw std::runtime_error(folderError.toStdString());
+            EditorMediaService::encodePreview(*ffmpeg, source, output, *control);
+        } catch (const CancellationError&) {
+            cancelled = true;
+        } catch (...) {
+            error = describeFailure(std::current_exception(), QStringLiteral("The preview could not be made."));
+        }
+        const bool succeeded = !cancelled && error.isEmpty();
+        if (!succeeded && !output.isEmpty())
+            QFile::remove(output);
+        if (folderState && folderState->released)
+            platform::removeFolder(folderState->path);
+        platform::postToMainThread(receiver, [=] {
+            auto* model = static_cast<VideoEditorModel*>(receiver.data());
+            const bool current = model->m_generation == loadToken && model->m_previewGeneration == previewToken;
+            if (!current) {
+                if (!output.isEmpty())
+                    QFile::remove(output);
+                return;
+            }
+            model->setPreparingPreview(false);
+            model->m_previewControl.reset();
+            if (succeeded) {
+                model->m_previewFiles.insert(source, output);
+                model->load(source, true);
+                return;
+            }
+            model->setPreviewError(cancelled ? kPreviewCancelledRetry : error);
+        });
+    });
+}
+
+// MARK: - Loading a file
+
+void VideoEditorModel::load(const QString& path, bool force)
+{
+    if (path == m_sourcePath && !m_isSequence && !force && m_canPlay)
+        return;
+    cancelPreview();
+    const quint64 generation = ++m_generation;
+    stopThumbnails();
+    stopSequenceRender();
+    pause();
+    setSourcePath(path);
+    setSequence(false);
+    m_loopRange.reset();
+    setSequenceStarts({});
+    removeItem();
+    setDuration(0);
+    setTime(0);
+    setThumbnails({});
+    setCanPlay(false);
+    setPreviewError({});
+    setSourceLacksVideo(false);
+    setLoading(true);
+
+    m_pending = std::make_unique<PendingLoad>();
+    m_pending->generation = generation;
+    m_pending->source = path;
+    m_pending->playback = m_previewFiles.value(path, path);
+
+    const std::optional<QString> ffprobe = locate(QStringLiteral("ffprobe"));
+    if (ffprobe) {
+        const QString playback = m_pending->playback;
+        const QPointer<QObject> receiver(this);
+        platform::WorkerPool::run([=, probePath = *ffprobe] {
+            std::optional<MediaFacts> facts;
+            try {
+                facts = EditorMediaService::probe(probePath, playback);
+            } catch (...) {
+            }
+            platform::postToMainThread(
+                receiver, [=] { static_cast<VideoEditorModel*>(receiver.data())->onProbed(generation, facts); });
+        });
+    } else {
+        m_pending->probed = true;
+    }
+
+    if (ensurePlayer()) {
+        m_pending->item = showItem(m_pending->playback);
+        m_loadTimeout->start(kLoadTimeoutMs);
+    } else {
+        m_pending->playerDone = true;
+    }
+    finishLoadIfReady();
+}
+
+void VideoEditorModel::onProbed(quint64 generation, std::optional<MediaFacts> facts)
+{
+    if (!m_pending || m_pending->sequence || m_pending->generation != generation)
+        return;
+    m_pending->probed = true;
+    m_pending->facts = std::move(facts);
+    finishLoadIfReady();
+}
+
+void VideoEditorModel::onItemLoaded(int item, double duration, bool hasVideo, QSize size)
+{
+    if (!m_pending || item == 0 || item != m_pending->item || m_pending->playerDone)
+        return;
+    m_pending->playerDone = true;
+    m_pending->playerLoaded = true;
+    m_pending->playerDuration = duration;
+    m_pending->playerHasVideo = hasVideo;
+    m_pending->playerSize = size;
+    m_loadTimeout->stop();
+    if (m_pending->sequence) {
+        const PendingLoad load = std::move(*m_pending);
+        m_pending.reset();
+        if (!hasVideo || !(duration > 0)) {
+            finishSequence(load.generation, load.playback, {}, 0, QStringLiteral("Could not create the sequence."));
+            return;
+        }
+        setCanPlay(true);
+        setDuration(load.sequenceDuration);
+        setPictureSize(QSize(EditorMediaService::kSequenceWidth, EditorMediaService::kSequenceHeight));
+        setSequenceStarts(load.starts);
+        setSequence(true);
+        setTime(0);
+        setThumbnails({});
+        m_frameRate = EditorMediaService::kSequenceFrameRate;
+        setLoading(false);
+        startThumbnails(load.playback, load.sequenceDuration, load.generation);
+        togglePlayback();
+        return;
+    }
+    finishLoadIfReady();
+}
+
+void VideoEditorModel::onItemFailed(int item, const QString& reason)
+{
+    if (item == 0)
+        return;
+    if (m_pending && item == m_pending->item) {
+        if (m_pending->playerDone)
+            return;
+        m_pending->playerDone = true;
+        m_pending->playerReason = reason;
+        m_loadTimeout->stop();
+        if (m_pending->sequence) {
+            const quint64 generation = m_pending->generation;
+            const QString render = m_pending->playback;
+            m_pending.reset();
+            finishSequence(generation, render, {}, 0, reason);
+            return;
+        }
+        finishLoadIfReady();
+        return;
+    }
+    if (item != m_currentItem)
+        return;
+    // The installed item stopped working while it was shown.
+    pause();
+    setCanPlay(false);
+    setPreviewError(kCannotPlay);
+}
+
+void VideoEditorModel::finishLoadIfReady()
+{
+    if (!m_pending || m_pending->sequence || !m_pending->probed || !m_pending->playerDone)
+        return;
+    const PendingLoad load = std::move(*m_pending);
+    m_pending.reset();
+    m_loadTimeout->stop();
+    const bool usable =
+        load.playerLoaded && load.playerHasVideo && std::isfinite(load.playerDuration) && load.playerDuration > 0;
+    if (!usable) {
+        fallBack(load);
+        return;
+    }
+    QSize size = load.facts ? load.facts->displaySize() : QSize();
+    if (size.isEmpty())
+        size = load.playerSize;
+    if (!size.isEmpty())
+        setPictureSize(size);
+    m_frameRate = load.facts && load.facts->frameRate ? *load.facts->frameRate : 30.0;
+    setDuration(load.playerDuration);
+    setCanPlay(true);
+    setLoading(false);
+    startThumbnails(load.playback, load.playerDuration, load.generation);
+}
+
+void VideoEditorModel::fallBack(const PendingLoad& load)
+{
+    removeItem();
+    // The facts are always those of the source file, also when its preview was tried.
+    if (load.playback == load.source && load.facts) {
+        applyFallback(load.facts);
+        return;
+    }
+    const std::optional<QString> ffprobe = locate(QStringLiteral("ffprobe"));
+    if (!ffprobe) {
+        applyFallback(std::nullopt);
+        return;
+    }
+    const quint64 generation = load.generation;
+    const QString source = load.source;
+    const QPointer<QObject> receiver(this);
+    platform::WorkerPool::run([=, probePath = *ffprobe] {
+        std::optional<MediaFacts> facts;
+        try {
+            facts = EditorMediaService::probe(probePath, source);
+        } catch (...) {
+        }
+        platform::postToMainThread(receiver, [=] {
+            auto* model = static_cast<VideoEditorModel*>(receiver.data());
+            if (model->m_generation == generation)
+                model->applyFallback(facts);
+        });
+    });
+}
+
+void VideoEditorModel::applyFallback(const std::optional<MediaFacts>& facts)
+{
+    if (facts) {
+        setDuration(facts->duration.value_or(0));
+        setPictureSize(QSize(facts->width > 0 ? facts->width : 16, facts->height > 0 ? facts->height : 9));
+    }
+    setLoading(false);
+    // A file without a video stream cannot be previewed either: say so plainly instead of offering it.
+    const bool noVideo = facts && !facts->hasVideo;
+    setSourceLacksVideo(noVideo);
+    setPreviewError(noVideo ? kNoVideo : kNeedsPreview);
+}
+
+// MARK: - Thumbnails
+
+void VideoEditorModel::startThumbnails(const QString& path, double duration, quint64 generation)
+{
+    stopThumbnails();
+    const std::optional<QString> ffmpeg = locate(QStringLiteral("ffmpeg"));
+    const QList<double> times = EditorMediaService::thumbnailTimes(duration);
+    if (!ffmpeg || times.isEmpty())
+        return;
+    auto control = std::make_shared<RunControl>();
+    m_thumbnailControl = control;
+    const QPointer<QObject> receiver(this);
+    platform::WorkerPool::run([=, tool = *ffmpeg] {
+        for (double at : times) {
+            if (control->isCancelled())
+                return;
+            QByteArray png;
+            try {
+                png = EditorMediaService::grabFrame(tool, path, at, kStripImage, *control);
+            } catch (...) {
+                return;
+            }
+            if (png.isEmpty())
+                continue;
+            platform::postToMainThread(receiver, [=] {
+                auto* model = static_cast<VideoEditorModel*>(receiver.data());
+                if (control->isCancelled() || model->m_generation != generation)
+                    return;
+                QList<QByteArray> strip = model->m_thumbnails;
+                strip << png;
+                model->setThumbnails(strip);
+            });
+        }
+    });
+}
+
+void VideoEditorModel::thumbnail(const QString& path, QObject* context,
+                                 std::function<void(const QByteArray& png)> done) const
+{
+    const QString playback = m_previewFiles.value(path, path);
+    const std::optional<QString> ffmpeg = locate(QStringLiteral("ffmpeg"));
+    const QPointer<QObject> receiver(context);
+    platform::WorkerPool::run([=] {
+        QByteArray png;
+        if (ffmpeg) {
+            RunControl control;
+            try {
+                png = EditorMediaService::grabFrame(*ffmpeg, playback, 0, kClipTile, control);
+            } catch (...) {
+            }
+        }
+        platform::postToMainThread(receiver, [=] { done(png); });
+    });
+}
+
+// MARK: - Merge sequence
+
+void VideoEditorModel::loadSequence(const QStringList& clips)
+{
+    if (clips.isEmpty())
+        return;
+    pause();
+    cancelPreview();
+    stopThumbnails();
+    stopSequenceRender();
+    const quint64 generation = ++m_generation;
+    m_pending.reset();
+    m_loadTimeout->stop();
+    setLoading(true);
+    setCanPlay(false);
+    setPreviewError({});
+    m_loopRange.reset();
+
+    const std::optional<QString> ffprobe = locate(QStringLiteral("ffprobe"));
+    const std::optional<QString> ffmpeg = locate(QStringLiteral("ffmpeg"));
+    QString folderError;
+    const QString folder = ensurePreviewDirectory(&folderError);
+    const QString output = folder.isEmpty()
+                               ? QString()
+                               : QDir(folder).filePath(QStringLiteral("Sequence-") +
+                                                       QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                                                       QStringLiteral(".mp4"));
+    auto control = std::make_shared<RunControl>();
+    m_sequenceControl = control;
+    const QHash<QString, QString> previews = m_previewFiles;
+    const std::shared_ptr<PreviewFolder> folderState = m_folder;
+    const QPointer<QObject> receiver(this);
+
+    platform::WorkerPool::run([=] {
+        QList<double> starts;
+        double cursor = 0;
+        QString error;
+        bool cancelled = false;
+        try {
+            if (!ffprobe)
+                throw DownloadError::missingTool(QStringLiteral("ffprobe"));
+            if (!ffmpeg)
+                throw DownloadError::missingTool(QStringLiteral("FFmpeg"));
+            if (output.isEmpty())
+                throw std::runtime_error(folderError.toStdString());
+            QList<EditorMediaService::SequenceClip> plan;
+            for (const QString& clip : clips) {
+                if (control->isCancelled())
+                    throw CancellationError();
+                const QString playback = previews.value(clip, clip);
+                std::optional<MediaFacts> facts;
+                try {
+                    facts = EditorMediaService::probe(*ffprobe, playback);
+                } catch (...) {
+                }
+                const std::optional<double> length = facts ? facts->videoLength() : std::nullopt;
+                if (!facts || !facts->hasVideo || !length || !(*length > 0) || facts->displaySize().isEmpty())
+                    throw DownloadError::commandFailed(kClipNeedsPreview + QFileInfo(clip).fileName());
+                plan << EditorMediaService::SequenceClip{playback, facts->displaySize(), *length, facts->hasAudio};
+                starts << cursor;
+                cursor += *length;
+            }
+            EditorMediaService::renderSequence(*ffmpeg, plan, output, *control);
+        } catch (const CancellationError&) {
+            cancelled = true;
+        } catch (...) {
+            error = describe(std::current_exception());
+        }
+        if ((cancelled || !error.isEmpty()) && !output.isEmpty())
+            QFile::remove(output);
+        if (folderState && folderState->released)
+            platform::removeFolder(folderState->path);
+        if (cancelled)
+            return;
+        platform::postToMainThread(receiver, [=] {
+            static_cast<VideoEditorModel*>(receiver.data())->finishSequence(generation, output, starts, cursor, error);
+        });
+    });
+}
+
+void VideoEditorModel::finishSequence(quint64 generation, const QString& render, const QList<double>& starts,
+                                      double duration, const QString& error)
+{
+    if (generation != m_generation) {
+        if (!render.isEmpty())
+            QFile::remove(render);
+        return;
+    }
+    m_sequenceControl.reset();
+    if (error.isEmpty() && ensurePlayer()) {
+        m_pending = std::make_unique<PendingLoad>();
+        m_pending->generation = generation;
+        m_pending->sequence = true;
+        m_pending->probed = true;
+        m_pending->playback = render;
+        m_pending->starts = starts;
+        m_pending->sequenceDuration = duration;
+        m_pending->item = showItem(render);
+        m_shownRender = render;
+        m_loadTimeout->start(kLoadTimeoutMs);
+        return;
+    }
+    if (!render.isEmpty())
+        QFile::remove(render);
+    setLoading(false);
+    setSequence(false);
+    setCanPlay(false);
+    removeItem();
+    setPreviewError(kSequencePrefix + (error.isEmpty() ? kCannotPlay : error));
+}
+
+// MARK: - Published fields
+
+void VideoEditorModel::setSourcePath(const QString& value)
+{
+    if (m_sourcePath == value)
+        return;
+    m_sourcePath = value;
+    Q_EMIT sourcePathChanged();
+    updateCanPreparePreview();
+}
+
+void VideoEditorModel::setDuration(double value)
+{
+    if (m_duration == value)
+        return;
+    m_duration = value;
+    Q_EMIT durationChanged();
+}
+
+void VideoEditorModel::setPictureSize(QSize value)
+{
+    if (m_pictureSize == value)
+        return;
+    m_pictureSize = value;
+    Q_EMIT pictureSizeChanged();
+}
+
+void VideoEditorModel::setTime(double value)
+{
+    if (m_time == value)
+        return;
+    m_time = value;
+    Q_EMIT timeChanged();
+}
+
+void VideoEditorModel::setPlaying(bool value)
+{
+    if (m_isPlaying == value)
+        return;
+    m_isPlaying = value;
+    Q_EMIT isPlayingChanged();
+}
 
 void VideoEditorModel::setLoading(bool value)
 {
@@ -8,6 +836,7 @@ void VideoEditorModel::setLoading(bool value)
         return;
     m_isLoading = value;
     Q_EMIT isLoadingChanged();
+    updateCanPreparePreview();
 }
 
 void VideoEditorModel::setPreparingPreview(bool value)
@@ -16,4 +845,61 @@ void VideoEditorModel::setPreparingPreview(bool value)
         return;
     m_isPreparingPreview = value;
     Q_EMIT isPreparingPreviewChanged();
+}
+
+void VideoEditorModel::setPreviewError(const QString& value)
+{
+    if (m_previewError == value)
+        return;
+    m_previewError = value;
+    Q_EMIT previewErrorChanged();
+}
+
+void VideoEditorModel::setThumbnails(const QList<QByteArray>& value)
+{
+    if (m_thumbnails == value)
+        return;
+    m_thumbnails = value;
+    Q_EMIT thumbnailsChanged();
+}
+
+void VideoEditorModel::setSequence(bool value)
+{
+    if (m_isSequence == value)
+        return;
+    m_isSequence = value;
+    Q_EMIT isSequenceChanged();
+    updateCanPreparePreview();
+}
+
+void VideoEditorModel::setSequenceStarts(const QList<double>& value)
+{
+    if (m_sequenceStarts == value)
+        return;
+    m_sequenceStarts = value;
+    Q_EMIT sequenceStartsChanged();
+}
+
+void VideoEditorModel::setCanPlay(bool value)
+{
+    if (m_canPlay == value)
+        return;
+    m_canPlay = value;
+    Q_EMIT canPlayChanged();
+    updateCanPreparePreview();
+}
+
+void VideoEditorModel::setSourceLacksVideo(bool value)
+{
+    m_sourceLacksVideo = value;
+    updateCanPreparePreview();
+}
+
+void VideoEditorModel::updateCanPreparePreview()
+{
+    const bool value = !m_sourcePath.isEmpty() && !m_isSequence && !m_canPlay && !m_isLoading && !m_sourceLacksVideo;
+    if (m_canPreparePreview == value)
+        return;
+    m_canPreparePreview = value;
+    Q_EMIT canPreparePreviewChanged();
 }

@@ -1,29 +1,250 @@
 #pragma once
 
-#include <QObject>
+#include "editor/EditorPlayer.h"
 
-// The preview player of one tool page. Constructing it is cheap: no player exists until a file loads.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+class RunControl;
+struct MediaFacts;
+
+// The preview engine of one video-tool page: one player for the page's whole life, the file or merge
+// sequence it shows, the playhead, looping, frame steps, the timeline strip, the compatible preview that
+// ffmpeg makes of a file the player cannot use, and the merge sequence render.
+//
+// Lives on the main thread. Its operations never throw and never block: ffprobe and ffmpeg run on the
+// platform worker pool, and every asynchronous result carries the load generation (and, for a preview,
+// the preview generation) it started with; a result whose generation has been replaced changes nothing.
+// Every failure ends in the one message line, previewError().
+//
+// Construction is cheap (ten editors exist from start-up): the player is made from the installed backend
+// factory when the first file or sequence loads. Without a factory every file counts as one the player
+// cannot use. Releasing the editor stops its ffmpeg runs and removes its preview folder.
+//
+// Published state (read it; each has a change signal that is emitted only when the value changes):
+//   sourcePath        the file last given to load(), never its preview; empty when none. A sequence
+//                     build leaves it unchanged.
+//   duration          seconds of the loaded file or of the whole sequence; 0 when nothing is loaded.
+//   pictureSize       displayed picture size after rotation (16 × 9 until the first load, 1280 × 720 for
+//                     a sequence).
+//   time              the playhead in seconds, within 0…duration.
+//   isPlaying         the player runs.
+//   isLoading         a file load or a sequence build is in progress.
+//   isPreparingPreview  a compatible preview is being made.
+//   previewError      the message to show over the player; empty when there is none.
+//   thumbnails        the timeline strip: up to 12 PNG images of at most 180 × 110, taken at i × duration
+//                     ÷ 12 and appended one by one as they arrive.
+//   isSequence        the player shows the merge sequence.
+//   sequenceStarts    start second of each clip in the sequence, in clip order.
+//   canPlay           a playable item is in the player.
+//   canPreparePreview a compatible preview may be offered: a file is loaded (not a sequence), it cannot
+//                     be played, and it is not known to lack a video stream.
 class VideoEditorModel : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString sourcePath READ sourcePath NOTIFY sourcePathChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY pictureSizeChanged)
+    Q_PROPERTY(double time READ time NOTIFY timeChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isPreparingPreview READ isPreparingPreview NOTIFY isPreparingPreviewChanged)
+    Q_PROPERTY(QString previewError READ previewError NOTIFY previewErrorChanged)
+    Q_PROPERTY(QList<QByteArray> thumbnails READ thumbnails NOTIFY thumbnailsChanged)
+    Q_PROPERTY(bool isSequence READ isSequence NOTIFY isSequenceChanged)
+    Q_PROPERTY(QList<double> sequenceStarts READ sequenceStarts NOTIFY sequenceStartsChanged)
+    Q_PROPERTY(bool canPlay READ canPlay NOTIFY canPlayChanged)
+    Q_PROPERTY(bool canPreparePreview READ canPreparePreview NOTIFY canPreparePreviewChanged)
 public:
-    explicit VideoEditorModel(QObject* parent = nullptr);
+    // A closed range of seconds, lower ≤ upper.
+    struct LoopRange {
+        double lower = 0;
+        double upper = 0;
+        bool operator==(const LoopRange&) const = default;
+    };
+    // Finds an external tool ("ffmpeg", "ffprobe"); absent when it is missing.
+    using ToolLocator = std::function<std::optional<QString>(const QString& name)>;
 
-    // True while a file load or a merge-sequence build is in progress.
+    explicit VideoEditorModel(QObject* parent = nullptr);
+    ~VideoEditorModel() override;
+
+    // The backend every new editor uses (the application installs the Qt Multimedia one at start-up).
+    static void setDefaultPlayerFactory(EditorPlayerFactory factory);
+    // This editor's backend; takes effect only before the player exists (tests).
+    void setPlayerFactory(EditorPlayerFactory factory);
+    // Replaces the tool lookup (tests); the default is the application's tool lookup.
+    void setToolLocator(ToolLocator locator);
+
+    // The player, made when the first file or sequence loads; null before. playerChanged() announces it.
+    // Views reach the backend's video output through it (vantle_editor_player); they never drive it
+    // directly: use the operations below.
+    EditorPlayer* player() const { return m_player.get(); }
+
+    QString sourcePath() const { return m_sourcePath; }
+    double duration() const { return m_duration; }
+    QSize pictureSize() const { return m_pictureSize; }
+    double time() const { return m_time; }
+    bool isPlaying() const { return m_isPlaying; }
     bool isLoading() const { return m_isLoading; }
-    // True while the compatible ffmpeg preview is being made.
     bool isPreparingPreview() const { return m_isPreparingPreview; }
+    QString previewError() const { return m_previewError; }
+    QList<QByteArray> thumbnails() const { return m_thumbnails; }
+    bool isSequence() const { return m_isSequence; }
+    QList<double> sequenceStarts() const { return m_sequenceStarts; }
+    bool canPlay() const { return m_canPlay; }
+    bool canPreparePreview() const;
+
+    // Written by callers. The rate is used whenever playback starts, and at once while playing (the
+    // sound's pitch follows the rate: the backend has no pitch-keeping control).
+    double playbackRate() const { return m_playbackRate; }
+    void setPlaybackRate(double rate);
+    // While set and playing, playback jumps back to lower when it reaches upper − 0.02 s or the end.
+    // Every load and sequence build clears it.
+    std::optional<LoopRange> loopRange() const { return m_loopRange; }
+    void setLoopRange(std::optional<LoopRange> range);
+    bool isMuted() const { return m_isMuted; }
+    void setMuted(bool muted);
+
+    // Frames per second of what is shown (from ffprobe; 30 for a sequence and when unknown).
+    double frameRate() const { return m_frameRate; }
+    // The private folder "VantlePreviews-<UUID>" of this editor's previews and renders; empty until the
+    // first preview or sequence needs it.
+    QString previewDirectory() const { return m_previewDirectory; }
+    // Source file → compatible preview file, for every preview made in this editor.
+    QHash<QString, QString> previewFiles() const { return m_previewFiles; }
+
+    // Playback. seek clamps to 0…duration (NaN gives 0), publishes time and seeks exactly; with resume it
+    // then plays. togglePlayback pauses when playing, else rewinds to the loop start (playhead outside the
+    // loop or within 0.05 s of its end) or to 0 (within 0.05 s of the end) and plays; it does nothing
+    // while canPlay is false. step pauses and moves by whole frames (negative: back).
+    void seek(double seconds, bool resume);
+    void pause();
+    void togglePlayback();
+    void step(int frames);
+
+    // Unloads everything: stops a preview, makes running loads stale, empties the player and resets the
+    // published state (isLoading included).
+    void clear();
+    // Stops a running compatible preview; shows "Preview cancelled. Create a compatible preview to try
+    // again." when one was running.
+    void cancelPreview();
+
+    // Loads one local file (or the compatible preview made for it earlier). Returns at once; isLoading
+    // is true until the file is ready or has fallen back to the ffprobe facts with a message. Does
+    // nothing when that file is already loaded and playable as a single file, unless force is set.
+    void load(const QString& path, bool force = false);
+    // Makes an ffmpeg preview of sourcePath within 960 × 540 that the player can use and reloads the
+    // source through it. Only when the user asks; does nothing without a source or while one runs.
+    void prepareCompatiblePreview();
+    // Renders the clips in order as one 1280 × 720, 30 fps sequence and starts playing it. An empty list
+    // does nothing. isLoading covers the render; failures end in previewError naming the failing clip.
+    void loadSequence(const QStringList& clips);
+    // The first frame of a clip (or of its compatible preview) as PNG bytes of at most 240 × 140, given to
+    // done on the main thread while context lives; empty bytes when there is none. Changes no state.
+    void thumbnail(const QString& path, QObject* context, std::function<void(const QByteArray& png)> done) const;
 
 Q_SIGNALS:
+    void playerChanged();
+    void sourcePathChanged();
+    void durationChanged();
+    void pictureSizeChanged();
+    void timeChanged();
+    void isPlayingChanged();
     void isLoadingChanged();
     void isPreparingPreviewChanged();
-
-protected:
-    void setLoading(bool value);
-    void setPreparingPreview(bool value);
+    void previewErrorChanged();
+    void thumbnailsChanged();
+    void isSequenceChanged();
+    void sequenceStartsChanged();
+    void canPlayChanged();
+    void canPreparePreviewChanged();
 
 private:
+    struct PendingLoad;
+    struct PreviewFolder;
+
+    EditorPlayer* ensurePlayer();
+    void removeItem();
+    void forgetShownRender(const QString& shown);
+    int showItem(const QString& path);
+    void startPlayback();
+    void onItemLoaded(int item, double duration, bool hasVideo, QSize size);
+    void onItemFailed(int item, const QString& reason);
+    void onItemEnded(int item);
+    void onTick();
+    void onProbed(quint64 generation, std::optional<MediaFacts> facts);
+    void finishLoadIfReady();
+    void fallBack(const PendingLoad& load);
+    void applyFallback(const std::optional<MediaFacts>& facts);
+    void failLoadTimeout(quint64 generation);
+    void startThumbnails(const QString& path, double duration, quint64 generation);
+    void stopThumbnails();
+    void stopSequenceRender();
+    QString ensurePreviewDirectory(QString* error);
+    std::optional<QString> locate(const QString& name) const;
+    void finishSequence(quint64 generation, const QString& render, const QList<double>& starts, double duration,
+                        const QString& error);
+
+    void setSourcePath(const QString& value);
+    void setDuration(double value);
+    void setPictureSize(QSize value);
+    void setTime(double value);
+    void setPlaying(bool value);
+    void setLoading(bool value);
+    void setPreparingPreview(bool value);
+    void setPreviewError(const QString& value);
+    void setThumbnails(const QList<QByteArray>& value);
+    void setSequence(bool value);
+    void setSequenceStarts(const QList<double>& value);
+    void setCanPlay(bool value);
+    void setSourceLacksVideo(bool value);
+    void updateCanPreparePreview();
+
+    EditorPlayerFactory m_playerFactory;
+    ToolLocator m_locator;
+    std::unique_ptr<EditorPlayer> m_player;
+    QTimer* m_tick;
+    QTimer* m_loadTimeout;
+
+    QString m_sourcePath;
+    double m_duration = 0;
+    QSize m_pictureSize{16, 9};
+    double m_time = 0;
+    bool m_isPlaying = false;
     bool m_isLoading = false;
     bool m_isPreparingPreview = false;
+    QString m_previewError;
+    QList<QByteArray> m_thumbnails;
+    bool m_isSequence = false;
+    QList<double> m_sequenceStarts;
+    bool m_canPlay = false;
+    bool m_sourceLacksVideo = false;
+    bool m_canPreparePreview = false;
+
+    double m_playbackRate = 1.0;
+    std::optional<LoopRange> m_loopRange;
+    bool m_isMuted = false;
+    double m_frameRate = 30.0;
+
+    int m_lastItem = 0;
+    int m_currentItem = 0; // 0: no item
+    quint64 m_generation = 0;
+    quint64 m_previewGeneration = 0;
+    std::unique_ptr<PendingLoad> m_pending;
+    std::shared_ptr<RunControl> m_thumbnailControl;
+    std::shared_ptr<RunControl> m_previewControl;
+    std::shared_ptr<RunControl> m_sequenceControl;
+    std::shared_ptr<PreviewFolder> m_folder;
+    QString m_previewDirectory;
+    QString m_shownRender; // the sequence render in the player, if any
+    QHash<QString, QString> m_previewFiles;
 };

@@ -1,0 +1,165 @@
+// The editor on real media, with the Qt Multimedia backend (offscreen platform):
+//
+//   FirstFrame:  load() of a 60 s 1920 × 1080 H.264 file until its first frame reaches the video sink.
+//   Strip:       from the end of that load until the first, and until all twelve, timeline images arrive.
+//   MergeRender: loadSequence() of three 1280 × 720 clips (30 s, 30 s, 23 s: 83 s) until the render is
+//                in the player.
+//
+// Counters are mean wall seconds. Inputs are made once and kept:
+//   VANTLE_BENCH_DIR          where inputs are made (default: <temp>/vantle-editor-bench)
+//   VANTLE_BENCH_ITERATIONS   iterations per measurement (default 3)
+#include "editor/VideoEditorModel.h"
+#include "editor/player/MultimediaEditorPlayer.h"
+#include "engine/ToolLookup.h"
+#include "platform/ProcessHandle.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+int iterations()
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue("VANTLE_BENCH_ITERATIONS", &ok);
+    return ok && value > 0 ? value : 3;
+}
+
+QString benchFolder()
+{
+    QString folder = qEnvironmentVariable("VANTLE_BENCH_DIR");
+    if (folder.isEmpty())
+        folder = QDir::temp().filePath(QStringLiteral("vantle-editor-bench"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString makeInput(const QString& name, const QString& source)
+{
+    const QString path = QDir(benchFolder()).filePath(name);
+    if (QFileInfo::exists(path))
+        return path;
+    platform::ProcessOptions options;
+    options.program = YTDLPService::executable(QStringLiteral("ffmpeg")).value_or(QString());
+    options.arguments = {QStringLiteral("-nostdin"),
+                         QStringLiteral("-v"),
+                         QStringLiteral("error"),
+                         QStringLiteral("-f"),
+                         QStringLiteral("lavfi"),
+                         QStringLiteral("-i"),
+                         source,
+                         QStringLiteral("-f"),
+                         QStringLiteral("lavfi"),
+                         QStringLiteral("-i"),
+                         QStringLiteral("sine=sample_rate=48000"),
+                         QStringLiteral("-shortest"),
+                         QStringLiteral("-c:v"),
+                         QStringLiteral("libx264"),
+                         QStringLiteral("-preset"),
+                         QStringLiteral("veryfast"),
+                         QStringLiteral("-c:a"),
+                         QStringLiteral("aac"),
+                         path + QStringLiteral(".part.mp4")};
+    const auto output = platform::runToCompletion(platform::ProcessHandle::create(options));
+    if (output.exit.code != 0 || !QFile::rename(path + QStringLiteral(".part.mp4"), path))
+        throw std::runtime_error(output.standardError.toStdString());
+    return path;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 300000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void FirstFrameAndStrip(benchmark::State& state)
+{
+    const QString file = makeInput(QStringLiteral("hd60.mp4"), QStringLiteral("testsrc2=s=1920x1080:r=30:d=60"));
+    double firstFrame = 0, firstImage = 0, allImages = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        VideoEditorModel editor;
+        editor.setPlayerFactory(MultimediaEditorPlayer::factory());
+        editor.setMuted(true);
+        QElapsedTimer clock;
+        clock.start();
+        bool framed = false;
+        QObject context;
+        editor.load(file);
+        QObject::connect(MultimediaEditorPlayer::videoSink(editor), &QVideoSink::videoFrameChanged, &context,
+                         [&](const QVideoFrame& frame) { framed = framed || frame.isValid(); });
+        if (!waitUntil([&] { return framed; }))
+            state.SkipWithError("no first frame");
+        firstFrame += clock.nsecsElapsed() / 1e9;
+        waitUntil([&] { return !editor.isLoading(); });
+        QElapsedTimer strip;
+        strip.start();
+        waitUntil([&] { return !editor.thumbnails().isEmpty(); });
+        firstImage += strip.nsecsElapsed() / 1e9;
+        waitUntil([&] { return editor.thumbnails().size() == 12; });
+        allImages += strip.nsecsElapsed() / 1e9;
+        ++runs;
+    }
+    state.counters["first_frame_s"] = firstFrame / runs;
+    state.counters["first_thumbnail_s"] = firstImage / runs;
+    state.counters["twelve_thumbnails_s"] = allImages / runs;
+}
+
+void MergeRender(benchmark::State& state)
+{
+    const QStringList clips{
+        makeInput(QStringLiteral("clip30a.mp4"), QStringLiteral("testsrc2=s=1280x720:r=30:d=30")),
+        makeInput(QStringLiteral("clip30b.mp4"), QStringLiteral("testsrc=s=1280x720:r=25:d=30")),
+        makeInput(QStringLiteral("clip23.mp4"), QStringLiteral("testsrc2=s=720x1280:r=30:d=23")),
+    };
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        VideoEditorModel editor;
+        editor.setPlayerFactory(MultimediaEditorPlayer::factory());
+        editor.setMuted(true);
+        QElapsedTimer clock;
+        clock.start();
+        editor.loadSequence(clips);
+        if (!waitUntil([&] { return !editor.isLoading(); }) || !editor.isSequence())
+            state.SkipWithError(editor.previewError().toStdString().c_str());
+        total += clock.nsecsElapsed() / 1e9;
+        ++runs;
+    }
+    state.counters["render_s"] = total / runs;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::RegisterBenchmark("FirstFrameAndStrip", FirstFrameAndStrip)
+        ->Iterations(iterations())
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("MergeRender", MergeRender)
+        ->Iterations(iterations())
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,239 @@
+#include "editor/EditorMediaService.h"
+
+#include "editor/RunControl.h"
+#include "engine/CancellationError.h"
+#include "engine/DownloadError.h"
+#include "platform/ProcessHandle.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace EditorMediaService {
+
+namespace {
+
+QString seconds(double value)
+{
+    return QLocale::c().toString(std::max(0.0, value), 'f', 3);
+}
+
+std::shared_ptr<platform::ProcessHandle> makeProcess(const QString& program, const QStringList& arguments)
+{
+    platform::ProcessOptions options;
+    options.program = program;
+    options.arguments = arguments;
+    return platform::ProcessHandle::create(options);
+}
+
+// Runs an ffmpeg whose standard output is not wanted; keeps the tail of its error output. Throws as
+// encodePreview documents.
+void runQuietly(const QString& program, const QStringList& arguments, RunControl& control)
+{
+    auto process = makeProcess(program, arguments);
+    control.launch(process);
+    QByteArray tail;
+    process->readLines([](const QByteArray&) {}, [&tail](const QByteArray& line) { appendBounded(tail, line + '\n'); });
+    const platform::ProcessExit exit = process->waitForExit();
+    if (control.isCancelled() || process->terminationRequested())
+        throw CancellationError();
+    if (exit.crashed || exit.code != 0)
+        throw DownloadError::commandFailed(errorTail(tail));
+}
+
+int evenAtLeastTwo(double value)
+{
+    return std::max(2, int(std::lround(value / 2.0)) * 2);
+}
+
+} // namespace
+
+MediaFacts probe(const QString& ffprobePath, const QString& path)
+{
+    auto process =
+        makeProcess(ffprobePath, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                  QStringLiteral("stream=codec_type,width,height,avg_frame_rate,r_frame_rate,"
+                                                 "duration:stream_disposition=attached_pic:stream_tags="
+                                                 "rotate:stream_side_data=rotation:format=duration"),
+                                  QStringLiteral("-of"), QStringLiteral("json"), QFileInfo(path).absoluteFilePath()});
+    process->start();
+    const auto [output, errorOutput] = process->readAll();
+    Q_UNUSED(errorOutput);
+    const platform::ProcessExit exit = process->waitForExit();
+    if (exit.crashed || exit.code != 0)
+        throw DownloadError::commandFailed(QStringLiteral("This file does not contain readable media."));
+    try {
+        return MediaFacts::fromProbeReport(output);
+    } catch (const std::runtime_error&) {
+        throw DownloadError::commandFailed(QStringLiteral("This file does not contain readable media."));
+    }
+}
+
+QList<double> thumbnailTimes(double duration)
+{
+    QList<double> times;
+    if (!std::isfinite(duration) || duration <= 0)
+        return times;
+    for (int i = 0; i < 12; ++i)
+        times << double(i) * duration / 12.0;
+    return times;
+}
+
+QStringList frameArguments(const QString& path, double at, QSize box)
+{
+    return {QStringLiteral("-nostdin"),
+            QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-ss"),
+            seconds(at),
+            QStringLiteral("-i"),
+            QFileInfo(path).absoluteFilePath(),
+            QStringLiteral("-frames:v"),
+            QStringLiteral("1"),
+            QStringLiteral("-an"),
+            QStringLiteral("-vf"),
+            QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease").arg(box.width()).arg(box.height()),
+            QStringLiteral("-f"),
+            QStringLiteral("image2pipe"),
+            QStringLiteral("-c:v"),
+            QStringLiteral("png"),
+            QStringLiteral("-")};
+}
+
+QByteArray grabFrame(const QString& ffmpegPath, const QString& path, double at, QSize box, RunControl& control)
+{
+    auto process = makeProcess(ffmpegPath, frameArguments(path, at, box));
+    try {
+        control.launch(process);
+    } catch (const platform::ProcessStartError&) {
+        return {};
+    }
+    const auto [output, errorOutput] = process->readAll();
+    Q_UNUSED(errorOutput);
+    const platform::ProcessExit exit = process->waitForExit();
+    if (control.isCancelled() || process->terminationRequested())
+        throw CancellationError();
+    if (exit.crashed || exit.code != 0 || !output.startsWith("\x89PNG"))
+        return {};
+    return output;
+}
+
+QStringList previewArguments(const QString& source, const QString& output)
+{
+    return {QStringLiteral("-y"),
+            QStringLiteral("-nostdin"),
+            QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-i"),
+            QFileInfo(source).absoluteFilePath(),
+            QStringLiteral("-map"),
+            QStringLiteral("0:v:0"),
+            QStringLiteral("-map"),
+            QStringLiteral("0:a:0?"),
+            QStringLiteral("-vf"),
+            QStringLiteral("scale=960:540:force_original_aspect_ratio=decrease:force_divisible_by=2,setsar=1"),
+            QStringLiteral("-c:v"),
+            QStringLiteral("libx264"),
+            QStringLiteral("-preset"),
+            QStringLiteral("ultrafast"),
+            QStringLiteral("-crf"),
+            QStringLiteral("30"),
+            QStringLiteral("-pix_fmt"),
+            QStringLiteral("yuv420p"),
+            QStringLiteral("-c:a"),
+            QStringLiteral("aac"),
+            QStringLiteral("-b:a"),
+            QStringLiteral("96k"),
+            QFileInfo(output).absoluteFilePath()};
+}
+
+void encodePreview(const QString& ffmpegPath, const QString& source, const QString& output, RunControl& control)
+{
+    runQuietly(ffmpegPath, previewArguments(source, output), control);
+}
+
+QString errorTail(const QByteArray& errorOutput)
+{
+    return QString::fromUtf8(errorOutput.right(kErrorTailBytes));
+}
+
+void appendBounded(QByteArray& tail, const QByteArray& more)
+{
+    tail.append(more);
+    if (tail.size() > kErrorTailBytes)
+        tail.remove(0, tail.size() - kErrorTailBytes);
+}
+
+SequenceFit fitInSequenceFrame(QSize displaySize)
+{
+    SequenceFit fit;
+    if (displaySize.width() <= 0 || displaySize.height() <= 0)
+        return fit;
+    const double w = displaySize.width();
+    const double h = displaySize.height();
+    fit.scale = std::min(double(kSequenceHeight) / h, double(kSequenceWidth) / w);
+    fit.width = w * fit.scale;
+    fit.height = h * fit.scale;
+    fit.x = (kSequenceWidth - fit.width) * 0.5;
+    fit.y = (kSequenceHeight - fit.height) * 0.5;
+    return fit;
+}
+
+QStringList sequenceArguments(const QList<SequenceClip>& clips, const QString& output, QSize encodeSize)
+{
+    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                          QStringLiteral("error")};
+    for (const SequenceClip& clip : clips)
+        arguments << QStringLiteral("-i") << QFileInfo(clip.path).absoluteFilePath();
+
+    const double factor = double(encodeSize.width()) / kSequenceWidth;
+    QStringList chains;
+    QString joined;
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        const SequenceClip& clip = clips[i];
+        const SequenceFit fit = fitInSequenceFrame(clip.displaySize);
+        const int width = std::min(encodeSize.width(), evenAtLeastTwo(fit.width * factor));
+        const int height = std::min(encodeSize.height(), evenAtLeastTwo(fit.height * factor));
+        const QString length = seconds(clip.duration);
+        chains << QStringLiteral("[%1:v:0]scale=%2:%3,setsar=1,pad=%4:%5:(ow-iw)/2:(oh-ih)/2:black,fps=%6,"
+                                 "trim=duration=%7,setpts=PTS-STARTPTS[v%1]")
+                      .arg(i)
+                      .arg(width)
+                      .arg(height)
+                      .arg(encodeSize.width())
+                      .arg(encodeSize.height())
+                      .arg(kSequenceFrameRate)
+                      .arg(length);
+        if (clip.hasAudio)
+            chains << QStringLiteral("[%1:a:0]aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo,apad,"
+                                     "atrim=duration=%2,asetpts=PTS-STARTPTS[a%1]")
+                          .arg(i)
+                          .arg(length);
+        else
+            chains << QStringLiteral("anullsrc=r=48000:cl=stereo,atrim=duration=%2,aformat=sample_fmts=fltp[a%1]")
+                          .arg(i)
+                          .arg(length);
+        joined += QStringLiteral("[v%1][a%1]").arg(i);
+    }
+    chains << joined + QStringLiteral("concat=n=%1:v=1:a=1[v][a]").arg(clips.size());
+
+    arguments << QStringLiteral("-filter_complex") << chains.join(QLatin1Char(';')) << QStringLiteral("-map")
+              << QStringLiteral("[v]") << QStringLiteral("-map") << QStringLiteral("[a]") << QStringLiteral("-c:v")
+              << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+              << QStringLiteral("-crf") << QStringLiteral("28") << QStringLiteral("-pix_fmt")
+              << QStringLiteral("yuv420p") << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
+              << QStringLiteral("128k") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
+              << QFileInfo(output).absoluteFilePath();
+    return arguments;
+}
+
+void renderSequence(const QString& ffmpegPath, const QList<SequenceClip>& clips, const QString& output,
+                    RunControl& control)
+{
+    runQuietly(ffmpegPath, sequenceArguments(clips, output, kSequenceEncodeSize), control);
+}
+
+} // namespace EditorMediaService

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "editor/MediaFacts.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class RunControl;
+
+// The editor's work with ffprobe and ffmpeg: facts about a file, timeline frames, the compatible preview
+// and the merge sequence render. The run functions block until the tool ends: call them on
+// platform::WorkerPool, never on the main thread. The argument builders are pure.
+namespace EditorMediaService {
+
+// The merge sequence's frame and rate.
+inline constexpr int kSequenceWidth = 1280;
+inline constexpr int kSequenceHeight = 720;
+inline constexpr int kSequenceFrameRate = 30;
+// The size the sequence is encoded at: a quarter of the pixels of the frame it stands for, which keeps
+// the render quick while the picture keeps the frame's shape.
+inline constexpr QSize kSequenceEncodeSize{640, 360};
+// The most of ffmpeg's error output that a failure message carries.
+inline constexpr qsizetype kErrorTailBytes = 1200;
+
+// Runs ffprobe at ffprobePath on the file. Throws DownloadError::commandFailed when ffprobe fails or the
+// file holds no readable media, platform::ProcessStartError when ffprobe cannot start.
+MediaFacts probe(const QString& ffprobePath, const QString& path);
+
+// The times of the twelve timeline frames of a file that lasts duration seconds: i × duration ÷ 12.
+QList<double> thumbnailTimes(double duration);
+
+// ffmpeg's arguments for one PNG frame at seconds, scaled down to fit box (aspect kept), on stdout.
+QStringList frameArguments(const QString& path, double seconds, QSize box);
+// Runs them; the PNG bytes, or empty when ffmpeg gives no frame there. Throws CancellationError when
+// control was cancelled before the launch or during the run.
+QByteArray grabFrame(const QString& ffmpegPath, const QString& path, double seconds, QSize box, RunControl& control);
+
+// The compatible preview's command line: H.264/AAC MP4 within 960 × 540, first video and (optional)
+// first audio stream.
+QStringList previewArguments(const QString& source, const QString& output);
+// Makes the compatible preview. Throws CancellationError when cancelled (ffmpeg never started or was
+// stopped), platform::ProcessStartError when it cannot start, DownloadError::commandFailed with the
+// tail of ffmpeg's error output when it fails.
+void encodePreview(const QString& ffmpegPath, const QString& source, const QString& output, RunControl& control);
+
+// The last kErrorTailBytes bytes of an error output, decoded as UTF-8 (invalid bytes replaced).
+QString errorTail(const QByteArray& errorOutput);
+// Keeps the last kErrorTailBytes bytes of a stream while it is read.
+void appendBounded(QByteArray& tail, const QByteArray& more);
+
+// Where a picture of displaySize sits in the 1280 × 720 sequence frame: scaled as large as fits, aspect
+// kept, centred.
+struct SequenceFit {
+    double scale = 0;
+    double width = 0;
+    double height = 0;
+    double x = 0;
+    double y = 0;
+};
+SequenceFit fitInSequenceFrame(QSize displaySize);
+
+// One clip of the merge sequence, as its probe found it.
+struct SequenceClip {
+    QString path;        // the file the render reads (the clip or its compatible preview)
+    QSize displaySize;   // picture size as shown
+    double duration = 0; // the video stream's length: sound beyond it is cut, missing sound is silence
+    bool hasAudio = false;
+};
+// The sequence render's command line: every clip fitted and padded into the frame (encoded at
+// encodeSize), square pixels, 30 fps, 48 kHz stereo sound padded or cut to the clip's length, joined in
+// order into one MP4.
+QStringList sequenceArguments(const QList<SequenceClip>& clips, const QString& output, QSize encodeSize);
+// Renders it. Throws as encodePreview does.
+void renderSequence(const QString& ffmpegPath, const QList<SequenceClip>& clips, const QString& output,
+                    RunControl& control);
+
+} // namespace EditorMediaService

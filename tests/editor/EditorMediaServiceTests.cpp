@@ -1,0 +1,113 @@
+// The editor's pure pieces: reading ffprobe's report, the sequence fit, the preview command and the
+// bounded error tail.
+#include "EditorTestMedia.h"
+#include "editor/EditorMediaService.h"
+#include "editor/MediaFacts.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace EditorMediaService;
+
+TEST(MediaFactsTest, ReadsSizeRotationRateAndLengths)
+{
+    struct Case {
+        const char* name;
+        const char* json;
+        QSize display;
+        int rotation;
+        std::optional<double> rate;
+        std::optional<double> videoLength;
+        bool audio;
+    };
+    const Case cases[] = {
+        {"plain",
+         R"({"streams":[{"codec_type":"video","width":1920,"height":1080,"avg_frame_rate":"30000/1001",
+             "duration":"4.004"},{"codec_type":"audio","duration":"5.2"}],"format":{"duration":"5.200"}})",
+         QSize(1920, 1080), 0, 30000.0 / 1001.0, 4.004, true},
+        {"display matrix turned a quarter", R"({"streams":[{"codec_type":"video","width":1920,"height":1080,
+             "avg_frame_rate":"25/1","side_data_list":[{"rotation":-90}]}],"format":{"duration":"2"}})",
+         QSize(1080, 1920), 90, 25.0, 2.0, false},
+        {"old rotate tag, half turn", R"({"streams":[{"codec_type":"video","width":640,"height":360,
+             "avg_frame_rate":"0/0","r_frame_rate":"24/1","tags":{"rotate":"180"}}],"format":{"duration":"N/A"}})",
+         QSize(640, 360), 180, 24.0, std::nullopt, false},
+        {"cover art is not video", R"({"streams":[{"codec_type":"audio"},{"codec_type":"video","width":600,
+             "height":600,"disposition":{"attached_pic":1}}],"format":{"duration":"3.0"}})",
+         QSize(), 0, std::nullopt, 3.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MediaFacts facts = MediaFacts::fromProbeReport(c.json);
+        EXPECT_EQ(facts.displaySize(), c.display);
+        EXPECT_EQ(facts.rotation, c.rotation);
+        EXPECT_EQ(facts.hasVideo, !c.display.isEmpty());
+        EXPECT_EQ(facts.hasAudio, c.audio);
+        ASSERT_EQ(facts.frameRate.has_value(), c.rate.has_value());
+        if (c.rate) {
+            EXPECT_NEAR(*facts.frameRate, *c.rate, 1e-9);
+        }
+        ASSERT_EQ(facts.videoLength().has_value(), c.videoLength.has_value());
+        if (c.videoLength) {
+            EXPECT_DOUBLE_EQ(*facts.videoLength(), *c.videoLength);
+        }
+    }
+    EXPECT_THROW(MediaFacts::fromProbeReport("not json"), std::runtime_error);
+    EXPECT_THROW(MediaFacts::fromProbeReport(R"({"streams":[]})"), std::runtime_error);
+}
+
+TEST(MediaFactsTest, RealProbeOfARotatedFile)
+{
+    const MediaFacts facts = editortest::probe(editortest::rotatedClip());
+    EXPECT_EQ(facts.width, 160);
+    EXPECT_EQ(facts.height, 90);
+    EXPECT_EQ(facts.displaySize(), QSize(90, 160));
+    EXPECT_NEAR(facts.frameRate.value_or(0), 25.0, 1e-9);
+}
+
+TEST(SequenceFitTest, FitsUprightPicturesIntoTheFrame)
+{
+    struct Case {
+        QSize picture;
+        double scale, width, height, x, y;
+    };
+    const Case cases[] = {
+        {QSize(1920, 1080), 2.0 / 3.0, 1280, 720, 0, 0},
+        {QSize(1080, 1920), 0.375, 405, 720, 437.5, 0},
+        {QSize(640, 480), 1.5, 960, 720, 160, 0},
+        {QSize(2560, 720), 0.5, 1280, 360, 0, 180},
+    };
+    for (const Case& c : cases) {
+        const SequenceFit fit = fitInSequenceFrame(c.picture);
+        SCOPED_TRACE(c.picture.width());
+        EXPECT_NEAR(fit.scale, c.scale, 1e-12);
+        EXPECT_NEAR(fit.width, c.width, 1e-9);
+        EXPECT_NEAR(fit.height, c.height, 1e-9);
+        EXPECT_NEAR(fit.x, c.x, 1e-9);
+        EXPECT_NEAR(fit.y, c.y, 1e-9);
+    }
+}
+
+TEST(PreviewCommandTest, IsTheSmallFastEncodeWithOptionalSound)
+{
+    const QStringList args = previewArguments(QStringLiteral("/media/in file.mkv"), QStringLiteral("/tmp/p/o.mp4"));
+    EXPECT_EQ(args.size(), 25);
+    EXPECT_EQ(args.mid(0, 5), (QStringList{"-y", "-nostdin", "-v", "error", "-i"}));
+    EXPECT_EQ(args[5], "/media/in file.mkv");
+    EXPECT_EQ(args.mid(6, 4), (QStringList{"-map", "0:v:0", "-map", "0:a:0?"}));
+    EXPECT_EQ(args[11], "scale=960:540:force_original_aspect_ratio=decrease:force_divisible_by=2,setsar=1");
+    EXPECT_EQ(args.last(), "/tmp/p/o.mp4");
+}
+
+TEST(ErrorTailTest, KeepsOnlyTheLastBytes)
+{
+    QByteArray tail;
+    for (int i = 0; i < 200; ++i)
+        appendBounded(tail, QByteArray("line ") + QByteArray::number(i) + '\n');
+    EXPECT_EQ(tail.size(), kErrorTailBytes);
+    EXPECT_TRUE(tail.endsWith("line 199\n"));
+    EXPECT_EQ(errorTail(QByteArray("short")), "short");
+    // A character cut at the front is replaced, not kept as a broken byte.
+    const QByteArray accented = QByteArray("\xc3\xa9") + QByteArray(kErrorTailBytes - 1, 'a');
+    EXPECT_EQ(errorTail(accented), QString(QChar(0xFFFD)) + QString(kErrorTailBytes - 1, QLatin1Char('a')));
+}

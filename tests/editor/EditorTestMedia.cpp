@@ -1,0 +1,212 @@
+#include "EditorTestMedia.h"
+
+#include "ToolRunner.h"
+#include "editor/EditorMediaService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace editortest {
+
+namespace {
+
+QString number(double value)
+{
+    return QLocale::c().toString(value, 'f', 3);
+}
+
+QString ffmpeg()
+{
+    const QString path = vantle::test::findTool(QStringLiteral("ffmpeg"));
+    if (path.isEmpty())
+        throw std::runtime_error("ffmpeg was not found");
+    return path;
+}
+
+// A flat grey picture whose brightness counts the frames.
+QStringList lumaInputs(const QString& rate, int frames, int step)
+{
+    return {QStringLiteral("-f"),        QStringLiteral("lavfi"),
+            QStringLiteral("-i"),        QStringLiteral("color=c=black:s=160x90:r=%1").arg(rate),
+            QStringLiteral("-vf"),       QStringLiteral("geq=lum='20+%1*N':cb=128:cr=128,format=yuv420p").arg(step),
+            QStringLiteral("-frames:v"), QString::number(frames),
+            QStringLiteral("-c:v"),      QStringLiteral("libx264"),
+            QStringLiteral("-preset"),   QStringLiteral("ultrafast"),
+            QStringLiteral("-qp"),       QStringLiteral("0"),
+            QStringLiteral("-g"),        QStringLiteral("1000")};
+}
+
+} // namespace
+
+QString folder()
+{
+    static QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("vantle-editor-media-XXXXXX")));
+    return dir.path();
+}
+
+QString make(const QString& name, const QStringList& arguments)
+{
+    static QHash<QString, QString> made;
+    if (made.contains(name))
+        return made.value(name);
+    const QString output = QDir(folder()).filePath(name);
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                     QStringLiteral("error"), QStringLiteral("-y")};
+    args << arguments << output;
+    const vantle::test::ToolResult result = vantle::test::runTool(ffmpeg(), args, 180000);
+    if (!result.succeeded())
+        throw std::runtime_error(
+            ("ffmpeg failed for " + name + ": " + QString::fromUtf8(result.standardError)).toStdString());
+    made.insert(name, output);
+    return output;
+}
+
+QString lumaClip25()
+{
+    QStringList args = lumaInputs(QStringLiteral("25"), 50, 4);
+    args = QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("sine=frequency=440:sample_rate=48000:duration=2")} +
+           args;
+    // The tone is input 0, the picture input 1: map both explicitly.
+    args << QStringLiteral("-map") << QStringLiteral("1:v") << QStringLiteral("-map") << QStringLiteral("0:a")
+         << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest");
+    return make(QStringLiteral("luma25.mp4"), args);
+}
+
+QString lumaClip2997()
+{
+    return make(QStringLiteral("luma2997.mp4"), lumaInputs(QStringLiteral("30000/1001"), 40, 5));
+}
+
+QString rotatedClip()
+{
+    const QString upright = make(QStringLiteral("upright.mp4"),
+                                 {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("testsrc2=s=160x90:r=25:d=1"), QStringLiteral("-c:v"),
+                                  QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast")});
+    // The rotation is kept only when the stream is copied.
+    return make(QStringLiteral("rotated.mp4"),
+                {QStringLiteral("-i"), upright, QStringLiteral("-c"), QStringLiteral("copy"),
+                 QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90")});
+}
+
+QString fullHdClip()
+{
+    return make(QStringLiteral("fullhd.mp4"),
+                {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("testsrc2=s=1920x1080:r=25:d=0.4"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                 QStringLiteral("-i"), QStringLiteral("sine=sample_rate=48000:duration=0.4"), QStringLiteral("-c:v"),
+                 QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                 QStringLiteral("-c:a"), QStringLiteral("aac")});
+}
+
+QString slowClip()
+{
+    return make(QStringLiteral("slow.mp4"),
+                {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("testsrc2=s=1920x1080:r=25:d=4"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                 QStringLiteral("-preset"), QStringLiteral("ultrafast")});
+}
+
+QString audioOnly()
+{
+    return make(QStringLiteral("audio.m4a"),
+                {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("sine=sample_rate=48000:duration=2"), QStringLiteral("-c:a"), QStringLiteral("aac")});
+}
+
+QString junkFile()
+{
+    const QString path = QDir(folder()).filePath(QStringLiteral("junk.mp4"));
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write junk.mp4");
+        file.write(QByteArray(4096, 'x'));
+    }
+    return path;
+}
+
+QString clip(double videoSeconds, double audioSeconds)
+{
+    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc2=s=160x90:r=25:d=%1").arg(number(videoSeconds))};
+    if (audioSeconds > 0)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=300:sample_rate=44100:duration=%1").arg(number(audioSeconds))
+             << QStringLiteral("-c:a") << QStringLiteral("aac");
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+         << QStringLiteral("ultrafast");
+    return make(QStringLiteral("clip-%1-%2.mp4").arg(number(videoSeconds), number(audioSeconds)), args);
+}
+
+int lumaOf(int frame, int step)
+{
+    return 20 + step * frame;
+}
+
+int frameOfLuma(double luma, int step)
+{
+    return int(std::lround((luma - 20.0) / step));
+}
+
+MediaFacts probe(const QString& path)
+{
+    return EditorMediaService::probe(vantle::test::findTool(QStringLiteral("ffprobe")), path);
+}
+
+double streamDuration(const QString& path, const QString& kind)
+{
+    const vantle::test::ToolResult result = vantle::test::runTool(
+        vantle::test::findTool(QStringLiteral("ffprobe")),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), kind + QStringLiteral(":0"),
+         QStringLiteral("-show_entries"), QStringLiteral("stream=duration"), QStringLiteral("-of"),
+         QStringLiteral("csv=p=0"), path});
+    bool ok = false;
+    const double value = QLocale::c().toDouble(QString::fromUtf8(result.standardOutput).trimmed(), &ok);
+    return ok ? value : -1;
+}
+
+double maxVolume(const QString& path, double from, double length)
+{
+    const vantle::test::ToolResult result = vantle::test::runTool(
+        ffmpeg(), {QStringLiteral("-nostdin"), QStringLiteral("-ss"), number(from), QStringLiteral("-t"),
+                   number(length), QStringLiteral("-i"), path, QStringLiteral("-vn"), QStringLiteral("-af"),
+                   QStringLiteral("volumedetect"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    const QRegularExpression pattern(QStringLiteral("max_volume: (-?[0-9.]+|-inf) dB"));
+    const auto match = pattern.match(QString::fromUtf8(result.standardError));
+    if (!match.hasMatch())
+        return 1000;
+    if (match.captured(1) == QLatin1String("-inf"))
+        return -1000;
+    return QLocale::c().toDouble(match.captured(1));
+}
+
+QList<qint64> processesMentioning(const QString& text)
+{
+    QList<qint64> found;
+    const QByteArray needle = text.toUtf8();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray line = file.readAll();
+        line.replace('\0', ' ');
+        if (line.contains(needle))
+            found << pid;
+    }
+    return found;
+}
+
+} // namespace editortest

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "editor/EditorPlayer.h"
+#include "editor/MediaFacts.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Small media files made with the real ffmpeg for the editor's tests, made once per test process in a
+// private folder. Pictures of the "luma" clips are flat grey with the frame number in their brightness
+// (Y = 20 + step × n), so a test can tell which frame a player shows.
+namespace editortest {
+
+QString folder();
+// Runs ffmpeg with arguments followed by the output path folder()/name, once per name; returns the path.
+QString make(const QString& name, const QStringList& arguments);
+
+QString lumaClip25();   // 160 × 90, 25 fps, 50 frames (2 s), Y = 20 + 4n, one key frame, with sound
+QString lumaClip2997(); // 160 × 90, 30000/1001 fps, 40 frames, Y = 20 + 5n, one key frame, no sound
+QString rotatedClip();  // stored 160 × 90 with a quarter-turn display rotation, 1 s
+QString fullHdClip();   // 1920 × 1080, 0.4 s, with sound
+QString slowClip();     // 1920 × 1080, 4 s, whose preview takes a few seconds to make
+QString audioOnly();    // AAC only, 2 s
+QString junkFile();     // text named .mp4
+// A 160 × 90 clip of videoSeconds; with audioSeconds > 0 a tone of that length, else no audio stream.
+QString clip(double videoSeconds, double audioSeconds);
+
+// Frame n's brightness in the luma clips.
+int lumaOf(int frame, int step);
+// The frame a brightness belongs to (nearest).
+int frameOfLuma(double luma, int step);
+
+MediaFacts probe(const QString& path);
+// A media file's first stream of that kind ("v" or "a") length in seconds, via ffprobe; -1 when absent.
+double streamDuration(const QString& path, const QString& kind);
+// ffmpeg's volumedetect maximum (dB) of a stretch of the file's sound.
+double maxVolume(const QString& path, double from, double length);
+
+// Every running process whose command line contains text.
+QList<qint64> processesMentioning(const QString& text);
+
+// A player that does what the test tells it: it records the calls and emits what the test asks for.
+class FakePlayer : public EditorPlayer {
+    Q_OBJECT
+public:
+    void setSource(const QString& path, int item) override
+    {
+        source = path;
+        item_ = item;
+        sources << path;
+        playing = false;
+        positionSeconds = 0;
+    }
+    void play(double rate) override
+    {
+        if (item_ == 0)
+            return;
+        playing = true;
+        lastRate = rate;
+    }
+    void pause() override { playing = false; }
+    bool isPlaying() const override { return playing; }
+    double position() const override { return positionSeconds; }
+    void seek(double seconds) override
+    {
+        seeks << seconds;
+        positionSeconds = seconds;
+    }
+    void setMuted(bool value) override { muted = value; }
+
+    void finishLoading(double duration, bool hasVideo = true, QSize size = {})
+    {
+        Q_EMIT itemLoaded(item_, duration, hasVideo, size);
+    }
+    void fail(const QString& reason = QStringLiteral("broken")) { Q_EMIT itemFailed(item_, reason); }
+    void reachEnd() { Q_EMIT itemEnded(item_); }
+
+    QString source;
+    int item_ = 0;
+    QStringList sources;
+    QList<double> seeks;
+    bool playing = false;
+    double positionSeconds = 0;
+    double lastRate = 0;
+    bool muted = false;
+};
+
+} // namespace editortest

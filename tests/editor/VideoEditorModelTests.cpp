@@ -1,0 +1,397 @@
+// The editor model against a fake player: its state rules, loading with the real ffprobe facts, the
+// timeline strip and the fallback for files the player cannot use.
+#include "EditorTestMedia.h"
+#include "TestEnvironment.h"
+#include "editor/EditorMediaService.h"
+#include "editor/VideoEditorModel.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace editortest;
+using vantle::test::waitUntil;
+
+namespace {
+
+const QString kNeedsPreview =
+    QStringLiteral("This format needs a compatible preview. Your original file will be used for export.");
+
+// PNG header: width and height are big-endian at bytes 16 and 20.
+QSize pngSize(const QByteArray& png)
+{
+    if (png.size() < 24 || !png.startsWith("\x89PNG"))
+        return {};
+    auto read = [&](int at) {
+        return int((uchar(png[at]) << 24) | (uchar(png[at + 1]) << 16) | (uchar(png[at + 2]) << 8) |
+                   uchar(png[at + 3]));
+    };
+    return {read(16), read(20)};
+}
+
+class EditorModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        editor = std::make_unique<VideoEditorModel>();
+        editor->setPlayerFactory([this] {
+            auto made = std::make_unique<FakePlayer>();
+            player = made.get();
+            return made;
+        });
+    }
+
+    // Loads path and lets the fake player open it with the given length.
+    void loadPlayable(const QString& path, double duration)
+    {
+        editor->load(path);
+        ASSERT_NE(player, nullptr);
+        player->finishLoading(duration);
+        ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
+        ASSERT_TRUE(editor->canPlay());
+    }
+
+    std::unique_ptr<VideoEditorModel> editor;
+    FakePlayer* player = nullptr;
+};
+
+} // namespace
+
+TEST_F(EditorModelTest, StartsIdleAndCheapWithoutAPlayer)
+{
+    EXPECT_EQ(editor->player(), nullptr);
+    EXPECT_TRUE(editor->sourcePath().isEmpty());
+    EXPECT_EQ(editor->duration(), 0);
+    EXPECT_EQ(editor->pictureSize(), QSize(16, 9));
+    EXPECT_FALSE(editor->canPlay());
+    EXPECT_FALSE(editor->isLoading());
+    EXPECT_FALSE(editor->canPreparePreview());
+    EXPECT_TRUE(editor->previewDirectory().isEmpty());
+}
+
+TEST_F(EditorModelTest, LoadPublishesLengthSizeAndFrameRateFromTheFile)
+{
+    QSignalSpy loading(editor.get(), &VideoEditorModel::isLoadingChanged);
+    editor->load(lumaClip2997());
+    EXPECT_TRUE(editor->isLoading());
+    EXPECT_FALSE(editor->canPlay());
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->source, lumaClip2997());
+    player->finishLoading(1.335);
+    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
+    EXPECT_TRUE(editor->canPlay());
+    EXPECT_EQ(editor->sourcePath(), lumaClip2997());
+    EXPECT_DOUBLE_EQ(editor->duration(), 1.335);
+    EXPECT_EQ(editor->pictureSize(), QSize(160, 90));
+    EXPECT_NEAR(editor->frameRate(), 29.97, 0.001);
+    EXPECT_TRUE(editor->previewError().isEmpty());
+    EXPECT_EQ(loading.count(), 2);
+}
+
+TEST_F(EditorModelTest, RotatedFileReportsTheUprightSize)
+{
+    loadPlayable(rotatedClip(), 1.0);
+    EXPECT_EQ(editor->pictureSize(), QSize(90, 160));
+}
+
+TEST_F(EditorModelTest, SeekClampsAndPublishesTheTarget)
+{
+    loadPlayable(lumaClip25(), 2.0);
+    struct Case {
+        double target;
+        double expected;
+    };
+    const Case cases[] = {{-3, 0}, {1.25, 1.25}, {9, 2.0}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+    for (const Case& c : cases) {
+        editor->seek(c.target, false);
+        EXPECT_DOUBLE_EQ(editor->time(), c.expected) << c.target;
+        EXPECT_DOUBLE_EQ(player->seeks.last(), c.expected) << c.target;
+        EXPECT_FALSE(editor->isPlaying());
+        EXPECT_FALSE(player->playing);
+    }
+    editor->setPlaybackRate(1.5);
+    editor->seek(0.5, true);
+    EXPECT_TRUE(editor->isPlaying());
+    EXPECT_TRUE(player->playing);
+    EXPECT_DOUBLE_EQ(player->lastRate, 1.5);
+}
+
+TEST_F(EditorModelTest, ToggleRewindsAtTheEndAndIntoTheLoop)
+{
+    editor->togglePlayback(); // nothing loaded: nothing happens
+    EXPECT_FALSE(editor->isPlaying());
+    loadPlayable(lumaClip25(), 2.0);
+
+    struct Case {
+        const char* name;
+        double at;
+        std::optional<VideoEditorModel::LoopRange> loop;
+        std::optional<double> rewindTo;
+    };
+    const Case cases[] = {
+        {"middle", 1.0, std::nullopt, std::nullopt},
+        {"near the end", 1.96, std::nullopt, 0.0},
+        {"at the end", 2.0, std::nullopt, 0.0},
+        {"inside the loop", 0.8, VideoEditorModel::LoopRange{0.5, 1.5}, std::nullopt},
+        {"before the loop", 0.2, VideoEditorModel::LoopRange{0.5, 1.5}, 0.5},
+        {"at the loop's end", 1.46, VideoEditorModel::LoopRange{0.5, 1.5}, 0.5},
+        {"after the loop", 1.8, VideoEditorModel::LoopRange{0.5, 1.5}, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setLoopRange(c.loop);
+        editor->seek(c.at, false);
+        player->seeks.clear();
+        editor->togglePlayback();
+        EXPECT_TRUE(editor->isPlaying());
+        EXPECT_TRUE(player->playing);
+        if (c.rewindTo) {
+            ASSERT_EQ(player->seeks.size(), 1);
+            EXPECT_DOUBLE_EQ(player->seeks.first(), *c.rewindTo);
+            EXPECT_DOUBLE_EQ(editor->time(), *c.rewindTo);
+        } else {
+            EXPECT_TRUE(player->seeks.isEmpty());
+        }
+        editor->togglePlayback();
+        EXPECT_FALSE(editor->isPlaying());
+        EXPECT_FALSE(player->playing);
+    }
+}
+
+TEST_F(EditorModelTest, TickFollowsThePlayerAndWrapsTheLoop)
+{
+    loadPlayable(lumaClip25(), 2.0);
+    editor->setLoopRange(VideoEditorModel::LoopRange{0.5, 1.0});
+    editor->seek(0.5, true);
+    player->positionSeconds = 0.97;
+    ASSERT_TRUE(waitUntil([&] { return editor->time() == 0.97; }, 5000));
+    EXPECT_TRUE(editor->isPlaying());
+    EXPECT_DOUBLE_EQ(player->seeks.last(), 0.5); // not yet wrapped: 0.97 < 1.0 − 0.02
+
+    player->positionSeconds = 0.98;
+    ASSERT_TRUE(waitUntil([&] { return player->positionSeconds == 0.5; }, 5000));
+    EXPECT_TRUE(player->playing);
+    EXPECT_TRUE(editor->isPlaying());
+
+    // The player stopping by itself shows at the next tick.
+    player->playing = false;
+    ASSERT_TRUE(waitUntil([&] { return !editor->isPlaying(); }, 5000));
+}
+
+TEST_F(EditorModelTest, EndOfItemPausesOrLoops)
+{
+    loadPlayable(lumaClip25(), 2.0);
+    editor->seek(1.5, true);
+    player->reachEnd();
+    EXPECT_FALSE(editor->isPlaying());
+    EXPECT_FALSE(player->playing);
+    EXPECT_DOUBLE_EQ(editor->time(), 2.0);
+
+    editor->setLoopRange(VideoEditorModel::LoopRange{0.4, 1.2});
+    editor->seek(1.0, true);
+    player->reachEnd();
+    EXPECT_TRUE(editor->isPlaying());
+    EXPECT_DOUBLE_EQ(player->seeks.last(), 0.4);
+
+    // The end of an item that has since been replaced changes nothing.
+    const int oldItem = player->item_;
+    editor->pause();
+    editor->load(lumaClip2997());
+    player->finishLoading(1.335);
+    ASSERT_TRUE(waitUntil([&] { return editor->canPlay(); }, 20000));
+    editor->seek(0.3, true);
+    Q_EMIT player->itemEnded(oldItem);
+    EXPECT_TRUE(editor->isPlaying());
+}
+
+TEST_F(EditorModelTest, StepMovesByWholeFramesFromTheMiddleOfEachFrame)
+{
+    loadPlayable(lumaClip2997(), 40 * 1001.0 / 30000.0);
+    const double frame = 1001.0 / 30000.0;
+    editor->seek(10.5 * frame, true);
+    editor->step(1);
+    EXPECT_FALSE(editor->isPlaying());
+    EXPECT_FALSE(player->playing);
+    EXPECT_NEAR(player->seeks.last(), 11.5 * frame, 1e-9);
+    editor->step(-2);
+    EXPECT_NEAR(player->seeks.last(), 9.5 * frame, 1e-9);
+    EXPECT_NEAR(editor->time(), 9.5 * frame, 1e-9);
+    editor->step(-100);
+    EXPECT_NEAR(player->seeks.last(), 0.5 * frame, 1e-9);
+    editor->step(100);
+    EXPECT_NEAR(player->seeks.last(), 39.5 * frame, 1e-9);
+}
+
+TEST_F(EditorModelTest, LoadingTheShownFileAgainDoesNothingUnlessForced)
+{
+    loadPlayable(lumaClip25(), 2.0);
+    editor->seek(1.2, true);
+    const int item = player->item_;
+    editor->load(lumaClip25());
+    EXPECT_EQ(player->item_, item);
+    EXPECT_TRUE(editor->isPlaying());
+    EXPECT_DOUBLE_EQ(editor->time(), 1.2);
+
+    editor->load(lumaClip25(), true);
+    EXPECT_NE(player->item_, item);
+    EXPECT_FALSE(editor->isPlaying());
+    EXPECT_EQ(editor->time(), 0);
+    EXPECT_TRUE(editor->isLoading());
+}
+
+TEST_F(EditorModelTest, OnlyTheLastOfTwoLoadsApplies)
+{
+    editor->load(rotatedClip());
+    const int firstItem = player->item_;
+    editor->load(lumaClip25());
+    // The first item's late answer is dropped.
+    Q_EMIT player->itemLoaded(firstItem, 1.0, true, QSize(160, 90));
+    EXPECT_TRUE(editor->isLoading());
+    EXPECT_FALSE(editor->canPlay());
+    player->finishLoading(2.0);
+    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
+    EXPECT_EQ(editor->sourcePath(), lumaClip25());
+    EXPECT_DOUBLE_EQ(editor->duration(), 2.0);
+    EXPECT_EQ(editor->pictureSize(), QSize(160, 90));
+}
+
+TEST_F(EditorModelTest, ClearDuringALoadDropsItsResults)
+{
+    editor->load(lumaClip25());
+    const int item = player->item_;
+    editor->clear();
+    EXPECT_TRUE(editor->sourcePath().isEmpty());
+    EXPECT_FALSE(editor->canPlay());
+    EXPECT_FALSE(editor->isLoading());
+    EXPECT_TRUE(player->source.isEmpty());
+    Q_EMIT player->itemLoaded(item, 2.0, true, QSize());
+    vantle::test::processEventsFor(300); // lets the load's ffprobe result arrive, if it were to apply
+    EXPECT_FALSE(editor->canPlay());
+    EXPECT_EQ(editor->duration(), 0);
+    EXPECT_TRUE(editor->thumbnails().isEmpty());
+}
+
+TEST_F(EditorModelTest, UnplayableFilesFallBackToTheProbe)
+{
+    struct Case {
+        const char* name;
+        QString path;
+        std::function<void(FakePlayer&)> answer;
+        QString message;
+        double duration;
+        QSize size;
+        bool offersPreview;
+    };
+    const std::vector<Case> cases = {
+        {"player error", fullHdClip(), [](FakePlayer& p) { p.fail(); }, kNeedsPreview, 0.4, QSize(1920, 1080), true},
+        {"no length", lumaClip25(), [](FakePlayer& p) { p.finishLoading(0); }, kNeedsPreview, 2.0, QSize(160, 90),
+         true},
+        {"audio only", audioOnly(), [](FakePlayer& p) { p.finishLoading(2.0, false); },
+         QStringLiteral("This file has no video to preview."), 2.0, QSize(16, 9), false},
+        {"not media", junkFile(), [](FakePlayer& p) { p.fail(); }, kNeedsPreview, 0, QSize(16, 9), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->clear();
+        editor->load(c.path);
+        c.answer(*player);
+        ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
+        EXPECT_EQ(editor->previewError(), c.message);
+        EXPECT_FALSE(editor->canPlay());
+        EXPECT_NEAR(editor->duration(), c.duration, 0.1);
+        if (c.size != QSize(16, 9)) {
+            EXPECT_EQ(editor->pictureSize(), c.size);
+        }
+        EXPECT_TRUE(player->source.isEmpty());
+        EXPECT_EQ(editor->canPreparePreview(), c.offersPreview);
+        editor->togglePlayback();
+        EXPECT_FALSE(editor->isPlaying());
+    }
+    // The audio-only file is never handed to ffmpeg for a preview.
+    editor->load(audioOnly());
+    player->finishLoading(2.0, false);
+    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
+    editor->prepareCompatiblePreview();
+    EXPECT_FALSE(editor->isPreparingPreview());
+    EXPECT_EQ(editor->previewError(), QStringLiteral("This file has no video to preview."));
+}
+
+TEST_F(EditorModelTest, WithoutABackendEveryFileNeedsAPreview)
+{
+    VideoEditorModel bare;
+    bare.setPlayerFactory({});
+    bare.load(lumaClip25());
+    ASSERT_TRUE(waitUntil([&] { return !bare.isLoading(); }, 20000));
+    EXPECT_EQ(bare.previewError(), kNeedsPreview);
+    EXPECT_NEAR(bare.duration(), 2.0, 0.05);
+    EXPECT_TRUE(bare.canPreparePreview());
+}
+
+TEST_F(EditorModelTest, PlaybackFailureAfterLoadingAsksForAPreview)
+{
+    loadPlayable(lumaClip25(), 2.0);
+    editor->seek(0.5, true);
+    player->fail();
+    EXPECT_FALSE(editor->canPlay());
+    EXPECT_FALSE(editor->isPlaying());
+    EXPECT_EQ(editor->previewError(),
+              QStringLiteral("This system could not play this file. Create a compatible preview to edit it."));
+    EXPECT_TRUE(editor->canPreparePreview());
+}
+
+TEST(EditorThumbnailTimes, TwelveEvenStepsFromTheStart)
+{
+    EXPECT_EQ(EditorMediaService::thumbnailTimes(60), (QList<double>{0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55}));
+    EXPECT_EQ(EditorMediaService::thumbnailTimes(0), QList<double>{});
+    EXPECT_EQ(EditorMediaService::thumbnailTimes(std::numeric_limits<double>::infinity()), QList<double>{});
+}
+
+TEST_F(EditorModelTest, TimelineStripFillsWithSmallFrames)
+{
+    QSignalSpy strip(editor.get(), &VideoEditorModel::thumbnailsChanged);
+    loadPlayable(rotatedClip(), 1.0);
+    ASSERT_TRUE(waitUntil([&] { return editor->thumbnails().size() == 12; }, 60000));
+    // Published one by one as they arrive.
+    EXPECT_GE(strip.count(), 12);
+    for (const QByteArray& png : editor->thumbnails()) {
+        const QSize size = pngSize(png);
+        // Upright (portrait) and within 180 × 110.
+        EXPECT_LE(size.width(), 180);
+        EXPECT_EQ(size.height(), 110);
+        EXPECT_LT(size.width(), size.height());
+    }
+}
+
+TEST_F(EditorModelTest, ANewLoadStopsTheStrip)
+{
+    loadPlayable(lumaClip25(), 2.0);
+    editor->load(rotatedClip());
+    EXPECT_TRUE(editor->thumbnails().isEmpty());
+    vantle::test::processEventsFor(500); // the first strip's frames, if any were still coming
+    EXPECT_TRUE(editor->thumbnails().isEmpty());
+}
+
+TEST_F(EditorModelTest, ClipTileIsTheFirstFrameWithinItsBox)
+{
+    QByteArray tile;
+    bool done = false;
+    QObject context;
+    editor->thumbnail(fullHdClip(), &context, [&](const QByteArray& png) {
+        tile = png;
+        done = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
+    EXPECT_EQ(pngSize(tile), QSize(240, 135));
+
+    done = false;
+    editor->thumbnail(junkFile(), &context, [&](const QByteArray& png) {
+        tile = png;
+        done = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
+    EXPECT_TRUE(tile.isEmpty());
+}
