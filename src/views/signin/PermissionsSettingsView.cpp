@@ -44,7 +44,8 @@ QWidget* divider(QWidget* parent)
 
 QPushButton* button(const QString& title, const QString& objectName, QWidget* parent)
 {
-    auto* b = new QPushButton(title, parent);
+    // A push button reads "&" as a mnemonic marker: the title is shown as written.
+    auto* b = new QPushButton(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
     b->setObjectName(objectName);
     b->setAccessibleName(title);
     b->setFont(callout());

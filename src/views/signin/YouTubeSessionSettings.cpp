@@ -242,6 +242,9 @@ void YouTubeSessionSettings::build()
     help->setCursor(Qt::PointingHandCursor);
     help->setFont(caption());
     help->setToolTip(cookiesHelpURL().toString());
+    help->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0; text-decoration: underline; color: %1; }")
+            .arg(Theme::shared().blue().name()));
     connect(help, &QAbstractButton::clicked, this, [] { platform::Workspace::shared().openUrl(cookiesHelpURL()); });
     fileColumn->addWidget(help, 0, Qt::AlignLeft);
     outer->addWidget(m_fileSection);
@@ -297,6 +300,7 @@ void YouTubeSessionSettings::build()
     m_advancedToggle->setArrowType(Qt::RightArrow);
     m_advancedToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_advancedToggle->setFont(callout());
+    m_advancedToggle->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     browserColumn->addWidget(m_advancedToggle, 0, Qt::AlignLeft);
     m_advanced = new QWidget(m_browserSection);
     m_advanced->setObjectName(QStringLiteral("advancedSection"));
