@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <system_error>
 
 using namespace signinkit;
@@ -145,6 +146,13 @@ std::optional<QUrl> YouTubeSessionSettings::checkLink() const
 }
 
 // ---- Layout ----
+
+QSize YouTubeSessionSettings::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    hint.setWidth(std::max(hint.width(), 640));
+    return hint;
+}
 
 void YouTubeSessionSettings::build()
 {

@@ -66,6 +66,9 @@ public:
     bool copiedLink() const { return m_copiedLink; }
     bool isChecking() const { return m_isChecking; }
 
+    // Asks for room for its longest lines (hosts that align it to one side give it this width).
+    QSize sizeHint() const override;
+
     // Where the address of the cookies-export help leads.
     static QUrl cookiesHelpURL();
 
