@@ -405,9 +405,12 @@ void YouTubeSessionSettings::storedSettingChanged(const QString& key)
         m_browserOpened = false;
         m_copiedLink = false;
         platform::SettingsStore& settings = platform::SettingsStore::shared();
-        settings.setValue(kProfileKey, QString());
-        settings.remove(kBookmarkKey);
-        settings.remove(kBookmarkPathKey);
+        if (!storedText(kProfileKey).isEmpty()) // a missing profile stays missing
+            settings.setValue(kProfileKey, QString());
+        if (settings.contains(kBookmarkKey))
+            settings.remove(kBookmarkKey);
+        if (settings.contains(kBookmarkPathKey))
+            settings.remove(kBookmarkPathKey);
         m_connection.reset();
     } else if (key == kProfileKey) {
         const QString profile = storedText(kProfileKey);

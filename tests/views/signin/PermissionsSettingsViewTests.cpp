@@ -1,5 +1,6 @@
 #include "SignInTestSupport.h"
 #include "views/signin/PermissionsSettingsView.h"
+#include "views/signin/YouTubeSessionSettings.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -170,6 +171,8 @@ TEST_F(PermissionsSettingsViewTest, ConfirmedResetClearsTheSignInAndSaysWhatThis
 {
     storeSignIn();
     auto view = makeView();
+    // The settings page also shows the sign-in settings, which react to the cleared source.
+    YouTubeSessionSettings signIn(model.get(), *status, true, std::nullopt, [] {});
     EXPECT_EQ(badgeText(view.get(), "signInBadge"), QStringLiteral("Last check passed"));
     EXPECT_EQ(badgeText(view.get(), "keyringBadge"), QStringLiteral("System managed"));
 
