@@ -15,13 +15,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 void save(QWidget* widget, const QString& name)
 {
     QDir().mkpath(QStringLiteral(VANTLE_GALLERY_DIR));
-    widget->adjustSize();
-    widget->resize(560, widget->sizeHint().height());
+    const int width = std::max(600, widget->sizeHint().width());
+    int height = widget->sizeHint().height();
+    if (widget->layout() && widget->layout()->hasHeightForWidth())
+        height = std::max(height, widget->layout()->totalHeightForWidth(width));
+    widget->resize(width, height);
     widget->show();
     vantle::test::processEventsFor(150);
     const QString path = QStringLiteral(VANTLE_GALLERY_DIR "/signin-") + name + QStringLiteral(".png");
