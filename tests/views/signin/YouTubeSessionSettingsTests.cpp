@@ -508,3 +508,33 @@ TEST_F(YouTubeSessionSettingsTest, CheckWithoutLinkOrSourceDoesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// YouTube's refusal cannot be had offline: a stand-in yt-dlp answers with its sign-in text.
+TEST_F(YouTubeSessionSettingsTest, FailedCheckShowsNeedsAttentionInTheCardNotTheErrorLine)
+{
+    const QString bin = vantle::test::TestEnvironment::home() + QStringLiteral("/.local/bin");
+    QDir().mkpath(bin);
+    const QString script = tools.addShellScript(
+        QStringLiteral("yt-dlp"), "echo \"ERROR: [youtube] abcdefghijk: Sign in to confirm you're not a bot. Use "
+                                  "--cookies-from-browser or --cookies for the authentication.\" >&2\nexit 1\n");
+    QFile::remove(bin + QStringLiteral("/yt-dlp"));
+    ASSERT_TRUE(QFile::link(script, bin + QStringLiteral("/yt-dlp")));
+    store(kSourceKey, QStringLiteral("file"));
+    store(kCookieKey, writeFile(QStringLiteral("cookies.txt"), "# Netscape HTTP Cookie File\n"));
+
+    auto view = makeView(queuetest::youtubeLink());
+    view->checkConnection();
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return status->state() == State::needsAttention; }, 30000));
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return !view->isChecking(); }, 30000));
+    settle();
+    EXPECT_EQ(textOf(view.get(), "connectionState"), QStringLiteral("Needs attention"));
+    EXPECT_FALSE(status->detailText().isEmpty());
+    EXPECT_EQ(textOf(view.get(), "connectionDetail"), status->detailText());
+    EXPECT_FALSE(view->error());
+    EXPECT_FALSE(visible(view.get(), "signInError"));
+    QFile::remove(bin + QStringLiteral("/yt-dlp"));
+}
+
+} // namespace
