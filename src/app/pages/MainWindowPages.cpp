@@ -6,6 +6,9 @@
 #include "app/pages/DownloadPage.h"
 #include "app/pages/QualityPanel.h"
 #include "app/pages/SettingsPage.h"
+#include "engine/YouTubeConnectionStatus.h"
+#include "views/signin/PermissionsSettingsView.h"
+#include "views/signin/YouTubeSessionSettings.h"
 
 #include <QPointer>
 
@@ -37,8 +40,22 @@ void install(PageFactories& factories)
     factories.converterBar = [](ContentView& view) -> QWidget* { return new ConvertBar(view.model()); };
     factories.settings = [](ContentView& view) -> QWidget* {
         QPointer<ContentView> guard(&view);
-        return new SettingsPage(view.model(), view.updates(), showPage(view),
-                                [guard] { return guard && guard->otherWorkIsRunning(); });
+        auto* page = new SettingsPage(view.model(), view.updates(), showPage(view),
+                                      [guard] { return guard && guard->otherWorkIsRunning(); });
+        QPointer<SettingsPage> pageGuard(page);
+        page->setPermissionsView(new PermissionsSettingsView(
+            view.model(), YouTubeConnectionStatus::shared(),
+            [pageGuard] { return pageGuard && pageGuard->otherWorkIsRunning(); },
+            [pageGuard] {
+                if (pageGuard)
+                    pageGuard->configureBrowser();
+            }));
+        page->setYouTubeSettingsView(new YouTubeSessionSettings(view.model(), YouTubeConnectionStatus::shared(), true,
+                                                                std::nullopt, [pageGuard] {
+                                                                    if (pageGuard)
+                                                                        pageGuard->returnToDownloads();
+                                                                }));
+        return page;
     };
     factories.settingsDetail = [](ContentView& view) -> QWidget* { return new AboutPanel(view.updates()); };
 }

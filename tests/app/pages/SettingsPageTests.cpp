@@ -131,7 +131,7 @@ TEST_F(SettingsPageTest, ConfigureBrowserExpandsAndScrollsTheSignInGroupAndRetur
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
     EXPECT_FALSE(page()->isYouTubeSettingsExpanded());
-    page()->findChild<SecondaryButton*>(QStringLiteral("manageYouTubeSignIn"))->click();
+    page()->findChild<QAbstractButton*>(QStringLiteral("manageYouTubeSignIn"))->click();
     EXPECT_TRUE(page()->isYouTubeSettingsExpanded());
     QScrollBar* bar = page()->scrollArea()->verticalScrollBar();
     const int target = page()->youTubeSettingsGroup()->mapTo(page()->scrollArea()->widget(), QPoint()).y();
@@ -139,7 +139,13 @@ TEST_F(SettingsPageTest, ConfigureBrowserExpandsAndScrollsTheSignInGroupAndRetur
     EXPECT_EQ(bar->value(), qMin(target, bar->maximum()));
     EXPECT_FALSE(page()->otherWorkIsRunning());
 
-    page()->findChild<SecondaryButton*>(QStringLiteral("backToDownloads"))->click();
+    // The sign-in settings' return button shows once a browser is chosen.
+    settings().setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("firefox"));
+    QCoreApplication::processEvents();
+    auto* back = page()->findChild<SecondaryButton*>(QStringLiteral("returnButton"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->text(), QStringLiteral("Back to downloads"));
+    back->click();
     EXPECT_EQ(view()->shownPage(), WorkspacePage::download());
     EXPECT_NE(qobject_cast<DownloadPage*>(view()->currentPage()), nullptr);
     // The group stays as the user left it.

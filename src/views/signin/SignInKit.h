@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+class QTimer;
+
+// Small pieces shared by the sign-in and permissions views.
+namespace signinkit {
+
+// The settings keys these views read and write.
+inline const QString kSourceKey = QStringLiteral("youtubeSessionSource");
+inline const QString kProfileKey = QStringLiteral("youtubeBrowserProfile");
+inline const QString kCookieFileKey = QStringLiteral("youtubeCookieFile");
+inline const QString kBookmarkKey = QStringLiteral("youtubeProfileBookmark");
+inline const QString kBookmarkPathKey = QStringLiteral("youtubeProfileBookmarkPath");
+
+// A stored text setting; a missing key reads as fallback.
+QString storedText(const QString& key, const QString& fallback = QString());
+
+// A plain-text label (outside text is never read as markup); secondary text is drawn in the dimmed tone.
+QLabel* text(const QString& value, const QFont& font, bool secondary = false, QWidget* parent = nullptr);
+// The same, wrapping onto as many lines as it needs.
+QLabel* wrappingText(const QString& value, const QFont& font, bool secondary = false, QWidget* parent = nullptr);
+
+} // namespace signinkit
+
+// A small indeterminate progress mark (a turning arc); it stands still under Reduce Motion.
+class BusyIndicator : public QWidget {
+    Q_OBJECT
+public:
+    explicit BusyIndicator(int side = 16, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int m_side;
+    int m_angle = 0;
+    QTimer* m_timer;
+};

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "engine/YouTubeSessionSource.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppModel;
+class BusyIndicator;
+class PrimaryButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class SecondaryButton;
+class SymbolView;
+class YouTubeConnectionStatus;
+
+// The YouTube sign-in settings: no sign-in, the cookie store of a browser, or an exported cookies.txt
+// file. Walks the user through signing in in the chosen browser, shows and refreshes the shared
+// connection status, and leads back to the work that needed the sign-in.
+//
+// The choices live in the settings store ("youtubeSessionSource", "youtubeBrowserProfile",
+// "youtubeCookieFile", and for a chosen browser folder "youtubeProfileBookmark" and
+// "youtubeProfileBookmarkPath"); the engine reads the same keys. Any change of the source, the profile or
+// the cookies file — made here or by anything else — sends the connection status back to "Not checked".
+//
+// A widget of its own, so any host can place it: the settings page embeds it in its sign-in section, and
+// a sheet can hold it with a check link of its own:
+//
+//   auto* view = new YouTubeSessionSettings(model, YouTubeConnectionStatus::shared(), /*embedded*/ true,
+//                                           checkLink, [sheet] { sheet->close(); }, sheet);
+//
+// With a check link the return button reads "Back to transcript" and only runs onReturnToDownloads;
+// without one it asks the model to retry the work that needed a sign-in first.
+class YouTubeSessionSettings : public QWidget {
+    Q_OBJECT
+public:
+    YouTubeSessionSettings(AppModel* model, YouTubeConnectionStatus& connection, bool embedded,
+                           std::optional<QUrl> connectionCheckURL, std::function<void()> onReturnToDownloads,
+                           QWidget* parent = nullptr);
+
+    // The host's check link may change while the view is shown.
+    void setConnectionCheckURL(const std::optional<QUrl>& url);
+    // The host's link when given, else the model's.
+    std::optional<QUrl> checkLink() const;
+
+    // The chosen source: the stored text read as a source; unknown text counts as none.
+    static YouTubeSessionSource chosenSource();
+
+    // The view's own operations (also run by its buttons).
+    void chooseFile();
+    void chooseBrowserFolder();
+    void openYouTube();
+    void checkConnection();
+    void copyLink();
+
+    // View state, for hosts and tests.
+    const std::optional<QString>& error() const { return m_error; }
+    bool isOpening() const { return m_isOpening; }
+    bool browserOpened() const { return m_browserOpened; }
+    bool copiedLink() const { return m_copiedLink; }
+    bool isChecking() const { return m_isChecking; }
+
+    // Asks for room for its longest lines (hosts that align it to one side give it this width).
+    QSize sizeHint() const override;
+
+    // Where the address of the cookies-export help leads.
+    static QUrl cookiesHelpURL();
+
+Q_SIGNALS:
+    // The view's state changed (after the coalesced refresh has run).
+    void refreshed();
+
+private:
+    void build();
+    // ---- Model and settings bindings (all in connectBindings) ----
+    void connectBindings();
+    void storedSettingChanged(const QString& key);
+    void scheduleRefresh();
+    void refresh();
+
+    void setSource(const QString& rawValue);
+    void setError(const std::optional<QString>& error);
+    void returnAction();
+    void retryWithoutSignIn();
+    void openPrivacySettings();
+
+    AppModel* m_model;
+    YouTubeConnectionStatus& m_connection;
+    bool m_embedded;
+    std::optional<QUrl> m_connectionCheckURL;
+    std::function<void()> m_onReturnToDownloads;
+
+    // Stored settings as last seen (changes are detected against these).
+    QString m_source;
+    QString m_profile;
+    QString m_cookieFile;
+
+    std::optional<QString> m_error;
+    bool m_isOpening = false;
+    bool m_browserOpened = false;
+    bool m_copiedLink = false;
+    bool m_isChecking = false;
+    // A new value whenever the stored source changes: late answers of work started before are dropped.
+    quint64 m_sourceGeneration = 0;
+    bool m_refreshQueued = false;
+
+    // Widgets.
+    QLabel* m_title = nullptr;
+    QWidget* m_card = nullptr;
+    SymbolView* m_stateSymbol = nullptr;
+    BusyIndicator* m_stateBusy = nullptr;
+    QLabel* m_stateText = nullptr;
+    SecondaryButton* m_checkButton = nullptr;
+    QLabel* m_detail = nullptr;
+    QLabel* m_lastChecked = nullptr;
+    QLabel* m_noLinkHint = nullptr;
+    QComboBox* m_picker = nullptr;
+    QWidget* m_fileSection = nullptr;
+    QLabel* m_cookieName = nullptr;
+    SecondaryButton* m_removeFile = nullptr;
+    QWidget* m_browserSection = nullptr;
+    QWidget* m_folderRow = nullptr;
+    QLabel* m_profileName = nullptr;
+    QLabel* m_stepOne = nullptr;
+    PrimaryButton* m_signInButton = nullptr;
+    SecondaryButton* m_copyButton = nullptr;
+    QWidget* m_openedLabel = nullptr;
+    QLabel* m_openedText = nullptr;
+    SecondaryButton* m_browserReturn = nullptr;
+    QToolButton* m_advancedToggle = nullptr;
+    QWidget* m_advanced = nullptr;
+    QWidget* m_profileFieldGroup = nullptr;
+    QLineEdit* m_profileField = nullptr;
+    SecondaryButton* m_fileReturn = nullptr;
+    SecondaryButton* m_retryWithout = nullptr;
+    QWidget* m_errorRow = nullptr;
+    QLabel* m_errorText = nullptr;
+};
