@@ -6,6 +6,8 @@
 #include "app/pages/DownloadPage.h"
 #include "app/pages/QualityPanel.h"
 #include "app/pages/SettingsPage.h"
+#include "views/transcript/TranscriptHelpView.h"
+#include "views/transcript/TranscriptView.h"
 
 #include <QPointer>
 
@@ -41,6 +43,21 @@ void install(PageFactories& factories)
                                 [guard] { return guard && guard->otherWorkIsRunning(); });
     };
     factories.settingsDetail = [](ContentView& view) -> QWidget* { return new AboutPanel(view.updates()); };
+    factories.transcript = [](ContentView& view) -> QWidget* {
+        QPointer<ContentView> guard(&view);
+        TranscriptView::Hooks hooks;
+        // No sign-in settings view to put in the page's sheet yet (signInSettings stays empty): the button
+        // opens the settings page on its YouTube sign-in group instead.
+        hooks.showSignInSettingsElsewhere = [guard] {
+            if (!guard)
+                return;
+            guard->setSection(WorkspacePage::settings());
+            if (auto* settings = guard->pageColumn()->findChild<SettingsPage*>())
+                settings->configureBrowser();
+        };
+        return new TranscriptView(view.transcript(), std::move(hooks));
+    };
+    factories.transcriptHelp = [](ContentView&) -> QWidget* { return new TranscriptHelpView(); };
 }
 
 void installDesktopWorkspace()
