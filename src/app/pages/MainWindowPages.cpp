@@ -10,6 +10,7 @@
 #include "views/transcript/TranscriptView.h"
 
 #include <QPointer>
+#include <QStackedWidget>
 
 namespace mainwindowpages {
 
