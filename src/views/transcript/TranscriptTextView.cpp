@@ -38,6 +38,9 @@ void TranscriptTextView::applyLook()
     setFont(Theme::systemFont(14));
     QPalette p = palette();
     p.setColor(QPalette::Text, Theme::shared().primary());
+    // The current hit is the selection: drawn in its orange, so it stands out from the other hits.
+    p.setColor(QPalette::Highlight, currentHitColour());
+    p.setColor(QPalette::HighlightedText, Theme::shared().primary());
     setPalette(p);
 }
 
