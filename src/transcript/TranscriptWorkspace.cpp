@@ -6,6 +6,7 @@
 #include "platform/MainThread.h"
 #include "transcript/TranscriptEngine.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
@@ -38,6 +39,9 @@ TranscriptWorkspace::TranscriptWorkspace(QObject* parent) : TranscriptWorkspace(
 TranscriptWorkspace::TranscriptWorkspace(std::shared_ptr<TranscriptEngine> engine, QObject* parent)
     : QObject(parent), m_engine(std::move(engine)), m_generation(QUuid::createUuid())
 {
+    // Quitting stops a running yt-dlp, so no worker thread waits on it while the application ends.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &TranscriptWorkspace::cancel);
 }
 
 // A request still running keeps its token; its result finds no workspace and is dropped.

@@ -394,7 +394,11 @@ QWidget* TranscriptView::buildTranscriptCard()
     m_clearSearch = new QPushButton(searchBox);
     m_clearSearch->setFlat(true);
     m_clearSearch->setCursor(Qt::ArrowCursor);
-    m_clearSearch->setIcon(symbols::icon(QStringLiteral("xmark.circle.fill"), 16, Theme::shared().secondaryText()));
+    const auto paintClear = [this] {
+        m_clearSearch->setIcon(symbols::icon(QStringLiteral("xmark.circle.fill"), 16, Theme::shared().secondaryText()));
+    };
+    paintClear();
+    connect(&Theme::shared(), &Theme::changed, m_clearSearch, paintClear);
     m_clearSearch->setAccessibleName(QStringLiteral("Clear search"));
     m_clearSearch->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     searchRow->addWidget(m_clearSearch);
@@ -506,9 +510,13 @@ QList<TextRange> TranscriptView::matches() const
 
 QString TranscriptView::matchLabelText() const
 {
+    return matchLabelText(m_searchQuery.isEmpty() ? 0 : matches().size());
+}
+
+QString TranscriptView::matchLabelText(qsizetype count) const
+{
     if (m_searchQuery.isEmpty())
         return QStringLiteral("Search within the transcript");
-    const qsizetype count = matches().size();
     if (count > 0)
         return QStringLiteral("%1 of %2 matches").arg(m_activeMatch + 1).arg(count);
     return QStringLiteral("No matches");
@@ -544,7 +552,7 @@ void TranscriptView::refresh()
     m_find->setEnabled(!working);
 
     const QString error = errorText();
-    m_errorCard->setVisible(!error.isEmpty() || m_localError.has_value() || m_workspace->error().has_value());
+    m_errorCard->setVisible(m_localError.has_value() || m_workspace->error().has_value());
     m_errorLabel->setText(error);
 
     m_progressCard->setVisible(working);
@@ -581,11 +589,11 @@ void TranscriptView::refresh()
         m_searchField->setText(m_searchQuery);
     m_clearSearch->setVisible(!m_searchQuery.isEmpty());
     const QList<TextRange> found = matches();
-    m_matchLabel->setText(matchLabelText());
+    m_matchLabel->setText(matchLabelText(found.size()));
     m_previous->setEnabled(!found.isEmpty());
     m_next->setEnabled(!found.isEmpty());
-    if (!transcript.isEmpty())
-        m_text->apply(transcript, found, m_activeMatch);
+    // Also while hidden, so that the same text extracted again counts as new and starts at the top.
+    m_text->apply(transcript, found, m_activeMatch);
     m_words->setText(wordCountText());
     m_copy->setText(m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy text"));
     m_copy->setSymbol(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));

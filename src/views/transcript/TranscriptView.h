@@ -103,6 +103,7 @@ private:
     void transcriptChanged();
     void resetViewState();
     void setLocalError(const std::optional<QString>& error);
+    QString matchLabelText(qsizetype count) const;
 
     TranscriptWorkspace* m_workspace;
     Hooks m_hooks;
