@@ -11,6 +11,7 @@
 #include "TestEnvironment.h"
 #include "TranscriptViewTestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -312,6 +313,29 @@ TEST_F(TranscriptViewTest, LeavingThePageStartsItsOwnStateAfresh)
     pages.removeWidget(&other);
     pages.removeWidget(&view);
     view.setParent(nullptr);
+}
+
+TEST_F(TranscriptViewTest, ControlsCarryTheirNamesForAssistiveTechnology)
+{
+    extract(QStringLiteral("some words"));
+    view.setSearchQuery(QStringLiteral("words"));
+    processEventsFor(10);
+    const auto name = [](QWidget* widget) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(name(view.linkField()), QStringLiteral("YouTube video link"));
+    EXPECT_EQ(name(view.textView()), QStringLiteral("Transcript text"));
+    EXPECT_EQ(name(view.previousButton()), QStringLiteral("Previous match"));
+    EXPECT_EQ(name(view.nextButton()), QStringLiteral("Next match"));
+    EXPECT_EQ(view.previousButton()->toolTip(), QStringLiteral("Previous match"));
+    EXPECT_EQ(view.trackPicker()->accessibleName(), QStringLiteral("Caption track"));
+    QStringList buttons;
+    for (QPushButton* button : view.findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(&view))
+            buttons << name(button);
+    }
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Clear search"))) << qPrintable(buttons.join(QLatin1Char('|')));
 }
 
 TEST(TranscriptSignInTest, SheetGetsTheFieldsLinkAndClosesOnReturn)
