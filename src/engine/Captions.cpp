@@ -82,6 +82,23 @@ void replaceAll(QString& text, QLatin1String from, QLatin1String to)
     text.replace(from, to);
 }
 
+// Caption text as read: tags removed, runs of blanks collapsed, trimmed, the five basic entities decoded
+// one after the other.
+QString cleanCaptionText(QString text)
+{
+    static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
+    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+    text.remove(tags);
+    text.replace(blanks, QStringLiteral(" "));
+    text = text.trimmed();
+    replaceAll(text, QLatin1String("&amp;"), QLatin1String("&"));
+    replaceAll(text, QLatin1String("&lt;"), QLatin1String("<"));
+    replaceAll(text, QLatin1String("&gt;"), QLatin1String(">"));
+    replaceAll(text, QLatin1String("&quot;"), QLatin1String("\""));
+    replaceAll(text, QLatin1String("&#39;"), QLatin1String("'"));
+    return text;
+}
+
 } // namespace
 
 QStringList captionArguments(const QUrl& url, const SubtitleTrack& track, const QString& ffmpegPath,
@@ -149,14 +166,12 @@ std::optional<QString> decodeCaptionFile(const QByteArray& data)
 
 QString plainTranscript(const QString& srt)
 {
-    static const QRegularExpression tags(QStringLiteral("<[^>]+>"));
-    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
-
     QString text = srt;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
     QStringList kept;
+    QString previousLastLine; // the last non-empty line of the cue before, cleaned
     const QStringList blocks = text.split(QLatin1String("\n\n"));
     for (const QString& block : blocks) {
         const QStringList lines = block.split(QLatin1Char('\n'));
@@ -169,15 +184,27 @@ QString plainTranscript(const QString& srt)
         }
         if (timing < 0)
             continue;
-        QString cue = lines.mid(timing + 1).join(QLatin1Char(' '));
-        cue.remove(tags);
-        cue.replace(blanks, QStringLiteral(" "));
-        cue = cue.trimmed();
-        replaceAll(cue, QLatin1String("&amp;"), QLatin1String("&"));
-        replaceAll(cue, QLatin1String("&lt;"), QLatin1String("<"));
-        replaceAll(cue, QLatin1String("&gt;"), QLatin1String(">"));
-        replaceAll(cue, QLatin1String("&quot;"), QLatin1String("\""));
-        replaceAll(cue, QLatin1String("&#39;"), QLatin1String("'"));
+        QStringList cueLines = lines.mid(timing + 1);
+        // Automatic captions roll: each cue repeats the last line of the cue before it above its new line
+        // ("A\nB", then "B\nC"). That repeated line is dropped, so every line is read once. Cues that do not
+        // repeat a line (manual captions) are left as they are.
+        QStringList cleanedLines;
+        for (const QString& line : cueLines) {
+            const QString cleaned = cleanCaptionText(line);
+            if (!cleaned.isEmpty())
+                cleanedLines << cleaned;
+        }
+        if (!cleanedLines.isEmpty() && !previousLastLine.isEmpty() && cleanedLines.first() == previousLastLine) {
+            for (qsizetype i = 0; i < cueLines.size(); ++i) {
+                if (!cleanCaptionText(cueLines[i]).isEmpty()) {
+                    cueLines.removeAt(i);
+                    break;
+                }
+            }
+        }
+        previousLastLine = cleanedLines.isEmpty() ? QString() : cleanedLines.last();
+
+        const QString cue = cleanCaptionText(cueLines.join(QLatin1Char(' ')));
         if (!cue.isEmpty() && (kept.isEmpty() || kept.last() != cue))
             kept << cue;
     }

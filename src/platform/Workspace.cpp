@@ -21,6 +21,11 @@ std::shared_ptr<Workspace>& installed()
 
 } // namespace
 
+std::optional<QString> Workspace::chooseSaveFile(const QString&, const QString&, const QString&)
+{
+    return std::nullopt;
+}
+
 Workspace& Workspace::shared()
 {
     static QuietWorkspace quiet;

@@ -27,6 +27,12 @@ public:
     // A modal file panel showing message: files only, one selection, any file type. The chosen file's
     // absolute path, or nothing when the user cancelled.
     virtual std::optional<QString> chooseFile(const QString& message) = 0;
+    // A modal save panel for one file of a single type (e.g. "Plain text", "txt"), suggesting
+    // suggestedName. The chosen file's absolute path (the panel has asked before naming an existing
+    // file), or nothing when the user cancelled. The quiet stand-in, and any implementation without
+    // save panels, cancels.
+    virtual std::optional<QString> chooseSaveFile(const QString& suggestedName, const QString& typeName,
+                                                  const QString& extension);
     // Shows the file manager with the file at path selected (or, where that cannot be done, its folder).
     virtual void reveal(const QString& path) = 0;
     // Opens a link in the user's default application for it. Returns false when nothing could open it.

@@ -74,6 +74,21 @@ TEST_F(CaptionRunTest, EnglishTrackBecomesPlainText)
     EXPECT_EQ(text, QStringLiteral("Tom & Jerry\nSay \"hi\" again"));
 }
 
+// Captions that roll like YouTube's automatic ones: each cue repeats the line before its new one. After
+// yt-dlp and ffmpeg have turned them into SRT, every spoken line appears once.
+TEST_F(CaptionRunTest, RollingCaptionsComeOutOnce)
+{
+    const QUrl page = pageWithTrack(QStringLiteral("roll"), QStringLiteral("en"),
+                                    "WEBVTT\n\n"
+                                    "00:00:00.000 --> 00:00:01.000\nwelcome back everyone\n\n"
+                                    "00:00:01.000 --> 00:00:02.000\nwelcome back everyone\ntoday we look at\n\n"
+                                    "00:00:02.000 --> 00:00:03.000\ntoday we look at\nrolling captions\n");
+    const QString text =
+        YTDLPService::transcript(page, SubtitleTrack{QStringLiteral("en"), QStringLiteral("English"), false},
+                                 std::make_shared<AnalysisControl>());
+    EXPECT_EQ(text, QStringLiteral("welcome back everyone\ntoday we look at\nrolling captions"));
+}
+
 TEST_F(CaptionRunTest, LanguageCodeWithDashIsMatchedExactly)
 {
     const QUrl page = pageWithTrack(QStringLiteral("pt"), QStringLiteral("pt-BR"),

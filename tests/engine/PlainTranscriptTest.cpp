@@ -38,6 +38,28 @@ TEST(PlainTranscriptTest, Table)
         EXPECT_EQ(plainTranscript(QString::fromUtf8(c.srt)), QString::fromUtf8(c.text)) << c.srt;
 }
 
+// Automatic captions roll: every cue shows the previous cue's last line above its new one, with a short
+// cue holding only the settled line in between. Each line must come out once, in order.
+TEST(PlainTranscriptTest, RollingCaptionsReadEachLineOnce)
+{
+    const char* rolling = "1\n00:00:00,000 --> 00:00:01,990\nso today we are\n\n"
+                          "2\n00:00:01,990 --> 00:00:02,000\nso today we are\n \n\n"
+                          "3\n00:00:02,000 --> 00:00:03,990\nso today we are\n<c>going</c> to <c>talk</c>\n\n"
+                          "4\n00:00:03,990 --> 00:00:04,000\ngoing to talk\n\n"
+                          "5\n00:00:04,000 --> 00:00:05,990\ngoing to talk\nabout captions\n\n"
+                          "6\n00:00:05,990 --> 00:00:06,000\nabout captions\n\n"
+                          "7\n00:00:06,000 --> 00:00:07,000\nabout captions\nso today we are\n";
+    EXPECT_EQ(plainTranscript(QString::fromUtf8(rolling)),
+              QStringLiteral("so today we are\ngoing to talk\nabout captions\nso today we are"));
+
+    // Manual captions (two-line cues that repeat nothing) read as before: one line per cue.
+    const char* manual = "1\n0 --> 1\nHello there,\nmy friend.\n\n"
+                         "2\n1 --> 2\nHow are you?\nFine.\n\n"
+                         "3\n2 --> 3\nGood.\n";
+    EXPECT_EQ(plainTranscript(QString::fromUtf8(manual)),
+              QStringLiteral("Hello there, my friend.\nHow are you? Fine.\nGood."));
+}
+
 TEST(PlainTranscriptTest, CaptionFileEncodings)
 {
     const QString srt = QStringLiteral("1\n0 --> 1\nCaf\u00e9\n");

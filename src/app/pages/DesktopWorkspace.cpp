@@ -5,8 +5,10 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUuid>
 
 std::optional<QString> DesktopWorkspace::chooseFolder(const QString& startFolder)
@@ -24,6 +26,21 @@ std::optional<QString> DesktopWorkspace::chooseFile(const QString& message)
     if (file.isEmpty())
         return std::nullopt;
     return QFileInfo(file).absoluteFilePath();
+}
+
+std::optional<QString> DesktopWorkspace::chooseSaveFile(const QString& suggestedName, const QString& typeName,
+                                                        const QString& extension)
+{
+    const QString start =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(suggestedName);
+    QFileDialog panel(QApplication::activeWindow(), QString(), start,
+                      QStringLiteral("%1 (*.%2)").arg(typeName, extension));
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    panel.setDefaultSuffix(extension);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QFileInfo(panel.selectedFiles().constFirst()).absoluteFilePath();
 }
 
 void DesktopWorkspace::reveal(const QString& path)

@@ -9,6 +9,8 @@ class DesktopWorkspace final : public platform::Workspace {
 public:
     std::optional<QString> chooseFolder(const QString& startFolder) override;
     std::optional<QString> chooseFile(const QString& message) override;
+    std::optional<QString> chooseSaveFile(const QString& suggestedName, const QString& typeName,
+                                          const QString& extension) override;
     void reveal(const QString& path) override;
     bool openUrl(const QUrl& url) override;
 

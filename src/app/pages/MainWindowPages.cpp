@@ -9,8 +9,11 @@
 #include "engine/YouTubeConnectionStatus.h"
 #include "views/signin/PermissionsSettingsView.h"
 #include "views/signin/YouTubeSessionSettings.h"
+#include "views/transcript/TranscriptHelpView.h"
+#include "views/transcript/TranscriptView.h"
 
 #include <QPointer>
+#include <QStackedWidget>
 
 namespace mainwindowpages {
 
@@ -58,6 +61,28 @@ void install(PageFactories& factories)
         return page;
     };
     factories.settingsDetail = [](ContentView& view) -> QWidget* { return new AboutPanel(view.updates()); };
+    factories.transcript = [](ContentView& view) -> QWidget* {
+        QPointer<ContentView> guard(&view);
+        TranscriptView::Hooks hooks;
+        QPointer<AppModel> model(view.model());
+        hooks.signInSettings = [model](const std::optional<QUrl>& checkURL,
+                                       std::function<void()> onReturn) -> QWidget* {
+            if (!model)
+                return nullptr;
+            return new YouTubeSessionSettings(model, YouTubeConnectionStatus::shared(), true, checkURL,
+                                              std::move(onReturn));
+        };
+        // Without a model there is no sheet: the settings page's sign-in group is the fallback.
+        hooks.showSignInSettingsElsewhere = [guard] {
+            if (!guard)
+                return;
+            guard->setSection(WorkspacePage::settings());
+            if (auto* settings = guard->pageColumn()->findChild<SettingsPage*>())
+                settings->configureBrowser();
+        };
+        return new TranscriptView(view.transcript(), std::move(hooks));
+    };
+    factories.transcriptHelp = [](ContentView&) -> QWidget* { return new TranscriptHelpView(); };
 }
 
 void installDesktopWorkspace()
