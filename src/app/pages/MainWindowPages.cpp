@@ -6,6 +6,7 @@
 #include "app/pages/DownloadPage.h"
 #include "app/pages/QualityPanel.h"
 #include "app/pages/SettingsPage.h"
+#include "views/downloads/RecipesView.h"
 
 #include <QPointer>
 
@@ -39,6 +40,13 @@ void install(PageFactories& factories)
         QPointer<ContentView> guard(&view);
         return new SettingsPage(view.model(), view.updates(), showPage(view),
                                 [guard] { return guard && guard->otherWorkIsRunning(); });
+    };
+    factories.recipes = [](ContentView& view) -> QWidget* {
+        QPointer<ContentView> guard(&view);
+        return new RecipesView(view.model(), [guard] {
+            if (guard)
+                guard->setSection(WorkspacePage::download());
+        });
     };
     factories.settingsDetail = [](ContentView& view) -> QWidget* { return new AboutPanel(view.updates()); };
 }
