@@ -128,14 +128,21 @@ QueueRow::QueueRow(const QueueRowData& data, bool conversionBusy, QWidget* paren
     auto* textColumn = column(texts, 5);
     auto* titleLine = new QWidget(texts);
     auto* titleRow = row(titleLine, 6);
-    m_title = label(QString(), Theme::font(TextStyle::callout, QFont::DemiBold), Tone::primary, titleLine);
+    m_titleLine = titleLine;
+    titleLine->installEventFilter(this);
+    m_title = new ElidedLabel(Qt::ElideRight, titleLine);
+    m_title->setFont(Theme::font(TextStyle::callout, QFont::DemiBold));
     m_title->setObjectName(QStringLiteral("jobTitle"));
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_size = label(QString(), Theme::systemFont(11), Tone::secondary, titleLine);
+    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_size = new ElidedLabel(Qt::ElideRight, titleLine);
+    m_size->setFont(Theme::systemFont(11));
+    setTone(m_size, Tone::secondary);
     m_size->setObjectName(QStringLiteral("jobSize"));
     titleRow->addWidget(m_title, 1);
     titleRow->addWidget(m_size, 0);
-    m_status = label(QString(), Theme::font(TextStyle::caption), Tone::secondary, texts);
+    m_status = new ElidedLabel(Qt::ElideRight, texts);
+    m_status->setFont(Theme::font(TextStyle::caption));
+    setTone(m_status, Tone::secondary);
     m_status->setObjectName(QStringLiteral("jobStatus"));
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     textColumn->addWidget(titleLine);
@@ -156,7 +163,9 @@ QueueRow::QueueRow(const QueueRowData& data, bool conversionBusy, QWidget* paren
     auto* stages = new QWidget(m_transfer);
     m_stageLayout = column(stages, 9);
     transferColumn->addWidget(stages);
-    m_footer = label(QString(), Theme::systemFont(11), Tone::secondary, m_transfer);
+    m_footer = new ElidedLabel(Qt::ElideRight, m_transfer);
+    m_footer->setFont(Theme::systemFont(11));
+    setTone(m_footer, Tone::secondary);
     m_footer->setObjectName(QStringLiteral("jobFooter"));
     m_footer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     transferColumn->addWidget(m_footer);
@@ -264,12 +273,13 @@ void QueueRow::apply(bool statusChanged)
     }
 
     // Texts.
-    m_title->setText(m_data.title);
+    m_title->setFullText(m_data.title);
     m_title->setToolTip(m_data.title);
     m_size->setVisible(look.sizeText.has_value());
-    m_size->setText(look.sizeText ? QStringLiteral("· ") + *look.sizeText : QString());
+    m_size->setFullText(look.sizeText ? QStringLiteral("· ") + *look.sizeText : QString());
     m_size->setToolTip(look.sizeText.value_or(QString()));
-    m_status->setText(look.statusLine);
+    fitTitleLine();
+    m_status->setFullText(look.statusLine);
     m_status->setToolTip(look.statusLine);
 
     // Action.
@@ -294,7 +304,7 @@ void QueueRow::apply(bool statusChanged)
         for (int i = 0; i < look.stages.size(); ++i)
             m_stages[i]->setStage(look.stages[i]);
         m_footer->setVisible(look.footer.has_value());
-        m_footer->setText(look.footer.value_or(QString()));
+        m_footer->setFullText(look.footer.value_or(QString()));
     }
     m_transfer->setVisible(look.showsTransfer);
     if (look.showsTransfer && !wasShown)
@@ -319,7 +329,7 @@ void QueueRow::fitActionLabel()
     // The title when it fits beside a usable text column, else the symbol alone.
     const QFontMetrics metrics(m_action->font());
     const int titleWidth = metrics.horizontalAdvance(m_actionTitle) + 20 + 4;
-    const int room = width() - 26 - 52 - 11 - 11 - 90;
+    const int room = width() - 26 - 52 - 11 - 11 - 140;
     const bool symbolOnly = width() > 0 && titleWidth > room;
     if (symbolOnly) {
         m_action->setText(QString());
@@ -328,6 +338,24 @@ void QueueRow::fitActionLabel()
         m_action->setSymbol(QString());
         m_action->setText(m_actionTitle);
     }
+}
+
+// The title keeps its room first; the size gets what is left.
+void QueueRow::fitTitleLine()
+{
+    const int available = m_titleLine->width();
+    if (available <= 0 || m_size->isHidden())
+        return;
+    const int titleWidth = m_title->sizeHint().width();
+    const int sizeWidth = m_size->sizeHint().width();
+    m_size->setFixedWidth(qMax(0, qMin(sizeWidth, available - titleWidth - 6)));
+}
+
+bool QueueRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_titleLine && event->type() == QEvent::Resize)
+        fitTitleLine();
+    return QWidget::eventFilter(watched, event);
 }
 
 void QueueRow::resizeEvent(QResizeEvent* event)
@@ -405,22 +433,22 @@ void QueueRow::contextMenuEvent(QContextMenuEvent* event)
 
 QString QueueRow::titleText() const
 {
-    return m_title->text();
+    return m_title->fullText();
 }
 
 QString QueueRow::sizeText() const
 {
-    return m_size->isHidden() ? QString() : m_size->text();
+    return m_size->isHidden() ? QString() : m_size->fullText();
 }
 
 QString QueueRow::statusText() const
 {
-    return m_status->text();
+    return m_status->fullText();
 }
 
 QString QueueRow::footerText() const
 {
-    return showsTransfer() && !m_footer->isHidden() ? m_footer->text() : QString();
+    return showsTransfer() && !m_footer->isHidden() ? m_footer->fullText() : QString();
 }
 
 QString QueueRow::errorText() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/downloads/QueueRowData.h"
+#include "views/downloads/ViewKit.h"
 
 #include <QDateTime>
 #include <QPixmap>
@@ -74,10 +75,12 @@ Q_SIGNALS:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void apply(bool statusChanged);
     void fitActionLabel();
+    void fitTitleLine();
     void request(QueueRowAction action);
     void request(QueueRowMenuItem item);
 
@@ -90,18 +93,19 @@ private:
 
     class RowThumbnail* m_thumbnail;
     CompletionMark* m_mark;
-    QLabel* m_title;
-    QLabel* m_size;
-    QLabel* m_status;
+    downloadviews::ElidedLabel* m_title;
+    downloadviews::ElidedLabel* m_size;
+    downloadviews::ElidedLabel* m_status;
     SecondaryButton* m_action;
     QWidget* m_transfer;
     QVBoxLayout* m_stageLayout;
     QList<ByteProgressRow*> m_stages;
-    QLabel* m_footer;
+    downloadviews::ElidedLabel* m_footer;
     QWidget* m_errorLine;
     QLabel* m_error;
     QWidget* m_convertRow;
     QPushButton* m_convert;
+    QWidget* m_titleLine;
     QString m_actionTitle;
     QString m_actionSymbol;
 };

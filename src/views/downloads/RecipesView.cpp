@@ -235,10 +235,13 @@ RecipeCard::RecipeCard(const DownloadRecipe& recipe, QWidget* parent) : QWidget(
     // Middle: name and summary.
     auto* middle = new QWidget(surface);
     auto* middleColumn = column(middle, 6);
-    m_name = label(QString(), tracked(Theme::systemFont(17, QFont::DemiBold), -0.3), Tone::primary, middle);
+    m_name = new ElidedLabel(Qt::ElideRight, middle);
+    m_name->setFont(tracked(Theme::systemFont(17, QFont::DemiBold), -0.3));
     m_name->setObjectName(QStringLiteral("recipeName"));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_summary = label(QString(), Theme::font(TextStyle::caption), Tone::secondary, middle);
+    m_summary = new ElidedLabel(Qt::ElideMiddle, middle);
+    m_summary->setFont(Theme::font(TextStyle::caption));
+    setTone(m_summary, Tone::secondary);
     m_summary->setObjectName(QStringLiteral("recipeSummary"));
     m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     middleColumn->addWidget(m_name);
@@ -272,10 +275,10 @@ void RecipeCard::setRecipe(const DownloadRecipe& recipe, bool isDefault)
     m_recipe = recipe;
     static_cast<Tile*>(m_icon)->setSymbol(recipe.symbol);
     m_name->setToolTip(recipe.name);
-    m_name->setText(m_name->fontMetrics().elidedText(recipe.name, Qt::ElideRight, qMax(60, m_name->width())));
+    m_name->setFullText(recipe.name);
     m_name->setAccessibleName(recipe.name);
     const QString summary = RecipesView::summary(recipe);
-    m_summary->setText(summary);
+    m_summary->setFullText(summary);
     m_summary->setToolTip(recipe.options.summary() + QStringLiteral(" · ") + recipe.folderPath);
     m_size->setText(RecipesView::sizeLine(recipe));
     m_defaultMark->setVisible(isDefault);
@@ -292,7 +295,7 @@ bool RecipeCard::showsDefaultMark() const
 
 QString RecipeCard::summaryText() const
 {
-    return m_summary->text();
+    return m_summary->fullText();
 }
 
 QString RecipeCard::sizeText() const
@@ -348,7 +351,6 @@ RecipesView::RecipesView(AppModel* model, std::function<void()> useRecipe, QWidg
     canvasRow->addStretch(0);
     canvasRow->addWidget(content, 1);
     canvasRow->addStretch(0);
-    canvasRow->setAlignment(content, Qt::AlignHCenter | Qt::AlignTop);
 
     layout->addWidget(buildHeader());
     m_empty = buildEmptyState();

@@ -2,6 +2,7 @@
 
 #include "model/Recipes.h"
 #include "views/downloads/RecipeEditor.h"
+#include "views/downloads/ViewKit.h"
 
 #include <QHash>
 #include <QPointer>
@@ -67,8 +68,8 @@ private:
     QAction* m_duplicate;
     QAction* m_default;
     QAction* m_delete;
-    QLabel* m_name;
-    QLabel* m_summary;
+    downloadviews::ElidedLabel* m_name;
+    downloadviews::ElidedLabel* m_summary;
     QLabel* m_size;
     SecondaryButton* m_use;
 };
