@@ -177,12 +177,14 @@ void QueueSection::refresh()
     for (const DownloadJob& job : jobs)
         key << queuerow::animationKey(job.id, job.status);
     if (key != m_key) {
+        // Rows that came or changed status slide into place.
+        const queuerow::KeyChange change = queuerow::diff(m_key, key);
         m_key = key;
-        rebuild();
+        rebuild(QSet<QString>(change.added.begin(), change.added.end()));
     }
 }
 
-void QueueSection::rebuild()
+void QueueSection::rebuild(const QSet<QString>& moved)
 {
     // Take the rows out of the list without deleting them; headings are made again.
     while (QLayoutItem* item = m_list->takeAt(0)) {
@@ -227,7 +229,7 @@ void QueueSection::rebuild()
             }
             m_list->addWidget(row);
             row->show();
-            if (added)
+            if (added || moved.contains(queuerow::animationKey(id, job.status)))
                 animateEntry(row, qobject_cast<QVBoxLayout*>(row->layout()));
             m_shown << QStringLiteral("job:") + id.toString(QUuid::WithoutBraces);
         }

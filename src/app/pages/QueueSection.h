@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QUuid>
 #include <QWidget>
 
@@ -39,7 +40,7 @@ public:
 
 private:
     void refresh();
-    void rebuild();
+    void rebuild(const QSet<QString>& moved);
 
     AppModel* m_model;
     ShowPage m_showPage;
