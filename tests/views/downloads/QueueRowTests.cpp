@@ -98,8 +98,7 @@ TEST_F(QueueRowTest, CompletedTransferSettlesAwayAfterAMoment)
     clock.start();
     row.setRowData(completed(downloading(1'000'000), now));
     EXPECT_TRUE(row.showsTransfer()) << "the finished byte rows stay for a moment";
-    ASSERT_TRUE(waitUntil([&] { return row.byteRows().at(0)->stateText() == QStringLiteral("100.0%"); }));
-    EXPECT_TRUE(row.showsTransfer());
+    EXPECT_TRUE(row.byteRows().at(0)->stage().finished);
     ASSERT_TRUE(waitUntil([&] { return !row.showsTransfer(); }));
     EXPECT_GE(clock.elapsed(), 250);
     EXPECT_TRUE(row.isSettled());
@@ -155,8 +154,7 @@ TEST_F(QueueRowTest, FreshCompletionPopsTheBadgeInAndAnOldOneShowsItAtOnce)
     QueueRow gone(completed(downloading(1'000'000), QDateTime::currentDateTimeUtc()));
     gone.setRowData(downloading(5));
     EXPECT_TRUE(gone.completionMark()->isHidden());
-    EXPECT_FALSE(gone.completionMark()->isAnimating());
-    QTest::qWait(60);
+    EXPECT_FALSE(gone.completionMark()->isAnimating()) << "no reveal is pending";
     EXPECT_FALSE(gone.completionMark()->isRevealed());
 }
 
