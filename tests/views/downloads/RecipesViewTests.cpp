@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -347,6 +348,28 @@ TEST(RecipeStarterTest, StartersBuildNewRecipes)
     EXPECT_EQ(audio.options.fileType, RecipeFileType::mp3);
     EXPECT_EQ(audio.options.maximumMB, std::nullopt);
     EXPECT_NE(recipestarters::recipe(RecipeStarter::audio, QStringLiteral("/d")).id, audio.id);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RecipesViewTest, EveryControlIsNamedForAssistiveTechnology)
+{
+    addRecipe(QStringLiteral("Alpha"));
+    model->selectRecipe(model->recipes().first().id);
+    settle();
+    QList<QWidget*> roots{page.get(), controls.get()};
+    for (QWidget* root : roots) {
+        for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(root))
+                continue;
+            EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(controls->menuButton()->accessibleName(), QStringLiteral("Select a download recipe"));
+    EXPECT_EQ(page->card(model->recipes().first().id)->findChild<QToolButton*>()->toolTip(),
+              QStringLiteral("Recipe options"));
 }
 
 } // namespace
