@@ -11,6 +11,7 @@
 #include "ui/SecondaryButton.h"
 #include "ui/SymbolView.h"
 #include "ui/Symbols.h"
+#include "views/downloads/RecipeDownloadControls.h"
 
 #include <QDir>
 #include <QEvent>
@@ -203,15 +204,15 @@ QWidget* DownloadPage::buildHeading()
     column->addWidget(m_subtitle);
     layout->addWidget(texts, 1, Qt::AlignTop);
 
-    // Stands in for the recipe menu until the recipe controls land; its one item opens the recipes page.
-    auto* manage = new SecondaryButton(QStringLiteral("Manage recipes…"), heading);
-    manage->setObjectName(QStringLiteral("manageRecipes"));
-    manage->setAccessibleName(QStringLiteral("Manage recipes…"));
-    connect(manage, &QAbstractButton::clicked, this, [this] {
-        if (m_showPage)
-            m_showPage(WorkspacePage::recipes());
-    });
-    layout->addWidget(manage, 0, Qt::AlignTop);
+    // The recipe menu and badge; "Manage recipes…" opens the recipes page.
+    auto* recipes = new RecipeDownloadControls(
+        m_model,
+        [this] {
+            if (m_showPage)
+                m_showPage(WorkspacePage::recipes());
+        },
+        heading);
+    layout->addWidget(recipes, 0, Qt::AlignTop | Qt::AlignRight);
     return heading;
 }
 

@@ -7,6 +7,7 @@
 #include "app/pages/QualityPanel.h"
 #include "app/pages/SettingsPage.h"
 #include "engine/YouTubeConnectionStatus.h"
+#include "views/downloads/RecipesView.h"
 #include "views/signin/PermissionsSettingsView.h"
 #include "views/signin/YouTubeSessionSettings.h"
 #include "views/transcript/TranscriptHelpView.h"
@@ -59,6 +60,13 @@ void install(PageFactories& factories)
                                                                         pageGuard->returnToDownloads();
                                                                 }));
         return page;
+    };
+    factories.recipes = [](ContentView& view) -> QWidget* {
+        QPointer<ContentView> guard(&view);
+        return new RecipesView(view.model(), [guard] {
+            if (guard)
+                guard->setSection(WorkspacePage::download());
+        });
     };
     factories.settingsDetail = [](ContentView& view) -> QWidget* { return new AboutPanel(view.updates()); };
     factories.transcript = [](ContentView& view) -> QWidget* {

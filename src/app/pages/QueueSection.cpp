@@ -3,18 +3,20 @@
 #include "app/PageFrame.h"
 #include "app/Palette.h"
 #include "app/pages/PageKit.h"
-#include "engine/ByteText.h"
 #include "engine/DownloadJob.h"
 #include "model/AppModel.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
+#include "views/downloads/QueueRow.h"
+#include "views/downloads/QueueRowData.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QSet>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -42,11 +44,6 @@ Group groupOf(DownloadStatus status)
     return Group::done;
 }
 
-bool isQueuedOrActive(DownloadStatus status)
-{
-    return groupOf(status) != Group::done;
-}
-
 // The count of jobs on a capsule of the panel fill.
 class CountBadge : public QLabel {
 public:
@@ -69,7 +66,7 @@ protected:
 // in, and nothing moves at all while the section is not on screen.
 void animateEntry(QWidget* line, QVBoxLayout* lineLayout)
 {
-    if (!line->parentWidget() || !line->parentWidget()->isVisible())
+    if (!lineLayout || !line->parentWidget() || !line->parentWidget()->isVisible())
         return;
     constexpr int kMs = 220;
     auto* effect = new QGraphicsOpacityEffect(line);
@@ -95,125 +92,6 @@ void animateEntry(QWidget* line, QVBoxLayout* lineLayout)
 }
 
 } // namespace
-
-// ---- One job line ----
-
-JobLine::JobLine(const DownloadJob& job, bool conversionBusy, Actions actions, QWidget* parent)
-    : QWidget(parent), m_actions(std::move(actions))
-{
-    setObjectName(QStringLiteral("job:") + job.id.toString(QUuid::WithoutBraces));
-    auto* outer = pagekit::column(this, 0);
-    m_outer = outer;
-    QBoxLayout* layout = nullptr;
-    QuietSurface* card = pagekit::card(12, layout, false, 12, QMargins(14, 10, 12, 10), this);
-    outer->addWidget(card);
-
-    auto* texts = new QWidget(card);
-    auto* column = pagekit::column(texts, 3);
-    m_title = pagekit::text(QString(), Theme::font(TextStyle::callout, QFont::Medium), Tone::primary, texts);
-    m_title->setObjectName(QStringLiteral("jobTitle"));
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* statusRow = new QWidget(texts);
-    auto* statusLayout = pagekit::row(statusRow, 8);
-    m_status = pagekit::text(QString(), Theme::font(TextStyle::caption, QFont::DemiBold), Tone::secondary, statusRow);
-    m_status->setObjectName(QStringLiteral("jobStatus"));
-    m_progress = pagekit::text(QString(), Theme::font(TextStyle::caption), Tone::secondary, statusRow);
-    m_progress->setObjectName(QStringLiteral("jobProgress"));
-    m_progress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    statusLayout->addWidget(m_status);
-    statusLayout->addWidget(m_progress, 1);
-    column->addWidget(m_title);
-    column->addWidget(statusRow);
-    layout->addWidget(texts, 1, Qt::AlignVCenter);
-
-    m_convert = new SecondaryButton(QStringLiteral("Convert to MP4"), 10, 7, card);
-    m_convert->setObjectName(QStringLiteral("jobConvert"));
-    m_convert->setAccessibleName(QStringLiteral("Convert to MP4"));
-    m_action = new SecondaryButton(QString(), 10, 7, card);
-    m_action->setObjectName(QStringLiteral("jobAction"));
-    layout->addWidget(m_convert, 0, Qt::AlignVCenter);
-    layout->addWidget(m_action, 0, Qt::AlignVCenter);
-
-    connect(m_convert, &QAbstractButton::clicked, this, [this] {
-        if (m_actions.convert)
-            m_actions.convert();
-    });
-    connect(m_action, &QAbstractButton::clicked, this, [this] {
-        const QString title = m_action->text();
-        std::function<void()> action;
-        if (title == QLatin1String("Show"))
-            action = m_actions.reveal;
-        else if (title == QLatin1String("Sign in"))
-            action = m_actions.sessionSettings;
-        else if (title == QLatin1String("Cancel"))
-            action = m_actions.cancel;
-        else
-            action = m_actions.retry;
-        if (action)
-            action();
-    });
-    update(job, conversionBusy);
-}
-
-QString JobLine::actionTitle(const DownloadJob& job)
-{
-    if (job.status == DownloadStatus::completed)
-        return QStringLiteral("Show");
-    if (job.needsSession)
-        return QStringLiteral("Sign in");
-    if (isQueuedOrActive(job.status))
-        return QStringLiteral("Cancel");
-    return QStringLiteral("Retry");
-}
-
-QString JobLine::progressText(const DownloadJob& job)
-{
-    switch (job.status) {
-    case DownloadStatus::queued:
-        return QStringLiteral("Waiting");
-    case DownloadStatus::completed:
-        return job.completedBytes ? ByteText::size(*job.completedBytes) : QString();
-    case DownloadStatus::failed:
-    case DownloadStatus::cancelled:
-        return job.errorMessage.value_or(QString());
-    default:
-        break;
-    }
-    QString text = ByteText::size(job.transferredBytes());
-    if (const std::optional<DisplaySize> total = job.displayedTotal())
-        text += QStringLiteral(" of ") + total->label();
-    if (job.speedBytesPerSecond && *job.speedBytesPerSecond > 0)
-        text += QStringLiteral(" · ") + ByteText::rate(*job.speedBytesPerSecond);
-    return text;
-}
-
-void JobLine::update(const DownloadJob& job, bool conversionBusy)
-{
-    m_title->setText(job.title);
-    m_title->setToolTip(job.title);
-    m_status->setText(rawValue(job.status));
-    const QString progress = progressText(job);
-    m_progress->setText(progress);
-    m_progress->setToolTip(progress);
-    const QString action = actionTitle(job);
-    m_action->setText(action);
-    m_action->setAccessibleName(action);
-    m_action->setAccessibleDescription(job.title);
-    m_convert->setVisible(job.status == DownloadStatus::completed && job.fileURL.has_value());
-    m_convert->setEnabled(!conversionBusy);
-    m_convert->setAccessibleDescription(job.title);
-    setAccessibleName(job.title + QStringLiteral(", ") + rawValue(job.status));
-}
-
-QString JobLine::actionTitle() const
-{
-    return m_action->text();
-}
-
-QString JobLine::progressText() const
-{
-    return m_progress->text();
-}
 
 // ---- The section ----
 
@@ -286,27 +164,38 @@ void QueueSection::refresh()
     m_banner->setVisible(m_model->downloadQueueNeedsSession());
     m_empty->setVisible(jobs.isEmpty());
 
-    // The structure changes only when a job comes, goes or changes status; progress updates the lines.
-    QStringList key;
-    for (const DownloadJob& job : jobs)
-        key << job.id.toString() + QLatin1Char('-') + rawValue(job.status);
-    if (key != m_key) {
-        m_key = key;
-        rebuild();
-        return;
-    }
+    // Rows update in place; the order changes only when a job comes, goes or changes status.
+    // MODEL BINDING (queue area): bind to the job list model's rows when it exists.
     const bool busy = m_model->converterStatus() == ConversionStatus::converting;
     for (const DownloadJob& job : jobs) {
-        if (JobLine* line = m_lines.value(job.id))
-            line->update(job, busy);
+        if (QueueRow* row = m_lines.value(job.id)) {
+            row->setRowData(QueueRowData::fromJob(job));
+            row->setConversionBusy(busy);
+        }
+    }
+    QStringList key;
+    for (const DownloadJob& job : jobs)
+        key << queuerow::animationKey(job.id, job.status);
+    if (key != m_key) {
+        // Rows that came or changed status slide into place.
+        const queuerow::KeyChange change = queuerow::diff(m_key, key);
+        m_key = key;
+        rebuild(QSet<QString>(change.added.begin(), change.added.end()));
     }
 }
 
-void QueueSection::rebuild()
+void QueueSection::rebuild(const QSet<QString>& moved)
 {
-    const QList<QUuid> before = m_lines.keys();
-    pagekit::clear(m_list);
-    m_lines.clear();
+    // Take the rows out of the list without deleting them; headings are made again.
+    while (QLayoutItem* item = m_list->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            if (!qobject_cast<QueueRow*>(widget)) {
+                widget->hide();
+                widget->deleteLater();
+            }
+        }
+        delete item;
+    }
     m_shown.clear();
     const QList<DownloadJob>& jobs = m_model->jobs();
     const bool busy = m_model->converterStatus() == ConversionStatus::converting;
@@ -317,6 +206,7 @@ void QueueSection::rebuild()
     std::reverse(groups[int(Group::done)].begin(), groups[int(Group::done)].end());
     const QString headings[3] = {QStringLiteral("IN PROGRESS"), QStringLiteral("QUEUED"), QStringLiteral("RECENT")};
 
+    QSet<QUuid> listed;
     for (int g = 0; g < 3; ++g) {
         if (groups[g].isEmpty())
             continue;
@@ -325,16 +215,33 @@ void QueueSection::rebuild()
         m_shown << headings[g];
         for (const DownloadJob& job : groups[g]) {
             const QUuid id = job.id;
-            JobLine::Actions actions{
-                [this, id] { cancelJob(id); },  [this, id] { retryJob(id); },      [this, id] { revealJob(id); },
-                [this, id] { convertJob(id); }, [this] { openSessionSettings(); },
-            };
-            auto* line = new JobLine(job, busy, std::move(actions));
-            m_list->addWidget(line);
-            m_lines.insert(id, line);
-            if (!before.contains(id))
-                animateEntry(line, line->outerLayout());
+            listed.insert(id);
+            QueueRow* row = m_lines.value(id);
+            const bool added = row == nullptr;
+            if (added) {
+                row = new QueueRow(QueueRowData::fromJob(job), busy);
+                connect(row, &QueueRow::cancelRequested, this, &QueueSection::cancelJob);
+                connect(row, &QueueRow::retryRequested, this, &QueueSection::retryJob);
+                connect(row, &QueueRow::revealRequested, this, &QueueSection::revealJob);
+                connect(row, &QueueRow::convertRequested, this, &QueueSection::convertJob);
+                connect(row, &QueueRow::sessionSettingsRequested, this, [this] { openSessionSettings(); });
+                m_lines.insert(id, row);
+            }
+            m_list->addWidget(row);
+            row->show();
+            if (added || moved.contains(queuerow::animationKey(id, job.status)))
+                animateEntry(row, qobject_cast<QVBoxLayout*>(row->layout()));
             m_shown << QStringLiteral("job:") + id.toString(QUuid::WithoutBraces);
+        }
+    }
+    // Rows of jobs no longer listed go.
+    for (auto it = m_lines.begin(); it != m_lines.end();) {
+        if (!listed.contains(it.key())) {
+            (*it)->hide();
+            (*it)->deleteLater();
+            it = m_lines.erase(it);
+        } else {
+            ++it;
         }
     }
 }

@@ -4,51 +4,20 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QUuid>
 #include <QWidget>
 
 #include <functional>
 
 class AppModel;
-class DownloadJob;
 class QLabel;
 class QVBoxLayout;
-class SecondaryButton;
-
-// One plain line of the queue: title, status word, byte progress as text, the one action button
-// ("Show", "Sign in", "Cancel" or "Retry", in that order of precedence) and "Convert to MP4" for a
-// finished download. Its buttons call the closures the section binds by job id.
-class JobLine : public QWidget {
-    Q_OBJECT
-public:
-    struct Actions {
-        std::function<void()> cancel, retry, reveal, convert, sessionSettings;
-    };
-    JobLine(const DownloadJob& job, bool conversionBusy, Actions actions, QWidget* parent = nullptr);
-    void update(const DownloadJob& job, bool conversionBusy);
-
-    QString actionTitle() const;
-    SecondaryButton* actionButton() const { return m_action; }
-    SecondaryButton* convertButton() const { return m_convert; }
-    QString progressText() const;
-    QVBoxLayout* outerLayout() const { return m_outer; }
-    // The action-button title for a job: "Show", "Sign in", "Cancel" or "Retry".
-    static QString actionTitle(const DownloadJob& job);
-    // The byte progress line of a job.
-    static QString progressText(const DownloadJob& job);
-
-private:
-    Actions m_actions;
-    QVBoxLayout* m_outer;
-    QLabel* m_title;
-    QLabel* m_status;
-    QLabel* m_progress;
-    SecondaryButton* m_action;
-    SecondaryButton* m_convert;
-};
+class QueueRow;
 
 // The queue section of the download page: "Downloads" with the count, the sign-in banner, and the jobs
-// grouped IN PROGRESS / QUEUED / RECENT (newest first); empty groups leave no trace.
+// grouped IN PROGRESS / QUEUED / RECENT (newest first); empty groups leave no trace. Each job has one
+// QueueRow, kept across changes: a progress tick updates its row in place, a change of status moves it.
 class QueueSection : public QWidget {
     Q_OBJECT
 public:
@@ -66,11 +35,12 @@ public:
     QStringList shownItems() const;
     QString countText() const;
     bool isBannerVisible() const;
-    JobLine* line(const QUuid& id) const { return m_lines.value(id); }
+    // The row of a job (kept for as long as the job is listed).
+    QueueRow* line(const QUuid& id) const { return m_lines.value(id); }
 
 private:
     void refresh();
-    void rebuild();
+    void rebuild(const QSet<QString>& moved);
 
     AppModel* m_model;
     ShowPage m_showPage;
@@ -80,5 +50,5 @@ private:
     QVBoxLayout* m_list;
     QStringList m_key;
     QStringList m_shown;
-    QHash<QUuid, JobLine*> m_lines;
+    QHash<QUuid, QueueRow*> m_lines;
 };

@@ -9,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -215,7 +216,15 @@ TEST_F(DownloadPageTest, ErrorCardAndSignInButtonShowTheModelsMessage)
 
 TEST_F(DownloadPageTest, ManageRecipesOpensTheRecipesPage)
 {
-    find<QAbstractButton>("manageRecipes")->click();
+    QMenu* menu = find<QPushButton>("recipeMenuButton")->menu();
+    ASSERT_NE(menu, nullptr);
+    QAction* manage = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Manage recipes…"))
+            manage = action;
+    }
+    ASSERT_NE(manage, nullptr);
+    manage->trigger();
     ASSERT_EQ(log.pages.size(), 1);
     EXPECT_EQ(log.pages.first(), WorkspacePage::recipes());
 }

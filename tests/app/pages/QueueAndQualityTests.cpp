@@ -14,6 +14,8 @@
 #include "model/AppModel.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
+#include "views/downloads/ByteProgressRow.h"
+#include "views/downloads/QueueRow.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -217,7 +219,7 @@ TEST_F(QueueSectionTest, GroupsJobsAndBindsRowActionsById)
 
     // First finishes with a file, second fails, third runs, fourth is cancelled while queued.
     const QString file = m_dir.filePath(QStringLiteral("first.mp4"));
-    engine->completeWithFile(0, file);
+    engine->completeWithFile(0, file, 1000, true); // a file that needs converting, so its row offers it
     ASSERT_EQ(engine->downloads.size(), 2u);
     engine->completeWithError(1, DownloadError::commandFailed(QStringLiteral("HTTP Error 500")));
     ASSERT_EQ(engine->downloads.size(), 3u);
@@ -227,10 +229,10 @@ TEST_F(QueueSectionTest, GroupsJobsAndBindsRowActionsById)
     EXPECT_EQ(queue()->shownItems(), (QStringList{QStringLiteral("IN PROGRESS"), item(2), QStringLiteral("RECENT"),
                                                   item(3), item(1), item(0)}));
     EXPECT_EQ(queue()->countText(), QStringLiteral("4"));
-    EXPECT_EQ(queue()->line(jobAt(0))->actionTitle(), QStringLiteral("Show"));
-    EXPECT_EQ(queue()->line(jobAt(1))->actionTitle(), QStringLiteral("Retry"));
-    EXPECT_EQ(queue()->line(jobAt(2))->actionTitle(), QStringLiteral("Cancel"));
-    EXPECT_EQ(queue()->line(jobAt(3))->actionTitle(), QStringLiteral("Retry"));
+    EXPECT_EQ(queue()->line(jobAt(0))->actionButton()->accessibleName(), QStringLiteral("Show"));
+    EXPECT_EQ(queue()->line(jobAt(1))->actionButton()->accessibleName(), QStringLiteral("Retry"));
+    EXPECT_EQ(queue()->line(jobAt(2))->actionButton()->accessibleName(), QStringLiteral("Cancel"));
+    EXPECT_EQ(queue()->line(jobAt(3))->actionButton()->accessibleName(), QStringLiteral("Retry"));
 
     // A retrying job stays under IN PROGRESS.
     engine->retrying(2, 1);
@@ -266,7 +268,7 @@ TEST_F(QueueSectionTest, SignInBannerAndSignInRowAction)
     engine->completeWithError(0, DownloadError::sessionRequired(QStringLiteral("Sign in to YouTube.")));
     ASSERT_TRUE(model->downloadQueueNeedsSession());
     EXPECT_TRUE(queue()->isBannerVisible());
-    EXPECT_EQ(queue()->line(jobAt(0))->actionTitle(), QStringLiteral("Sign in"));
+    EXPECT_EQ(queue()->line(jobAt(0))->actionButton()->accessibleName(), QStringLiteral("Sign in"));
     queue()->line(jobAt(0))->actionButton()->click();
     ASSERT_EQ(log.pages.size(), 1);
     EXPECT_EQ(log.pages.last(), WorkspacePage::settings());
@@ -286,14 +288,21 @@ TEST_F(QueueSectionTest, ProgressUpdatesTheLineInPlace)
     progress.total = 50'000'000;
     progress.formatID = QStringLiteral("137");
     engine->progress(0, progress);
-    JobLine* line = queue()->line(jobAt(0));
+    QueueRow* line = queue()->line(jobAt(0));
     ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->byteRows().size(), 2);
+    ByteProgressRow* video = line->byteRows().at(0);
     progress.downloaded = 2'000'000;
     engine->progress(0, progress);
-    EXPECT_EQ(queue()->line(jobAt(0)), line) << "progress within one status keeps the line";
-    EXPECT_FALSE(line->progressText().isEmpty());
-    EXPECT_EQ(line->progressText(), JobLine::progressText(*model->job(jobAt(0))));
+    EXPECT_EQ(queue()->line(jobAt(0)), line) << "progress within one status keeps the row";
+    EXPECT_EQ(line->byteRows().at(0), video) << "and its byte rows";
+    EXPECT_EQ(video->stage().downloadedBytes, 2'000'000);
+    EXPECT_EQ(video->stateText(), QStringLiteral("4.0%")) << "no glide under Reduce Motion";
+
+    // A change of status moves the same row to its new group.
     model->cancel(jobAt(0));
+    EXPECT_EQ(queue()->line(jobAt(0)), line);
+    EXPECT_TRUE(line->statusText().endsWith(QStringLiteral(" · Cancelled")));
 }
 
 TEST_F(QueueSectionTest, AnalysingWithJobsKeepsTheLoadedLayoutWithTheNextDownloadCard)

@@ -14,6 +14,9 @@
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
 #include "ui/Theme.h"
+#include "views/downloads/RecipeDownloadControls.h"
+#include "views/downloads/RecipesView.h"
+#include "views/downloads/RefreshScheduler.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -169,4 +172,24 @@ TEST_F(SettingsPageTest, WindowRoutesThePagesAndPanels)
     EXPECT_TRUE(view()->converterOptionsPanel()->isBarVisible());
     view()->setSection(WorkspacePage::download());
     EXPECT_FALSE(view()->qualityPanel()->isBarVisible()) << "the Download bar waits for an analysed video";
+}
+
+TEST_F(SettingsPageTest, UseRecipeOnTheRecipesPageShowsTheDownloadPageWithTheRecipeInUse)
+{
+    DownloadRecipe recipe;
+    recipe.name = QStringLiteral("Everyday");
+    recipe.folderPath = QStringLiteral("/srv/media/Clips");
+    app->model()->saveRecipe(recipe);
+    view()->setSection(WorkspacePage::recipes());
+    auto* recipes = qobject_cast<RecipesView*>(view()->currentPage());
+    ASSERT_NE(recipes, nullptr);
+    recipes->scheduler()->flush();
+    ASSERT_NE(recipes->card(recipe.id), nullptr);
+    recipes->card(recipe.id)->useButton()->click();
+    EXPECT_EQ(view()->section(), WorkspacePage::download());
+    EXPECT_EQ(app->model()->selectedRecipeID(), recipe.id);
+    auto* controls = view()->currentPage()->findChild<RecipeDownloadControls*>();
+    ASSERT_NE(controls, nullptr);
+    controls->scheduler()->flush();
+    EXPECT_EQ(controls->badgeText(), QStringLiteral("Everyday"));
 }

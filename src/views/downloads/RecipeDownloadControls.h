@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/Recipes.h"
+#include "views/downloads/RecipeEditor.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+
+class AppModel;
+class QLabel;
+class QMenu;
+class RefreshScheduler;
+
+// The recipe controls of the download page's heading: the "Recipes" menu (custom download, the saved
+// recipes, "Adjust this download…", "Manage recipes…") and, while a recipe is in use, its badge with
+// " · modified" when the page's options or folder moved away from it. The adjustment opens the recipe
+// editor in one-off mode; its result applies to the next download only (AppModel::applyOnce).
+class RecipeDownloadControls : public QWidget {
+    Q_OBJECT
+public:
+    RecipeDownloadControls(AppModel* model, std::function<void()> manage, QWidget* parent = nullptr);
+
+    QPushButton* menuButton() const { return m_button; }
+    QMenu* menu() const { return m_menu; }
+    // The badge is shown, and its text ("Name" or "Name · modified").
+    bool showsBadge() const;
+    QString badgeText() const;
+    QWidget* badge() const { return m_badge; }
+    // The recipe the adjustment sheet starts from: a new id, the recipe in use's name or
+    // "Custom download", the sliders symbol, the page's folder and options.
+    DownloadRecipe adjustmentRecipe() const;
+    // Opens the adjustment sheet ("Adjust this download…").
+    RecipeEditor* adjust();
+    RecipeEditor* editor() const { return m_editor; }
+    RefreshScheduler* scheduler() const { return m_scheduler; }
+
+private:
+    void bindModel();
+    void refresh();
+    void rebuildMenu();
+
+    AppModel* m_model;
+    std::function<void()> m_manage;
+    RefreshScheduler* m_scheduler;
+    QPushButton* m_button;
+    QMenu* m_menu;
+    QWidget* m_badge;
+    QLabel* m_badgeText;
+    QPointer<RecipeEditor> m_editor;
+};

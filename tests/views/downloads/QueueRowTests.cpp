@@ -1,0 +1,244 @@
+// The queue row widget: updates in place, the settle step, the badge and the actions by job id.
+#include "views/downloads/ByteProgressRow.h"
+#include "views/downloads/CompletionMark.h"
+#include "views/downloads/QueueRow.h"
+
+#include "ui/AccessibilitySettings.h"
+#include "ui/SecondaryButton.h"
+
+#include <QAccessible>
+#include <QDeadlineTimer>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+class QueueRowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, false);
+    }
+    void TearDown() override { AccessibilitySettings::shared().clearForced(); }
+
+    static QueueRowData downloading(qint64 downloaded)
+    {
+        QueueRowData data;
+        data.id = QUuid::createUuid();
+        data.title = QStringLiteral("A video");
+        data.selectionLabel = QStringLiteral("1080p");
+        data.status = DownloadStatus::downloading;
+        data.expectedParts = 2;
+        data.videoStage = DownloadStage{downloaded, 1'000'000, std::nullopt, true, false};
+        data.audioStage = DownloadStage{0, 100'000, std::nullopt, false, false};
+        data.transferredBytes = downloaded;
+        data.displayedTotal = DisplaySize{1'100'000, false};
+        return data;
+    }
+
+    static QueueRowData completed(const QueueRowData& running, const QDateTime& at)
+    {
+        QueueRowData data = running;
+        data.status = DownloadStatus::completed;
+        data.completedAt = at;
+        data.filePath = QStringLiteral("/home/someone/Downloads/A video.mp4");
+        data.completedBytes = 1'100'000;
+        data.videoStage.finished = true;
+        data.audioStage.finished = true;
+        return data;
+    }
+};
+
+TEST_F(QueueRowTest, ProgressTickUpdatesTheSameWidgetsInPlace)
+{
+    QueueRowData data = downloading(100'000);
+    QueueRow row(data);
+    row.resize(560, 200);
+    row.show();
+    const QList<ByteProgressRow*> before = row.byteRows();
+    ASSERT_EQ(before.size(), 2);
+    row.actionButton()->setFocus();
+
+    data.videoStage.downloaded = 600'000;
+    data.transferredBytes = 600'000;
+    row.setRowData(data);
+    EXPECT_EQ(row.byteRows(), before) << "the byte rows are kept";
+    EXPECT_TRUE(row.actionButton()->hasFocus() || !row.isActiveWindow()) << "focus survives a tick";
+    EXPECT_EQ(before[0]->stage().downloadedBytes, 600'000);
+    // The counts glide to the new value within 0.12 s.
+    ASSERT_TRUE(waitUntil([&] { return before[0]->stateText() == QStringLiteral("60.0%"); }));
+    EXPECT_EQ(before[1]->stateText(), QStringLiteral("Waiting"));
+    EXPECT_EQ(row.statusText(), QStringLiteral("1080p"));
+    EXPECT_EQ(row.sizeText(), QStringLiteral("· 1.1 MB"));
+}
+
+TEST_F(QueueRowTest, CompletedTransferSettlesAwayAfterAMoment)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QueueRow row(downloading(900'000));
+    row.show();
+    ASSERT_TRUE(row.showsTransfer());
+
+    QElapsedTimer clock;
+    clock.start();
+    row.setRowData(completed(downloading(1'000'000), now));
+    EXPECT_TRUE(row.showsTransfer()) << "the finished byte rows stay for a moment";
+    EXPECT_TRUE(row.byteRows().at(0)->stage().finished);
+    ASSERT_TRUE(waitUntil([&] { return !row.showsTransfer(); }));
+    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_TRUE(row.isSettled());
+    EXPECT_EQ(row.statusText(), QStringLiteral("1080p · Saved"));
+    EXPECT_EQ(row.actionButton()->accessibleName(), QStringLiteral("Show"));
+
+    // Retried and running again, the section comes back.
+    row.setRowData(downloading(10));
+    EXPECT_FALSE(row.isSettled());
+    EXPECT_TRUE(row.showsTransfer());
+}
+
+TEST_F(QueueRowTest, RowCreatedForAnOldCompletionShowsNoTransfer)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QueueRow old(completed(downloading(1'000'000), now.addMSecs(-1000)));
+    EXPECT_FALSE(old.showsTransfer());
+    QueueRow fresh(completed(downloading(1'000'000), now.addMSecs(-500)));
+    EXPECT_TRUE(fresh.showsTransfer());
+}
+
+TEST_F(QueueRowTest, ReduceMotionSettlesWithoutDelayAndShowsTheBadgeAtOnce)
+{
+    AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, true);
+    QueueRow row(downloading(900'000));
+    row.show();
+    row.setRowData(completed(downloading(1'000'000), QDateTime::currentDateTimeUtc()));
+    EXPECT_TRUE(row.completionMark()->isRevealed());
+    EXPECT_EQ(row.completionMark()->scale(), 1.0);
+    EXPECT_EQ(row.completionMark()->opacity(), 1.0);
+    ASSERT_TRUE(waitUntil([&] { return !row.showsTransfer(); }, 200));
+}
+
+TEST_F(QueueRowTest, FreshCompletionPopsTheBadgeInAndAnOldOneShowsItAtOnce)
+{
+    QueueRow row(downloading(900'000));
+    row.show();
+    row.setRowData(completed(downloading(1'000'000), QDateTime::currentDateTimeUtc()));
+    CompletionMark* mark = row.completionMark();
+    EXPECT_FALSE(mark->isHidden());
+    EXPECT_FALSE(mark->isRevealed()) << "waits 25 ms first";
+    EXPECT_EQ(mark->opacity(), 0.0);
+    EXPECT_DOUBLE_EQ(mark->scale(), 0.65);
+    ASSERT_TRUE(waitUntil([&] { return mark->isRevealed() && !mark->isAnimating(); }));
+    EXPECT_DOUBLE_EQ(mark->scale(), 1.0);
+    EXPECT_DOUBLE_EQ(mark->opacity(), 1.0);
+
+    QueueRow old(completed(downloading(1'000'000), QDateTime::currentDateTimeUtc().addSecs(-3)));
+    EXPECT_TRUE(old.completionMark()->isRevealed());
+    EXPECT_FALSE(old.completionMark()->isAnimating());
+
+    // A mark taken away within its delay leaves nothing pending.
+    QueueRow gone(completed(downloading(1'000'000), QDateTime::currentDateTimeUtc()));
+    gone.setRowData(downloading(5));
+    EXPECT_TRUE(gone.completionMark()->isHidden());
+    EXPECT_FALSE(gone.completionMark()->isAnimating()) << "no reveal is pending";
+    EXPECT_FALSE(gone.completionMark()->isRevealed());
+}
+
+TEST_F(QueueRowTest, ActionsCarryTheJobID)
+{
+    QueueRowData data = downloading(10);
+    QueueRow row(data);
+    QSignalSpy cancel(&row, &QueueRow::cancelRequested);
+    QSignalSpy retry(&row, &QueueRow::retryRequested);
+    QSignalSpy reveal(&row, &QueueRow::revealRequested);
+    QSignalSpy convert(&row, &QueueRow::convertRequested);
+    QSignalSpy session(&row, &QueueRow::sessionSettingsRequested);
+
+    row.actionButton()->click();
+    ASSERT_EQ(cancel.size(), 1);
+    EXPECT_EQ(cancel.at(0).at(0).toUuid(), data.id);
+
+    data.status = DownloadStatus::failed;
+    data.needsSession = true;
+    data.errorMessage = QStringLiteral("Sign in to YouTube to continue.");
+    row.setRowData(data);
+    row.actionButton()->click();
+    EXPECT_EQ(session.size(), 1) << "a sign-in failure leads to the settings, not to retry";
+    EXPECT_EQ(retry.size(), 0);
+    EXPECT_EQ(row.errorText(), *data.errorMessage);
+    std::unique_ptr<QMenu> menu(row.makeContextMenu());
+    ASSERT_EQ(menu->actions().size(), 2);
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(retry.size(), 1);
+
+    data = completed(downloading(10), QDateTime::currentDateTimeUtc().addSecs(-5));
+    data.id = row.jobID();
+    data.requiresConversion = true;
+    row.setRowData(data);
+    row.actionButton()->click();
+    EXPECT_EQ(reveal.size(), 1);
+    ASSERT_TRUE(row.showsConvertRow());
+    row.convertButton()->click();
+    EXPECT_EQ(convert.size(), 1);
+
+    row.setConversionBusy(true);
+    EXPECT_FALSE(row.convertButton()->isEnabled());
+    EXPECT_FALSE(row.convertButton()->isHidden()) << "stays visible while the converter is busy";
+    menu.reset(row.makeContextMenu());
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("Convert for any player…"));
+    EXPECT_FALSE(menu->actions().at(1)->isEnabled());
+}
+
+TEST_F(QueueRowTest, CompletedWithoutFileKeepsAnInactiveShowButton)
+{
+    QueueRowData data = completed(downloading(10), QDateTime::currentDateTimeUtc().addSecs(-5));
+    data.filePath.reset();
+    QueueRow row(data);
+    EXPECT_FALSE(row.actionButton()->isEnabled());
+    EXPECT_EQ(row.statusText(), QStringLiteral("1080p · Saved"));
+    std::unique_ptr<QMenu> menu(row.makeContextMenu());
+    EXPECT_TRUE(menu->isEmpty());
+}
+
+TEST_F(QueueRowTest, NarrowRowShowsOnlyTheSymbolAndKeepsTheName)
+{
+    QueueRow row(downloading(10));
+    row.resize(600, 200);
+    row.show();
+    EXPECT_EQ(row.actionButton()->text(), QStringLiteral("Cancel"));
+    row.resize(200, 200);
+    EXPECT_TRUE(row.actionButton()->text().isEmpty());
+    EXPECT_EQ(row.actionButton()->symbol(), QStringLiteral("xmark"));
+    EXPECT_EQ(row.actionButton()->accessibleName(), QStringLiteral("Cancel"));
+}
+
+TEST_F(QueueRowTest, ByteRowIsOneAccessibleElementWithItsProgressAsValue)
+{
+    QueueRowData data = downloading(420'000);
+    data.videoStage.total.reset();
+    data.videoStage.estimatedTotal = 1'000'000;
+    QueueRow row(data);
+    row.show();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(row.byteRows().at(0));
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Video"));
+    EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("Estimated ≈ 42.0%, 420 KB downloaded"));
+    EXPECT_EQ(element->childCount(), 0);
+}
+
+} // namespace
