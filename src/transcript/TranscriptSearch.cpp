@@ -84,7 +84,15 @@ QList<TextRange> ranges(const QString& text, const QString& query)
     if (needle.isEmpty())
         return {};
 
-    const Folded haystack = fold(text);
+    // The page searches the same transcript again at every refresh and every step: the folded text of
+    // the last transcript is kept (per thread), so only the query is folded again.
+    thread_local QString lastText;
+    thread_local Folded lastFolded;
+    if (lastText.isNull() || lastText != text) {
+        lastFolded = fold(text);
+        lastText = text;
+    }
+    const Folded& haystack = lastFolded;
     QList<TextRange> found;
     qsizetype from = 0; // in folded units
     while (from < haystack.text.size()) {

@@ -37,9 +37,15 @@ int AdaptiveGrid::heightForWidth(int width) const
     return arrange(QRect(0, 0, width, 0), false);
 }
 
+// The height at a given width comes from heightForWidth; the minimum only keeps one column.
 QSize AdaptiveGrid::minimumSize() const
 {
-    return {m_minimum, heightForWidth(m_minimum)};
+    int height = 0;
+    for (QLayoutItem* item : m_items) {
+        if (!item->isEmpty())
+            height = qMax(height, item->minimumSize().height());
+    }
+    return {m_minimum, height};
 }
 
 QSize AdaptiveGrid::sizeHint() const

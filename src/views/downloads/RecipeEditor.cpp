@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -50,14 +51,22 @@ private:
     QString m_path;
 };
 
-QFrame* divider(QWidget* parent)
+// A hairline in the primary colour at a low opacity, following the colour scheme.
+class Hairline : public QWidget {
+public:
+    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Theme::shared().primary(0.1));
+    }
+};
+
+QWidget* divider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(Theme::shared().primary(0.1).name(QColor::HexArgb)));
-    return line;
+    return new Hairline(parent);
 }
 
 QComboBox* picker(const QString& accessibleName, QWidget* parent)

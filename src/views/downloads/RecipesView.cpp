@@ -213,7 +213,11 @@ RecipeCard::RecipeCard(const DownloadRecipe& recipe, QWidget* parent) : QWidget(
     m_menuButton->setObjectName(QStringLiteral("recipeMenu"));
     m_menuButton->setAutoRaise(true);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setIcon(symbols::icon(QStringLiteral("ellipsis"), 16, Theme::shared().primary(0.7)));
+    auto paintMenuIcon = [button = m_menuButton] {
+        button->setIcon(symbols::icon(QStringLiteral("ellipsis"), 16, Theme::shared().primary(0.7)));
+    };
+    paintMenuIcon();
+    connect(&Theme::shared(), &Theme::changed, m_menuButton, paintMenuIcon);
     m_menuButton->setFixedSize(22, 24);
     m_menuButton->setToolTip(QStringLiteral("Recipe options"));
     m_menuButton->setAccessibleName(QStringLiteral("Recipe options"));

@@ -12,8 +12,10 @@
 
 #include <QLineEdit>
 #include <QMenu>
-#include <QToolButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +372,40 @@ TEST_F(RecipesViewTest, EveryControlIsNamedForAssistiveTechnology)
     EXPECT_EQ(controls->menuButton()->accessibleName(), QStringLiteral("Select a download recipe"));
     EXPECT_EQ(page->card(model->recipes().first().id)->findChild<QToolButton*>()->toolTip(),
               QStringLiteral("Recipe options"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RecipesViewTest, PageScrollsOnlyWhenItsContentIsTaller)
+{
+    page->resize(640, 700);
+    QApplication::processEvents();
+    auto* scroll = page->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
+        << scroll->widget()->height() << " " << scroll->widget()->minimumSizeHint().height() << " "
+        << scroll->widget()->sizeHint().height() << " " << scroll->viewport()->height();
+    addRecipe(QStringLiteral("Alpha"));
+    QApplication::processEvents();
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
+        << scroll->widget()->height() << " " << scroll->widget()->minimumSizeHint().height() << " "
+        << scroll->widget()->sizeHint().height() << " " << scroll->viewport()->height();
+
+    // Narrow: one column, cards one under another, and the page scrolls to reach them all.
+    addRecipe(QStringLiteral("Beta"));
+    addRecipe(QStringLiteral("Gamma"));
+    page->resize(420, 500);
+    QApplication::processEvents();
+    const QList<RecipeCard*> cards = page->cards();
+    ASSERT_EQ(cards.size(), 3);
+    for (int i = 1; i < cards.size(); ++i) {
+        EXPECT_EQ(cards[i]->x(), cards[0]->x());
+        EXPECT_GE(cards[i]->y(), cards[i - 1]->geometry().bottom());
+    }
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(scroll->widget()->height(), cards.last()->mapTo(scroll->widget(), QPoint(0, cards.last()->height())).y());
 }
 
 } // namespace
