@@ -240,7 +240,7 @@ TEST(DetachedProcessTest, ReportsExitStartFailureAndTimeout)
     EXPECT_THROW(platform::runDetached(tools.folder() + QStringLiteral("/none"), {}, 1000),
                  platform::ProcessStartError);
     EXPECT_THROW(platform::startDetached(tools.folder() + QStringLiteral("/none"), {}), platform::ProcessStartError);
-    const QString slow = tools.addShellScript(QStringLiteral("slow"), "sleep 30\n");
+    const QString slow = tools.addShellScript(QStringLiteral("slow"), "sleep 5\n");
     EXPECT_EQ(platform::runDetached(slow, {}, 100), std::nullopt);
 }
 
