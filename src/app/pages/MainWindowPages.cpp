@@ -7,6 +7,7 @@
 #include "app/pages/QualityPanel.h"
 #include "app/pages/SettingsPage.h"
 #include "engine/YouTubeConnectionStatus.h"
+#include "model/AppModel.h"
 #include "views/downloads/RecipesView.h"
 #include "views/signin/PermissionsSettingsView.h"
 #include "views/signin/YouTubeSessionSettings.h"
