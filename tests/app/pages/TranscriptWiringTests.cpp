@@ -3,9 +3,9 @@
 
 #include "app/ContentView.h"
 #include "app/VantleApp.h"
-#include "app/pages/SettingsPage.h"
 #include "model/AppModel.h"
 #include "ui/SecondaryButton.h"
+#include "views/signin/YouTubeSessionSettings.h"
 #include "views/transcript/TranscriptHelpView.h"
 #include "views/transcript/TranscriptView.h"
 
@@ -47,8 +47,7 @@ TEST_F(TranscriptWiringTest, TranscriptSectionShowsThePageAndTheHelpPanel)
                            view->currentDetail()->findChild<TranscriptHelpView*>();
     EXPECT_TRUE(helpShown);
 
-    // Until the sign-in settings can be shown in a sheet, the hero's button opens the settings page on its
-    // YouTube sign-in group.
+    // The hero's button opens the YouTube sign-in settings in a sheet over the page; the page stays.
     SecondaryButton* signIn = nullptr;
     for (SecondaryButton* button : page->findChildren<SecondaryButton*>()) {
         if (button->text() == QStringLiteral("YouTube sign-in"))
@@ -56,8 +55,9 @@ TEST_F(TranscriptWiringTest, TranscriptSectionShowsThePageAndTheHelpPanel)
     }
     ASSERT_NE(signIn, nullptr);
     signIn->click();
-    EXPECT_EQ(view->shownPage(), WorkspacePage::settings());
-    auto* settingsPage = qobject_cast<SettingsPage*>(view->currentPage());
-    ASSERT_NE(settingsPage, nullptr);
-    EXPECT_TRUE(waitUntil([&] { return settingsPage->isYouTubeSettingsExpanded(); }));
+    EXPECT_TRUE(waitUntil([&] { return page->signInSheet() && page->signInSheet()->isVisible(); }));
+    ASSERT_NE(page->signInSheet(), nullptr);
+    EXPECT_NE(page->signInSheet()->findChild<YouTubeSessionSettings*>(), nullptr);
+    EXPECT_EQ(view->shownPage(), WorkspacePage::transcript());
+    page->signInSheet()->close();
 }
