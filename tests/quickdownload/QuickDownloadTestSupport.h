@@ -9,6 +9,8 @@
 #include "../model/ModelTestSupport.h"
 #include "../model/QueueTestSupport.h"
 
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QStringList>
 
 #include <algorithm>
@@ -187,6 +189,18 @@ protected:
     FakePanelHost host;
     std::unique_ptr<ClipboardNotchController> controller;
     int openDownloaderCalls = 0;
+};
+
+// Keeps the thumbnails of views tests on this machine: every request goes through a proxy that refuses
+// connections, except those to the loopback server.
+class LoopbackOnlyProxyFactory final : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
+    {
+        if (query.peerHostName() == QLatin1String("127.0.0.1") || query.peerHostName() == QLatin1String("localhost"))
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        return {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9)};
+    }
 };
 
 inline const QString kLink = QStringLiteral("https://youtu.be/dQw4w9WgXcQ");

@@ -40,6 +40,8 @@ protected:
     void SetUp() override
     {
         ControllerFixture::SetUp();
+        // The fallback picture names YouTube's picture host: no request leaves this machine.
+        ThumbnailView::networkAccess().setProxyFactory(new LoopbackOnlyProxyFactory());
         platform::Workspace::setShared(workspace);
         panel = std::make_unique<QuickDownloadPanel>(controller.get());
         controller->setPanelHost(panel.get());

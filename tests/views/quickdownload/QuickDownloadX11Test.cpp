@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
@@ -35,6 +37,17 @@
 using vantle::test::waitUntil;
 
 namespace {
+
+// Every request but those to the loopback server goes through a proxy that refuses connections.
+class LoopbackOnlyProxyFactory final : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
+    {
+        if (query.peerHostName() == QLatin1String("127.0.0.1"))
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        return {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9)};
+    }
+};
 
 // The clipboard owner: another X11 client holding the link, as a browser would.
 int ownClipboard(int argc, char** argv)
@@ -75,6 +88,8 @@ TEST(QuickDownloadX11Test, ACopiedLinkShowsTheCardAtTheTopCentreOfTheScreen)
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X display (the test runs under xvfb-run)";
 
+    // The fallback picture names YouTube's picture host: no request leaves this machine.
+    ThumbnailView::networkAccess().setProxyFactory(new LoopbackOnlyProxyFactory());
     vantle::test::LoopbackHttpServer server;
     server.addPage(QStringLiteral("/vi/dQw4w9WgXcQ/picture.png"), pictureBytes(), "image/png");
 
