@@ -43,21 +43,21 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 }
 #endif
 
-// A compositing manager runs (translucent windows show what is behind them).
-bool hasCompositor()
+// The window is cut to the card's outline: only on X11 without a compositing manager, where a
+// translucent window would show black corners. Wayland compositors always composite.
+bool needsMask()
 {
 #ifdef VANTLE_HAVE_XCB
     if (xcb_connection_t* connection = x11Connection()) {
         const xcb_atom_t selection = atom(connection, "_NET_WM_CM_S0");
         xcb_get_selection_owner_reply_t* owner =
             xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-        const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+        const bool composited = owner && owner->owner != XCB_WINDOW_NONE;
         free(owner);
-        return owned;
+        return !composited;
     }
 #endif
-    // Wayland compositors always composite; other platforms are taken at their word.
-    return QGuiApplication::platformName() != QLatin1String("offscreen");
+    return false;
 }
 
 } // namespace
@@ -142,7 +142,7 @@ void QuickDownloadPanel::showPanel()
         windowHandle()->setScreen(screen);
     setFixedSize(frame.size());
     move(frame.topLeft());
-    if (!hasCompositor())
+    if (needsMask())
         setMask(NotchDownloadView::cardShape(QRectF(QPointF(0, 0), QSizeF(frame.size()))).toFillPolygon().toPolygon());
     else
         clearMask();
