@@ -3,7 +3,8 @@
 set(VANTLE_WARNINGS -Wall -Wextra -Werror)
 
 # Libraries whose logic must stay free of the GUI modules.
-set(VANTLE_CORE_ONLY_LIBRARIES vantle_platform vantle_engine vantle_model vantle_tools vantle_editor vantle_transcript)
+set(VANTLE_CORE_ONLY_LIBRARIES vantle_platform vantle_engine vantle_model vantle_tools vantle_editor vantle_transcript
+    vantle_quickdownload)
 
 # vantle_add_library(NAME SOURCES... LINKS...)
 function(vantle_add_library name)

@@ -10,6 +10,8 @@
 #include "ui/AccessibilitySettings.h"
 #include "ui/QuietTextFieldStyle.h"
 #include "ui/Theme.h"
+#include "views/quickdownload/QuickDownloadPanel.h"
+#include "views/quickdownload/QuickDownloadViews.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +50,8 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
     m_transcript = new TranscriptWorkspace(this);
     m_updates = m_options.makeUpdates ? m_options.makeUpdates(this) : new AppUpdateController(this);
     m_notch = new ClipboardNotchController(this);
+    // The quick-download card's desktop side: clipboard, floating panel, session and sleep.
+    m_quickPanel = quickdownloadviews::install(m_notch);
 
     m_window = new QMainWindow();
     m_window->setObjectName(QStringLiteral("main"));
@@ -74,6 +78,7 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
 
 VantleApp::~VantleApp()
 {
+    delete m_quickPanel;
     delete m_window;
 }
 

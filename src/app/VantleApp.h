@@ -17,6 +17,7 @@ class QAction;
 class QMainWindow;
 class QMenuBar;
 class QStackedWidget;
+class QuickDownloadPanel;
 class TranscriptWorkspace;
 class UpdateResultDialog;
 
@@ -42,6 +43,7 @@ public:
     TranscriptWorkspace* transcript() const { return m_transcript; }
     AppUpdateController* updates() const { return m_updates; }
     ClipboardNotchController* notch() const { return m_notch; }
+    QuickDownloadPanel* quickDownloadPanel() const { return m_quickPanel; }
 
     QMainWindow* window() const { return m_window; }
     // The view the window shows now: one of these is null.
@@ -67,6 +69,7 @@ private:
     TranscriptWorkspace* m_transcript;
     AppUpdateController* m_updates;
     ClipboardNotchController* m_notch;
+    QuickDownloadPanel* m_quickPanel = nullptr;
 
     QMainWindow* m_window;
     QStackedWidget* m_root;

@@ -3,7 +3,6 @@
 #include "app/ChoiceCard.h"
 #include "app/ContentView.h"
 #include "app/PageFrame.h"
-#include "app/ThumbnailView.h"
 #include "app/VantleApp.h"
 #include "platform/SettingsStore.h"
 #include "ui/AccessibilitySettings.h"
@@ -14,6 +13,7 @@
 #include "ui/SecondaryButton.h"
 #include "ui/SmoothProgressRow.h"
 #include "ui/Theme.h"
+#include "ui/ThumbnailView.h"
 
 #include "TestEnvironment.h"
 

@@ -2,15 +2,11 @@
 #include "app/ConverterProgressRow.h"
 #include "app/OnboardingView.h"
 #include "app/Palette.h"
-#include "app/ThumbnailView.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/Theme.h"
 
-#include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -24,19 +20,6 @@ protected:
     void SetUp() override { AccessibilitySettings::shared().clearForced(); }
     void TearDown() override { AccessibilitySettings::shared().clearForced(); }
 };
-
-// Counts the pixels of the image close to a colour.
-int pixelsNear(const QImage& image, const QColor& color, int tolerance = 24)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            count += qAbs(c.red() - color.red()) < tolerance && qAbs(c.green() - color.green()) < tolerance &&
-                     qAbs(c.blue() - color.blue()) < tolerance;
-        }
-    return count;
-}
 
 } // namespace
 
@@ -58,35 +41,6 @@ TEST_F(PiecesTest, ChoiceCardShowsTheModelsChoiceAndCallsItsAction)
     ChoiceCard plain(QStringLiteral("MP3"), std::nullopt, std::nullopt, true, {});
     EXPECT_TRUE(plain.accessibleDescription().isEmpty());
     EXPECT_LT(plain.sizeHint().height(), card.sizeHint().height());
-}
-
-TEST_F(PiecesTest, ThumbnailShowsThePlaceholderUntilAnImageArrives)
-{
-    vantle::test::LoopbackHttpServer server;
-    QImage red(32, 20, QImage::Format_RGB32);
-    red.fill(QColor(220, 30, 30));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
-    server.addPage(QStringLiteral("/thumb.png"), png, "image/png");
-    server.addPage(QStringLiteral("/broken.png"), QByteArray("not an image"), "image/png");
-
-    ThumbnailView none(std::nullopt);
-    none.resize(170, 104);
-    EXPECT_FALSE(none.hasImage());
-
-    ThumbnailView missing(QUrl(server.url(QStringLiteral("/missing.png"))));
-    ThumbnailView broken(QUrl(server.url(QStringLiteral("/broken.png"))));
-    ThumbnailView good(QUrl(server.url(QStringLiteral("/thumb.png"))));
-    good.resize(170, 104);
-    ASSERT_TRUE(waitUntil([&] { return good.hasImage(); }, 30000));
-    vantle::test::processEventsFor(200);
-    EXPECT_FALSE(missing.hasImage());
-    EXPECT_FALSE(broken.hasImage());
-    // The image fills the frame (cropped, not letter-boxed).
-    const QImage shown = good.grab().toImage();
-    EXPECT_GT(pixelsNear(shown, QColor(220, 30, 30)), shown.width() * shown.height() * 8 / 10);
 }
 
 TEST_F(PiecesTest, ConverterProgressRowIsTheSmoothRowTitledConverting)

@@ -1,7 +1,6 @@
 #include "app/pages/DownloadPage.h"
 
 #include "app/PageFrame.h"
-#include "app/ThumbnailView.h"
 #include "app/pages/PageKit.h"
 #include "app/pages/QueueSection.h"
 #include "engine/ByteText.h"
@@ -11,6 +10,7 @@
 #include "ui/SecondaryButton.h"
 #include "ui/SymbolView.h"
 #include "ui/Symbols.h"
+#include "ui/ThumbnailView.h"
 #include "views/downloads/RecipeDownloadControls.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "TestEnvironment.h"
-#include "app/ThumbnailView.h"
+#include "ui/ThumbnailView.h"
 
 #include "app/ChoiceCard.h"
 #include "app/pages/DownloadPage.h"

@@ -1,6 +1,5 @@
-#include "app/ThumbnailView.h"
+#include "ui/ThumbnailView.h"
 
-#include "app/Palette.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -13,7 +12,9 @@ namespace {
 
 constexpr qint64 kMaximumImageBytes = 8 * 1024 * 1024;
 
-QNetworkAccessManager& network()
+} // namespace
+
+QNetworkAccessManager& ThumbnailView::networkAccess()
 {
     static QNetworkAccessManager* manager = [] {
         auto* m = new QNetworkAccessManager();
@@ -22,8 +23,6 @@ QNetworkAccessManager& network()
     }();
     return *manager;
 }
-
-} // namespace
 
 ThumbnailView::ThumbnailView(const std::optional<QUrl>& url, qreal cornerRadius, QWidget* parent)
     : QWidget(parent), m_cornerRadius(cornerRadius)
@@ -34,10 +33,36 @@ ThumbnailView::ThumbnailView(const std::optional<QUrl>& url, qreal cornerRadius,
 
 ThumbnailView::~ThumbnailView()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-    }
+    dropReply();
+}
+
+void ThumbnailView::dropReply()
+{
+    if (!m_reply)
+        return;
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    if (reply->isRunning())
+        reply->abort();
+    reply->deleteLater();
+}
+
+void ThumbnailView::setPlaceholder(const QColor& fill, const QString& symbol, int symbolSize, const QColor& symbolColor)
+{
+    m_placeholderFill = fill;
+    m_placeholderSymbol = symbol;
+    m_placeholderSymbolSize = symbolSize;
+    m_placeholderSymbolColor = symbolColor;
+    update();
+}
+
+void ThumbnailView::setPlaceholderSymbolVisible(bool visible)
+{
+    if (m_placeholderSymbolVisible == visible)
+        return;
+    m_placeholderSymbolVisible = visible;
+    update();
 }
 
 void ThumbnailView::setUrl(const std::optional<QUrl>& url)
@@ -46,17 +71,13 @@ void ThumbnailView::setUrl(const std::optional<QUrl>& url)
         return;
     m_url = url;
     m_image = QPixmap();
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply = nullptr;
-    }
+    dropReply();
     update();
     if (!url || !url->isValid() || (url->scheme() != QLatin1String("https") && url->scheme() != QLatin1String("http")))
         return;
     QNetworkRequest request(*url);
     request.setTransferTimeout(30000);
-    m_reply = network().get(request);
+    m_reply = networkAccess().get(request);
     QNetworkReply* reply = m_reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
         if (received > kMaximumImageBytes)
@@ -64,14 +85,16 @@ void ThumbnailView::setUrl(const std::optional<QUrl>& url)
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        if (m_reply == reply)
-            m_reply = nullptr;
+        if (m_reply != reply)
+            return;
+        m_reply = nullptr;
         if (reply->error() != QNetworkReply::NoError)
             return;
         QPixmap image;
         if (image.loadFromData(reply->readAll())) {
             m_image = image;
             update();
+            Q_EMIT imageLoaded();
         }
     });
 }
@@ -89,8 +112,11 @@ void ThumbnailView::paintEvent(QPaintEvent*)
         p.drawPixmap(QRect(QPoint((width() - filled.width()) / 2, (height() - filled.height()) / 2), filled), m_image);
         return;
     }
-    p.fillRect(rect(), palette::panel());
-    p.setPen(Theme::shared().tertiaryText());
-    p.setFont(symbols::font(22));
-    p.drawText(rect(), Qt::AlignCenter, symbols::glyph(QStringLiteral("play.fill")));
+    // The default placeholder: the main window's faint panel fill (the primary colour at 0.035).
+    p.fillRect(rect(), m_placeholderFill.isValid() ? m_placeholderFill : Theme::shared().primary(0.035));
+    if (!m_placeholderSymbolVisible)
+        return;
+    p.setPen(m_placeholderSymbolColor.isValid() ? m_placeholderSymbolColor : Theme::shared().tertiaryText());
+    p.setFont(symbols::font(m_placeholderSymbolSize));
+    p.drawText(rect(), Qt::AlignCenter, symbols::glyph(m_placeholderSymbol));
 }
