@@ -344,7 +344,7 @@ QStringList placeOutputs(const QStringList& outputs, const QString& firstInput,
                          const std::function<QString(int index)>& labelFor, const QString& extension,
                          const QString& destination, const MoveFunction& move)
 {
-    // Only the last extension goes: "a.b.mov" gives "a.b".
+    // Only the last extension goes: a.b.mov gives a.b.
     QString base = QFileInfo(firstInput).fileName();
     const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
     if (dot > 0)
