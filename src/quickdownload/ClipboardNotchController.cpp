@@ -269,9 +269,9 @@ void ClipboardNotchController::present(const QUrl& link)
         return;
     assign(m_url, std::optional<QUrl>(link));
     setVideo(std::nullopt);
-    assign(m_error, std::optional<QString>());
-    assign(m_queuedJobID, std::optional<QUuid>());
-    assign(m_selectedFormatID, std::optional<QString>());
+    clear(m_error);
+    clear(m_queuedJobID);
+    clear(m_selectedFormatID);
     assign(m_needsSession, false);
 
     m_options = model->downloadOptions();
@@ -313,10 +313,10 @@ void ClipboardNotchController::dismiss()
     }
     if (m_panelHost)
         m_panelHost->orderOut();
-    assign(m_url, std::optional<QUrl>());
+    clear(m_url);
     setVideo(std::nullopt);
-    assign(m_error, std::optional<QString>());
-    assign(m_queuedJobID, std::optional<QUuid>());
+    clear(m_error);
+    clear(m_queuedJobID);
 }
 
 // ---- Analysis and download ----
@@ -340,7 +340,7 @@ void ClipboardNotchController::loadVideo()
     auto control = std::make_shared<AnalysisControl>();
     m_analysis = control;
     assign(m_isLoading, true);
-    assign(m_error, std::optional<QString>());
+    clear(m_error);
     assign(m_needsSession, false);
 
     // The task captures values only; its outcome finds the controller through a guarded pointer.

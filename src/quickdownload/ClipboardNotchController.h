@@ -152,6 +152,14 @@ private:
         field = value;
         Q_EMIT changed();
     }
+    // Empties an optional field (emits only when it held a value).
+    template <typename T> void clear(std::optional<T>& field)
+    {
+        if (!field)
+            return;
+        field.reset();
+        Q_EMIT changed();
+    }
     void setVideo(const std::optional<VideoInfo>& video);
 
     std::shared_ptr<MediaEngine> m_engine;
