@@ -51,7 +51,7 @@ int evenAtLeastTwo(double value)
 
 } // namespace
 
-MediaFacts probe(const QString& ffprobePath, const QString& path)
+MediaFacts probe(const QString& ffprobePath, const QString& path, RunControl& control)
 {
     auto process =
         makeProcess(ffprobePath, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
@@ -59,10 +59,12 @@ MediaFacts probe(const QString& ffprobePath, const QString& path)
                                                  "duration:stream_disposition=attached_pic:stream_tags="
                                                  "rotate:stream_side_data=rotation:format=duration"),
                                   QStringLiteral("-of"), QStringLiteral("json"), QFileInfo(path).absoluteFilePath()});
-    process->start();
+    control.launch(process);
     const auto [output, errorOutput] = process->readAll();
     Q_UNUSED(errorOutput);
     const platform::ProcessExit exit = process->waitForExit();
+    if (control.isCancelled() || process->terminationRequested())
+        throw CancellationError();
     if (exit.crashed || exit.code != 0)
         throw DownloadError::commandFailed(QStringLiteral("This file does not contain readable media."));
     try {
@@ -70,6 +72,12 @@ MediaFacts probe(const QString& ffprobePath, const QString& path)
     } catch (const std::runtime_error&) {
         throw DownloadError::commandFailed(QStringLiteral("This file does not contain readable media."));
     }
+}
+
+MediaFacts probe(const QString& ffprobePath, const QString& path)
+{
+    RunControl control;
+    return probe(ffprobePath, path, control);
 }
 
 QList<double> thumbnailTimes(double duration)

@@ -93,8 +93,13 @@ VideoEditorModel::VideoEditorModel(QObject* parent)
 
 VideoEditorModel::~VideoEditorModel()
 {
-    for (const auto& control : {m_thumbnailControl, m_previewControl, m_sequenceControl})
+    // Every run stops: none may outlive the editor, and a run still waiting on the worker pool then never
+    // launches its tool.
+    for (const auto& control : {m_probeControl, m_thumbnailControl, m_previewControl, m_sequenceControl})
         if (control)
+            control->cancel();
+    for (const auto& tile : m_tileControls)
+        if (const auto control = tile.lock())
             control->cancel();
     if (m_player) {
         disconnect(m_player.get(), nullptr, this, nullptr);
@@ -305,6 +310,7 @@ void VideoEditorModel::clear()
     ++m_generation;
     m_pending.reset();
     m_loadTimeout->stop();
+    stopProbe();
     stopThumbnails();
     stopSequenceRender();
     pause();
@@ -329,6 +335,13 @@ void VideoEditorModel::cancelPreview()
         m_previewControl->cancel();
     m_previewControl.reset();
     setPreparingPreview(false);
+}
+
+void VideoEditorModel::stopProbe()
+{
+    if (m_probeControl)
+        m_probeControl->cancel();
+    m_probeControl.reset();
 }
 
 void VideoEditorModel::stopThumbnails()
@@ -436,6 +449,7 @@ void VideoEditorModel::load(const QString& path, bool force)
         return;
     cancelPreview();
     const quint64 generation = ++m_generation;
+    stopProbe();
     stopThumbnails();
     stopSequenceRender();
     pause();
@@ -460,13 +474,17 @@ void VideoEditorModel::load(const QString& path, bool force)
     const std::optional<QString> ffprobe = locate(QStringLiteral("ffprobe"));
     if (ffprobe) {
         const QString playback = m_pending->playback;
+        auto control = std::make_shared<RunControl>();
+        m_probeControl = control;
         const QPointer<QObject> receiver(this);
         platform::WorkerPool::run([=, probePath = *ffprobe] {
             std::optional<MediaFacts> facts;
             try {
-                facts = EditorMediaService::probe(probePath, playback);
+                facts = EditorMediaService::probe(probePath, playback, *control);
             } catch (...) {
             }
+            if (control->isCancelled())
+                return;
             platform::postToMainThread(
                 receiver, [=] { static_cast<VideoEditorModel*>(receiver.data())->onProbed(generation, facts); });
         });
@@ -593,13 +611,18 @@ void VideoEditorModel::fallBack(const PendingLoad& load)
     }
     const quint64 generation = load.generation;
     const QString source = load.source;
+    stopProbe();
+    auto control = std::make_shared<RunControl>();
+    m_probeControl = control;
     const QPointer<QObject> receiver(this);
     platform::WorkerPool::run([=, probePath = *ffprobe] {
         std::optional<MediaFacts> facts;
         try {
-            facts = EditorMediaService::probe(probePath, source);
+            facts = EditorMediaService::probe(probePath, source, *control);
         } catch (...) {
         }
+        if (control->isCancelled())
+            return;
         platform::postToMainThread(receiver, [=] {
             auto* model = static_cast<VideoEditorModel*>(receiver.data());
             if (model->m_generation == generation)
@@ -663,15 +686,19 @@ void VideoEditorModel::thumbnail(const QString& path, QObject* context,
     const QString playback = m_previewFiles.value(path, path);
     const std::optional<QString> ffmpeg = locate(QStringLiteral("ffmpeg"));
     const QPointer<QObject> receiver(context);
+    auto control = std::make_shared<RunControl>();
+    std::erase_if(m_tileControls, [](const std::weak_ptr<RunControl>& tile) { return tile.expired(); });
+    m_tileControls.push_back(control);
     platform::WorkerPool::run([=] {
         QByteArray png;
         if (ffmpeg) {
-            RunControl control;
             try {
-                png = EditorMediaService::grabFrame(*ffmpeg, playback, 0, kClipTile, control);
+                png = EditorMediaService::grabFrame(*ffmpeg, playback, 0, kClipTile, *control);
             } catch (...) {
             }
         }
+        if (control->isCancelled())
+            return;
         platform::postToMainThread(receiver, [=] { done(png); });
     });
 }
@@ -684,6 +711,7 @@ void VideoEditorModel::loadSequence(const QStringList& clips)
         return;
     pause();
     cancelPreview();
+    stopProbe();
     stopThumbnails();
     stopSequenceRender();
     const quint64 generation = ++m_generation;
@@ -728,7 +756,9 @@ void VideoEditorModel::loadSequence(const QStringList& clips)
                 const QString playback = previews.value(clip, clip);
                 std::optional<MediaFacts> facts;
                 try {
-                    facts = EditorMediaService::probe(*ffprobe, playback);
+                    facts = EditorMediaService::probe(*ffprobe, playback, *control);
+                } catch (const CancellationError&) {
+                    throw;
                 } catch (...) {
                 }
                 const std::optional<double> length = facts ? facts->videoLength() : std::nullopt;

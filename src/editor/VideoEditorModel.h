@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTimer;
 class RunControl;
@@ -29,7 +30,9 @@ struct MediaFacts;
 //
 // Construction is cheap (ten editors exist from start-up): the player is made from the installed backend
 // factory when the first file or sequence loads. Without a factory every file counts as one the player
-// cannot use. Releasing the editor stops its ffmpeg runs and removes its preview folder.
+// cannot use. Releasing the editor stops its ffprobe and ffmpeg runs (one still waiting for a worker never
+// starts its tool) and removes its preview folder. A load, a sequence build or clear() stops the runs of
+// what it replaces.
 //
 // Published state (read it; each has a change signal that is emitted only when the value changes):
 //   sourcePath        the file last given to load(), never its preview; empty when none. A sequence
@@ -150,6 +153,7 @@ public:
     void loadSequence(const QStringList& clips);
     // The first frame of a clip (or of its compatible preview) as PNG bytes of at most 240 × 140, given to
     // done on the main thread while context lives; empty bytes when there is none. Changes no state.
+    // Releasing the editor stops the run: done is then never called.
     void thumbnail(const QString& path, QObject* context, std::function<void(const QByteArray& png)> done) const;
 
 Q_SIGNALS:
@@ -189,6 +193,7 @@ private:
     void startThumbnails(const QString& path, double duration, quint64 generation);
     void stopThumbnails();
     void stopSequenceRender();
+    void stopProbe();
     QString ensurePreviewDirectory(QString* error);
     std::optional<QString> locate(const QString& name) const;
     void finishSequence(quint64 generation, const QString& render, const QList<double>& starts, double duration,
@@ -240,6 +245,7 @@ private:
     quint64 m_generation = 0;
     quint64 m_previewGeneration = 0;
     std::unique_ptr<PendingLoad> m_pending;
+    std::shared_ptr<RunControl> m_probeControl; // the ffprobe run of the current load
     std::shared_ptr<RunControl> m_thumbnailControl;
     std::shared_ptr<RunControl> m_previewControl;
     std::shared_ptr<RunControl> m_sequenceControl;
@@ -247,4 +253,5 @@ private:
     QString m_previewDirectory;
     QString m_shownRender; // the sequence render in the player, if any
     QHash<QString, QString> m_previewFiles;
+    mutable std::vector<std::weak_ptr<RunControl>> m_tileControls; // clip tiles being made
 };

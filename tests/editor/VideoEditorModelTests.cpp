@@ -5,13 +5,18 @@
 #include "editor/EditorMediaService.h"
 #include "editor/VideoEditorModel.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+
+#include <sys/stat.h>
 
 using namespace editortest;
 using vantle::test::waitUntil;
@@ -241,6 +246,34 @@ TEST_F(EditorModelTest, LoadingTheShownFileAgainDoesNothingUnlessForced)
     EXPECT_FALSE(editor->isPlaying());
     EXPECT_EQ(editor->time(), 0);
     EXPECT_TRUE(editor->isLoading());
+}
+
+TEST_F(EditorModelTest, AnEndedLoadStopsItsFileProbe)
+{
+    // ffprobe waits for a writer on a named pipe: the probe runs until the editor stops it. A probe left
+    // running would outlive the editor (and the application) on the worker pool.
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<VideoEditorModel>&)> end;
+    };
+    const Case cases[] = {
+        {"released", [](std::unique_ptr<VideoEditorModel>& model) { model.reset(); }},
+        {"cleared", [](std::unique_ptr<VideoEditorModel>& model) { model->clear(); }},
+        {"replaced", [](std::unique_ptr<VideoEditorModel>& model) { model->load(lumaClip25()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString pipe = dir.filePath(QStringLiteral("stalled.mp4"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        if (!editor)
+            SetUp();
+        editor->load(pipe);
+        ASSERT_TRUE(waitUntil([&] { return !processesMentioning(pipe).isEmpty(); }, 20000));
+        c.end(editor);
+        EXPECT_TRUE(waitUntil([&] { return processesMentioning(pipe).isEmpty(); }, 10000));
+    }
 }
 
 TEST_F(EditorModelTest, OnlyTheLastOfTwoLoadsApplies)
