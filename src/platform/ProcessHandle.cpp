@@ -81,16 +81,19 @@ private:
     std::vector<char*> m_pointers;
 };
 
+// The running-process list and its lock live for the whole process and are never destroyed: a worker
+// task that starts a child while the program exits (after the static destructors ran) must still find
+// them intact.
 std::mutex& registryMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::vector<std::weak_ptr<ProcessHandle>>& registry()
 {
-    static std::vector<std::weak_ptr<ProcessHandle>> handles;
-    return handles;
+    static auto* handles = new std::vector<std::weak_ptr<ProcessHandle>>;
+    return *handles;
 }
 
 void registerHandle(const std::weak_ptr<ProcessHandle>& handle)
