@@ -314,6 +314,21 @@ TEST_F(VideoToolsServiceTest, AMissingHardwareEncoderFallsBackToSoftware)
     EXPECT_EQ(runToEnd(request).launches.size(), 1);
 }
 
+TEST_F(VideoToolsServiceTest, CancellingTheHardwareRunStartsNoSoftwareRun)
+{
+    // A stand-in "hardware" profile that names a software encoder, so the first run really encodes.
+    HardwareEncoderProfile standIn;
+    standIn.name = QStringLiteral("Test");
+    standIn.h264Encoder = QStringLiteral("libx264");
+    HardwareEncoder::overrideProfileForTesting(standIn);
+    RunProbe probe;
+    probe.onLaunch = [](RunProbe& p) { p.observed.launches.last()->terminate(); };
+    const Observed observed = runToEnd(requestFor(VideoTool::compress, noisyClip(), m_destination), probe);
+    EXPECT_TRUE(observed.result->isCancelled());
+    EXPECT_EQ(observed.launches.size(), 1);
+    EXPECT_TRUE(destinationFiles().isEmpty());
+}
+
 TEST_F(VideoToolsServiceTest, AviTargetTooLowForTwoPassesFallsBackToOnePass)
 {
     // 1 MB over 20 s of noise: MPEG-4's second pass gives up ("bitrate too low") or aborts.
