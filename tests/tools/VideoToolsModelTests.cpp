@@ -51,7 +51,13 @@ public:
         panels = std::make_shared<FakePanels>();
         platform::Workspace::setShared(panels);
     }
-    void TearDown() override { platform::Workspace::setShared(nullptr); }
+    void TearDown() override
+    {
+        platform::Workspace::setShared(nullptr);
+        // Probes still running for released models end before the next test.
+        ASSERT_TRUE(platform::WorkerPool::waitForDone(30000));
+        QCoreApplication::sendPostedEvents();
+    }
 
     // A model of tool with the fake runner, a probe that answers at once, and the fake player.
     std::unique_ptr<VideoToolsModel> make(VideoTool tool)
