@@ -26,6 +26,14 @@ std::optional<QString> Workspace::chooseSaveFile(const QString&, const QString&,
     return std::nullopt;
 }
 
+std::optional<QStringList> Workspace::chooseFiles(const QString& prompt, bool)
+{
+    const std::optional<QString> file = chooseFile(prompt);
+    if (!file)
+        return std::nullopt;
+    return QStringList{*file};
+}
+
 Workspace& Workspace::shared()
 {
     static QuietWorkspace quiet;

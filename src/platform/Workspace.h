@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -27,6 +28,10 @@ public:
     // A modal file panel showing message: files only, one selection, any file type. The chosen file's
     // absolute path, or nothing when the user cancelled.
     virtual std::optional<QString> chooseFile(const QString& message) = 0;
+    // A modal file panel with the given prompt: files only, any file type, several at once when
+    // allowsMultiple. The chosen files' absolute paths in the panel's order, or nothing when the user
+    // cancelled. The default asks chooseFile for one file.
+    virtual std::optional<QStringList> chooseFiles(const QString& prompt, bool allowsMultiple);
     // A modal save panel for one file of a single type (e.g. "Plain text", "txt"), suggesting
     // suggestedName. The chosen file's absolute path (the panel has asked before naming an existing
     // file), or nothing when the user cancelled. The quiet stand-in, and any implementation without

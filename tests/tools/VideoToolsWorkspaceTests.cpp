@@ -48,3 +48,18 @@ TEST(VideoToolsWorkspaceTest, OneLastingModelPerToolEachWithItsOwnIdleEditor)
     EXPECT_EQ(models.size(), 10);
     EXPECT_EQ(editors.size(), 10);
 }
+
+TEST(VideoToolsWorkspaceTest, EachPageKeepsItsOwnChoices)
+{
+    VideoToolsWorkspace workspace;
+    VideoToolsModel* compress = workspace.model(VideoTool::compress);
+    compress->setSecondary(QStringLiteral("/m/music.m4a"));
+    compress->setStartText(QStringLiteral("4"));
+    compress->setError(QStringLiteral("Choose a video first."));
+    VideoToolsModel* gif = workspace.model(VideoTool::gif);
+    EXPECT_TRUE(gif->secondary().isEmpty());
+    EXPECT_EQ(gif->startText(), "0");
+    EXPECT_TRUE(gif->error().isEmpty());
+    EXPECT_EQ(workspace.model(VideoTool::compress)->startText(), "4");
+    EXPECT_EQ(workspace.model(VideoTool::compress)->secondary(), "/m/music.m4a");
+}

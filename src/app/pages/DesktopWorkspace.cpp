@@ -28,6 +28,19 @@ std::optional<QString> DesktopWorkspace::chooseFile(const QString& message)
     return QFileInfo(file).absoluteFilePath();
 }
 
+std::optional<QStringList> DesktopWorkspace::chooseFiles(const QString& prompt, bool allowsMultiple)
+{
+    QFileDialog panel(QApplication::activeWindow());
+    panel.setFileMode(allowsMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    panel.setLabelText(QFileDialog::Accept, prompt);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return std::nullopt;
+    QStringList files;
+    for (const QString& file : panel.selectedFiles())
+        files << QFileInfo(file).absoluteFilePath();
+    return files;
+}
+
 std::optional<QString> DesktopWorkspace::chooseSaveFile(const QString& suggestedName, const QString& typeName,
                                                         const QString& extension)
 {

@@ -9,6 +9,7 @@ class DesktopWorkspace final : public platform::Workspace {
 public:
     std::optional<QString> chooseFolder(const QString& startFolder) override;
     std::optional<QString> chooseFile(const QString& message) override;
+    std::optional<QStringList> chooseFiles(const QString& prompt, bool allowsMultiple) override;
     std::optional<QString> chooseSaveFile(const QString& suggestedName, const QString& typeName,
                                           const QString& extension) override;
     void reveal(const QString& path) override;

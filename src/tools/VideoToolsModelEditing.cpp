@@ -1,0 +1,166 @@
+// The editing operations of VideoToolsModel: file panels, the probe and editor refresh that follow the
+// first input, the range handles and the split markers.
+#include "tools/VideoToolsModel.h"
+
+#include "editor/VideoEditorModel.h"
+#include "platform/MainThread.h"
+#include "platform/Workspace.h"
+#include "tools/NumberText.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+void VideoToolsModel::chooseInputs()
+{
+    const bool isMerge = m_selected == VideoTool::merge;
+    const std::optional<QStringList> chosen = platform::Workspace::shared().chooseFiles(
+        isMerge ? QStringLiteral("Add videos") : QStringLiteral("Choose video"), isMerge);
+    if (!chosen || chosen->isEmpty())
+        return;
+    if (isMerge) {
+        QStringList inputs = m_inputs;
+        for (const QString& file : *chosen) {
+            if (!inputs.contains(file))
+                inputs << file;
+        }
+        setInputs(inputs);
+    } else {
+        setInputs({chosen->first()});
+    }
+    setError({});
+}
+
+void VideoToolsModel::chooseSecondary()
+{
+    const std::optional<QStringList> chosen = platform::Workspace::shared().chooseFiles(
+        m_selected == VideoTool::subtitles ? QStringLiteral("Choose subtitles") : QStringLiteral("Choose audio"),
+        false);
+    if (!chosen || chosen->isEmpty())
+        return;
+    setSecondary(chosen->first());
+    setError({});
+}
+
+void VideoToolsModel::chooseOutputDirectory()
+{
+    const std::optional<QString> folder = platform::Workspace::shared().chooseFolder(m_outputDirectory);
+    if (folder)
+        setOutputDirectory(*folder);
+}
+
+void VideoToolsModel::refreshCompressionInfo()
+{
+    const quint64 task = ++m_probeTask;
+    setCompressionInfo(std::nullopt, {});
+    if (m_selected != VideoTool::compress || m_inputs.isEmpty())
+        return;
+    const QString file = m_inputs.first();
+    const QPointer<QObject> receiver(this);
+    platform::WorkerPool::run([receiver, inspector = m_inspector, file, task] {
+        std::optional<ConversionMediaInfo> info;
+        try {
+            info = inspector(file);
+        } catch (...) {
+            // A failed probe counts as no information; a new selection tries again.
+        }
+        platform::postToMainThread(receiver, [receiver, file, task, info] {
+            auto* model = static_cast<VideoToolsModel*>(receiver.data());
+            if (model == nullptr || task != model->m_probeTask || model->m_inputs.value(0) != file)
+                return;
+            model->setCompressionInfo(info, info ? file : QString());
+        });
+    });
+}
+
+void VideoToolsModel::refreshEditor()
+{
+    const quint64 task = ++m_editorTask;
+    disconnect(m_editorWait);
+    if (m_inputs.isEmpty()) {
+        m_editor->clear();
+        m_editedSource.clear();
+        return;
+    }
+    // Runs then once the editor has finished loading (at once when it is not loading).
+    const auto afterLoad = [this, task](std::function<void()> then) {
+        if (!m_editor->isLoading()) {
+            then();
+            return;
+        }
+        m_editorWait = connect(m_editor, &VideoEditorModel::isLoadingChanged, this, [this, task, then] {
+            if (m_editor->isLoading())
+                return;
+            disconnect(m_editorWait);
+            if (task == m_editorTask)
+                then();
+        });
+    };
+    if (m_selected != VideoTool::merge) {
+        const QString file = m_inputs.first();
+        m_editor->load(file, false);
+        afterLoad([this, task, file] { finishEditorRefresh(task, file); });
+        return;
+    }
+    if (m_editor->isSequence()) {
+        m_editor->loadSequence(m_inputs);
+        afterLoad([this] { m_editor->pause(); });
+        return;
+    }
+    const QString shown = m_editor->sourcePath();
+    if (m_inputs.contains(shown) && m_editor->canPlay())
+        return;
+    m_editor->load(m_inputs.contains(shown) ? shown : m_inputs.first(), false);
+}
+
+void VideoToolsModel::finishEditorRefresh(quint64 task, const QString& file)
+{
+    if (task != m_editorTask || m_inputs.value(0) != file || m_isRunning || m_editedSource == file)
+        return;
+    const double duration = m_editor->duration();
+    if (!(duration > 0))
+        return;
+    m_editedSource = file;
+    setStartText(QStringLiteral("0"));
+    setEndText(NumberText::fixed(m_selected == VideoTool::gif ? std::min(duration, 5.0) : duration, 3));
+    setCropX(0.5);
+    setCropY(0.5);
+    setCropZoom(1.0);
+    setSplitTimes({});
+}
+
+void VideoToolsModel::setRangeStart(double seconds)
+{
+    if (m_isRunning)
+        return;
+    double value = std::min(seconds, rangeEnd() - 0.05);
+    if (!(value >= 0))
+        value = 0;
+    setStartText(NumberText::fixed(value, 3));
+}
+
+void VideoToolsModel::setRangeEnd(double seconds)
+{
+    if (m_isRunning)
+        return;
+    const std::optional<double> start = readNumber(m_startText);
+    double value = (start && *start >= 0) ? std::max(seconds, *start + 0.05) : std::max(seconds, 0.05);
+    value = std::min(value, m_editor->duration());
+    setEndText(NumberText::fixed(value, 3));
+}
+
+void VideoToolsModel::addSplit()
+{
+    const double t = m_editor->time();
+    if (m_isRunning || !(t > 0.05) || !(t < m_editor->duration() - 0.05))
+        return;
+    for (double marker : m_splitTimes) {
+        if (std::fabs(marker - t) < 0.05)
+            return;
+    }
+    setTrimMode(QStringLiteral("Split at markers"));
+    QList<double> markers = m_splitTimes;
+    markers << t;
+    setSplitTimes(markers);
+}

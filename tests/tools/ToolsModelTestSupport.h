@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/ProcessHandle.h"
+#include "platform/Workspace.h"
+#include "tools/VideoToolsModel.h"
+
+#include <QList>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// Stand-ins for the tools model's tests: file panels that answer what the test set, and a runner that
+// records the request and lets the test play the service's callbacks.
+namespace toolsmodeltest {
+
+class FakePanels : public platform::Workspace {
+public:
+    std::optional<QString> chooseFolder(const QString& startFolder) override
+    {
+        asked << QStringLiteral("folder:") + startFolder;
+        return folder;
+    }
+    std::optional<QString> chooseFile(const QString&) override { return std::nullopt; }
+    std::optional<QStringList> chooseFiles(const QString& prompt, bool allowsMultiple) override
+    {
+        asked << prompt + (allowsMultiple ? QStringLiteral(" (several)") : QStringLiteral(" (one)"));
+        return files;
+    }
+    void reveal(const QString&) override {}
+    bool openUrl(const QUrl&) override { return false; }
+
+    std::optional<QStringList> files; // the next file panels' answer; none: cancelled
+    std::optional<QString> folder;    // the next folder panel's answer; none: cancelled
+    QStringList asked;                // "prompt (one|several)" and "folder:<start>" per panel shown
+};
+
+struct FakeRunner {
+    VideoToolsModel::ToolRunner runner()
+    {
+        return [this](const VideoToolRequest& request, QObject*, VideoToolsService::LaunchedCallback l,
+                      VideoToolsService::ProgressCallback p, VideoToolsService::CompletedCallback c) {
+            requests << request;
+            launched = std::move(l);
+            progress = std::move(p);
+            completed = std::move(c);
+        };
+    }
+
+    QList<VideoToolRequest> requests;
+    VideoToolsService::LaunchedCallback launched;
+    VideoToolsService::ProgressCallback progress;
+    VideoToolsService::CompletedCallback completed;
+};
+
+// A real child that would run for a minute unless stopped ("sleep 60").
+inline std::shared_ptr<platform::ProcessHandle> sleeper()
+{
+    platform::ProcessOptions options;
+    options.program = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    options.arguments = {QStringLiteral("60")};
+    auto process = platform::ProcessHandle::create(options);
+    process->start();
+    return process;
+}
+
+} // namespace toolsmodeltest

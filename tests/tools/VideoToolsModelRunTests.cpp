@@ -1,0 +1,113 @@
+// The tools model driving the real runner: ffprobe for the compression details, ffmpeg for the run.
+#include "TestEnvironment.h"
+#include "ToolsTestSupport.h"
+#include "platform/ProcessHandle.h"
+#include "platform/SettingsStore.h"
+#include "tools/VideoToolsModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using vantle::test::waitUntil;
+
+namespace {
+
+class ToolsModelRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vantle::test::TestEnvironment::useFreshSettings();
+        ASSERT_TRUE(m_root.isValid());
+        m_temp = m_root.filePath(QStringLiteral("tmp"));
+        m_out = m_root.filePath(QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkpath(m_temp));
+        ASSERT_TRUE(QDir().mkpath(m_out));
+        m_previousTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(m_temp));
+    }
+    void TearDown() override { qputenv("TMPDIR", m_previousTemp); }
+
+    QTemporaryDir m_root;
+    QString m_temp;
+    QString m_out;
+    QByteArray m_previousTemp;
+};
+
+} // namespace
+
+TEST_F(ToolsModelRunTest, ACompressRunProducesItsOutputAndRemembersIt)
+{
+    const QString source = toolstest::smallNoisyClip();
+    VideoToolsModel model(VideoTool::compress);
+    model.setOutputDirectory(m_out);
+    model.setInputs({source});
+    ASSERT_TRUE(waitUntil([&] { return model.activeCompressionInfo().has_value(); }, 30000));
+    ASSERT_TRUE(model.compressionPlan());
+    model.setCompression(QStringLiteral("Fast"));
+    model.setCompressionQuality(CompressionQuality::low);
+
+    QStringList phases;
+    QObject::connect(&model, &VideoToolsModel::phaseChanged, [&] { phases << model.phase(); });
+    model.start();
+    ASSERT_TRUE(model.isRunning()) << model.error().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !model.isRunning(); }, 120000));
+
+    EXPECT_TRUE(model.error().isEmpty()) << model.error().toStdString();
+    ASSERT_EQ(model.results().size(), 1);
+    const QString output = model.results().first();
+    EXPECT_EQ(QFileInfo(output).absolutePath(), m_out);
+    EXPECT_GT(QFileInfo(output).size(), 0);
+    EXPECT_EQ(model.phase(), "Finished");
+    EXPECT_EQ(model.progress(), 1.0);
+    EXPECT_TRUE(phases.contains("Compressing")) << phases.join(", ").toStdString();
+
+    ASSERT_EQ(model.recentOutputs().size(), 1);
+    const RecentCompressionOutput& entry = model.recentOutputs().first();
+    EXPECT_EQ(entry.path, output);
+    EXPECT_EQ(entry.bytes, QFileInfo(output).size());
+    EXPECT_EQ(entry.originalBytes, QFileInfo(source).size());
+    EXPECT_EQ(entry.quality, "Low Quality");
+    EXPECT_EQ(VideoToolsModel(VideoTool::compress).recentOutputs(), model.recentOutputs());
+    EXPECT_TRUE(toolstest::toolFolders(m_temp).isEmpty());
+}
+
+TEST_F(ToolsModelRunTest, ReleasingTheModelStopsItsFfmpegAndLeavesNothingBehind)
+{
+    for (bool afterLaunch : {false, true}) {
+        SCOPED_TRACE(afterLaunch ? "released while ffmpeg runs" : "released before ffmpeg starts");
+        QList<std::shared_ptr<platform::ProcessHandle>> children;
+        auto model = std::make_unique<VideoToolsModel>(VideoTool::speed);
+        // The real runner; the test only keeps an eye on the children it launches.
+        model->setRunner([&children](const VideoToolRequest& request, QObject* receiver,
+                                     VideoToolsService::LaunchedCallback launched,
+                                     VideoToolsService::ProgressCallback progress,
+                                     VideoToolsService::CompletedCallback completed) {
+            VideoToolsService::run(
+                request, receiver,
+                [&children, launched](const std::shared_ptr<platform::ProcessHandle>& process) {
+                    children << process;
+                    launched(process);
+                },
+                progress, completed);
+        });
+        model->setOutputDirectory(m_out);
+        model->setSpeed(0.5);
+        model->setInputs({toolstest::longNoisyClip()});
+        model->start();
+        ASSERT_TRUE(model->isRunning()) << model->error().toStdString();
+        if (afterLaunch) {
+            ASSERT_TRUE(waitUntil([&] { return model->phase() == "Processing"; }, 30000));
+        }
+        model.reset();
+
+        ASSERT_TRUE(waitUntil([&] { return !children.isEmpty(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return !children.first()->isRunning(); }, 30000));
+        EXPECT_TRUE(children.first()->terminationRequested());
+        ASSERT_TRUE(waitUntil([&] { return toolstest::toolFolders(m_temp).isEmpty(); }, 30000));
+        EXPECT_TRUE(QDir(m_out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
+}
