@@ -1,14 +1,16 @@
 #include "EditorTestMedia.h"
 
+#include "MediaFixtures.h"
 #include "ToolRunner.h"
 #include "editor/EditorMediaService.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QUuid>
 
 #include <cmath>
 #include <stdexcept>
@@ -47,8 +49,14 @@ QStringList lumaInputs(const QString& rate, int frames, int step)
 
 QString folder()
 {
-    static QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("vantle-editor-media-XXXXXX")));
-    return dir.path();
+    // Shared by every test process of the build tree (ctest runs each test in a process of its own), so
+    // a file is made once per build rather than once per test.
+    static const QString path = [] {
+        const QString made = QDir(vantle::test::MediaFixtures::cacheFolder()).filePath(QStringLiteral("editor-v1"));
+        QDir().mkpath(made);
+        return made;
+    }();
+    return path;
 }
 
 QString make(const QString& name, const QStringList& arguments)
@@ -57,13 +65,23 @@ QString make(const QString& name, const QStringList& arguments)
     if (made.contains(name))
         return made.value(name);
     const QString output = QDir(folder()).filePath(name);
-    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-v"),
-                     QStringLiteral("error"), QStringLiteral("-y")};
-    args << arguments << output;
-    const vantle::test::ToolResult result = vantle::test::runTool(ffmpeg(), args, 180000);
-    if (!result.succeeded())
-        throw std::runtime_error(
-            ("ffmpeg failed for " + name + ": " + QString::fromUtf8(result.standardError)).toStdString());
+    if (!QFileInfo::exists(output)) {
+        // Made under a name of this process's own, then moved into place: a parallel test process making
+        // the same file never sees half of it.
+        const QString part = QDir(folder()).filePath(
+            QStringLiteral("part-%1-%2").arg(QUuid::createUuid().toString(QUuid::WithoutBraces), name));
+        QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                         QStringLiteral("error"), QStringLiteral("-y")};
+        args << arguments << part;
+        const vantle::test::ToolResult result = vantle::test::runTool(ffmpeg(), args, 180000);
+        if (!result.succeeded()) {
+            QFile::remove(part);
+            throw std::runtime_error(
+                ("ffmpeg failed for " + name + ": " + QString::fromUtf8(result.standardError)).toStdString());
+        }
+        if (!QFile::rename(part, output))
+            QFile::remove(part); // another process was first
+    }
     made.insert(name, output);
     return output;
 }
@@ -125,11 +143,15 @@ QString audioOnly()
 QString junkFile()
 {
     const QString path = QDir(folder()).filePath(QStringLiteral("junk.mp4"));
-    if (!QFile::exists(path)) {
-        QFile file(path);
+    if (!QFileInfo::exists(path)) {
+        const QString part = path + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QFile file(part);
         if (!file.open(QIODevice::WriteOnly))
             throw std::runtime_error("cannot write junk.mp4");
         file.write(QByteArray(4096, 'x'));
+        file.close();
+        if (!QFile::rename(part, path))
+            QFile::remove(part);
     }
     return path;
 }

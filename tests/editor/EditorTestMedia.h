@@ -7,9 +7,10 @@
 #include <QString>
 #include <QStringList>
 
-// Small media files made with the real ffmpeg for the editor's tests, made once per test process in a
-// private folder. Pictures of the "luma" clips are flat grey with the frame number in their brightness
-// (Y = 20 + step × n), so a test can tell which frame a player shows.
+// Small media files made with the real ffmpeg for the editor's tests, made once per build tree in the
+// fixture cache (tests/support MediaFixtures), safe with parallel test processes. Treat them as read-only. Pictures of
+// the "luma" clips are flat grey with the frame number in their brightness (Y = 20 + step × n), so a test can tell
+// which frame a player shows.
 namespace editortest {
 
 QString folder();

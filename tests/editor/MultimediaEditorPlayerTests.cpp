@@ -6,11 +6,15 @@
 #include "editor/VideoEditorModel.h"
 #include "editor/player/MultimediaEditorPlayer.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace editortest;
 using vantle::test::waitUntil;
@@ -155,4 +159,42 @@ TEST_F(BackendTest, FileWithoutVideoFallsBack)
     EXPECT_FALSE(editor->canPlay());
     EXPECT_EQ(editor->previewError(),
               QStringLiteral("This format needs a compatible preview. Your original file will be used for export."));
+}
+
+TEST_F(BackendTest, PlaysTheMergeSequence)
+{
+    editor->loadSequence({clip(1, 1), rotatedClip()});
+    QVideoSink* sink = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sink = MultimediaEditorPlayer::videoSink(*editor)) != nullptr; }, 5000));
+    QSize frameSize;
+    QObject::connect(sink, &QVideoSink::videoFrameChanged, &context,
+                     [&](const QVideoFrame& frame) { frameSize = frame.size(); });
+    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 60000));
+    ASSERT_TRUE(editor->isSequence()) << editor->previewError().toStdString();
+    EXPECT_TRUE(editor->canPlay());
+    EXPECT_TRUE(editor->isPlaying());
+    EXPECT_EQ(editor->pictureSize(), QSize(1280, 720));
+    EXPECT_NEAR(editor->duration(), 2.0, 0.05);
+    // Frames of the frame's shape arrive, and playback runs through the second clip to the end.
+    ASSERT_TRUE(waitUntil([&] { return frameSize.isValid(); }, 15000));
+    EXPECT_EQ(frameSize.width() * 720, frameSize.height() * 1280);
+    ASSERT_TRUE(waitUntil([&] { return !editor->isPlaying(); }, 20000));
+    EXPECT_NEAR(editor->time(), 2.0, 0.05);
+}
+
+// The backend's own main(): a GUI application on the offscreen platform. The process ends with _Exit once
+// every test has run and the test environment is gone. Under AddressSanitizer the leak check at a normal
+// exit stops every thread of the process, and GStreamer's and PulseAudio's threads that are still winding
+// down now and then crash LeakSanitizer's thread tracer ("Tracer caught signal 11"), which fails a test
+// that passed. Leaks of the editor model are checked by editor_tests, which never start GStreamer.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int result =
+        vantle::test::runTestMain(argc, argv, [](int& count, char** values) -> std::unique_ptr<QCoreApplication> {
+            return std::make_unique<QGuiApplication>(count, values);
+        });
+    std::fflush(nullptr);
+    std::_Exit(result);
 }
