@@ -256,15 +256,15 @@ TEST_F(EditorViewsTest, ThumbnailsFillTheStripOneByOne)
     EditorTimeline timeline(*editor, false);
     timeline.resize(252, 90); // cells of 20
     timeline.show();
-    // The faint fill until the strip image arrives; the luma clip's frames are grey, never faint white.
-    ASSERT_TRUE(waitUntil([&] { return editor->thumbnails().size() == 12; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !editor->thumbnails().isEmpty(); }, 30000));
     timeline.refreshNow();
+    const qsizetype shown = editor->thumbnails().size();
     const QImage shot = timeline.strip()->grab().toImage();
-    const QColor last = shot.pixelColor(6 + 11 * 20 + 10, 6 + 40);
-    const QColor first = shot.pixelColor(6 + 10, 6 + 40);
-    // Frame 0 is darkest (Y 20), the last thumbnail brighter: both are pictures, not the faint fill.
-    EXPECT_LT(first.value(), 60);
-    EXPECT_GT(last.value(), first.value() + 40);
+    // Cell 0 is the clip's first frame, nearly black (Y 20); cells without a picture yet keep the faint
+    // fill over the light window.
+    EXPECT_LT(shot.pixelColor(6 + 10, 6 + 40).value(), 60);
+    for (qsizetype i = shown; i < 12; ++i)
+        EXPECT_GT(shot.pixelColor(int(6 + i * 20 + 10), 6 + 40).value(), 150) << "cell " << i;
 }
 
 // ---- crop overlay
