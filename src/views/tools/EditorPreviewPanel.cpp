@@ -21,6 +21,7 @@ using editorgeometry::editorTime;
 EditorPreviewPanel::EditorPreviewPanel(VideoEditorModel& editor, QWidget* parent)
     : QWidget(parent), m_editor(editor), m_refresh(new RefreshScheduler([this] { refresh(); }, this))
 {
+    setFocusPolicy(Qt::ClickFocus);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(16);

@@ -43,12 +43,10 @@ TEST_F(PlayerViewTest, PaintsTheFrameTheEditorSeeksTo)
     ASSERT_TRUE(editor->canPlay());
     // Frame 40 is light grey (Y 180), frame 0 nearly black.
     editor->seek(40 / 25.0 + 0.02, false);
-    ASSERT_TRUE(waitUntil([&] { return brightnessAt(view, {160, 90}) > 150; }, 15000))
-        << brightnessAt(view, {160, 90});
+    ASSERT_TRUE(waitUntil([&] { return brightnessAt(view, {160, 90}) > 150; }, 15000)) << brightnessAt(view, {160, 90});
     EXPECT_EQ(view.currentFrame().size(), QSize(160, 90));
     editor->seek(0.02, false);
-    ASSERT_TRUE(waitUntil([&] { return brightnessAt(view, {160, 90}) < 40; }, 15000))
-        << brightnessAt(view, {160, 90});
+    ASSERT_TRUE(waitUntil([&] { return brightnessAt(view, {160, 90}) < 40; }, 15000)) << brightnessAt(view, {160, 90});
     // Unloading takes the picture away.
     editor->clear();
     EXPECT_TRUE(view.currentFrame().isNull());
