@@ -50,6 +50,14 @@ QLabel* whiteLabel(TextStyle style, QWidget* parent)
     return label;
 }
 
+// The cards are dark in both schemes: their buttons label in white.
+void whiteButtonText(QWidget* button)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    button->setPalette(palette);
+}
+
 } // namespace
 
 // ---- EditorPlayerView
@@ -163,6 +171,7 @@ EditorLoadingOverlay::EditorLoadingOverlay(VideoEditorModel& editor, QWidget* pa
     m_label = whiteLabel(TextStyle::callout, this);
     column->addWidget(m_label, 0, Qt::AlignHCenter);
     m_cancel = new SecondaryButton(tr("Cancel"), this);
+    whiteButtonText(m_cancel);
     column->addWidget(m_cancel, 0, Qt::AlignHCenter);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_editor.cancelPreview(); });
     refresh();
@@ -202,6 +211,7 @@ EditorErrorOverlay::EditorErrorOverlay(VideoEditorModel& editor, QWidget* parent
     m_message->setMaximumHeight(m_message->fontMetrics().lineSpacing() * 4);
     column->addWidget(m_message);
     m_preview = new SecondaryButton(tr("Create compatible preview"), this);
+    whiteButtonText(m_preview);
     column->addWidget(m_preview, 0, Qt::AlignHCenter);
     connect(m_preview, &QPushButton::clicked, this, [this] { m_editor.prepareCompatiblePreview(); });
     refresh();

@@ -50,9 +50,11 @@ void EditorRangeHandle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+    // A hairline of the shadow keeps the white handle visible on a light window.
+    painter.setPen(QPen(QColor(0, 0, 0, int(255 * 0.2)), 1));
     painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(rect()), 3, 3);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, int(255 * 0.7)));
     painter.drawRoundedRect(QRectF((width() - 2) / 2.0, (height() - 17) / 2.0, 2, 17), 1, 1);
     if (hasFocus()) {
