@@ -7,8 +7,9 @@
 #include "views/downloads/RefreshScheduler.h"
 #include "views/tools/EditorCropOverlay.h"
 #include "views/tools/EditorGeometry.h"
-#include "views/tools/EditorPlayerView.h"
+#include "views/tools/EditorPlayerArea.h"
 #include "views/tools/EditorTimeline.h"
+#include "views/tools/EditorTimelineStrip.h"
 
 #include <QHBoxLayout>
 #include <QHideEvent>

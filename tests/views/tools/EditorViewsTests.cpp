@@ -5,8 +5,13 @@
 #include "editor/VideoEditorModel.h"
 #include "ui/SecondaryButton.h"
 #include "views/tools/EditorCropOverlay.h"
+#include "views/tools/EditorErrorOverlay.h"
+#include "views/tools/EditorLoadingOverlay.h"
+#include "views/tools/EditorPlayerArea.h"
 #include "views/tools/EditorPlayerView.h"
+#include "views/tools/EditorRangeHandle.h"
 #include "views/tools/EditorTimeline.h"
+#include "views/tools/EditorTimelineStrip.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -7,9 +7,14 @@
 #include "editor/player/MultimediaEditorPlayer.h"
 #include "ui/Theme.h"
 #include "views/tools/EditorCropOverlay.h"
+#include "views/tools/EditorErrorOverlay.h"
+#include "views/tools/EditorLoadingOverlay.h"
+#include "views/tools/EditorPlayerArea.h"
 #include "views/tools/EditorPlayerView.h"
 #include "views/tools/EditorPreviewPanel.h"
+#include "views/tools/EditorRangeHandle.h"
 #include "views/tools/EditorTimeline.h"
+#include "views/tools/EditorTimelineStrip.h"
 
 #include <QApplication>
 #include <QDir>
