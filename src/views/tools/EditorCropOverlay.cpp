@@ -17,9 +17,25 @@ constexpr double kDragThreshold = 10;
 
 EditorCropOverlay::EditorCropOverlay(QWidget* parent) : QWidget(parent)
 {
-    setAccessibleName(tr("Crop frame. Use horizontal and vertical position controls to adjust."));
-    setAccessibleDescription(tr("Resize crop. Use the Zoom slider to adjust."));
-    setMouseTracking(true);
+    // The window and the handle are drawn by the overlay; two empty children that let every click
+    // through carry their places and names for assistive technologies.
+    m_windowItem = new QWidget(this);
+    m_windowItem->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_windowItem->setAccessibleName(tr("Crop frame. Use horizontal and vertical position controls to adjust."));
+    m_handleItem = new QWidget(this);
+    m_handleItem->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_handleItem->setAccessibleName(tr("Resize crop. Use the Zoom slider to adjust."));
+}
+
+void EditorCropOverlay::placeItems()
+{
+    m_windowItem->setGeometry(windowRect().toAlignedRect());
+    m_handleItem->setGeometry(handleRect().toAlignedRect());
+}
+
+void EditorCropOverlay::resizeEvent(QResizeEvent*)
+{
+    placeItems();
 }
 
 void EditorCropOverlay::setPictureSize(const QSize& size)
@@ -27,6 +43,7 @@ void EditorCropOverlay::setPictureSize(const QSize& size)
     if (size == m_pictureSize)
         return;
     m_pictureSize = size;
+    placeItems();
     update();
 }
 
@@ -35,6 +52,7 @@ void EditorCropOverlay::setCanvasRatio(double ratio)
     if (ratio == m_ratio || !(ratio > 0))
         return;
     m_ratio = ratio;
+    placeItems();
     update();
 }
 
@@ -45,6 +63,7 @@ void EditorCropOverlay::setCrop(double x, double y, double zoom)
     m_x = x;
     m_y = y;
     m_zoom = zoom;
+    placeItems();
     update();
 }
 
@@ -144,6 +163,7 @@ void EditorCropOverlay::mouseMoveEvent(QMouseEvent* event)
             return;
         m_zoom = zoom;
     }
+    placeItems();
     update();
     Q_EMIT cropEdited(m_x, m_y, m_zoom);
 }

@@ -42,10 +42,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     enum class Drag { none, move, resize };
     editorgeometry::CropLayout layout() const;
+    void placeItems();
 
     QSize m_pictureSize{16, 9};
     double m_ratio = 16.0 / 9.0;
@@ -57,4 +59,6 @@ private:
     QPointF m_pressAt;
     QPointF m_dragOrigin; // the place when the drag began
     double m_originalWidth = 0;
+    QWidget* m_windowItem;
+    QWidget* m_handleItem;
 };

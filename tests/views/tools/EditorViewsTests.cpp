@@ -283,6 +283,16 @@ TEST_F(EditorViewsTest, CropOverlayPlacesTheWindowAndMovesItByDragging)
     overlay.setCrop(0.5, 0.5, 1);
     overlay.show();
     EXPECT_EQ(overlay.windowRect(), QRectF(328.125, 0, 303.75, 540));
+    // Assistive technologies find the window and its handle where they are drawn.
+    QStringList named;
+    for (QWidget* item : overlay.findChildren<QWidget*>()) {
+        if (item->geometry() == overlay.windowRect().toAlignedRect() ||
+            item->geometry() == overlay.handleRect().toAlignedRect())
+            named << item->accessibleName();
+    }
+    EXPECT_EQ(named,
+              (QStringList{QStringLiteral("Crop frame. Use horizontal and vertical position controls to adjust."),
+                           QStringLiteral("Resize crop. Use the Zoom slider to adjust.")}));
     QSignalSpy edited(&overlay, &EditorCropOverlay::cropEdited);
 
     const QPointF inside(400, 100);
