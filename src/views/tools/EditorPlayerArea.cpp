@@ -74,11 +74,14 @@ void EditorPlayerArea::layoutChildren()
     m_view->setGeometry(area);
     if (m_layer)
         m_layer->setGeometry(area);
+    // The loading card keeps its natural width; the message card takes up to 420 so long messages wrap
+    // on few lines. Both are as tall as their content needs at that width.
     for (QWidget* card : {static_cast<QWidget*>(m_loading), static_cast<QWidget*>(m_error)}) {
-        const int w = std::min(card->maximumWidth(), area.width() - 24);
-        const int h = std::min(card->heightForWidth(w) > 0 ? card->heightForWidth(w) : card->sizeHint().height(),
-                               area.height() - 24);
-        const int cw = std::min(w, std::max(card->sizeHint().width(), card->minimumSizeHint().width()));
+        const int room = std::max(0, area.width() - 24);
+        const int cw =
+            card == m_error ? std::min(card->maximumWidth(), room) : std::min(card->sizeHint().width(), room);
+        const int natural = card->hasHeightForWidth() ? card->heightForWidth(cw) : card->sizeHint().height();
+        const int h = std::min(natural > 0 ? natural : card->sizeHint().height(), std::max(0, area.height() - 24));
         card->setGeometry(area.x() + (area.width() - cw) / 2, area.y() + (area.height() - h) / 2, cw, h);
     }
 }

@@ -1,6 +1,6 @@
 // Pictures of the editor panel to look at (a program, not a test): views_tools_gallery <folder>.
 // Loads a generated colour-bar clip in the real player and writes the panel in light and dark, with the
-// range handles and with the crop overlay.
+// range handles, with the crop overlay, and over a file that cannot play.
 #include "EditorTestMedia.h"
 #include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
@@ -39,7 +39,7 @@ int main(int argc, char** argv)
 
     for (const bool dark : {false, true}) {
         Theme::shared().setDark(dark);
-        for (const QString& mode : {QStringLiteral("range"), QStringLiteral("crop")}) {
+        for (const QString& mode : {QStringLiteral("range"), QStringLiteral("crop"), QStringLiteral("error")}) {
             VideoEditorModel editor;
             editor.setPlayerFactory(MultimediaEditorPlayer::factory());
             EditorPreviewPanel panel(editor);
@@ -58,11 +58,14 @@ int main(int argc, char** argv)
                 }
             });
             panel.show();
-            editor.load(clip);
+            editor.load(mode == QLatin1String("error") ? editortest::junkFile() : clip);
             vantle::test::waitUntil([&] { return !editor.isLoading(); }, 20000);
             editor.seek(3, false);
-            vantle::test::waitUntil([&] { return editor.thumbnails().size() == 12; }, 30000);
-            vantle::test::waitUntil([&] { return !panel.playerArea()->playerView()->currentFrame().isNull(); }, 10000);
+            if (mode != QLatin1String("error")) {
+                vantle::test::waitUntil([&] { return editor.thumbnails().size() == 12; }, 30000);
+                vantle::test::waitUntil([&] { return !panel.playerArea()->playerView()->currentFrame().isNull(); },
+                                        10000);
+            }
             panel.refreshNow();
             const QString name = QStringLiteral("%1/editor-%2-%3.png")
                                      .arg(folder, mode, dark ? QStringLiteral("dark") : QStringLiteral("light"));
