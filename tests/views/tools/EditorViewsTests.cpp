@@ -96,6 +96,8 @@ TEST_F(EditorViewsTest, PlayerAreaShowsLoadingThenTheMessageWithAPreviewOffer)
     // The card sits inside the picture, at most 420 wide.
     EXPECT_TRUE(area.rect().contains(area.errorOverlay()->geometry()));
     EXPECT_LE(area.errorOverlay()->width(), 420);
+    // ... and is tall enough for the whole message at its width.
+    EXPECT_GE(area.errorOverlay()->height(), area.errorOverlay()->heightForWidth(area.errorOverlay()->width()));
 
     // The offer starts ffmpeg's preview; the loading card then offers to cancel it.
     QTest::mouseClick(area.errorOverlay()->previewButton(), Qt::LeftButton);
