@@ -12,6 +12,7 @@ class VideoEditorModel;
 // The player area of the editor panel: kept at 16:9, rounded, black behind the picture; the picture,
 // an optional layer the owner adds over it (the crop overlay), and the loading card while the editor is
 // busy, else the error card while it has a message.
+// The editor must outlive the view (the tool page owns both; its model keeps the editor).
 class EditorPlayerArea : public QWidget {
     Q_OBJECT
 public:

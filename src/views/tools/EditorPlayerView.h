@@ -11,6 +11,7 @@ class VideoEditorModel;
 // The picture of an editor's player: the frames its backend delivers to its video sink, fitted into the
 // view with black bars, turned upright. The sink is reached through the player backend as soon as the
 // editor has made its player; a view over an editor with another backend shows black.
+// The editor must outlive the view (the tool page owns both; its model keeps the editor).
 class EditorPlayerView : public QWidget {
     Q_OBJECT
 public:

@@ -20,6 +20,7 @@ class VideoEditorModel;
 // and puts its own blocks under the timeline.
 //
 // Hiding the panel pauses the editor and stops a compatible preview that is being made.
+// The editor must outlive the view (the tool page owns both; its model keeps the editor).
 class EditorPreviewPanel : public QWidget {
     Q_OBJECT
 public:

@@ -12,6 +12,7 @@ class VideoEditorModel;
 // the editor itself; the tool's range, cut markers and run state are given by its owner, which answers
 // rangeStartRequested/rangeEndRequested by storing the clamped value and calling setRange at once: the
 // player then follows the value set, not the pointer.
+// The editor must outlive the view (the tool page owns both; its model keeps the editor).
 class EditorTimeline : public QWidget {
     Q_OBJECT
 public:
