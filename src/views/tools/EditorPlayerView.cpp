@@ -1,0 +1,76 @@
+#include "views/tools/EditorPlayerView.h"
+
+#include "editor/VideoEditorModel.h"
+#include "editor/player/MultimediaEditorPlayer.h"
+#include "views/tools/EditorCards.h"
+#include "views/tools/EditorGeometry.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+using namespace editorcards;
+
+EditorPlayerView::EditorPlayerView(VideoEditorModel& editor, QWidget* parent) : QWidget(parent), m_editor(editor)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    connect(&editor, &VideoEditorModel::playerChanged, this, &EditorPlayerView::attachSink);
+    // A frame of an item that is gone must not stay on screen.
+    connect(&editor, &VideoEditorModel::canPlayChanged, this, [this] {
+        if (!m_editor.canPlay() && !m_frame.isNull()) {
+            m_frame = QImage();
+            update();
+        }
+    });
+    attachSink();
+}
+
+void EditorPlayerView::attachSink()
+{
+    QVideoSink* sink = MultimediaEditorPlayer::videoSink(m_editor);
+    if (sink == m_sink)
+        return;
+    if (m_sink)
+        disconnect(m_sink, nullptr, this, nullptr);
+    m_sink = sink;
+    if (sink)
+        connect(sink, &QVideoSink::videoFrameChanged, this, &EditorPlayerView::showFrame);
+}
+
+void EditorPlayerView::showFrame(const QVideoFrame& frame)
+{
+    if (!frame.isValid())
+        return;
+    QImage image = frame.toImage();
+    if (image.isNull())
+        return;
+    // The frame carries the stream's display rotation; the converted image is as stored.
+    const int angle = int(frame.rotationAngle());
+    if (frame.mirrored())
+        image = image.mirrored(true, false);
+    const bool quarter = angle == 90 || angle == 270;
+    if (angle != 0 && (!quarter || image.size() == frame.size()))
+        image = image.transformed(QTransform().rotate(angle));
+    m_frame = image;
+    update();
+    Q_EMIT frameShown();
+}
+
+QRectF EditorPlayerView::pictureRect() const
+{
+    const QSizeF picture = m_frame.isNull() ? QSizeF(m_editor.pictureSize()) : QSizeF(m_frame.size());
+    return editorgeometry::aspectFitRect(picture, size());
+}
+
+void EditorPlayerView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipPath(areaPath(rect()));
+    painter.fillRect(rect(), Qt::black);
+    if (!m_frame.isNull())
+        painter.drawImage(pictureRect(), m_frame);
+}

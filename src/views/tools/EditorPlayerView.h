@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+class QVideoFrame;
+class QVideoSink;
+class VideoEditorModel;
+
+// The picture of an editor's player: the frames its backend delivers to its video sink, fitted into the
+// view with black bars, turned upright. The sink is reached through the player backend as soon as the
+// editor has made its player; a view over an editor with another backend shows black.
+// The editor must outlive the view (the tool page owns both; its model keeps the editor).
+class EditorPlayerView : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditorPlayerView(VideoEditorModel& editor, QWidget* parent = nullptr);
+
+    // The last frame, upright; null before the first frame and after the editor lost its item.
+    QImage currentFrame() const { return m_frame; }
+    // Where the picture is painted inside the view.
+    QRectF pictureRect() const;
+
+Q_SIGNALS:
+    void frameShown();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void attachSink();
+    void showFrame(const QVideoFrame& frame);
+
+    VideoEditorModel& m_editor;
+    QPointer<QVideoSink> m_sink;
+    QImage m_frame;
+};
