@@ -1,10 +1,21 @@
 #include "app/PageFactories.h"
 
-#include "app/pages/MainWindowPages.h"
+namespace {
+
+PageFactories& installedFactories()
+{
+    static PageFactories factories;
+    return factories;
+}
+
+} // namespace
 
 PageFactories defaultPageFactories()
 {
-    PageFactories factories;
-    mainwindowpages::install(factories);
-    return factories;
+    return installedFactories();
+}
+
+void setDefaultPageFactories(PageFactories factories)
+{
+    installedFactories() = std::move(factories);
 }

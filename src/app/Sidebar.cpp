@@ -23,14 +23,10 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        switch (index.data(Sidebar::KindRole).toInt()) {
-        case Sidebar::headerRow:
-            return {100, 30};
-        case Sidebar::gapRow:
-            return {100, 10};
-        default:
-            return {100, QFontMetrics(Theme::systemFont(13, QFont::Medium)).height() + 6 + 8};
-        }
+        const int gap = index.data(Sidebar::GapAboveRole).toInt();
+        if (index.data(Sidebar::KindRole).toInt() == Sidebar::headerRow)
+            return {100, gap + 30};
+        return {100, gap + QFontMetrics(Theme::systemFont(13, QFont::Medium)).height() + 6 + 8};
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -40,7 +36,7 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         p->setRenderHint(QPainter::TextAntialiasing);
-        const QRect r = option.rect.adjusted(8, 0, -8, 0);
+        const QRect r = option.rect.adjusted(8, index.data(Sidebar::GapAboveRole).toInt(), -8, 0);
         if (kind == Sidebar::headerRow) {
             QFont font = Theme::font(TextStyle::caption2, QFont::DemiBold);
             font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
@@ -180,7 +176,7 @@ void Sidebar::addPage(const WorkspacePage& page)
     item->setData(false, RunningRole);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     m_pages.append(page);
-    m_model->appendRow(item);
+    appendRow(item);
 }
 
 void Sidebar::addHeader(const QString& text)
@@ -188,14 +184,20 @@ void Sidebar::addHeader(const QString& text)
     auto* item = new QStandardItem(text);
     item->setData(headerRow, KindRole);
     item->setFlags(Qt::ItemIsEnabled);
-    m_model->appendRow(item);
+    appendRow(item);
 }
 
 void Sidebar::addGap()
 {
-    auto* item = new QStandardItem();
-    item->setData(gapRow, KindRole);
-    item->setFlags(Qt::NoItemFlags);
+    // The gap is room above the next row, not a row of its own: an empty row would be announced by
+    // assistive technology as a blank list item.
+    m_pendingGap += 10;
+}
+
+void Sidebar::appendRow(QStandardItem* item)
+{
+    item->setData(m_pendingGap, GapAboveRole);
+    m_pendingGap = 0;
     m_model->appendRow(item);
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QListView;
+class QStandardItem;
 class QStandardItemModel;
 class QLabel;
 class VideoToolsWorkspace;
@@ -16,8 +17,14 @@ class VideoToolsWorkspace;
 class Sidebar : public QWidget {
     Q_OBJECT
 public:
-    enum Role { PageRole = Qt::UserRole + 1, KindRole, RunningRole, SymbolRole };
-    enum RowKind { pageRow, headerRow, gapRow };
+    enum Role {
+        PageRole = Qt::UserRole + 1,
+        KindRole,
+        RunningRole,
+        SymbolRole,
+        GapAboveRole, // empty room (px) drawn above the row's content, inside the row
+    };
+    enum RowKind { pageRow, headerRow };
 
     Sidebar(VideoToolsWorkspace* tools, QWidget* parent = nullptr);
 
@@ -41,6 +48,7 @@ private:
     void addPage(const WorkspacePage& page);
     void addHeader(const QString& text);
     void addGap();
+    void appendRow(QStandardItem* item);
 
     QListView* m_list;
     QStandardItemModel* m_model;
@@ -48,4 +56,5 @@ private:
     QLabel* m_footerName;
     QWidget* m_footerLogo = nullptr;
     bool m_settingSelection = false;
+    int m_pendingGap = 0;
 };

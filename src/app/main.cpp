@@ -25,6 +25,7 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(VANTLE_APP_ID), logo ? QIcon(*logo) : QIcon()));
     AccessibilitySettings::shared().watchDesktop();
     mainwindowpages::installDesktopWorkspace();
+    mainwindowpages::installAsDefault();
     VideoEditorModel::setDefaultPlayerFactory(MultimediaEditorPlayer::factory());
 
     VantleApp vantle;

@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 class AnimatedValue;
+class QVariantAnimation;
 
 // The common part of the shared buttons: a push button that paints itself, follows the pointer (also
 // while disabled, so that enabling a button under the pointer shows its hover look at once) and eases
@@ -18,6 +19,12 @@ public:
 
     void setSymbol(const QString& name, SymbolPlacement placement = SymbolPlacement::leading);
     QString symbol() const { return m_symbol; }
+    // While busy, a small progress indicator takes the leading symbol's place and turns (it stands still
+    // under Reduce Motion).
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    // The indicator's turn in degrees (0 while it stands still).
+    qreal busyAngle() const { return m_busyAngle; }
     void setLabelSpacing(int spacing);
     // Stretches the button to the full width it is given, with its label centred.
     void setFullWidth(bool fullWidth);
@@ -46,6 +53,8 @@ protected:
 
 private:
     void syncPressed();
+    void syncBusyMotion();
+    void drawBusyIndicator(QPainter& painter, const QRectF& square, const QColor& color) const;
 
     QString m_symbol;
     SymbolPlacement m_placement = SymbolPlacement::leading;
@@ -53,4 +62,7 @@ private:
     bool m_hovered = false;
     AnimatedValue* m_hover;
     AnimatedValue* m_press;
+    bool m_busy = false;
+    qreal m_busyAngle = 0;
+    QVariantAnimation* m_busyTurn = nullptr;
 };

@@ -17,6 +17,7 @@
 
 #include "TestEnvironment.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -235,6 +236,41 @@ TEST_F(AppShellTest, SidebarRowsShowTheirPageAndDetailPanel)
     // Every sidebar symbol can be drawn.
     for (const WorkspacePage& page : pages)
         EXPECT_TRUE(symbols::codepoint(page.symbol()).has_value()) << qPrintable(page.symbol());
+}
+
+TEST_F(AppShellTest, SidebarAnnouncesOnlyNamedRowsToAssistiveTechnology)
+{
+    AppModel model;
+    TranscriptWorkspace transcript;
+    AppUpdateController updates;
+    ContentView view(&model, &transcript, &updates);
+    view.resize(1100, 700);
+    view.show();
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.sidebar()->list());
+    ASSERT_NE(list, nullptr);
+    QStringList announced;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* child = list->child(i);
+        ASSERT_NE(child, nullptr);
+        if (child->role() == QAccessible::ListItem)
+            announced << child->text(QAccessible::Name);
+    }
+    // The four pages, the tools heading, the ten tools and the settings page: no blank spacer items.
+    EXPECT_EQ(announced.size(), 4 + 1 + static_cast<int>(videotool::allCases().size()) + 1)
+        << qPrintable(announced.join(u'|'));
+    for (const QString& name : announced)
+        EXPECT_FALSE(name.trimmed().isEmpty()) << qPrintable(announced.join(u'|'));
+    EXPECT_EQ(announced.first(), QStringLiteral("Download Videos"));
+    EXPECT_EQ(announced.last(),
+              view.sidebar()->model()->item(view.sidebar()->rowOf(WorkspacePage::settings()))->text());
+    // The room above the tools heading and the settings row is still there.
+    const QRect recipes = view.sidebar()->list()->visualRect(
+        view.sidebar()->model()->index(view.sidebar()->rowOf(WorkspacePage::recipes()), 0));
+    const QRect heading = view.sidebar()->list()->visualRect(
+        view.sidebar()->model()->index(view.sidebar()->rowOf(WorkspacePage::forTool(VideoTool::compress)) - 1, 0));
+    EXPECT_EQ(heading.top(), recipes.bottom() + 1);
+    EXPECT_GE(heading.height(), 40);
 }
 
 TEST_F(AppShellTest, PagesPlugInThroughFactoriesAndSetPage)

@@ -59,9 +59,25 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs = 20000)
     while (!pred()) {
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(10);
+        QThread::msleep(10); // the polling interval of this wait
     }
     return true;
+}
+
+// Whether the process ignores SIGTERM (its `trap '' TERM` is in place), read from /proc/<pid>/status.
+bool ignoresTerminate(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("SigIgn:")) {
+            bool ok = false;
+            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && (mask & (qulonglong(1) << (SIGTERM - 1))) != 0;
+        }
+    }
+    return false;
 }
 
 // Reads lines on a thread of its own and lets the test wait for a given line.
@@ -338,7 +354,7 @@ TEST(ProcessHandle, HelperIgnoringTerminateIsKilledWhenItsParentEndsAfterAStop)
     bool ok = false;
     const qint64 helper = reader.waitForLine(0).toLongLong(&ok);
     ASSERT_TRUE(ok);
-    QThread::msleep(500); // the trap is in place
+    ASSERT_TRUE(waitFor([&] { return ignoresTerminate(helper); }));
     process->terminate();
     process->waitForExit();
     EXPECT_TRUE(waitFor([&] { return processGoneOrZombie(helper); }));
@@ -402,14 +418,19 @@ TEST(ProcessHandle, TimedAndConcurrentWaits)
 
     std::vector<std::thread> waiters;
     std::atomic<int> signalledExits = 0;
+    std::atomic<int> startedWaiters = 0;
     for (int i = 0; i < 4; ++i) {
         waiters.emplace_back([&] {
+            ++startedWaiters;
             const ProcessExit exit = process->waitForExit();
             if (exit.crashed && exit.code == SIGKILL)
                 ++signalledExits;
         });
     }
-    QThread::msleep(100);
+    ASSERT_TRUE(waitFor([&] { return startedWaiters == 4; }));
+    // Whether a thread has got inside waitForExit cannot be seen from outside: a short pause lets them
+    // all block there, so the kill finds concurrent waiters (the waits are correct either way).
+    QThread::msleep(50);
     process->kill();
     for (auto& waiter : waiters)
         waiter.join();
@@ -453,7 +474,8 @@ TEST(ProcessHandle, DroppingARunningHandleLeavesNoProcess)
         auto process = shell(QStringLiteral("trap '' TERM; sleep 30"));
         process->start();
         pid = process->pid();
-        QThread::msleep(200);
+        // Drop it only once the trap is in place, so that the polite stop is ignored.
+        ASSERT_TRUE(waitFor([&] { return ignoresTerminate(pid); }));
     }
     // Reaped (not a zombie) by the handle, even though it ignored SIGTERM.
     EXPECT_TRUE(waitFor([&] { return processState(pid) == 0; }));

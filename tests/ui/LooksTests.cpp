@@ -222,6 +222,31 @@ TEST_F(LooksTest, PressAndHoverApplyAtOnceUnderReduceMotion)
     EXPECT_EQ(tight.sizeHint().width() + 2, a.sizeHint().width());
 }
 
+TEST_F(LooksTest, BusyButtonShowsAMovingIndicatorThatStandsStillUnderReduceMotion)
+{
+    PrimaryButton button(QStringLiteral("Analyzing"));
+    button.setEnabled(false);
+    const QSize idle = button.sizeHint();
+    button.setBusy(true);
+    EXPECT_GT(button.sizeHint().width(), idle.width()); // room for the indicator before the text
+    const QImage first = button.grab().toImage();
+    // It turns: the picture changes on its own.
+    EXPECT_TRUE(waitUntil([&] { return button.grab().toImage() != first; }, 5000));
+
+    force(AccessibilitySettings::Setting::reduceMotion, true);
+    const QImage still = button.grab().toImage();
+    EXPECT_NE(still, QImage());
+    // Time has to pass here: the check is that nothing moves during several frames of the turn.
+    vantle::test::processEventsFor(150);
+    EXPECT_EQ(button.grab().toImage(), still);
+
+    // Motion back on: it turns again; not busy: the plain label.
+    force(AccessibilitySettings::Setting::reduceMotion, false);
+    EXPECT_TRUE(waitUntil([&] { return button.grab().toImage() != still; }, 5000));
+    button.setBusy(false);
+    EXPECT_EQ(button.sizeHint(), idle);
+}
+
 TEST_F(LooksTest, QuietSurfaceWidgetLiftsOnlyWithLiftAndMotion)
 {
     QuietSurface still(14, false);

@@ -233,11 +233,11 @@ QWidget* DownloadPage::buildLinkSection()
     m_analyze = new PrimaryButton(QStringLiteral("Analyze"), linkCard);
     m_analyze->setObjectName(QStringLiteral("analyzeButton"));
     m_analyze->setAccessibleName(QStringLiteral("Analyze"));
-    // The label keeps one size whether it reads "Analyze" or "Analyzing" with the spinner mark.
+    // The label keeps one size whether it reads "Analyze" or "Analyzing" with the progress indicator.
     m_analyze->setText(QStringLiteral("Analyzing"));
-    m_analyze->setSymbol(QStringLiteral("circle.dotted"));
+    m_analyze->setBusy(true);
     m_analyze->setMinimumWidth(qMax(m_analyze->sizeHint().width(), 90));
-    m_analyze->setSymbol(QString());
+    m_analyze->setBusy(false);
     m_analyze->setText(QStringLiteral("Analyze"));
     m_analyze->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     cardLayout->addWidget(linkSymbol, 0, Qt::AlignVCenter);
@@ -423,7 +423,7 @@ void DownloadPage::refreshAnalysis()
     const bool analyzing = m_model->isAnalyzing();
     m_analyze->setEnabled(!analyzing);
     m_analyze->setText(analyzing ? QStringLiteral("Analyzing") : QStringLiteral("Analyze"));
-    m_analyze->setSymbol(analyzing ? QStringLiteral("circle.dotted") : QString());
+    m_analyze->setBusy(analyzing);
     m_analyze->setAccessibleName(analyzing ? QStringLiteral("Analyzing") : QStringLiteral("Analyze"));
     if (analyzing) {
         m_status->setCurrentWidget(m_statusAnalyzing);

@@ -94,6 +94,13 @@ void install(PageFactories& factories)
     factories.transcriptHelp = [](ContentView&) -> QWidget* { return new TranscriptHelpView(); };
 }
 
+void installAsDefault()
+{
+    PageFactories factories;
+    install(factories);
+    setDefaultPageFactories(std::move(factories));
+}
+
 void installDesktopWorkspace()
 {
     DesktopWorkspace::install();

@@ -8,6 +8,9 @@ namespace mainwindowpages {
 
 void install(PageFactories& factories);
 
+// Makes these pages the default factories of every window made afterwards (once, at start-up).
+void installAsDefault();
+
 // Installs the desktop's file panels and file manager for the models (once, at start-up).
 void installDesktopWorkspace();
 

@@ -71,7 +71,12 @@ public:
     QString text() const;
     QLabel* label() const { return m_label; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void placeSymbol();
+
     SymbolView* m_symbol;
     QLabel* m_label;
 };

@@ -90,6 +90,7 @@ TEST_F(DownloadPageTest, LayoutStatusLineAndAnalyzeButtonFollowTheModel)
     EXPECT_EQ(page->statusForm(), QStringLiteral("analyzing"));
     EXPECT_FALSE(page->analyzeButton()->isEnabled());
     EXPECT_EQ(page->analyzeButton()->text(), QStringLiteral("Analyzing"));
+    EXPECT_TRUE(page->analyzeButton()->isBusy());
     EXPECT_TRUE(page->hasElapsedTimer());
     EXPECT_TRUE(shown("supportedSitesHint"));
 
@@ -100,6 +101,7 @@ TEST_F(DownloadPageTest, LayoutStatusLineAndAnalyzeButtonFollowTheModel)
     EXPECT_TRUE(page->isLoadedLayout());
     EXPECT_EQ(page->statusForm(), QStringLiteral("refresh"));
     EXPECT_TRUE(page->analyzeButton()->isEnabled());
+    EXPECT_FALSE(page->analyzeButton()->isBusy());
     EXPECT_FALSE(page->hasElapsedTimer());
     EXPECT_FALSE(shown("supportedSitesHint"));
     EXPECT_TRUE(shown("queueSection"));

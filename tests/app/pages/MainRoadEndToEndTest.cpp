@@ -11,6 +11,7 @@
 #include "app/VantleApp.h"
 #include "app/pages/ConverterPage.h"
 #include "app/pages/DownloadPage.h"
+#include "app/pages/MainWindowPages.h"
 #include "app/pages/QualityPanel.h"
 #include "app/pages/QueueSection.h"
 #include "engine/ConversionPreset.h"
@@ -170,6 +171,7 @@ TEST(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
 
     std::printf("window platform: %s\n", qPrintable(QGuiApplication::platformName()));
     {
+        mainwindowpages::installAsDefault();
         VantleApp app; // the real engine
         app.model()->setDownloadDirectory(QUrl::fromLocalFile(downloads.path()));
         app.show();

@@ -4,6 +4,7 @@
 
 #include "app/ContentView.h"
 #include "app/VantleApp.h"
+#include "app/pages/MainWindowPages.h"
 #include "engine/ConversionMediaInfo.h"
 #include "engine/DownloadError.h"
 #include "model/AppModel.h"
@@ -35,6 +36,7 @@ TEST_F(PagesGalleryTest, PagesLightAndDarkEmptyAndLoaded)
 {
     settings().setValue(QStringLiteral("hasCompletedOnboarding"), true);
     VantleApp::Options options;
+    mainwindowpages::install(options.pages);
     options.modelDependencies = AppModel::Dependencies{engine, clock};
     app = std::make_unique<VantleApp>(options);
     app->window()->resize(1180, 760);

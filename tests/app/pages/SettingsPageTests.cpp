@@ -8,6 +8,7 @@
 #include "app/VantleApp.h"
 #include "app/pages/ConverterPage.h"
 #include "app/pages/DownloadPage.h"
+#include "app/pages/MainWindowPages.h"
 #include "app/pages/PageKit.h"
 #include "app/pages/SettingsPage.h"
 #include "model/AppModel.h"
@@ -36,6 +37,7 @@ protected:
         PageFixture::SetUp();
         settings().setValue(QStringLiteral("hasCompletedOnboarding"), true);
         VantleApp::Options options;
+        mainwindowpages::install(options.pages);
         options.modelDependencies = AppModel::Dependencies{engine, clock};
         app = std::make_unique<VantleApp>(options);
         view()->setSection(WorkspacePage::settings());
@@ -72,6 +74,7 @@ TEST_F(SettingsPageTest, AppearanceSwitchRecolorsTheWindowAtOnceAndPersists)
     app.reset();
     Theme::shared().setDark(false);
     VantleApp::Options options;
+    mainwindowpages::install(options.pages);
     options.modelDependencies = AppModel::Dependencies{engine, clock};
     app = std::make_unique<VantleApp>(options);
     view()->setSection(WorkspacePage::settings());

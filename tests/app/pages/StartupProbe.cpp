@@ -89,6 +89,7 @@ int main(int argc, char* argv[])
     platform::SettingsStore::useFile(settings.filePath(QStringLiteral("settings.dat")));
     platform::SettingsStore::shared().setValue(QStringLiteral("hasCompletedOnboarding"), true);
     mainwindowpages::installDesktopWorkspace();
+    mainwindowpages::installAsDefault();
 
     VantleApp vantle;
     FirstPaint probe(vantle.window(), sinceMain);

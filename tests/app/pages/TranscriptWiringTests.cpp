@@ -3,6 +3,7 @@
 
 #include "app/ContentView.h"
 #include "app/VantleApp.h"
+#include "app/pages/MainWindowPages.h"
 #include "model/AppModel.h"
 #include "ui/SecondaryButton.h"
 #include "views/signin/YouTubeSessionSettings.h"
@@ -22,6 +23,7 @@ protected:
         PageFixture::SetUp();
         settings().setValue(QStringLiteral("hasCompletedOnboarding"), true);
         VantleApp::Options options;
+        mainwindowpages::install(options.pages);
         options.modelDependencies = AppModel::Dependencies{engine, clock};
         app = std::make_unique<VantleApp>(options);
     }
