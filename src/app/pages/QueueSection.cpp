@@ -6,6 +6,7 @@
 #include "engine/ByteText.h"
 #include "engine/DownloadJob.h"
 #include "model/AppModel.h"
+#include "model/DownloadJobListModel.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QSet>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -268,74 +270,138 @@ QueueSection::QueueSection(AppModel* model, ShowPage showPage, QWidget* parent)
     column->addWidget(m_empty);
 
     auto* listHolder = new QWidget(this);
-    m_list = pagekit::column(listHolder, 12);
+    auto* list = pagekit::column(listHolder, 12);
+    const QString headings[3] = {QStringLiteral("IN PROGRESS"), QStringLiteral("QUEUED"), QStringLiteral("RECENT")};
+    for (int g = 0; g < 3; ++g) {
+        GroupView& group = m_groups[g];
+        group.heading = headings[g];
+        group.box = new QWidget(listHolder);
+        auto* groupColumn = pagekit::column(group.box, 12);
+        groupColumn->addWidget(makeSectionLabel(headings[g], group.box));
+        auto* linesHolder = new QWidget(group.box);
+        group.lines = pagekit::column(linesHolder, 12);
+        groupColumn->addWidget(linesHolder);
+        group.box->setVisible(false);
+        list->addWidget(group.box);
+    }
     column->addWidget(listHolder);
 
-    connect(m_model, &AppModel::jobsChanged, this, &QueueSection::refresh);
-    connect(m_model, &AppModel::converterStatusChanged, this, &QueueSection::refresh);
-    connect(m_model, &AppModel::downloadQueueNeedsSessionChanged, this, &QueueSection::refresh);
-    refresh();
+    DownloadJobListModel* jobs = m_model->jobListModel();
+    connect(jobs, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        addLines(first, last);
+        placeLines();
+        refreshHeader();
+    });
+    connect(jobs, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+                updateLines(topLeft.row(), bottomRight.row(), roles);
+            });
+    connect(jobs, &QAbstractItemModel::rowsRemoved, this, [this] {
+        placeLines();
+        refreshHeader();
+    });
+    connect(jobs, &QAbstractItemModel::rowsMoved, this, &QueueSection::placeLines);
+    connect(jobs, &QAbstractItemModel::modelReset, this, [this] {
+        placeLines();
+        refreshHeader();
+    });
+    connect(m_model, &AppModel::converterStatusChanged, this, &QueueSection::refreshConversionBusy);
+    connect(m_model, &AppModel::downloadQueueNeedsSessionChanged, this, &QueueSection::refreshHeader);
+
+    if (jobs->rowCount() > 0)
+        addLines(0, jobs->rowCount() - 1);
+    placeLines();
+    refreshHeader();
 }
 
-void QueueSection::refresh()
+void QueueSection::refreshHeader()
 {
-    const QList<DownloadJob>& jobs = m_model->jobs();
-    m_count->setVisible(!jobs.isEmpty());
-    m_count->setText(QString::number(jobs.size()));
-    m_count->setAccessibleName(QString::number(jobs.size()) + QStringLiteral(" downloads"));
+    const int count = m_model->jobListModel()->rowCount();
+    m_count->setVisible(count > 0);
+    m_count->setText(QString::number(count));
+    m_count->setAccessibleName(QString::number(count) + QStringLiteral(" downloads"));
     m_banner->setVisible(m_model->downloadQueueNeedsSession());
-    m_empty->setVisible(jobs.isEmpty());
+    m_empty->setVisible(count == 0);
+}
 
-    // The structure changes only when a job comes, goes or changes status; progress updates the lines.
-    QStringList key;
-    for (const DownloadJob& job : jobs)
-        key << job.id.toString() + QLatin1Char('-') + rawValue(job.status);
-    if (key != m_key) {
-        m_key = key;
-        rebuild();
-        return;
-    }
+void QueueSection::addLines(int first, int last)
+{
+    const DownloadJobListModel* jobs = m_model->jobListModel();
     const bool busy = m_model->converterStatus() == ConversionStatus::converting;
-    for (const DownloadJob& job : jobs) {
+    for (int row = first; row <= last; ++row) {
+        const DownloadJob& job = jobs->at(row);
+        const QUuid id = job.id;
+        if (m_lines.contains(id))
+            continue;
+        JobLine::Actions actions{
+            [this, id] { cancelJob(id); },  [this, id] { retryJob(id); },      [this, id] { revealJob(id); },
+            [this, id] { convertJob(id); }, [this] { openSessionSettings(); },
+        };
+        auto* line = new JobLine(job, busy, std::move(actions), this);
+        m_lines.insert(id, line);
+    }
+}
+
+void QueueSection::updateLines(int first, int last, const QList<int>& roles)
+{
+    const DownloadJobListModel* jobs = m_model->jobListModel();
+    const bool busy = m_model->converterStatus() == ConversionStatus::converting;
+    bool regroup = false;
+    for (int row = first; row <= last && row < jobs->rowCount(); ++row) {
+        const DownloadJob& job = jobs->at(row);
+        if (JobLine* line = m_lines.value(job.id))
+            line->update(job, busy);
+        regroup = regroup || roles.isEmpty() || roles.contains(DownloadJobListModel::StatusRole);
+    }
+    if (regroup)
+        placeLines();
+}
+
+void QueueSection::refreshConversionBusy()
+{
+    const bool busy = m_model->converterStatus() == ConversionStatus::converting;
+    for (const DownloadJob& job : m_model->jobs()) {
         if (JobLine* line = m_lines.value(job.id))
             line->update(job, busy);
     }
 }
 
-void QueueSection::rebuild()
+void QueueSection::placeLines()
 {
-    const QList<QUuid> before = m_lines.keys();
-    pagekit::clear(m_list);
-    m_lines.clear();
-    m_shown.clear();
     const QList<DownloadJob>& jobs = m_model->jobs();
-    const bool busy = m_model->converterStatus() == ConversionStatus::converting;
+    QList<QUuid> order[3];
+    QSet<QUuid> present;
+    for (const DownloadJob& job : jobs) {
+        order[int(groupOf(job.status))].append(job.id);
+        present.insert(job.id);
+    }
+    std::reverse(order[int(Group::done)].begin(), order[int(Group::done)].end());
 
-    QList<DownloadJob> groups[3];
-    for (const DownloadJob& job : jobs)
-        groups[int(groupOf(job.status))].append(job);
-    std::reverse(groups[int(Group::done)].begin(), groups[int(Group::done)].end());
-    const QString headings[3] = {QStringLiteral("IN PROGRESS"), QStringLiteral("QUEUED"), QStringLiteral("RECENT")};
-
-    for (int g = 0; g < 3; ++g) {
-        if (groups[g].isEmpty())
-            continue;
-        QLabel* label = makeSectionLabel(headings[g]);
-        m_list->addWidget(label);
-        m_shown << headings[g];
-        for (const DownloadJob& job : groups[g]) {
-            const QUuid id = job.id;
-            JobLine::Actions actions{
-                [this, id] { cancelJob(id); },  [this, id] { retryJob(id); },      [this, id] { revealJob(id); },
-                [this, id] { convertJob(id); }, [this] { openSessionSettings(); },
-            };
-            auto* line = new JobLine(job, busy, std::move(actions));
-            m_list->addWidget(line);
-            m_lines.insert(id, line);
-            if (!before.contains(id))
-                animateEntry(line, line->outerLayout());
-            m_shown << QStringLiteral("job:") + id.toString(QUuid::WithoutBraces);
+    // Lines of jobs that left the list go.
+    for (auto it = m_lines.begin(); it != m_lines.end();) {
+        if (!present.contains(it.key())) {
+            it.value()->deleteLater();
+            it = m_lines.erase(it);
+        } else {
+            ++it;
         }
+    }
+    for (int g = 0; g < 3; ++g) {
+        QVBoxLayout* layout = m_groups[g].lines;
+        for (int i = 0; i < order[g].size(); ++i) {
+            JobLine* line = m_lines.value(order[g].at(i));
+            if (!line)
+                continue;
+            if (layout->indexOf(line) == i)
+                continue;
+            const bool isNew = line->parentWidget() == this;
+            layout->removeWidget(line);
+            layout->insertWidget(i, line);
+            line->setVisible(true);
+            if (isNew)
+                animateEntry(line, line->outerLayout());
+        }
+        m_groups[g].box->setVisible(!order[g].isEmpty());
     }
 }
 
@@ -373,7 +439,17 @@ void QueueSection::openSessionSettings()
 
 QStringList QueueSection::shownItems() const
 {
-    return m_shown;
+    QStringList shown;
+    for (const GroupView& group : m_groups) {
+        if (group.box->isHidden())
+            continue;
+        shown << group.heading;
+        for (int i = 0; i < group.lines->count(); ++i) {
+            if (auto* line = qobject_cast<JobLine*>(group.lines->itemAt(i)->widget()))
+                shown << line->objectName();
+        }
+    }
+    return shown;
 }
 
 QString QueueSection::countText() const

@@ -49,6 +49,10 @@ private:
 
 // The queue section of the download page: "Downloads" with the count, the sign-in banner, and the jobs
 // grouped IN PROGRESS / QUEUED / RECENT (newest first); empty groups leave no trace.
+//
+// Follows the model's job list model row by row: a job's change updates its own line only (a progress
+// tick repaints that line and nothing else); a change of status moves the line to its group, keeping the
+// line widget; new jobs get a new line, removed jobs lose theirs.
 class QueueSection : public QWidget {
     Q_OBJECT
 public:
@@ -69,16 +73,24 @@ public:
     JobLine* line(const QUuid& id) const { return m_lines.value(id); }
 
 private:
-    void refresh();
-    void rebuild();
+    void addLines(int first, int last);
+    void updateLines(int first, int last, const QList<int>& roles);
+    // Puts every line into its group, in order (after a change of status, a removal or a move).
+    void placeLines();
+    void refreshHeader();
+    void refreshConversionBusy();
 
     AppModel* m_model;
     ShowPage m_showPage;
     QLabel* m_count;
     QWidget* m_banner;
     QLabel* m_empty;
-    QVBoxLayout* m_list;
-    QStringList m_key;
-    QStringList m_shown;
+    // One group each: its heading and the column of its lines.
+    struct GroupView {
+        QWidget* box = nullptr;
+        QVBoxLayout* lines = nullptr;
+        QString heading;
+    };
+    GroupView m_groups[3];
     QHash<QUuid, JobLine*> m_lines;
 };

@@ -15,11 +15,13 @@
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 
 using queuetest::waitUntil;
 
@@ -109,6 +111,55 @@ TEST_F(QualityPanelTest, ContentFollowsTheVideoAndTheMediaType)
     content->mediaSwitch()->segment(0)->click();
     EXPECT_EQ(content->mode(), QStringLiteral("video"));
     EXPECT_EQ(bar->button()->text(), QStringLiteral("Download video"));
+}
+
+TEST_F(QualityPanelTest, MediaTypeSwitchFollowsEveryKindOfInputOnce)
+{
+    // Each way a person can switch: the pointer, the keyboard, and the accessibility action (a checkable
+    // segment offers "Toggle"). Every switch to the other segment changes the model once; a segment already on is a
+    // no-op.
+    auto* audio = content->mediaSwitch()->segment(1);
+    auto* video = content->mediaSwitch()->segment(0);
+    auto accessibleAction = [](QPushButton* button, const QString& action) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(action)) << qPrintable(action);
+        accessible->actionInterface()->doAction(action);
+    };
+    const QList<std::pair<const char*, std::function<void(QPushButton*)>>> inputs = {
+        {"pointer", [](QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }},
+        {"keyboard",
+         [](QPushButton* button) {
+             button->setFocus();
+             QTest::keyClick(button, Qt::Key_Space);
+         }},
+        {"accessibility toggle",
+         [&](QPushButton* button) { accessibleAction(button, QAccessibleActionInterface::toggleAction()); }},
+    };
+    for (const auto& [name, use] : inputs) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(model->audioOnly());
+        QSignalSpy changes(model.get(), &AppModel::audioOnlyChanged);
+        use(audio);
+        ASSERT_TRUE(waitUntil([&] { return model->audioOnly(); }));
+        EXPECT_EQ(changes.size(), 1);
+        EXPECT_TRUE(audio->isChecked());
+        EXPECT_EQ(content->placeholderTitle(), QStringLiteral("Audio options appear here"));
+
+        use(video);
+        ASSERT_TRUE(waitUntil([&] { return !model->audioOnly(); }));
+        EXPECT_EQ(changes.size(), 2);
+        EXPECT_TRUE(video->isChecked());
+        EXPECT_FALSE(audio->isChecked());
+        EXPECT_EQ(content->placeholderTitle(), QStringLiteral("Video qualities appear here"));
+
+        // The segment that is already on: nothing changes.
+        use(video);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(changes.size(), 2);
+        EXPECT_TRUE(video->isChecked());
+    }
 }
 
 TEST_F(QualityPanelTest, UnknownAndEstimatedSizesAndNoMatchingFormat)
