@@ -18,8 +18,11 @@
 #include <QAccessible>
 #include <QBuffer>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -344,6 +347,93 @@ TEST_F(QueueSectionTest, ProgressUpdatesTheLineInPlace)
     EXPECT_EQ(queue()->line(jobAt(0)), line) << "progress within one status keeps the line";
     EXPECT_FALSE(line->progressText().isEmpty());
     EXPECT_EQ(line->progressText(), JobLine::progressText(*model->job(jobAt(0))));
+    model->cancel(jobAt(0));
+}
+
+// Records what is painted, in window coordinates.
+class PaintRecorder : public QObject {
+public:
+    QRegion painted;
+    QStringList painters;
+    QElapsedTimer sinceLastPaint;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            sinceLastPaint.start();
+            const QRegion region = static_cast<QPaintEvent*>(event)->region();
+            painted += region.translated(widget->mapTo(widget->window(), QPoint(0, 0)));
+            painters << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') +
+                            widget->objectName();
+        }
+        return false;
+    }
+};
+
+TEST_F(QueueSectionTest, AProgressTickRepaintsOnlyItsOwnLine)
+{
+    // Three jobs: one running, two waiting, on a page that is on screen.
+    analyseSample();
+    model->enqueueDownload();
+    model->enqueueDownload();
+    model->enqueueDownload();
+    ASSERT_EQ(model->jobs().size(), 3);
+    engine->launch(0, queuetest::sleepingProcess());
+    DownloadProgress progress;
+    progress.downloaded = 1'000'000;
+    progress.total = 50'000'000;
+    progress.formatID = QStringLiteral("137");
+    engine->progress(0, progress);
+    PaintRecorder recorder;
+    qApp->installEventFilter(&recorder);
+    page->resize(900, 1400);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    JobLine* running = queue()->line(jobAt(0));
+    ASSERT_NE(running, nullptr);
+    const QList<JobLine*> lines{running, queue()->line(jobAt(1)), queue()->line(jobAt(2))};
+    const QStringList shown = queue()->shownItems();
+    QSignalSpy rows(model->jobListModel(), &QAbstractItemModel::dataChanged);
+
+    // Let the page settle: its first paints have covered the lines, their fade-in has ended (it ends by
+    // removing its effect) and nothing has painted for a moment.
+    ASSERT_TRUE(waitUntil([&] {
+        for (JobLine* l : lines) {
+            if (l->graphicsEffect() || !recorder.painted.contains(QRect(l->mapTo(l->window(), QPoint()), l->size())))
+                return false;
+        }
+        return recorder.sinceLastPaint.isValid() && recorder.sinceLastPaint.elapsed() > 200;
+    }));
+    QCoreApplication::processEvents();
+    recorder.painted = QRegion();
+    recorder.painters.clear();
+
+    progress.downloaded = 2'000'000;
+    engine->progress(0, progress);
+    ASSERT_TRUE(waitUntil([&] { return !recorder.painted.isEmpty(); }));
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&recorder);
+
+    // One row changed, by its bytes; the section kept every line and its order.
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).at(0).value<QModelIndex>().row(), 0);
+    EXPECT_EQ(rows.at(0).at(1).value<QModelIndex>().row(), 0);
+    const QList<int> roles = rows.at(0).at(2).value<QList<int>>();
+    EXPECT_TRUE(roles.contains(DownloadJobListModel::TransferredBytesRole));
+    EXPECT_FALSE(roles.contains(DownloadJobListModel::StatusRole));
+    EXPECT_EQ(queue()->shownItems(), shown);
+    EXPECT_EQ((QList<JobLine*>{queue()->line(jobAt(0)), queue()->line(jobAt(1)), queue()->line(jobAt(2))}), lines);
+    EXPECT_EQ(running->progressText(), JobLine::progressText(*model->job(jobAt(0))));
+
+    // What was painted lies inside the running job's line: the rest of the page stays as it was.
+    const QRect line(running->mapTo(running->window(), QPoint(0, 0)), running->size());
+    const QRect painted = recorder.painted.boundingRect();
+    EXPECT_TRUE(line.contains(painted)) << "painted " << painted.x() << "," << painted.y() << " " << painted.width()
+                                        << "x" << painted.height() << ", line " << line.x() << "," << line.y() << " "
+                                        << line.width() << "x" << line.height() << ": "
+                                        << recorder.painters.join(u',').toStdString();
     model->cancel(jobAt(0));
 }
 
