@@ -157,7 +157,7 @@ SettingsPage::SettingsPage(AppModel* model, AppUpdateController* updates, ShowPa
     QVBoxLayout* quick = nullptr;
     stack->addWidget(settingsCard(QStringLiteral("Quick download"), quick));
     QWidget* quickCard = quick->parentWidget();
-    m_notch = new QCheckBox(QStringLiteral("Show copied YouTube links near the notch"), quickCard);
+    m_notch = new QCheckBox(QStringLiteral("Show copied YouTube links at the top of the screen"), quickCard);
     m_notch->setObjectName(QStringLiteral("quickDownloadSwitch"));
     m_notch->setAccessibleName(m_notch->text());
     m_notch->setFont(Theme::font(TextStyle::callout));
@@ -170,8 +170,8 @@ SettingsPage::SettingsPage(AppModel* model, AppUpdateController* updates, ShowPa
                        "when you click Download."),
         Theme::font(TextStyle::caption), Tone::secondary, quickCard));
     quick->addWidget(pagekit::wrappingText(
-        QStringLiteral("Only new YouTube video links are used. Clipboard history is not saved. On displays without a "
-                       "notch, the preview appears below the menu bar."),
+        QStringLiteral("Only new YouTube video links are used. Clipboard history is not saved. The preview appears at "
+                       "the top of the screen."),
         Theme::font(TextStyle::caption), Tone::secondary, quickCard));
 
     // Permissions (the permissions view replaces the stand-in when it lands).

@@ -83,6 +83,8 @@ TEST_F(SettingsPageTest, AppearanceSwitchRecolorsTheWindowAtOnceAndPersists)
 TEST_F(SettingsPageTest, QuickDownloadSwitchWritesItsKey)
 {
     QCheckBox* toggle = page()->quickDownloadSwitch();
+    // Linux screens have no notch: the text names the top of the screen.
+    EXPECT_EQ(toggle->text(), QStringLiteral("Show copied YouTube links at the top of the screen"));
     EXPECT_TRUE(toggle->isChecked()) << "absent counts as on";
     toggle->click();
     const QVariant off = settings().value(QStringLiteral("youtubeNotchPreviewEnabled"));
