@@ -95,14 +95,18 @@ QualityContent::QualityContent(AppModel* model, QWidget* parent)
 
     auto* subtitles = new QWidget(m_video);
     auto* subtitleColumn = pagekit::column(subtitles, 10);
-    subtitleColumn->addWidget(pagekit::text(QStringLiteral("Subtitles"), Theme::font(TextStyle::callout, QFont::Medium),
-                                            Tone::primary, subtitles));
+    QLabel* subtitleLabel = pagekit::text(QStringLiteral("Subtitles"), Theme::font(TextStyle::callout, QFont::Medium),
+                                          Tone::primary, subtitles);
+    subtitleColumn->addWidget(subtitleLabel);
     m_noSubtitles = pagekit::text(QStringLiteral("No subtitles available"), Theme::font(TextStyle::caption),
                                   Tone::secondary, subtitles);
     m_noSubtitles->setObjectName(QStringLiteral("noSubtitles"));
     m_subtitles = new QComboBox(subtitles);
     m_subtitles->setObjectName(QStringLiteral("subtitlePicker"));
     m_subtitles->setAccessibleName(QStringLiteral("Subtitle language"));
+    // Qt names a combo box on Linux by its current text; the label relation tells assistive technology
+    // what the choice is about.
+    subtitleLabel->setBuddy(m_subtitles);
     m_subtitles->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_subtitles->setMinimumContentsLength(8);
     m_subtitleNote = pagekit::text(QStringLiteral("Saved as a separate SRT file."), Theme::font(TextStyle::caption),

@@ -165,6 +165,17 @@ TEST_F(QualityPanelTest, MediaTypeSwitchFollowsEveryKindOfInputOnce)
     }
 }
 
+TEST_F(QualityPanelTest, SubtitlePickerIsLabelledForAssistiveTechnology)
+{
+    analyseSample();
+    QAccessibleInterface* picker = QAccessible::queryAccessibleInterface(content->subtitlePicker());
+    ASSERT_NE(picker, nullptr);
+    QStringList labels;
+    for (const auto& [label, relation] : picker->relations(QAccessible::Label))
+        labels << label->text(QAccessible::Name);
+    EXPECT_EQ(labels, QStringList{QStringLiteral("Subtitles")});
+}
+
 TEST_F(QualityPanelTest, UnknownAndEstimatedSizesAndNoMatchingFormat)
 {
     VideoInfo info = sampleVideo();
