@@ -407,6 +407,14 @@ AboutPanel::AboutPanel(AppUpdateController* updates, QWidget* parent) : QWidget(
     link->setCursor(Qt::PointingHandCursor);
     link->setFont(Theme::font(TextStyle::callout));
     link->setToolTip(makerUrl().toString());
+    // A link: the accent colour, no frame and no padding, so its text starts at the column's edge.
+    const auto styleLink = [link] {
+        link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; margin: 0; text-align: left; "
+                                           "background: transparent; color: %1; }")
+                                .arg(Theme::shared().blue().name()));
+    };
+    styleLink();
+    connect(&Theme::shared(), &Theme::changed, link, styleLink);
     connect(link, &QAbstractButton::clicked, this, [] { platform::Workspace::shared().openUrl(makerUrl()); });
     column->addWidget(link, 0, Qt::AlignLeft);
     column->addStretch(1);
