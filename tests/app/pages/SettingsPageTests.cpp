@@ -11,7 +11,7 @@
 #include "app/pages/PageKit.h"
 #include "app/pages/SettingsPage.h"
 #include "model/AppModel.h"
-#include "views/downloads/RefreshScheduler.h"
+#include "ui/CoalescedRefresh.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
 #include "ui/Theme.h"
