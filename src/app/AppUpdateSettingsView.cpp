@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,11 +84,21 @@ void AppUpdateSettingsView::refresh()
     if (const auto& date = m_updates->lastCheckDate()) {
         const QLocale locale;
         const QDateTime local = date->toLocalTime();
-        m_lastChecked->setText(QStringLiteral("Last checked ") +
-                               locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(" at ") +
-                               locale.toString(local.time(), QLocale::ShortFormat));
+        m_lastChecked->setText(QStringLiteral("Last checked ") + abbreviatedDate(locale, local.date()) +
+                               QStringLiteral(" at ") + locale.toString(local.time(), QLocale::ShortFormat));
         m_lastChecked->show();
     } else {
         m_lastChecked->hide();
     }
+}
+
+QString AppUpdateSettingsView::abbreviatedDate(const QLocale& locale, const QDate& date)
+{
+    // The locale's long date without the weekday and with the month abbreviated: "Dec 16, 2026" in English,
+    // "16. Dez. 2026" in German.
+    static const QRegularExpression weekday(QStringLiteral("\\s*d{4}[,.]?\\s*"));
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.replace(weekday, QString());
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return locale.toString(date, format.trimmed());
 }

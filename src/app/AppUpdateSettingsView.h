@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDate>
+#include <QLocale>
+
 #include <QWidget>
 
 class AppUpdateController;
@@ -19,6 +22,8 @@ public:
     QCheckBox* automaticSwitch() const { return m_automatic; }
     QLabel* noteLabel() const { return m_note; }
     QLabel* lastCheckedLabel() const { return m_lastChecked; }
+    // A date as the locale abbreviates it ("Dec 16, 2026" in English).
+    static QString abbreviatedDate(const QLocale& locale, const QDate& date);
 
 private:
     void refresh();

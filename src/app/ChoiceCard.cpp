@@ -1,5 +1,7 @@
 #include "app/ChoiceCard.h"
 
+#include <QtMath>
+
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -26,6 +28,10 @@ ChoiceCard::ChoiceCard(const QString& title, const std::optional<QString>& subti
       m_selected(selected), m_action(std::move(action))
 {
     setFullWidth(true);
+    // A height that follows the width (a fixed one would keep the one-line height).
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setCheckable(true);
     setChecked(selected);
     setAccessibleName(subtitle ? title + QStringLiteral(", ") + *subtitle : title);
@@ -46,20 +52,59 @@ void ChoiceCard::setSelected(bool selected)
     update();
 }
 
+qreal ChoiceCard::reservedWidth() const
+{
+    qreal used = kPadding + kRadio + kSpacing + kPadding;
+    if (m_badge)
+        used += kSpacing + QFontMetricsF(badgeFont()).horizontalAdvance(*m_badge) + 10 + 3 + 14;
+    return used;
+}
+
+qreal ChoiceCard::textWidth(qreal labelWidth) const
+{
+    return qMax<qreal>(1, labelWidth - reservedWidth());
+}
+
+qreal ChoiceCard::textHeight(qreal width) const
+{
+    const QFontMetricsF title(Theme::font(TextStyle::callout, QFont::Medium));
+    const QRectF box(0, 0, width, 1e6);
+    qreal height = title.boundingRect(box, Qt::TextWordWrap, m_title).height();
+    if (m_subtitle) {
+        const QFontMetricsF caption(Theme::font(TextStyle::caption));
+        height += 3 + caption.boundingRect(box, Qt::TextWordWrap, *m_subtitle).height();
+    }
+    return height;
+}
+
 QSize ChoiceCard::labelSizeHint() const
 {
-    const QFontMetrics title(Theme::font(TextStyle::callout, QFont::Medium));
-    const QFontMetrics caption(Theme::font(TextStyle::caption));
-    int textWidth = title.horizontalAdvance(m_title);
-    int textHeight = title.height();
-    if (m_subtitle) {
-        textWidth = qMax(textWidth, caption.horizontalAdvance(*m_subtitle));
-        textHeight += 3 + caption.height();
-    }
-    int width = kPadding + kRadio + kSpacing + textWidth + kPadding;
-    if (m_badge)
-        width += kSpacing + QFontMetrics(badgeFont()).horizontalAdvance(*m_badge) + 14 + 12;
-    return {width, qMax(kRadio + 2, textHeight) + 2 * kPadding};
+    const QFontMetricsF title(Theme::font(TextStyle::callout, QFont::Medium));
+    const QFontMetricsF caption(Theme::font(TextStyle::caption));
+    qreal width = title.horizontalAdvance(m_title);
+    if (m_subtitle)
+        width = qMax(width, caption.horizontalAdvance(*m_subtitle));
+    // The texts on one line each, with a pixel to spare so that rounding never wraps them.
+    const int texts = qCeil(width) + 1;
+    return {qCeil(reservedWidth()) + texts, qCeil(qMax<qreal>(kRadio + 2, textHeight(texts))) + 2 * kPadding};
+}
+
+int ChoiceCard::heightForWidth(int width) const
+{
+    // The margins around the label area are what sizeHint adds to the label's own size.
+    const QSize label = labelSizeHint();
+    const QSize whole = sizeHint();
+    const int labelWidth = width - (whole.width() - label.width());
+    const qreal texts = textHeight(textWidth(labelWidth));
+    return qCeil(qMax<qreal>(kRadio + 2, texts)) + 2 * kPadding + (whole.height() - label.height());
+}
+
+QSize ChoiceCard::minimumSizeHint() const
+{
+    // Narrow enough for any panel; the texts wrap.
+    const QSize whole = sizeHint();
+    return {qMin(whole.width(), (whole.width() - labelSizeHint().width()) + kPadding * 2 + kRadio + kSpacing + 80),
+            whole.height()};
 }
 
 void ChoiceCard::paintLabel(QPainter& p, const QRectF& area, const QColor&)
@@ -103,16 +148,19 @@ void ChoiceCard::paintLabel(QPainter& p, const QRectF& area, const QColor&)
     const QFontMetricsF titleMetrics(titleFont);
     p.setFont(titleFont);
     p.setPen(theme.primary());
-    const qreal width = qMax<qreal>(0, textRight - x);
-    p.drawText(QRectF(x, inner.top(), width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               titleMetrics.elidedText(m_title, Qt::ElideRight, width));
+    const qreal width = qMax<qreal>(1, textRight - x);
+    const QRectF titleBox =
+        titleMetrics.boundingRect(QRectF(x, inner.top(), width, 1e6), Qt::TextWordWrap | Qt::AlignLeft, m_title);
+    p.drawText(QRectF(x, inner.top(), width, titleBox.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               m_title);
     if (m_subtitle) {
         const QFont captionFont = Theme::font(TextStyle::caption);
         const QFontMetricsF captionMetrics(captionFont);
         p.setFont(captionFont);
         p.setPen(theme.secondaryText());
-        p.drawText(QRectF(x, inner.top() + titleMetrics.height() + 3, width, captionMetrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, captionMetrics.elidedText(*m_subtitle, Qt::ElideRight, width));
+        const qreal top = inner.top() + titleBox.height() + 3;
+        p.drawText(QRectF(x, top, width, qMax<qreal>(captionMetrics.height(), inner.bottom() - top + kPadding)),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, *m_subtitle);
     }
 }
 

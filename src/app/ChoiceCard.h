@@ -17,12 +17,22 @@ public:
     void setSelected(bool selected);
     QString title() const { return m_title; }
 
+    // Title and subtitle wrap to the card's width (never cut off): the card's height follows its width.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     QSize labelSizeHint() const override;
     void paintLabel(QPainter& painter, const QRectF& area, const QColor& color) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Room left for the texts in a label area of this width, and the height they take there.
+    qreal reservedWidth() const; // padding, radio mark and badge
+    qreal textWidth(qreal labelWidth) const;
+    qreal textHeight(qreal width) const;
+
     QString m_title;
     std::optional<QString> m_subtitle;
     std::optional<QString> m_badge;

@@ -158,10 +158,16 @@ DownloadAttemptResult runDownloadAttempt(const DownloadJob& job, const QString& 
     if (process->terminationRequested())
         throw CancellationError();
     if (!exitedCleanly(exit)) {
-        // Under a size limit a fragment refused for its size is what stops yt-dlp here.
-        if (job.maximumSourceBytes && reader.abortedOnFragment()) {
-            removeSizeLimitLeftovers(reader, job.destination, attemptStart);
-            throw DownloadError::commandFailed(sizeLimitText);
+        // A fragment that stopped the run: only one dropped for its size (under a cap, without a fetch
+        // error) is the size limit; a refused one takes the repeats after an HTTP 403, any other failure
+        // is reported as it is.
+        using FragmentFailure = DownloadOutputReader::FragmentFailure;
+        if (reader.abortedOnFragment()) {
+            if (job.maximumSourceBytes && reader.fragmentFailure() == FragmentFailure::silent) {
+                removeSizeLimitLeftovers(reader, job.destination, attemptStart);
+                throw DownloadError::commandFailed(sizeLimitText);
+            }
+            return {std::nullopt, reader.fragmentFailure() == FragmentFailure::forbidden, reader.failureMessage()};
         }
         return {std::nullopt, reader.isForbidden(), reader.failureMessage()};
     }
@@ -219,12 +225,12 @@ QStringList downloadArguments(const DownloadJob& job, const QString& ffmpegPath,
         QStringLiteral("--format"),
         job.formatSelector,
     };
-    if (job.maximumSourceBytes) {
+    if (job.maximumSourceBytes)
         args << QStringLiteral("--max-filesize") << QString::number(*job.maximumSourceBytes);
-        // yt-dlp applies the limit to each fragment of a DASH or HLS download and skips a larger fragment,
-        // which would leave a truncated file that looks finished. Stop instead.
-        args << QStringLiteral("--abort-on-unavailable-fragments");
-    }
+    // By default yt-dlp skips a fragment of a DASH or HLS download that it cannot fetch (refused, too
+    // large for "--max-filesize", dropped) and still reports success: a file with a hole under its final
+    // name. Stop the attempt instead.
+    args << QStringLiteral("--abort-on-unavailable-fragments");
     if (job.audioOnly)
         args << QStringLiteral("--extract-audio") << QStringLiteral("--audio-format") << QStringLiteral("mp3");
     if (job.subtitleTrack) {

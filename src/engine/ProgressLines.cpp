@@ -1,5 +1,7 @@
 #include "engine/ProgressLines.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -108,6 +110,9 @@ DownloadOutputReader::LineOutcome DownloadOutputReader::handleLine(const QByteAr
         return outcome;
 
     if (line.startsWith(QLatin1String("PROGRESS|"))) {
+        // A fragment was fetched since the last error: that error is no longer the current one.
+        m_lastFailure = FragmentFailure::none;
+        m_lastFailureFragment.clear();
         std::optional<DownloadProgress> progress = parseProgress(line);
         if (!progress)
             return outcome;
@@ -139,12 +144,28 @@ DownloadOutputReader::LineOutcome DownloadOutputReader::handleLine(const QByteAr
         m_resultPath = line.mid(7);
         return outcome;
     }
-    if (line.contains(QLatin1String("HTTP Error 403"), Qt::CaseInsensitive) ||
-        line.contains(QLatin1String("403: Forbidden"), Qt::CaseInsensitive))
+    const bool refused = line.contains(QLatin1String("HTTP Error 403"), Qt::CaseInsensitive) ||
+                         line.contains(QLatin1String("403: Forbidden"), Qt::CaseInsensitive);
+    if (refused)
         m_forbidden = true;
-    if (line.startsWith(QLatin1String("ERROR: fragment ")) &&
-        line.endsWith(QLatin1String(" not found, unable to continue")))
+    // The fetch errors yt-dlp reports while it repeats a fragment ("Got error: HTTP Error 403: Forbidden.
+    // Retrying fragment 3 (1/3)...", then "ERROR: [download] Got error: …. Giving up after 3 retries")
+    // before it gives up on it ("ERROR: fragment 3 not found, unable to continue"). A fragment over
+    // "--max-filesize" is dropped without any such line.
+    static const QRegularExpression retryingFragment(QStringLiteral("Retrying fragment (\\d+) "));
+    static const QRegularExpression abortedFragment(
+        QStringLiteral("^ERROR: fragment (\\d+) not found, unable to continue$"));
+    if (line.contains(QLatin1String("Got error:"))) {
+        m_lastFailure = refused ? FragmentFailure::forbidden : FragmentFailure::other;
+        if (const QRegularExpressionMatch match = retryingFragment.match(line); match.hasMatch())
+            m_lastFailureFragment = match.captured(1);
+    }
+    if (const QRegularExpressionMatch match = abortedFragment.match(line); match.hasMatch()) {
         m_abortedOnFragment = true;
+        const bool sameFragment = m_lastFailureFragment.isEmpty() || m_lastFailureFragment == match.captured(1);
+        m_fragmentFailure =
+            m_lastFailure != FragmentFailure::none && sameFragment ? m_lastFailure : FragmentFailure::silent;
+    }
     m_kept.push_back(line);
     if (m_kept.size() > maximumKeptLines)
         m_kept.pop_front();

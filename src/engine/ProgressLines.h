@@ -45,6 +45,15 @@ public:
     bool exceededSizeLimit() const { return m_sizeLimitExceeded; }
     // yt-dlp gave up on a fragment it could not fetch ("fragment 2 not found, unable to continue").
     bool abortedOnFragment() const { return m_abortedOnFragment; }
+    // Why the fragment that stopped the run could not be fetched, from what yt-dlp printed for that
+    // fragment before it gave up.
+    enum class FragmentFailure {
+        none,      // no fragment stopped the run
+        silent,    // no fetch error was printed for it: what yt-dlp does for a fragment over "--max-filesize"
+        forbidden, // refused with HTTP 403
+        other,     // another HTTP error, a dropped connection, anything else
+    };
+    FragmentFailure fragmentFailure() const { return m_fragmentFailure; }
     const std::optional<QString>& resultPath() const { return m_resultPath; }
     // Files that finished downloading during this run (from "finished" progress lines), in order.
     const QStringList& finishedFiles() const { return m_finishedFiles; }
@@ -64,6 +73,10 @@ private:
     bool m_forbidden = false;
     bool m_sizeLimitExceeded = false;
     bool m_abortedOnFragment = false;
+    // The latest fetch error since the last progress line, and the fragment it named.
+    FragmentFailure m_lastFailure = FragmentFailure::none;
+    QString m_lastFailureFragment;
+    FragmentFailure m_fragmentFailure = FragmentFailure::none;
 };
 
 } // namespace YTDLPService

@@ -18,4 +18,6 @@ struct VideoInfo {
     QList<VideoFormat> formats;          // best-scoring format per height, heights descending
     QList<SubtitleTrack> subtitleTracks; // manual before automatic, each group by display name
     QList<VideoFormat> recipeFormats;    // every video format: height desc, score desc, id asc
+
+    bool operator==(const VideoInfo&) const = default;
 };

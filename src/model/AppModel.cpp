@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 namespace {
 
 const QString downloadDirectoryKey = QStringLiteral("downloadDirectory");
@@ -27,10 +29,12 @@ AppModel::AppModel(QObject* parent) : AppModel(Dependencies{}, parent) {}
 
 AppModel::AppModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_engine(dependencies.engine ? std::move(dependencies.engine) : makeRealMediaEngine()),
-      m_clock(dependencies.clock ? std::move(dependencies.clock) : systemClock())
+      m_clock(dependencies.clock ? std::move(dependencies.clock) : systemClock()),
+      m_jobList(new DownloadJobListModel(this))
 {
     m_analysisStartedAt = m_clock->now();
     readStoredSettings();
+    updateDerivedValues();
     // Quitting must never leave yt-dlp or ffmpeg running, whatever is under way (an analysis too).
     installQuitHook();
 }
@@ -95,110 +99,128 @@ QString AppModel::downloadDirectoryPath() const
 
 void AppModel::setDefaultRecipeID(const std::optional<QUuid>& id)
 {
-    m_defaultRecipeID = id;
+    // The setting is written at every assignment (also of an equal value: it normalises the stored text).
     platform::SettingsStore& settings = platform::SettingsStore::shared();
     if (id)
         settings.setValue(defaultRecipeKey, uuidText(*id));
     else
         settings.remove(defaultRecipeKey);
+    if (m_defaultRecipeID == id)
+        return;
+    m_defaultRecipeID = id;
     Q_EMIT defaultRecipeIDChanged();
 }
 
 void AppModel::setSelectedFormatID(const std::optional<QString>& id)
 {
+    if (m_selectedFormatID == id)
+        return;
     m_selectedFormatID = id;
     Q_EMIT selectedFormatIDChanged();
-    Q_EMIT derivedValuesChanged();
+    updateDerivedValues();
 }
 
 void AppModel::setSelectedSubtitleID(const QString& id)
 {
+    if (m_selectedSubtitleID == id)
+        return;
     m_selectedSubtitleID = id;
     Q_EMIT selectedSubtitleIDChanged();
-    Q_EMIT derivedValuesChanged();
+    updateDerivedValues();
 }
 
 void AppModel::setDownloadDirectory(const QUrl& directory)
 {
-    m_downloadDirectory = directory;
     platform::SettingsStore::shared().setValue(downloadDirectoryKey, folderPath(directory));
+    if (m_downloadDirectory == directory)
+        return;
+    m_downloadDirectory = directory;
     Q_EMIT downloadDirectoryChanged();
-    Q_EMIT derivedValuesChanged();
+    updateDerivedValues();
 }
 
 void AppModel::setConverterPreset(ConversionPreset preset)
 {
+    if (m_converterPreset == preset)
+        return;
     m_converterPreset = preset;
     Q_EMIT converterPresetChanged();
-    Q_EMIT derivedValuesChanged();
+    updateDerivedValues();
 }
 
 void AppModel::setDeleteDownloadedSourceAfterConversion(bool value)
 {
+    if (m_deleteDownloadedSourceAfterConversion == value)
+        return;
     m_deleteDownloadedSourceAfterConversion = value;
     Q_EMIT deleteDownloadedSourceAfterConversionChanged();
 }
 
 // ---- Private setters ----
 
+// Returns from the setter when the field already holds the value; else assigns it and emits its signal.
+#define VANTLE_ASSIGN(field, value, signal)                                                                            \
+    do {                                                                                                               \
+        if (field == value)                                                                                            \
+            return;                                                                                                    \
+        field = value;                                                                                                 \
+        Q_EMIT signal();                                                                                               \
+    } while (false)
+
 void AppModel::setRecipes(const QList<DownloadRecipe>& recipes)
 {
+    const bool changed = m_recipes != recipes;
     m_recipes = recipes;
     writeRecipesSetting();
+    if (!changed)
+        return;
     Q_EMIT recipesChanged();
-    Q_EMIT derivedValuesChanged();
+    updateDerivedValues();
 }
 
 void AppModel::setSelectedRecipeID(const std::optional<QUuid>& id)
 {
-    m_selectedRecipeID = id;
-    Q_EMIT selectedRecipeIDChanged();
-    Q_EMIT derivedValuesChanged();
+    VANTLE_ASSIGN(m_selectedRecipeID, id, selectedRecipeIDChanged);
+    updateDerivedValues();
 }
 
 void AppModel::setDownloadOptions(const RecipeOptions& options)
 {
-    m_downloadOptions = options;
-    Q_EMIT downloadOptionsChanged();
-    Q_EMIT derivedValuesChanged();
+    VANTLE_ASSIGN(m_downloadOptions, options, downloadOptionsChanged);
+    updateDerivedValues();
 }
 
 void AppModel::setAnalysisMessage(const QString& text)
 {
-    m_analysisMessage = text;
-    Q_EMIT analysisMessageChanged();
+    VANTLE_ASSIGN(m_analysisMessage, text, analysisMessageChanged);
 }
 
 void AppModel::setAnalysisStartedAt(const QDateTime& date)
 {
-    m_analysisStartedAt = date;
-    Q_EMIT analysisStartedAtChanged();
+    VANTLE_ASSIGN(m_analysisStartedAt, date, analysisStartedAtChanged);
 }
 
 void AppModel::setIsAnalyzing(bool value)
 {
-    m_isAnalyzing = value;
-    Q_EMIT isAnalyzingChanged();
-    Q_EMIT derivedValuesChanged();
+    VANTLE_ASSIGN(m_isAnalyzing, value, isAnalyzingChanged);
+    updateDerivedValues();
 }
 
 void AppModel::setAnalysisError(const std::optional<QString>& message)
 {
-    m_analysisError = message;
-    Q_EMIT analysisErrorChanged();
+    VANTLE_ASSIGN(m_analysisError, message, analysisErrorChanged);
 }
 
 void AppModel::setAnalysisNeedsSession(bool value)
 {
-    m_analysisNeedsSession = value;
-    Q_EMIT analysisNeedsSessionChanged();
+    VANTLE_ASSIGN(m_analysisNeedsSession, value, analysisNeedsSessionChanged);
+    updateDerivedValues();
 }
 
 void AppModel::setVideo(const std::optional<VideoInfo>& video)
 {
-    m_video = video;
-    Q_EMIT videoChanged();
-    Q_EMIT derivedValuesChanged();
+    VANTLE_ASSIGN(m_video, video, videoChanged);
+    updateDerivedValues();
 }
 
 void AppModel::setAnalyzedVideo(const std::optional<VideoInfo>& video, const std::optional<QUrl>& url)
@@ -209,97 +231,122 @@ void AppModel::setAnalyzedVideo(const std::optional<VideoInfo>& video, const std
 
 void AppModel::setAudioOnly(bool value)
 {
-    m_audioOnly = value;
-    Q_EMIT audioOnlyChanged();
-    Q_EMIT derivedValuesChanged();
-}
-
-void AppModel::setJobs(const QList<DownloadJob>& jobs)
-{
-    m_jobs = jobs;
-    Q_EMIT jobsChanged();
+    VANTLE_ASSIGN(m_audioOnly, value, audioOnlyChanged);
+    updateDerivedValues();
 }
 
 void AppModel::setDownloadQueueNeedsSession(bool value)
 {
-    m_downloadQueueNeedsSession = value;
-    Q_EMIT downloadQueueNeedsSessionChanged();
+    VANTLE_ASSIGN(m_downloadQueueNeedsSession, value, downloadQueueNeedsSessionChanged);
 }
 
 void AppModel::setDownloaderRequestID(const QUuid& id)
 {
-    m_downloaderRequestID = id;
-    Q_EMIT downloaderRequestIDChanged();
+    VANTLE_ASSIGN(m_downloaderRequestID, id, downloaderRequestIDChanged);
 }
 
 void AppModel::setConverterInput(const std::optional<QUrl>& url)
 {
-    m_converterInput = url;
-    Q_EMIT converterInputChanged();
-    Q_EMIT derivedValuesChanged();
+    VANTLE_ASSIGN(m_converterInput, url, converterInputChanged);
+    updateDerivedValues();
 }
 
 void AppModel::setConverterInfo(const std::optional<ConversionMediaInfo>& info)
 {
-    m_converterInfo = info;
-    Q_EMIT converterInfoChanged();
-    Q_EMIT derivedValuesChanged();
+    VANTLE_ASSIGN(m_converterInfo, info, converterInfoChanged);
+    updateDerivedValues();
 }
 
 void AppModel::setConverterOutputDirectory(const QUrl& directory)
 {
-    m_converterOutputDirectory = directory;
-    Q_EMIT converterOutputDirectoryChanged();
+    VANTLE_ASSIGN(m_converterOutputDirectory, directory, converterOutputDirectoryChanged);
 }
 
 void AppModel::setIsInspectingConverterFile(bool value)
 {
-    m_isInspectingConverterFile = value;
-    Q_EMIT isInspectingConverterFileChanged();
-    Q_EMIT derivedValuesChanged();
+    VANTLE_ASSIGN(m_isInspectingConverterFile, value, isInspectingConverterFileChanged);
+    updateDerivedValues();
 }
 
 void AppModel::setConverterStatus(ConversionStatus status)
 {
-    m_converterStatus = status;
-    Q_EMIT converterStatusChanged();
-    Q_EMIT derivedValuesChanged();
+    VANTLE_ASSIGN(m_converterStatus, status, converterStatusChanged);
+    updateDerivedValues();
 }
 
 void AppModel::setConverterFraction(const std::optional<double>& fraction)
 {
-    m_converterFraction = fraction;
-    Q_EMIT converterFractionChanged();
+    VANTLE_ASSIGN(m_converterFraction, fraction, converterFractionChanged);
 }
 
 void AppModel::setConverterOutputBytes(const std::optional<qint64>& bytes)
 {
-    m_converterOutputBytes = bytes;
-    Q_EMIT converterOutputBytesChanged();
+    VANTLE_ASSIGN(m_converterOutputBytes, bytes, converterOutputBytesChanged);
 }
 
 void AppModel::setConverterMethod(const std::optional<QString>& method)
 {
-    m_converterMethod = method;
-    Q_EMIT converterMethodChanged();
+    VANTLE_ASSIGN(m_converterMethod, method, converterMethodChanged);
 }
 
 void AppModel::setConverterOutput(const std::optional<QUrl>& url)
 {
-    m_converterOutput = url;
-    Q_EMIT converterOutputChanged();
+    VANTLE_ASSIGN(m_converterOutput, url, converterOutputChanged);
 }
 
 void AppModel::setConverterError(const std::optional<QString>& message)
 {
-    m_converterError = message;
-    Q_EMIT converterErrorChanged();
+    VANTLE_ASSIGN(m_converterError, message, converterErrorChanged);
 }
+
+#undef VANTLE_ASSIGN
 
 void AppModel::setConverterLinkedJobID(const std::optional<QUuid>& id)
 {
+    if (m_converterLinkedJobID == id)
+        return;
     m_converterLinkedJobID = id;
-    Q_EMIT derivedValuesChanged();
+    updateDerivedValues();
+}
+
+// ---- Computed values ----
+
+void AppModel::updateDerivedValues()
+{
+    DerivedValues now;
+    now.selectedRecipe = selectedRecipe();
+    now.recipeIsModified = recipeIsModified();
+    now.availableDownloadFormats = availableDownloadFormats();
+    now.recipeProblem = recipeProblem();
+    now.canDownload = canDownload();
+    now.recipeSubtitleNotice = recipeSubtitleNotice();
+    now.isDownloadActive = isDownloadActive();
+    now.hasPendingYouTubeRetry = hasPendingYouTubeRetry();
+    now.canConvert = canConvert();
+    now.canTrashDownloadedSource = canTrashDownloadedSource();
+
+    const DerivedValues before = std::exchange(m_derived, now);
+    bool any = false;
+    if (before.selectedRecipe != now.selectedRecipe || before.recipeIsModified != now.recipeIsModified) {
+        any = true;
+        Q_EMIT recipeSelectionChanged();
+    }
+    if (before.availableDownloadFormats != now.availableDownloadFormats || before.recipeProblem != now.recipeProblem ||
+        before.canDownload != now.canDownload || before.recipeSubtitleNotice != now.recipeSubtitleNotice) {
+        any = true;
+        Q_EMIT downloadChoiceChanged();
+    }
+    if (before.isDownloadActive != now.isDownloadActive ||
+        before.hasPendingYouTubeRetry != now.hasPendingYouTubeRetry) {
+        any = true;
+        Q_EMIT queueStateChanged();
+    }
+    if (before.canConvert != now.canConvert || before.canTrashDownloadedSource != now.canTrashDownloadedSource) {
+        any = true;
+        Q_EMIT converterStateChanged();
+    }
+    if (any)
+        Q_EMIT derivedValuesChanged();
 }
 
 // ---- Download queue ----

@@ -8,6 +8,7 @@
 #include "engine/VideoInfo.h"
 #include "model/Clock.h"
 #include "model/ConversionStatus.h"
+#include "model/DownloadJobListModel.h"
 #include "model/MediaEngine.h"
 #include "model/Recipes.h"
 #include "platform/ProcessHandle.h"
@@ -26,9 +27,18 @@
 // download queue, the recipes and the recipe in use, the download folder and the converter page.
 //
 // Lives on the main thread and is changed only there. Every published field has a getter and a change
-// signal (<field>Changed) emitted after every assignment, also of an equal value. Derived values
-// (canDownload, recipeProblem, …) have no signal of their own: derivedValuesChanged() is emitted whenever
-// one of their inputs changes.
+// signal (<field>Changed) emitted only when its value changes (an assignment of an equal value emits
+// nothing). The computed values have one change signal per area, emitted only when one of that area's
+// values changed:
+//   recipeSelectionChanged()  selectedRecipe, recipeIsModified
+//   downloadChoiceChanged()   availableDownloadFormats, recipeProblem, canDownload, recipeSubtitleNotice
+//   queueStateChanged()       isDownloadActive, hasPendingYouTubeRetry
+//   converterStateChanged()   canConvert, canTrashDownloadedSource
+// derivedValuesChanged() follows once after any of them (for views that show values of several areas).
+// The analysis area's state is its fields (isAnalyzing, analysisError, video, …) with their own signals.
+//
+// The download queue is also a list model (jobListModel()): views bind their rows to it, so a progress
+// tick repaints one row. jobsChanged() and jobChanged(id) still follow every change of the list.
 //
 // The three settings "downloadDirectory", "downloadRecipes.v1" and "defaultDownloadRecipe" are read once
 // by the constructor and written at every assignment of their field.
@@ -109,7 +119,9 @@ public:
     const std::optional<QString>& selectedFormatID() const { return m_selectedFormatID; }
     const QString& selectedSubtitleID() const { return m_selectedSubtitleID; }
     bool audioOnly() const { return m_audioOnly; }
-    const QList<DownloadJob>& jobs() const { return m_jobs; }
+    const QList<DownloadJob>& jobs() const { return m_jobList->jobs(); }
+    // The download queue as a list model, row by row (see DownloadJobListModel); owned by this model.
+    DownloadJobListModel* jobListModel() const { return m_jobList; }
     bool downloadQueueNeedsSession() const { return m_downloadQueueNeedsSession; }
     const QUuid& downloaderRequestID() const { return m_downloaderRequestID; }
     const QUrl& downloadDirectory() const { return m_downloadDirectory; }
@@ -278,7 +290,12 @@ Q_SIGNALS:
     void converterOutputChanged();
     void converterErrorChanged();
     void deleteDownloadedSourceAfterConversionChanged();
-    // One of the inputs of the derived values changed.
+    // Computed values, one signal per area (see the class comment); each only when a value changed.
+    void recipeSelectionChanged();
+    void downloadChoiceChanged();
+    void queueStateChanged();
+    void converterStateChanged();
+    // After any of the four above, once.
     void derivedValuesChanged();
     // One job of jobs changed in place (emitted after jobsChanged; rows can update just that job).
     void jobChanged(const QUuid& jobID);
@@ -294,8 +311,8 @@ private:
     void readStoredSettings();
     void writeRecipesSetting();
 
-    // Setters of the published fields: assign, emit the field's signal (and derivedValuesChanged when
-    // the field feeds a derived value), and write the setting for the stored ones.
+    // Setters of the published fields: when the value differs, assign, emit the field's signal and
+    // update the computed values it feeds; the stored ones write their setting at every assignment.
     void setRecipes(const QList<DownloadRecipe>& recipes);
     void setSelectedRecipeID(const std::optional<QUuid>& id);
     void setDownloadOptions(const RecipeOptions& options);
@@ -306,7 +323,6 @@ private:
     void setAnalysisNeedsSession(bool value);
     void setVideo(const std::optional<VideoInfo>& video);
     void setAudioOnly(bool value);
-    void setJobs(const QList<DownloadJob>& jobs);
     void setDownloadQueueNeedsSession(bool value);
     void setDownloaderRequestID(const QUuid& id);
     void setConverterInput(const std::optional<QUrl>& url);
@@ -330,8 +346,26 @@ private:
     void removeExpiredCacheEntries();
     void storeInCache(const QString& key, const VideoInfo& info);
 
+    // The computed values as last published, per area; updateDerivedValues() recomputes them and emits
+    // the signals of the areas that changed.
+    struct DerivedValues {
+        std::optional<DownloadRecipe> selectedRecipe;
+        bool recipeIsModified = false;
+        QList<VideoFormat> availableDownloadFormats;
+        std::optional<QString> recipeProblem;
+        bool canDownload = false;
+        std::optional<QString> recipeSubtitleNotice;
+        bool isDownloadActive = false;
+        bool hasPendingYouTubeRetry = false;
+        bool canConvert = false;
+        bool canTrashDownloadedSource = false;
+    };
+    void updateDerivedValues();
+
     std::shared_ptr<MediaEngine> m_engine;
     std::shared_ptr<Clock> m_clock;
+    DownloadJobListModel* m_jobList;
+    DerivedValues m_derived;
 
     // Published fields, in declaration order.
     QString m_linkText;
@@ -348,7 +382,6 @@ private:
     std::optional<QString> m_selectedFormatID;
     QString m_selectedSubtitleID = QStringLiteral("none");
     bool m_audioOnly = false;
-    QList<DownloadJob> m_jobs;
     bool m_downloadQueueNeedsSession = false;
     QUuid m_downloaderRequestID = QUuid::createUuid();
     QUrl m_downloadDirectory;
@@ -379,12 +412,20 @@ private:
 
     // ==== Download queue, sign-in recovery, converter page, quit ====
     qsizetype jobIndex(const QUuid& id) const;
-    // Changes the job at index in place and publishes the change.
+    // Changes the job at index in place and publishes the change (its row of the list model only);
+    // nothing when the job stays the same.
     template <typename Change> void changeJob(qsizetype index, Change&& change)
     {
-        change(m_jobs[index]);
+        DownloadJob job = jobs().at(index);
+        const DownloadStatus status = job.status;
+        const bool needsSession = job.needsSession;
+        change(job);
+        if (!m_jobList->replace(static_cast<int>(index), job))
+            return;
         Q_EMIT jobsChanged();
-        Q_EMIT jobChanged(m_jobs.at(index).id);
+        Q_EMIT jobChanged(job.id);
+        if (job.status != status || job.needsSession != needsSession)
+            updateDerivedValues();
     }
     void appendJob(const DownloadJob& job);
     void startNextIfNeeded();

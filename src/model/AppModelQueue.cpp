@@ -104,8 +104,8 @@ DownloadJob makeJob(const VideoInfo& info, const QUrl& url, const std::optional<
 
 qsizetype AppModel::jobIndex(const QUuid& id) const
 {
-    for (qsizetype i = 0; i < m_jobs.size(); ++i) {
-        if (m_jobs.at(i).id == id)
+    for (qsizetype i = 0; i < jobs().size(); ++i) {
+        if (jobs().at(i).id == id)
             return i;
     }
     return -1;
@@ -116,13 +116,14 @@ std::optional<DownloadJob> AppModel::job(const QUuid& jobID) const
     const qsizetype index = jobIndex(jobID);
     if (index < 0)
         return std::nullopt;
-    return m_jobs.at(index);
+    return jobs().at(index);
 }
 
 void AppModel::appendJob(const DownloadJob& job)
 {
-    m_jobs.append(job);
+    m_jobList->append(job);
     Q_EMIT jobsChanged();
+    updateDerivedValues();
 }
 
 // ---- Queueing ----
@@ -220,8 +221,8 @@ void AppModel::startNextIfNeeded()
     if (m_activeJobID)
         return;
     qsizetype index = -1;
-    for (qsizetype i = 0; i < m_jobs.size(); ++i) {
-        if (m_jobs.at(i).status == DownloadStatus::queued) {
+    for (qsizetype i = 0; i < jobs().size(); ++i) {
+        if (jobs().at(i).status == DownloadStatus::queued) {
             index = i;
             break;
         }
@@ -231,7 +232,7 @@ void AppModel::startNextIfNeeded()
 
     installQuitHook();
     auto control = std::make_shared<DownloadTaskControl>();
-    const QUuid id = m_jobs.at(index).id;
+    const QUuid id = jobs().at(index).id;
     m_activeJobID = id;
     m_activeDownloadControl = control;
     m_activeProcess.reset();
@@ -241,7 +242,7 @@ void AppModel::startNextIfNeeded()
     // engine to the same rule.
     QPointer<AppModel> model(this);
     m_engine->startDownload(
-        m_jobs.at(index), control, this,
+        jobs().at(index), control, this,
         [model, id](const std::shared_ptr<platform::ProcessHandle>& process) {
             if (!model || !process)
                 return;
@@ -253,7 +254,7 @@ void AppModel::startNextIfNeeded()
             }
             model->m_activeProcess = process;
             // A cancel that came before the process existed still stops it.
-            if (at < 0 || model->m_jobs.at(at).status == DownloadStatus::cancelled)
+            if (at < 0 || model->jobs().at(at).status == DownloadStatus::cancelled)
                 process->terminate();
         },
         [model, id](const DownloadProgress& progress) {
@@ -264,7 +265,7 @@ void AppModel::startNextIfNeeded()
             if (!model)
                 return;
             const qsizetype at = model->jobIndex(id);
-            if (at < 0 || model->m_jobs.at(at).status == DownloadStatus::cancelled)
+            if (at < 0 || model->jobs().at(at).status == DownloadStatus::cancelled)
                 return;
             model->changeJob(at, [attempt](DownloadJob& job) { job.markRetrying(attempt); });
         },
@@ -277,7 +278,7 @@ void AppModel::startNextIfNeeded()
 void AppModel::apply(const DownloadProgress& progress, const QUuid& jobID)
 {
     const qsizetype index = jobIndex(jobID);
-    if (index < 0 || m_jobs.at(index).status == DownloadStatus::cancelled)
+    if (index < 0 || jobs().at(index).status == DownloadStatus::cancelled)
         return;
     changeJob(index, [&progress](DownloadJob& job) { job.recordDownload(progress); });
 }
@@ -291,7 +292,7 @@ void AppModel::finish(const QUuid& jobID, const DownloadResult& result)
     if (m_activeJobID != jobID)
         return;
 
-    if (m_jobs.at(index).status != DownloadStatus::cancelled) {
+    if (jobs().at(index).status != DownloadStatus::cancelled) {
         if (result.succeeded()) {
             const DownloadedMedia media = *result.media;
             const QDateTime now = m_clock->now();
@@ -327,6 +328,7 @@ void AppModel::finish(const QUuid& jobID, const DownloadResult& result)
     }
 
     m_activeJobID.reset();
+    updateDerivedValues();
     updateSessionNotice();
     m_activeProcess.reset();
     m_activeDownloadControl.reset();
@@ -335,7 +337,7 @@ void AppModel::finish(const QUuid& jobID, const DownloadResult& result)
 
 void AppModel::updateSessionNotice()
 {
-    const bool needed = std::any_of(m_jobs.cbegin(), m_jobs.cend(), [](const DownloadJob& job) {
+    const bool needed = std::any_of(jobs().cbegin(), jobs().cend(), [](const DownloadJob& job) {
         return job.status == DownloadStatus::failed && job.needsSession;
     });
     setDownloadQueueNeedsSession(needed);
@@ -348,7 +350,7 @@ void AppModel::cancel(const QUuid& jobID)
     const qsizetype index = jobIndex(jobID);
     if (index < 0)
         return;
-    const DownloadStatus status = m_jobs.at(index).status;
+    const DownloadStatus status = jobs().at(index).status;
     if (status == DownloadStatus::completed || status == DownloadStatus::cancelled || status == DownloadStatus::failed)
         return;
     changeJob(index, [](DownloadJob& job) { job.status = DownloadStatus::cancelled; });
@@ -365,7 +367,7 @@ void AppModel::retry(const QUuid& jobID)
     const qsizetype index = jobIndex(jobID);
     if (index < 0)
         return;
-    const DownloadStatus status = m_jobs.at(index).status;
+    const DownloadStatus status = jobs().at(index).status;
     if (status != DownloadStatus::failed && status != DownloadStatus::cancelled)
         return;
     // A cancelled job whose run has not reported its end yet.

@@ -53,7 +53,7 @@ std::optional<QUrl> AppModel::youtubeConnectionCheckURL() const
             YouTubeSessionContext::isYouTube(url))
             return url;
     }
-    for (const DownloadJob& job : m_jobs) {
+    for (const DownloadJob& job : jobs()) {
         if (YouTubeSessionContext::isYouTube(job.url))
             return job.url;
     }
@@ -63,13 +63,13 @@ std::optional<QUrl> AppModel::youtubeConnectionCheckURL() const
 bool AppModel::hasPendingYouTubeRetry() const
 {
     return m_analysisNeedsSession || m_downloadQueueNeedsSession ||
-           std::any_of(m_jobs.cbegin(), m_jobs.cend(), needsSession);
+           std::any_of(jobs().cbegin(), jobs().cend(), needsSession);
 }
 
 void AppModel::resumeDownloadsAfterSignIn()
 {
-    for (qsizetype i = 0; i < m_jobs.size(); ++i) {
-        if (needsSession(m_jobs.at(i)))
+    for (qsizetype i = 0; i < jobs().size(); ++i) {
+        if (needsSession(jobs().at(i)))
             changeJob(i, [](DownloadJob& job) { job.resetForRetry(); });
     }
     updateSessionNotice();
@@ -79,7 +79,7 @@ void AppModel::resumeDownloadsAfterSignIn()
 void AppModel::retryAfterYouTubeSignIn()
 {
     const bool analysisNeededSession = m_analysisNeedsSession;
-    if (m_downloadQueueNeedsSession || std::any_of(m_jobs.cbegin(), m_jobs.cend(), needsSession))
+    if (m_downloadQueueNeedsSession || std::any_of(jobs().cbegin(), jobs().cend(), needsSession))
         resumeDownloadsAfterSignIn();
     if (analysisNeededSession && !m_isAnalyzing)
         analyze(true);

@@ -1,8 +1,10 @@
 #include "platform/Files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QUuid>
 
 #include <cerrno>
@@ -171,6 +173,114 @@ int moveAcrossDevices(const QString& source, const QString& destination)
     return 0;
 }
 
+// ---- Trash (freedesktop.org Trash specification) ----
+
+// $XDG_DATA_HOME/Trash, by default ~/.local/share/Trash; empty without a home folder. Never relative: a
+// relative XDG_DATA_HOME is ignored as the specification asks.
+QString homeTrashFolder()
+{
+    QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+    if (data.isEmpty() || !QDir::isAbsolutePath(data)) {
+        const QString home = QFile::decodeName(qgetenv("HOME"));
+        if (home.isEmpty() || !QDir::isAbsolutePath(home))
+            return {};
+        data = home + QStringLiteral("/.local/share");
+    }
+    return QDir::cleanPath(data + QStringLiteral("/Trash"));
+}
+
+// Creates every missing folder of an absolute path with mode 0700 (the Trash and the data folders above
+// it are the user's own). Existing folders are left as they are.
+bool makeFolders(const QString& folder, QString* failure)
+{
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(folder));
+    QByteArray partial;
+    for (const QByteArray& piece : native.split('/')) {
+        if (piece.isEmpty())
+            continue;
+        partial += '/';
+        partial += piece;
+        if (::mkdir(partial.constData(), 0700) != 0 && errno != EEXIST) {
+            *failure = errnoText(errno);
+            return false;
+        }
+    }
+    struct stat info;
+    if (::stat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        *failure = errnoText(ENOTDIR);
+        return false;
+    }
+    return true;
+}
+
+bool ensureTrashFolders(const QString& trash, QString* failure)
+{
+    return makeFolders(trash + QStringLiteral("/files"), failure) &&
+           makeFolders(trash + QStringLiteral("/info"), failure);
+}
+
+// The top folder of the file system that holds path (the highest ancestor on the same device).
+QString mountTop(const QString& path, dev_t device)
+{
+    QString top = path;
+    for (;;) {
+        const QString parent = QFileInfo(top).absolutePath();
+        if (parent == top)
+            return top;
+        struct stat info;
+        if (::stat(QFile::encodeName(parent).constData(), &info) != 0 || info.st_dev != device)
+            return top;
+        top = parent;
+    }
+}
+
+// Moves absolute into trash/files under a free name, with its trash/info/<name>.trashinfo written first
+// (created exclusively, which also reserves the name). shownPath is what the info file records: the
+// absolute path for the home Trash, the path relative to the file system's top for a top-folder Trash.
+bool trashInto(const QString& trash, const QString& absolute, const QString& shownPath, QString* error)
+{
+    const QFileInfo item(absolute);
+    const QString base = item.completeBaseName().isEmpty() ? item.fileName() : item.completeBaseName();
+    const QString suffix = item.completeBaseName().isEmpty() || item.suffix().isEmpty()
+                               ? QString()
+                               : QLatin1Char('.') + item.completeSuffix();
+    const QByteArray info = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(shownPath, "/") +
+                            "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toUtf8() +
+                            "\n";
+    for (int attempt = 1; attempt <= 10000; ++attempt) {
+        const QString name =
+            attempt == 1 ? item.fileName() : base + QLatin1Char('.') + QString::number(attempt) + suffix;
+        const QByteArray infoPath =
+            QFile::encodeName(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            setError(error, QStringLiteral("Could not move %1 to the Trash: %2").arg(absolute, errnoText(errno)));
+            return false;
+        }
+        const bool written = writeAll(fd, info.constData(), static_cast<size_t>(info.size()));
+        const int writeError = errno;
+        if (::close(fd) != 0 || !written) {
+            ::unlink(infoPath.constData());
+            setError(error, QStringLiteral("Could not move %1 to the Trash: %2")
+                                .arg(absolute, errnoText(written ? errno : writeError)));
+            return false;
+        }
+        const QByteArray target = QFile::encodeName(trash + QStringLiteral("/files/") + name);
+        if (moveOnDevice(QFile::encodeName(absolute).constData(), target.constData()) == 0)
+            return true;
+        const int moveError = errno;
+        ::unlink(infoPath.constData());
+        if (moveError == EEXIST)
+            continue; // a file without its info file holds the name
+        setError(error, QStringLiteral("Could not move %1 to the Trash: %2").arg(absolute, errnoText(moveError)));
+        return false;
+    }
+    setError(error, QStringLiteral("Could not move %1 to the Trash: %2").arg(absolute, errnoText(EEXIST)));
+    return false;
+}
+
 std::mutex& cloneMutex()
 {
     static std::mutex mutex;
@@ -260,16 +370,50 @@ void setCloneFunctionForTesting(CloneFunction fn)
 
 bool moveToTrash(const QString& path, QString* error)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) {
-        setError(error, QStringLiteral("Could not move %1 to the Trash: %2").arg(path, errnoText(ENOENT)));
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QByteArray native = QFile::encodeName(absolute);
+    struct stat item;
+    if (::lstat(native.constData(), &item) != 0) {
+        setError(error, QStringLiteral("Could not move %1 to the Trash: %2").arg(path, errnoText(errno)));
         return false;
     }
-    if (!QFile::moveToTrash(path)) {
-        setError(error, QStringLiteral("Could not move %1 to the Trash.").arg(path));
-        return false;
+
+    // The home Trash, when the item is on its file system (the usual case: Downloads under home).
+    const QString home = homeTrashFolder();
+    QString failure;
+    if (!home.isEmpty()) {
+        if (ensureTrashFolders(home, &failure)) {
+            struct stat trash;
+            if (::stat(QFile::encodeName(home + QStringLiteral("/files")).constData(), &trash) == 0 &&
+                trash.st_dev == item.st_dev)
+                return trashInto(home, absolute, absolute, error);
+        }
+    } else {
+        failure = QStringLiteral("no home folder is set");
     }
-    return true;
+
+    // Another file system: its own Trash at the top of that file system ($topdir/.Trash/$uid, else
+    // $topdir/.Trash-$uid), so the move stays a rename and the file is never copied half.
+    const QString top = mountTop(absolute, item.st_dev);
+    if (!top.isEmpty() && top != QStringLiteral("/")) {
+        const QString uid = QString::number(::getuid());
+        const QString shared = top + QStringLiteral("/.Trash");
+        struct stat sharedInfo;
+        if (::lstat(QFile::encodeName(shared).constData(), &sharedInfo) == 0 && S_ISDIR(sharedInfo.st_mode) &&
+            (sharedInfo.st_mode & S_ISVTX)) {
+            const QString folder = shared + QLatin1Char('/') + uid;
+            QString ignored;
+            if (ensureTrashFolders(folder, &ignored))
+                return trashInto(folder, absolute, QDir(top).relativeFilePath(absolute), error);
+        }
+        const QString own = top + QStringLiteral("/.Trash-") + uid;
+        if (ensureTrashFolders(own, &failure))
+            return trashInto(own, absolute, QDir(top).relativeFilePath(absolute), error);
+    } else if (failure.isEmpty()) {
+        failure = errnoText(EXDEV);
+    }
+    setError(error, QStringLiteral("Could not move %1 to the Trash: %2").arg(path, failure));
+    return false;
 }
 
 } // namespace platform::files

@@ -98,9 +98,9 @@ QPalette Theme::palette(bool dark)
     return p;
 }
 
-TextStyleSpec Theme::spec(TextStyle style)
+TextStyleMetrics Theme::metrics(TextStyle style)
 {
-    static constexpr std::array<TextStyleSpec, 11> kStyles{{
+    static constexpr std::array<TextStyleMetrics, 11> kStyles{{
         {26, QFont::Normal, 0.2},    // largeTitle
         {22, QFont::Normal, -0.1},   // title
         {17, QFont::Normal, -0.2},   // title2
@@ -132,12 +132,12 @@ QFont Theme::systemFont(int pixelSize, QFont::Weight weight)
 
 QFont Theme::font(TextStyle style)
 {
-    return font(style, spec(style).weight);
+    return font(style, metrics(style).weight);
 }
 
 QFont Theme::font(TextStyle style, QFont::Weight weight)
 {
-    const TextStyleSpec s = spec(style);
+    const TextStyleMetrics s = metrics(style);
     QFont f = systemFont(s.pixelSize, weight);
     if (s.tracking != 0.0)
         f.setLetterSpacing(QFont::AbsoluteSpacing, s.tracking);

@@ -20,7 +20,7 @@ enum class TextStyle {
     caption2
 };
 
-struct TextStyleSpec {
+struct TextStyleMetrics {
     int pixelSize;
     QFont::Weight weight;
     qreal tracking; // extra letter spacing in pixels
@@ -54,7 +54,7 @@ public:
     QColor material(qreal opacity = 1.0) const;
     QColor blue(qreal opacity = 1.0) const;
 
-    static TextStyleSpec spec(TextStyle style);
+    static TextStyleMetrics metrics(TextStyle style);
     // The DejaVu font for a text style, optionally at another weight.
     static QFont font(TextStyle style);
     static QFont font(TextStyle style, QFont::Weight weight);

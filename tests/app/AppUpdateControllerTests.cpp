@@ -174,6 +174,23 @@ TEST_F(AppUpdateControllerTest, InitialValuesArriveThroughTheEventLoop)
     EXPECT_TRUE(made.controller->automaticallyChecksForUpdates());
 }
 
+TEST(AppUpdateSettingsViewDates, LastCheckedUsesTheLocalesAbbreviatedDate)
+{
+    const QDate date(2026, 12, 16);
+    const struct {
+        QLocale locale;
+        const char* expected;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Dec 16, 2026"},
+        {QLocale(QLocale::German, QLocale::Germany), "16. Dez. 2026"},
+        {QLocale(QLocale::French, QLocale::France), "16 d\u00E9c. 2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        EXPECT_EQ(AppUpdateSettingsView::abbreviatedDate(c.locale, date), QString::fromUtf8(c.expected));
+    }
+}
+
 TEST_F(AppUpdateControllerTest, StartFailureGivesTheSecondReasonAndKeepsTheButtonOff)
 {
     auto made = make(usableInfo(), true);

@@ -20,9 +20,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -40,12 +42,26 @@ public:
     QString sessionConfigurationID() override { return {}; }
 };
 
+// A picture a person can read has text and surfaces on it: many distinct colours, not one flat fill
+// (a blank or unpainted window has one or two).
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    }
+    return static_cast<int>(colours.size());
+}
+
 void save(QWidget* window, const QString& name)
 {
     QDir().mkpath(QStringLiteral(VANTLE_GALLERY_DIR));
     vantle::test::processEventsFor(100);
     const QString path = QStringLiteral(VANTLE_GALLERY_DIR "/") + name + QStringLiteral(".png");
-    ASSERT_TRUE(window->grab().save(path)) << qPrintable(path);
+    const QImage picture = window->grab().toImage();
+    EXPECT_GT(distinctColours(picture), 16) << qPrintable(name) << " looks blank";
+    ASSERT_TRUE(picture.save(path)) << qPrintable(path);
 }
 
 } // namespace

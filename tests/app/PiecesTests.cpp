@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 using vantle::test::waitUntil;
@@ -41,6 +43,34 @@ TEST_F(PiecesTest, ChoiceCardShowsTheModelsChoiceAndCallsItsAction)
     ChoiceCard plain(QStringLiteral("MP3"), std::nullopt, std::nullopt, true, {});
     EXPECT_TRUE(plain.accessibleDescription().isEmpty());
     EXPECT_LT(plain.sizeHint().height(), card.sizeHint().height());
+}
+
+TEST_F(PiecesTest, ChoiceCardWrapsItsTextsInsteadOfCuttingThem)
+{
+    // In a narrow panel the title and subtitle take more lines; the card grows to show them whole.
+    ChoiceCard card(QStringLiteral("MP4 · H.264"), QStringLiteral("Best compatibility · recommended"), std::nullopt,
+                    false, [] {});
+    const int wide = card.sizeHint().width();
+    EXPECT_TRUE(card.hasHeightForWidth());
+    EXPECT_TRUE(card.sizePolicy().hasHeightForWidth());
+    EXPECT_EQ(card.heightForWidth(wide), card.sizeHint().height()) << "one line each where they fit";
+    EXPECT_GT(card.heightForWidth(wide * 2 / 3), card.sizeHint().height());
+    EXPECT_LT(card.minimumSizeHint().width(), wide * 2 / 3);
+
+    // Laid out narrow, the card gets the taller height.
+    QWidget holder;
+    auto* layout = new QVBoxLayout(&holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* inLayout = new ChoiceCard(
+        QStringLiteral("MP4 · H.264"), QStringLiteral("Best compatibility · recommended"), std::nullopt, false, [] {},
+        &holder);
+    layout->addWidget(inLayout);
+    layout->addStretch(1);
+    holder.resize(wide * 2 / 3, 400);
+    holder.show();
+    layout->activate();
+    EXPECT_EQ(inLayout->height(), inLayout->heightForWidth(inLayout->width()));
+    EXPECT_GT(inLayout->height(), inLayout->sizeHint().height());
 }
 
 TEST_F(PiecesTest, ConverterProgressRowIsTheSmoothRowTitledConverting)

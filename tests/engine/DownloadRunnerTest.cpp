@@ -302,6 +302,65 @@ TEST_F(DownloadRunnerTest, SizeLimitSkippedSilentlyByTheTool)
     EXPECT_TRUE(destinationFiles().isEmpty()) << destinationFiles().join(QLatin1Char(',')).toStdString();
 }
 
+// The second segment of both HLS variants.
+const QStringList secondSegments{QStringLiteral("/hls/v0_001.ts"), QStringLiteral("/hls/v1_001.ts")};
+
+TEST_F(DownloadRunnerTest, AFragmentRefusedOnceStillGivesTheWholeFile)
+{
+    for (const QString& segment : secondSegments)
+        server.failFirst(segment, 1);
+    Recorder rec;
+    rec.start(job(urls.hls, QStringLiteral("best"), 1, QStringLiteral("mp4")), control, &owner);
+    ASSERT_TRUE(rec.waitForResult());
+    ASSERT_TRUE(rec.result->succeeded()) << rec.result->errorDescription().toStdString();
+    // Both segments, the full two seconds.
+    EXPECT_GE(rec.result->media->info.duration.value_or(0), 1.9);
+}
+
+TEST_F(DownloadRunnerTest, AFragmentAlwaysRefusedIsARefusalWithOrWithoutASizeCap)
+{
+    // Without a cap yt-dlp would skip the fragment and report a file with a hole as finished; under a cap
+    // the refusal must not read as the size limit. Either way: the 1 s and 2 s repeats, then the refusal
+    // itself, and nothing under a final name.
+    for (const QString& segment : secondSegments)
+        server.failFirst(segment, 1000);
+    for (const std::optional<qint64> cap : {std::optional<qint64>(), std::optional<qint64>(50'000'000)}) {
+        SCOPED_TRACE(cap ? "with a size cap" : "without a size cap");
+        DownloadJob j = job(urls.hls, QStringLiteral("best"), 1, QStringLiteral("mp4"));
+        j.maximumSourceBytes = cap;
+        Recorder rec;
+        QElapsedTimer timer;
+        timer.start();
+        rec.start(j, control, &owner);
+        ASSERT_TRUE(rec.waitForResult());
+        ASSERT_FALSE(rec.result->succeeded());
+        EXPECT_EQ(rec.retries, (QList<int>{1, 2}));
+        EXPECT_GE(timer.elapsed(), 2900);
+        const QString text = rec.result->errorDescription();
+        EXPECT_NE(text, sizeLimitText());
+        EXPECT_TRUE(text.contains(QLatin1String("403"))) << text.toStdString();
+        for (const QString& name : destinationFiles())
+            EXPECT_TRUE(name.endsWith(QLatin1String(".part")) || name.endsWith(QLatin1String(".ytdl")))
+                << name.toStdString();
+    }
+}
+
+TEST_F(DownloadRunnerTest, AFragmentCutOffIsAFailureWithoutRepeats)
+{
+    // A segment whose transfer always drops: not a refusal, so no 403 repeats; and not a success with a
+    // hole in the file either.
+    for (const QString& segment : secondSegments)
+        server.cutAfter(segment, 100, 1000);
+    Recorder rec;
+    rec.start(job(urls.hls, QStringLiteral("best"), 1, QStringLiteral("mp4")), control, &owner);
+    ASSERT_TRUE(rec.waitForResult());
+    ASSERT_FALSE(rec.result->succeeded());
+    EXPECT_TRUE(rec.retries.isEmpty());
+    EXPECT_NE(rec.result->errorDescription(), sizeLimitText());
+    EXPECT_FALSE(QFileInfo::exists(QDir(destination.path()).filePath(QStringLiteral("master.mp4"))))
+        << destinationFiles().join(QLatin1Char(',')).toStdString();
+}
+
 TEST_F(DownloadRunnerTest, CancelStopsTheWholeProcessGroup)
 {
     server.throttle(QStringLiteral("/media/clip.mp4"), 20'000);

@@ -136,6 +136,53 @@ TEST(DownloadOutputReaderTest, ResultForbiddenAndKeptLines)
     EXPECT_TRUE(other.abortedOnFragment());
 }
 
+TEST(DownloadOutputReaderTest, TheFragmentThatStoppedTheRunIsJudgedByTheLinesBeforeIt)
+{
+    using Failure = DownloadOutputReader::FragmentFailure;
+    const DownloadJob job({.formatSelector = QStringLiteral("0+3"), .expectedParts = 2});
+    const QByteArray abort = "ERROR: fragment 3 not found, unable to continue";
+    const QByteArray progress = "PROGRESS|0|1000|NA|NA|NA|downloading|/d/a.f0.mp4";
+    const struct {
+        const char* name;
+        QList<QByteArray> lines;
+        Failure expected;
+    } cases[] = {
+        // yt-dlp drops a fragment over "--max-filesize" without a word.
+        {"nothing printed", {progress, abort}, Failure::silent},
+        {"refused",
+         {"[download] Got error: HTTP Error 403: Forbidden. Retrying fragment 3 (1/3)...",
+          "ERROR: [download] Got error: HTTP Error 403: Forbidden. Giving up after 3 retries", abort},
+         Failure::forbidden},
+        {"another HTTP error",
+         {"[download] Got error: HTTP Error 500: Internal Server Error. Retrying fragment 3 (1/3)...", abort},
+         Failure::other},
+        {"dropped connection",
+         {"[download] Got error: 1000 bytes read, 4000 more expected. Retrying fragment 3 (1/3)...", abort},
+         Failure::other},
+        // An earlier fragment was refused once and fetched on its repeat; the one that stopped was cut off.
+        {"refused earlier, dropped last",
+         {"[download] Got error: HTTP Error 403: Forbidden. Retrying fragment 2 (1/3)...",
+          "[download] Got error: 1000 bytes read, 4000 more expected. Retrying fragment 3 (1/3)...", abort},
+         Failure::other},
+        // An earlier fragment's refusal is over once it was fetched; the last one was dropped silently.
+        {"refused earlier, then fetched",
+         {"[download] Got error: HTTP Error 403: Forbidden. Retrying fragment 2 (1/3)...", progress, abort},
+         Failure::silent},
+        {"refused earlier, other fragment",
+         {"[download] Got error: HTTP Error 403: Forbidden. Retrying fragment 2 (1/3)...", abort},
+         Failure::silent},
+        {"no fragment stopped", {"[download] Got error: HTTP Error 403: Forbidden. Retrying (1/2)..."}, Failure::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadOutputReader reader(job);
+        for (const QByteArray& line : c.lines)
+            reader.handleLine(line);
+        EXPECT_EQ(reader.fragmentFailure(), c.expected);
+        EXPECT_EQ(reader.abortedOnFragment(), c.expected != Failure::none);
+    }
+}
+
 TEST(DownloadOutputReaderTest, DecodesBytesAsUtf8)
 {
     const DownloadJob job = jobWith(1);
@@ -231,6 +278,8 @@ TEST(DownloadArgumentsTest, AudioOnlyAndPlainAttempt)
     EXPECT_FALSE(args.contains(QStringLiteral("--merge-output-format")));
     EXPECT_FALSE(args.contains(QStringLiteral("--remux-video")));
     EXPECT_FALSE(args.contains(QStringLiteral("--max-filesize")));
+    // A fragment that cannot be fetched stops the attempt also without a size cap.
+    EXPECT_TRUE(args.contains(QStringLiteral("--abort-on-unavailable-fragments")));
     EXPECT_FALSE(args.contains(QStringLiteral("--verbose")));
     EXPECT_FALSE(args.contains(QStringLiteral("--cookies"))); // session arguments only on a session attempt
     EXPECT_EQ(args.mid(args.size() - 2), (QStringList{"--", "http://127.0.0.1:8080/-v"}));

@@ -341,7 +341,12 @@ TEST_F(AppModelAnalysisTest, AResultForAReleasedModelIsDropped)
     m_engine->sendStatus(index, QStringLiteral("posted before release"));
     m_model.reset();
     m_engine->succeed(index, video(QStringLiteral("Nobody")));
-    platform::WorkerPool::waitForDone(20000);
+    EXPECT_TRUE(platform::WorkerPool::waitForDone(20000)) << "the analysis' work ends";
     drainMainThread();
-    SUCCEED();
+    // The late result (and its status) went nowhere: a model made afterwards on the same engine starts
+    // without a video, a cached entry or a status text of the old request.
+    AppModel next(AppModel::Dependencies{m_engine, m_clock});
+    EXPECT_FALSE(next.video());
+    EXPECT_EQ(next.analysisCacheCount(), 0);
+    EXPECT_NE(next.analysisMessage(), QStringLiteral("posted before release"));
 }

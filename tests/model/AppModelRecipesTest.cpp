@@ -2,6 +2,13 @@
 // saving, duplicating, deleting and one-off adjustments.
 #include "ModelTestSupport.h"
 #include "model/AppModel.h"
+#include "platform/SettingsStore.h"
+
+#include <QMetaMethod>
+#include <QSignalSpy>
+
+#include <memory>
+#include <vector>
 
 using namespace modeltest;
 
@@ -297,12 +304,78 @@ TEST_F(AppModelRecipesTest, RecipeIsModified)
     EXPECT_FALSE(m_model->recipeIsModified());
 }
 
-TEST_F(AppModelRecipesTest, DerivedValuesSignalFollowsTheirInputs)
+// Counts every change signal of the model, by name.
+struct SignalCounter {
+    explicit SignalCounter(AppModel* model)
+    {
+        const QMetaObject* meta = model->metaObject();
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
+                spies.emplace_back(method.name(), std::make_unique<QSignalSpy>(model, method));
+        }
+    }
+    // The signals emitted since the last call, with their counts ("audioOnlyChanged×1").
+    QStringList take()
+    {
+        QStringList fired;
+        for (auto& [name, spy] : spies) {
+            if (!spy->isEmpty())
+                fired << QString::fromLatin1(name) + QStringLiteral("\u00D7") + QString::number(spy->count());
+            spy->clear();
+        }
+        fired.sort();
+        return fired;
+    }
+    std::vector<std::pair<QByteArray, std::unique_ptr<QSignalSpy>>> spies;
+};
+
+TEST_F(AppModelRecipesTest, SignalsFollowChangesOnlyAndComputedValuesByArea)
 {
-    QSignalSpy spy(m_model.get(), &AppModel::derivedValuesChanged);
+    ASSERT_TRUE(showVideo(*m_model, *m_engine, threeHeights()));
+    SignalCounter counter(m_model.get());
+    auto fired = [&counter] { return counter.take().join(u' ').toStdString(); };
+
+    // An equal value changes nothing and says nothing.
+    m_model->setSelectedSubtitleID(m_model->selectedSubtitleID());
+    m_model->setSelectedFormatID(m_model->selectedFormatID());
+    m_model->setConverterPreset(m_model->converterPreset());
+    m_model->setDeleteDownloadedSourceAfterConversion(m_model->deleteDownloadedSourceAfterConversion());
+    m_model->setDownloadDirectory(m_model->downloadDirectory());
+    m_model->useVideo();
+    EXPECT_EQ(fired(), "");
+
+    // A stored field is still written at every assignment.
+    platform::SettingsStore::shared().remove(QStringLiteral("downloadDirectory"));
+    m_model->setDownloadDirectory(m_model->downloadDirectory());
+    EXPECT_TRUE(platform::SettingsStore::shared().contains(QStringLiteral("downloadDirectory")));
+
+    // Another quality: its own signal only (every computed value stays as it was).
+    m_model->setSelectedFormatID(QStringLiteral("480"));
+    EXPECT_EQ(fired(), "selectedFormatIDChanged\u00D71");
+
+    // Audio changes the offered qualities: the choice area, not the recipe, queue or converter areas.
     m_model->useAudioOnly();
-    EXPECT_GE(spy.count(), 1);
-    spy.clear();
-    m_model->setSelectedSubtitleID(QStringLiteral("none"));
-    EXPECT_GE(spy.count(), 1);
+    const std::string audio = fired();
+    EXPECT_NE(audio.find("audioOnlyChanged\u00D71"), std::string::npos) << audio;
+    EXPECT_NE(audio.find("downloadChoiceChanged"), std::string::npos) << audio;
+    EXPECT_EQ(audio.find("recipeSelectionChanged"), std::string::npos) << audio;
+    EXPECT_EQ(audio.find("queueStateChanged"), std::string::npos) << audio;
+    EXPECT_EQ(audio.find("converterStateChanged"), std::string::npos) << audio;
+    m_model->useAudioOnly();
+    EXPECT_EQ(fired(), "");
+
+    // A recipe in use: the recipe area.
+    const DownloadRecipe r = addRecipe(QStringLiteral("HD"), opts(720));
+    m_model->selectRecipe(std::nullopt);
+    counter.take();
+    m_model->selectRecipe(r.id);
+    const std::string recipe = fired();
+    EXPECT_NE(recipe.find("recipeSelectionChanged"), std::string::npos) << recipe;
+    EXPECT_NE(recipe.find("selectedRecipeIDChanged\u00D71"), std::string::npos) << recipe;
+    EXPECT_EQ(recipe.find("converterStateChanged"), std::string::npos) << recipe;
+
+    // The converter's preset without a loaded file: canConvert stays false, so the area stays quiet.
+    m_model->setConverterPreset(ConversionPreset::mp3Audio);
+    EXPECT_EQ(fired(), "converterPresetChanged\u00D71");
 }

@@ -5,10 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace files = platform::files;
 
@@ -36,6 +40,8 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     void TearDown() override { files::setCloneFunctionForTesting({}); }
+
+public:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
@@ -169,30 +175,134 @@ TEST_F(FilesTest, InjectedCloneSucceedsOrFailsCleanly)
     EXPECT_EQ(real, QFileInfo::exists(path(QStringLiteral("clone3"))));
 }
 
-TEST_F(FilesTest, MoveToTrash)
+// Points XDG_DATA_HOME somewhere for one test and runs it from an empty working folder, so a Trash that
+// lands relative to the working folder shows.
+class TrashTest : public FilesTest {
+protected:
+    void SetUp() override
+    {
+        FilesTest::SetUp();
+        m_oldData = qgetenv("XDG_DATA_HOME");
+        m_oldWorking = QDir::currentPath();
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("working")));
+        ASSERT_TRUE(QDir::setCurrent(path(QStringLiteral("working"))));
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(m_oldWorking);
+        if (m_oldData.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_oldData);
+        FilesTest::TearDown();
+    }
+    void useDataHome(const QString& folder) { qputenv("XDG_DATA_HOME", QFile::encodeName(folder)); }
+    QStringList workingEntries() const { return entries(path(QStringLiteral("working"))); }
+
+    QByteArray m_oldData;
+    QString m_oldWorking;
+};
+
+TEST_F(TrashTest, MovesIntoTheHomeTrashAndCreatesItsFoldersPrivate)
 {
-    // A home of the test's own, so that the Trash is on the same file system and nothing real is touched.
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("HOME", QFile::encodeName(m_dir.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral(".local/share"))));
-    QDir(m_dir.path()).mkpath(QStringLiteral(".local/share"));
-
+    // A fresh account: no data folder at all yet.
+    const QString dataHome = path(QStringLiteral("fresh/.local/share"));
+    useDataHome(dataHome);
     writeFile(path(QStringLiteral("old.mp4")), "old");
+
     QString error;
-    const bool moved = files::moveToTrash(path(QStringLiteral("old.mp4")), &error);
-    const bool missing = files::moveToTrash(path(QStringLiteral("absent.mp4")), &error);
-
-    qputenv("HOME", oldHome);
-    if (oldData.isNull())
-        qunsetenv("XDG_DATA_HOME");
-    else
-        qputenv("XDG_DATA_HOME", oldData);
-
-    EXPECT_TRUE(moved);
+    ASSERT_TRUE(files::moveToTrash(path(QStringLiteral("old.mp4")), &error)) << error.toStdString();
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("old.mp4"))));
-    EXPECT_EQ(readFile(path(QStringLiteral(".local/share/Trash/files/old.mp4"))), QByteArray("old"));
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral(".local/share/Trash/info/old.mp4.trashinfo"))));
-    EXPECT_FALSE(missing);
+    EXPECT_EQ(readFile(dataHome + QStringLiteral("/Trash/files/old.mp4")), QByteArray("old"));
+    const QByteArray info = readFile(dataHome + QStringLiteral("/Trash/info/old.mp4.trashinfo"));
+    EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=")) << info.toStdString();
+    EXPECT_TRUE(info.contains("Path=" + QUrl::toPercentEncoding(path(QStringLiteral("old.mp4")), "/") + "\n"));
+    EXPECT_TRUE(info.contains("\nDeletionDate=")) << info.toStdString();
+    for (const QString& folder :
+         {QStringLiteral("/Trash"), QStringLiteral("/Trash/files"), QStringLiteral("/Trash/info")})
+        EXPECT_EQ(QFileInfo(dataHome + folder).permissions() & 0x0077, 0) << folder.toStdString();
+
+    // A second file of the same name keeps the first one and gets a name of its own.
+    writeFile(path(QStringLiteral("old.mp4")), "second");
+    ASSERT_TRUE(files::moveToTrash(path(QStringLiteral("old.mp4")), &error)) << error.toStdString();
+    EXPECT_EQ(readFile(dataHome + QStringLiteral("/Trash/files/old.mp4")), QByteArray("old"));
+    EXPECT_EQ(readFile(dataHome + QStringLiteral("/Trash/files/old.2.mp4")), QByteArray("second"));
+    EXPECT_TRUE(QFile::exists(dataHome + QStringLiteral("/Trash/info/old.2.mp4.trashinfo")));
+
+    EXPECT_TRUE(workingEntries().isEmpty()) << workingEntries().join(u' ').toStdString();
+    EXPECT_FALSE(files::moveToTrash(path(QStringLiteral("absent.mp4")), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(TrashTest, AnUnusableDataHomeLeavesTheFileWhereItWas)
+{
+    struct Case {
+        const char* name;
+        bool needsModes; // file modes do not stop the superuser
+        std::function<QString(FilesTest&)> makeDataHome;
+    };
+    const QList<Case> cases = {
+        {"data home is a file", false,
+         [](FilesTest& test) {
+             const QString file = test.m_dir.filePath(QStringLiteral("plain-file"));
+             writeFile(file, "x");
+             return file;
+         }},
+        {"read-only data home", true,
+         [](FilesTest& test) {
+             const QString folder = test.m_dir.filePath(QStringLiteral("readonly"));
+             QDir().mkpath(folder);
+             ::chmod(QFile::encodeName(folder).constData(), 0500);
+             return folder;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsModes && ::geteuid() == 0)
+            continue;
+        useDataHome(c.makeDataHome(*this));
+        writeFile(path(QStringLiteral("keep.mp4")), "keep");
+        QString error;
+        EXPECT_FALSE(files::moveToTrash(path(QStringLiteral("keep.mp4")), &error));
+        EXPECT_EQ(readFile(path(QStringLiteral("keep.mp4"))), QByteArray("keep"));
+        EXPECT_TRUE(error.contains(QStringLiteral("Trash"))) << error.toStdString();
+        EXPECT_TRUE(workingEntries().isEmpty()) << workingEntries().join(u' ').toStdString();
+    }
+    ::chmod(QFile::encodeName(path(QStringLiteral("readonly"))).constData(), 0700);
+}
+
+TEST_F(TrashTest, AFileOnAnotherFileSystemGoesToThatFileSystemsTrash)
+{
+    // /dev/shm is a memory file system on Linux; the test's data home is on the disk.
+    struct stat shm, disk;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(m_dir.path()).constData(), &disk) != 0 ||
+        shm.st_dev == disk.st_dev || ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second writable file system at /dev/shm";
+    useDataHome(path(QStringLiteral("share")));
+    QTemporaryDir other(QStringLiteral("/dev/shm/vantle-trash-XXXXXX"));
+    ASSERT_TRUE(other.isValid());
+    const QString name = QFileInfo(other.path()).fileName() + QStringLiteral(".mp4");
+    const QString file = other.path() + QLatin1Char('/') + name;
+    writeFile(file, "elsewhere");
+
+    QString error;
+    const bool moved = files::moveToTrash(file, &error);
+    const QString trash = QStringLiteral("/dev/shm/.Trash-") + QString::number(::getuid());
+    const QByteArray kept = readFile(trash + QStringLiteral("/files/") + name);
+    const QByteArray info = readFile(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+    QFile::remove(trash + QStringLiteral("/files/") + name);
+    QFile::remove(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+    QDir().rmdir(trash + QStringLiteral("/files"));
+    QDir().rmdir(trash + QStringLiteral("/info"));
+    QDir().rmdir(trash);
+
+    ASSERT_TRUE(moved) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(kept, QByteArray("elsewhere"));
+    // The top-folder Trash records the path relative to its file system's top.
+    EXPECT_TRUE(info.contains("\nPath=" + QUrl::toPercentEncoding(QFileInfo(other.path()).fileName(), "/") + "/" +
+                              QUrl::toPercentEncoding(name) + "\n"))
+        << info.toStdString();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("share/Trash/files/") + name)));
+    EXPECT_TRUE(workingEntries().isEmpty()) << workingEntries().join(u' ').toStdString();
 }

@@ -122,14 +122,14 @@ std::optional<ByteRange> parseRange(const QByteArray& header, qint64 size, bool&
     const QByteArray value = header.trimmed();
     if (!value.startsWith("bytes="))
         return std::nullopt;
-    const QByteArray spec = value.mid(6).trimmed();
-    if (spec.contains(','))
+    const QByteArray range = value.mid(6).trimmed();
+    if (range.contains(','))
         return std::nullopt; // several ranges: answer with the whole file, which HTTP allows
-    const qsizetype dash = spec.indexOf('-');
+    const qsizetype dash = range.indexOf('-');
     if (dash < 0)
         return std::nullopt;
-    const QByteArray first = spec.left(dash).trimmed();
-    const QByteArray last = spec.mid(dash + 1).trimmed();
+    const QByteArray first = range.left(dash).trimmed();
+    const QByteArray last = range.mid(dash + 1).trimmed();
     bool ok = true;
     if (first.isEmpty()) {
         const qint64 suffix = last.toLongLong(&ok);

@@ -38,7 +38,8 @@ QString pathOf(const QUrl& url)
 
 } // namespace
 
-ConverterPage::ConverterPage(AppModel* model, QWidget* parent) : QWidget(parent), m_model(model)
+ConverterPage::ConverterPage(AppModel* model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setObjectName(QStringLiteral("converterPage"));
     setAccessibleName(QStringLiteral("Convert Video"));
@@ -199,12 +200,12 @@ ConverterPage::ConverterPage(AppModel* model, QWidget* parent) : QWidget(parent)
     stack->addWidget(m_errorCard);
     stack->addStretch(1);
 
-    for (auto signal :
-         {&AppModel::converterInputChanged, &AppModel::converterInfoChanged,
-          &AppModel::isInspectingConverterFileChanged, &AppModel::converterOutputDirectoryChanged,
-          &AppModel::converterStatusChanged, &AppModel::converterOutputChanged, &AppModel::converterErrorChanged,
-          &AppModel::deleteDownloadedSourceAfterConversionChanged, &AppModel::derivedValuesChanged})
-        connect(m_model, signal, this, &ConverterPage::refresh);
+    // Every change of the page's state, coalesced: one refresh per event-loop turn.
+    m_refresh->follow(m_model, &AppModel::converterInputChanged, &AppModel::converterInfoChanged,
+                      &AppModel::isInspectingConverterFileChanged, &AppModel::converterOutputDirectoryChanged,
+                      &AppModel::converterStatusChanged, &AppModel::converterOutputChanged,
+                      &AppModel::converterErrorChanged, &AppModel::deleteDownloadedSourceAfterConversionChanged,
+                      &AppModel::converterPresetChanged, &AppModel::converterStateChanged);
     // Progress reports come many times a second: they touch the progress card only.
     for (auto signal : {&AppModel::converterFractionChanged, &AppModel::converterOutputBytesChanged,
                         &AppModel::converterMethodChanged})
@@ -287,58 +288,72 @@ void ConverterPage::refreshProgress()
 
 bool ConverterPage::showsEmptyState() const
 {
+    m_refresh->flush();
     return !m_empty->isHidden();
 }
 bool ConverterPage::showsFileCard() const
 {
+    m_refresh->flush();
     return !m_fileCard->isHidden();
 }
 bool ConverterPage::showsDestination() const
 {
+    m_refresh->flush();
     return !m_destination->isHidden();
 }
 bool ConverterPage::showsTrashSwitch() const
 {
+    m_refresh->flush();
     return !m_trash->isHidden();
 }
 bool ConverterPage::showsProgressCard() const
 {
+    m_refresh->flush();
     return !m_progressCard->isHidden();
 }
 bool ConverterPage::showsCompletionCard() const
 {
+    m_refresh->flush();
     return !m_completionCard->isHidden();
 }
 bool ConverterPage::showsErrorCard() const
 {
+    m_refresh->flush();
     return !m_errorCard->isHidden();
 }
 QString ConverterPage::fileName() const
 {
+    m_refresh->flush();
     return m_fileName->fullText();
 }
 QString ConverterPage::detailText() const
 {
+    m_refresh->flush();
     return m_detail->isHidden() ? QString() : m_detail->text();
 }
 QString ConverterPage::progressHeading() const
 {
+    m_refresh->flush();
     return m_progressHeading->text();
 }
 QString ConverterPage::writtenText() const
 {
+    m_refresh->flush();
     return m_written->isHidden() ? QString() : m_written->text();
 }
 QString ConverterPage::completionFileName() const
 {
+    m_refresh->flush();
     return m_outputName->text();
 }
 QString ConverterPage::errorText() const
 {
+    m_refresh->flush();
     return m_error->text();
 }
 QString ConverterPage::destinationPath() const
 {
+    m_refresh->flush();
     return m_folder->fullText();
 }
 
@@ -392,7 +407,8 @@ void ConverterOptions::refresh()
         it.value()->setSelected(it.key() == current);
 }
 
-ConvertBar::ConvertBar(AppModel* model, QWidget* parent) : QWidget(parent), m_model(model)
+ConvertBar::ConvertBar(AppModel* model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setObjectName(QStringLiteral("convertBar"));
     auto* column = pagekit::column(this, 0);
@@ -406,10 +422,7 @@ ConvertBar::ConvertBar(AppModel* model, QWidget* parent) : QWidget(parent), m_mo
     padded->addWidget(m_button);
     column->addWidget(holder);
     connect(m_button, &QAbstractButton::clicked, this, [this] { m_model->startConversion(); });
-    for (auto signal : {&AppModel::converterPresetChanged, &AppModel::converterStatusChanged,
-                        &AppModel::converterInfoChanged, &AppModel::converterInputChanged,
-                        &AppModel::isInspectingConverterFileChanged, &AppModel::derivedValuesChanged})
-        connect(m_model, signal, this, &ConvertBar::refresh);
+    m_refresh->follow(m_model, &AppModel::converterPresetChanged, &AppModel::converterStateChanged);
     refresh();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/CoalescedRefresh.h"
+
 #include "engine/ConversionPreset.h"
 
 #include <QHash>
@@ -48,18 +50,27 @@ public:
     QString completionFileName() const;
     QString errorText() const;
     QString destinationPath() const;
-    QCheckBox* trashSwitch() const { return m_trash; }
-    SecondaryButton* fileChangeButton() const { return m_fileChange; }
-    SecondaryButton* folderChangeButton() const { return m_folderChange; }
-    SecondaryButton* cancelButton() const { return m_cancel; }
-    SecondaryButton* showButton() const { return m_show; }
-    PrimaryButton* chooseButton() const { return m_choose; }
+    QCheckBox* trashSwitch() const { return settled(m_trash); }
+    SecondaryButton* fileChangeButton() const { return settled(m_fileChange); }
+    SecondaryButton* folderChangeButton() const { return settled(m_folderChange); }
+    SecondaryButton* cancelButton() const { return settled(m_cancel); }
+    SecondaryButton* showButton() const { return settled(m_show); }
+    PrimaryButton* chooseButton() const { return settled(m_choose); }
+    // The page's refreshes: all model changes of one event-loop turn cause one.
+    CoalescedRefresh* refresher() const { return m_refresh; }
 
 private:
+    // Runs a pending refresh first, so what a caller reads right after a model change is current.
+    template <typename T> T* settled(T* widget) const
+    {
+        m_refresh->flush();
+        return widget;
+    }
     void refresh();
     void refreshProgress();
 
     AppModel* m_model;
+    CoalescedRefresh* m_refresh;
     QWidget* m_empty;
     PrimaryButton* m_choose;
     QWidget* m_fileCard;
@@ -102,10 +113,15 @@ class ConvertBar : public QWidget {
     Q_OBJECT
 public:
     explicit ConvertBar(AppModel* model, QWidget* parent = nullptr);
-    PrimaryButton* button() const { return m_button; }
+    PrimaryButton* button() const
+    {
+        m_refresh->flush();
+        return m_button;
+    }
 
 private:
     void refresh();
     AppModel* m_model;
+    CoalescedRefresh* m_refresh;
     PrimaryButton* m_button;
 };

@@ -166,10 +166,13 @@ DownloadPage::DownloadPage(AppModel* model, ShowPage showPage, QWidget* parent)
         refreshAnalysis();
         refreshSummary();
     });
-    connect(m_model, &AppModel::jobsChanged, this, &DownloadPage::refreshLayout);
+    // The layout depends on whether there are jobs at all: it follows rows coming and going, not ticks.
+    connect(m_model->jobListModel(), &QAbstractItemModel::rowsInserted, this, &DownloadPage::refreshLayout);
+    connect(m_model->jobListModel(), &QAbstractItemModel::rowsRemoved, this, &DownloadPage::refreshLayout);
+    connect(m_model->jobListModel(), &QAbstractItemModel::modelReset, this, &DownloadPage::refreshLayout);
     connect(m_model, &AppModel::analysisErrorChanged, this, &DownloadPage::refreshNotices);
     connect(m_model, &AppModel::analysisNeedsSessionChanged, this, &DownloadPage::refreshNotices);
-    connect(m_model, &AppModel::derivedValuesChanged, this, &DownloadPage::refreshNotices);
+    connect(m_model, &AppModel::downloadChoiceChanged, this, &DownloadPage::refreshNotices);
     connect(m_model, &AppModel::downloadDirectoryChanged, this, &DownloadPage::refreshDestination);
 
     refreshLinkText();

@@ -291,8 +291,11 @@ SegmentedSwitch::SegmentedSwitch(const QStringList& segments, const QString& acc
         m_group->addButton(button, i);
         layout->addWidget(button);
     }
-    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
-        if (picked)
+    // Reacts to the segment that became checked, whatever checked it: a pointer click, the keyboard, or
+    // an accessibility action ("Press" clicks, "Toggle" only toggles). An exclusive group never unchecks
+    // the checked segment, so a segment that is already on calls nothing.
+    connect(m_group, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked && picked)
             picked(id);
     });
 }

@@ -81,8 +81,9 @@ private:
     QLabel* m_label;
 };
 
-// A two-segment (or more) switch; clicking a segment calls `picked` with its index. setCurrent() moves
-// the marked segment without calling back.
+// A two-segment (or more) switch; switching to another segment by any input (pointer, keyboard,
+// accessibility action) calls `picked` once with its index. setCurrent() moves the marked segment
+// without calling back.
 class SegmentedSwitch : public QWidget {
     Q_OBJECT
 public:

@@ -12,7 +12,8 @@
 
 using pagekit::Tone;
 
-QualityContent::QualityContent(AppModel* model, QWidget* parent) : QWidget(parent), m_model(model)
+QualityContent::QualityContent(AppModel* model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setObjectName(QStringLiteral("qualityContent"));
     auto* column = pagekit::column(this, 20);
@@ -94,14 +95,18 @@ QualityContent::QualityContent(AppModel* model, QWidget* parent) : QWidget(paren
 
     auto* subtitles = new QWidget(m_video);
     auto* subtitleColumn = pagekit::column(subtitles, 10);
-    subtitleColumn->addWidget(pagekit::text(QStringLiteral("Subtitles"), Theme::font(TextStyle::callout, QFont::Medium),
-                                            Tone::primary, subtitles));
+    QLabel* subtitleLabel = pagekit::text(QStringLiteral("Subtitles"), Theme::font(TextStyle::callout, QFont::Medium),
+                                          Tone::primary, subtitles);
+    subtitleColumn->addWidget(subtitleLabel);
     m_noSubtitles = pagekit::text(QStringLiteral("No subtitles available"), Theme::font(TextStyle::caption),
                                   Tone::secondary, subtitles);
     m_noSubtitles->setObjectName(QStringLiteral("noSubtitles"));
     m_subtitles = new QComboBox(subtitles);
     m_subtitles->setObjectName(QStringLiteral("subtitlePicker"));
     m_subtitles->setAccessibleName(QStringLiteral("Subtitle language"));
+    // Qt names a combo box on Linux by its current text; the label relation tells assistive technology
+    // what the choice is about.
+    subtitleLabel->setBuddy(m_subtitles);
     m_subtitles->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_subtitles->setMinimumContentsLength(8);
     m_subtitleNote = pagekit::text(QStringLiteral("Saved as a separate SRT file."), Theme::font(TextStyle::caption),
@@ -118,10 +123,8 @@ QualityContent::QualityContent(AppModel* model, QWidget* parent) : QWidget(paren
             m_model->setSelectedSubtitleID(value.toString());
     });
 
-    connect(m_model, &AppModel::videoChanged, this, &QualityContent::refresh);
-    connect(m_model, &AppModel::audioOnlyChanged, this, &QualityContent::refresh);
-    connect(m_model, &AppModel::derivedValuesChanged, this, &QualityContent::refresh);
-    connect(m_model, &AppModel::downloadOptionsChanged, this, &QualityContent::refresh);
+    m_refresh->follow(m_model, &AppModel::videoChanged, &AppModel::audioOnlyChanged, &AppModel::downloadChoiceChanged,
+                      &AppModel::downloadOptionsChanged);
     connect(m_model, &AppModel::selectedFormatIDChanged, this, &QualityContent::refreshSelection);
     connect(m_model, &AppModel::selectedSubtitleIDChanged, this, &QualityContent::refreshSubtitles);
     refresh();
@@ -224,6 +227,7 @@ void QualityContent::refreshSubtitles()
 
 QString QualityContent::mode() const
 {
+    m_refresh->flush();
     if (!m_placeholder->isHidden())
         return QStringLiteral("placeholder");
     return m_audio->isHidden() ? QStringLiteral("video") : QStringLiteral("audio");
@@ -231,35 +235,42 @@ QString QualityContent::mode() const
 
 QString QualityContent::placeholderTitle() const
 {
+    m_refresh->flush();
     return m_placeholderTitle->text();
 }
 
 QString QualityContent::formatNote() const
 {
+    m_refresh->flush();
     return m_formatNote->isHidden() ? QString() : m_formatNote->text();
 }
 
 QString QualityContent::estimateNote() const
 {
+    m_refresh->flush();
     return m_estimateNote->isHidden() ? QString() : m_estimateNote->text();
 }
 
 bool QualityContent::showsNoMatch() const
 {
+    m_refresh->flush();
     return !m_noMatch->isHidden();
 }
 
 bool QualityContent::showsSubtitlePicker() const
 {
+    m_refresh->flush();
     return !m_subtitles->isHidden();
 }
 
 bool QualityContent::showsNoSubtitles() const
 {
+    m_refresh->flush();
     return !m_noSubtitles->isHidden();
 }
 
-DownloadBar::DownloadBar(AppModel* model, QWidget* parent) : QWidget(parent), m_model(model)
+DownloadBar::DownloadBar(AppModel* model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setObjectName(QStringLiteral("downloadBar"));
     auto* column = pagekit::column(this, 0);
@@ -273,10 +284,8 @@ DownloadBar::DownloadBar(AppModel* model, QWidget* parent) : QWidget(parent), m_
     padded->addWidget(m_button);
     column->addWidget(holder);
     connect(m_button, &QAbstractButton::clicked, this, [this] { m_model->enqueueDownload(); });
-    connect(m_model, &AppModel::audioOnlyChanged, this, &DownloadBar::refresh);
-    connect(m_model, &AppModel::derivedValuesChanged, this, &DownloadBar::refresh);
-    connect(m_model, &AppModel::videoChanged, this, &DownloadBar::refresh);
-    connect(m_model, &AppModel::isAnalyzingChanged, this, &DownloadBar::refresh);
+    m_refresh->follow(m_model, &AppModel::audioOnlyChanged, &AppModel::downloadChoiceChanged, &AppModel::videoChanged,
+                      &AppModel::isAnalyzingChanged);
     refresh();
 }
 

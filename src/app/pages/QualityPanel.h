@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/CoalescedRefresh.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -25,10 +27,28 @@ public:
 
     // "placeholder", "audio" or "video".
     QString mode() const;
-    pagekit::SegmentedSwitch* mediaSwitch() const { return m_switch; }
-    QComboBox* subtitlePicker() const { return m_subtitles; }
-    QList<ChoiceCard*> qualityCards() const { return m_cards; }
-    ChoiceCard* mp3Card() const { return m_mp3; }
+    pagekit::SegmentedSwitch* mediaSwitch() const
+    {
+        m_refresh->flush();
+        return m_switch;
+    }
+    QComboBox* subtitlePicker() const
+    {
+        m_refresh->flush();
+        return m_subtitles;
+    }
+    QList<ChoiceCard*> qualityCards() const
+    {
+        m_refresh->flush();
+        return m_cards;
+    }
+    ChoiceCard* mp3Card() const
+    {
+        m_refresh->flush();
+        return m_mp3;
+    }
+    // The panel's refreshes: all model changes of one event-loop turn cause one.
+    CoalescedRefresh* refresher() const { return m_refresh; }
     // Texts shown now: placeholder title, format note, estimate note, no-match label (empty when hidden).
     QString placeholderTitle() const;
     QString formatNote() const;
@@ -44,6 +64,7 @@ private:
     void refreshSubtitles();
 
     AppModel* m_model;
+    CoalescedRefresh* m_refresh;
     pagekit::SegmentedSwitch* m_switch;
     QWidget* m_placeholder;
     class SymbolView* m_placeholderSymbol;
@@ -69,10 +90,15 @@ class DownloadBar : public QWidget {
     Q_OBJECT
 public:
     explicit DownloadBar(AppModel* model, QWidget* parent = nullptr);
-    PrimaryButton* button() const { return m_button; }
+    PrimaryButton* button() const
+    {
+        m_refresh->flush();
+        return m_button;
+    }
 
 private:
     void refresh();
     AppModel* m_model;
+    CoalescedRefresh* m_refresh;
     PrimaryButton* m_button;
 };

@@ -5,6 +5,7 @@
 #include "app/pages/PageKit.h"
 #include "engine/DownloadJob.h"
 #include "model/AppModel.h"
+#include "model/DownloadJobListModel.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
@@ -146,103 +147,145 @@ QueueSection::QueueSection(AppModel* model, ShowPage showPage, QWidget* parent)
     column->addWidget(m_empty);
 
     auto* listHolder = new QWidget(this);
-    m_list = pagekit::column(listHolder, 12);
+    auto* list = pagekit::column(listHolder, 12);
+    const QString headings[3] = {QStringLiteral("IN PROGRESS"), QStringLiteral("QUEUED"), QStringLiteral("RECENT")};
+    for (int g = 0; g < 3; ++g) {
+        GroupView& group = m_groups[g];
+        group.heading = headings[g];
+        group.box = new QWidget(listHolder);
+        auto* groupColumn = pagekit::column(group.box, 12);
+        groupColumn->addWidget(makeSectionLabel(headings[g], group.box));
+        auto* linesHolder = new QWidget(group.box);
+        group.lines = pagekit::column(linesHolder, 12);
+        groupColumn->addWidget(linesHolder);
+        group.box->setVisible(false);
+        list->addWidget(group.box);
+    }
     column->addWidget(listHolder);
 
-    connect(m_model, &AppModel::jobsChanged, this, &QueueSection::refresh);
-    connect(m_model, &AppModel::converterStatusChanged, this, &QueueSection::refresh);
-    connect(m_model, &AppModel::downloadQueueNeedsSessionChanged, this, &QueueSection::refresh);
-    refresh();
+    DownloadJobListModel* jobs = m_model->jobListModel();
+    connect(jobs, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        addLines(first, last);
+        placeLines();
+        refreshHeader();
+    });
+    connect(jobs, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+                updateLines(topLeft.row(), bottomRight.row(), roles);
+            });
+    connect(jobs, &QAbstractItemModel::rowsRemoved, this, [this] {
+        placeLines();
+        refreshHeader();
+    });
+    connect(jobs, &QAbstractItemModel::rowsMoved, this, &QueueSection::placeLines);
+    connect(jobs, &QAbstractItemModel::modelReset, this, [this] {
+        placeLines();
+        refreshHeader();
+    });
+    connect(m_model, &AppModel::converterStatusChanged, this, &QueueSection::refreshConversionBusy);
+    connect(m_model, &AppModel::downloadQueueNeedsSessionChanged, this, &QueueSection::refreshHeader);
+
+    if (jobs->rowCount() > 0)
+        addLines(0, jobs->rowCount() - 1);
+    placeLines();
+    refreshHeader();
 }
 
-void QueueSection::refresh()
+void QueueSection::refreshHeader()
 {
-    const QList<DownloadJob>& jobs = m_model->jobs();
-    m_count->setVisible(!jobs.isEmpty());
-    m_count->setText(QString::number(jobs.size()));
-    m_count->setAccessibleName(QString::number(jobs.size()) + QStringLiteral(" downloads"));
+    const int count = m_model->jobListModel()->rowCount();
+    m_count->setVisible(count > 0);
+    m_count->setText(QString::number(count));
+    m_count->setAccessibleName(QString::number(count) + QStringLiteral(" downloads"));
     m_banner->setVisible(m_model->downloadQueueNeedsSession());
-    m_empty->setVisible(jobs.isEmpty());
+    m_empty->setVisible(count == 0);
+}
 
-    // Rows update in place; the order changes only when a job comes, goes or changes status.
-    // MODEL BINDING (queue area): bind to the job list model's rows when it exists.
+void QueueSection::addLines(int first, int last)
+{
+    const DownloadJobListModel* jobs = m_model->jobListModel();
     const bool busy = m_model->converterStatus() == ConversionStatus::converting;
-    for (const DownloadJob& job : jobs) {
+    for (int index = first; index <= last; ++index) {
+        const DownloadJob& job = jobs->at(index);
+        if (m_lines.contains(job.id))
+            continue;
+        auto* row = new QueueRow(QueueRowData::fromJob(job), busy, this);
+        row->hide(); // shown once placed in its group
+        connect(row, &QueueRow::cancelRequested, this, &QueueSection::cancelJob);
+        connect(row, &QueueRow::retryRequested, this, &QueueSection::retryJob);
+        connect(row, &QueueRow::revealRequested, this, &QueueSection::revealJob);
+        connect(row, &QueueRow::convertRequested, this, &QueueSection::convertJob);
+        connect(row, &QueueRow::sessionSettingsRequested, this, [this] { openSessionSettings(); });
+        m_lines.insert(job.id, row);
+    }
+}
+
+void QueueSection::updateLines(int first, int last, const QList<int>& roles)
+{
+    const DownloadJobListModel* jobs = m_model->jobListModel();
+    const bool busy = m_model->converterStatus() == ConversionStatus::converting;
+    bool regroup = false;
+    for (int index = first; index <= last && index < jobs->rowCount(); ++index) {
+        const DownloadJob& job = jobs->at(index);
         if (QueueRow* row = m_lines.value(job.id)) {
             row->setRowData(QueueRowData::fromJob(job));
             row->setConversionBusy(busy);
         }
+        regroup = regroup || roles.isEmpty() || roles.contains(DownloadJobListModel::StatusRole);
     }
-    QStringList key;
-    for (const DownloadJob& job : jobs)
-        key << queuerow::animationKey(job.id, job.status);
-    if (key != m_key) {
-        // Rows that came or changed status slide into place.
-        const queuerow::KeyChange change = queuerow::diff(m_key, key);
-        m_key = key;
-        rebuild(QSet<QString>(change.added.begin(), change.added.end()));
-    }
+    if (regroup)
+        placeLines();
 }
 
-void QueueSection::rebuild(const QSet<QString>& moved)
+void QueueSection::refreshConversionBusy()
 {
-    // Take the rows out of the list without deleting them; headings are made again.
-    while (QLayoutItem* item = m_list->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            if (!qobject_cast<QueueRow*>(widget)) {
-                widget->hide();
-                widget->deleteLater();
-            }
-        }
-        delete item;
-    }
-    m_shown.clear();
-    const QList<DownloadJob>& jobs = m_model->jobs();
     const bool busy = m_model->converterStatus() == ConversionStatus::converting;
+    for (QueueRow* row : std::as_const(m_lines))
+        row->setConversionBusy(busy);
+}
 
-    QList<DownloadJob> groups[3];
-    for (const DownloadJob& job : jobs)
-        groups[int(groupOf(job.status))].append(job);
-    std::reverse(groups[int(Group::done)].begin(), groups[int(Group::done)].end());
-    const QString headings[3] = {QStringLiteral("IN PROGRESS"), QStringLiteral("QUEUED"), QStringLiteral("RECENT")};
-
-    QSet<QUuid> listed;
-    for (int g = 0; g < 3; ++g) {
-        if (groups[g].isEmpty())
-            continue;
-        QLabel* label = makeSectionLabel(headings[g]);
-        m_list->addWidget(label);
-        m_shown << headings[g];
-        for (const DownloadJob& job : groups[g]) {
-            const QUuid id = job.id;
-            listed.insert(id);
-            QueueRow* row = m_lines.value(id);
-            const bool added = row == nullptr;
-            if (added) {
-                row = new QueueRow(QueueRowData::fromJob(job), busy);
-                connect(row, &QueueRow::cancelRequested, this, &QueueSection::cancelJob);
-                connect(row, &QueueRow::retryRequested, this, &QueueSection::retryJob);
-                connect(row, &QueueRow::revealRequested, this, &QueueSection::revealJob);
-                connect(row, &QueueRow::convertRequested, this, &QueueSection::convertJob);
-                connect(row, &QueueRow::sessionSettingsRequested, this, [this] { openSessionSettings(); });
-                m_lines.insert(id, row);
-            }
-            m_list->addWidget(row);
-            row->show();
-            if (added || moved.contains(queuerow::animationKey(id, job.status)))
-                animateEntry(row, qobject_cast<QVBoxLayout*>(row->layout()));
-            m_shown << QStringLiteral("job:") + id.toString(QUuid::WithoutBraces);
-        }
+void QueueSection::placeLines()
+{
+    const QList<DownloadJob>& jobs = m_model->jobs();
+    QList<QUuid> order[3];
+    QSet<QUuid> present;
+    QStringList key;
+    for (const DownloadJob& job : jobs) {
+        order[int(groupOf(job.status))].append(job.id);
+        present.insert(job.id);
+        key << queuerow::animationKey(job.id, job.status);
     }
-    // Rows of jobs no longer listed go.
+    std::reverse(order[int(Group::done)].begin(), order[int(Group::done)].end());
+    // Rows that came or changed status slide into place.
+    const queuerow::KeyChange change = queuerow::diff(m_key, key);
+    const QSet<QString> arrived(change.added.begin(), change.added.end());
+    m_key = key;
+
+    // Rows of jobs that left the list go.
     for (auto it = m_lines.begin(); it != m_lines.end();) {
-        if (!listed.contains(it.key())) {
-            (*it)->hide();
-            (*it)->deleteLater();
+        if (!present.contains(it.key())) {
+            it.value()->hide();
+            it.value()->deleteLater();
             it = m_lines.erase(it);
         } else {
             ++it;
         }
+    }
+    for (int g = 0; g < 3; ++g) {
+        QVBoxLayout* layout = m_groups[g].lines;
+        for (int i = 0; i < order[g].size(); ++i) {
+            QueueRow* row = m_lines.value(order[g].at(i));
+            if (!row)
+                continue;
+            if (layout->indexOf(row) != i) {
+                layout->removeWidget(row);
+                layout->insertWidget(i, row);
+                row->setVisible(true);
+            }
+            if (arrived.contains(queuerow::animationKey(row->jobID(), row->rowData().status)))
+                animateEntry(row, qobject_cast<QVBoxLayout*>(row->layout()));
+        }
+        m_groups[g].box->setVisible(!order[g].isEmpty());
     }
 }
 
@@ -280,7 +323,17 @@ void QueueSection::openSessionSettings()
 
 QStringList QueueSection::shownItems() const
 {
-    return m_shown;
+    QStringList shown;
+    for (const GroupView& group : m_groups) {
+        if (group.box->isHidden())
+            continue;
+        shown << group.heading;
+        for (int i = 0; i < group.lines->count(); ++i) {
+            if (auto* row = qobject_cast<QueueRow*>(group.lines->itemAt(i)->widget()))
+                shown << QStringLiteral("job:") + row->jobID().toString(QUuid::WithoutBraces);
+        }
+    }
+    return shown;
 }
 
 QString QueueSection::countText() const

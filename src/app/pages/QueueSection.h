@@ -4,7 +4,7 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
+#include <QStringList>
 #include <QUuid>
 #include <QWidget>
 
@@ -16,8 +16,12 @@ class QVBoxLayout;
 class QueueRow;
 
 // The queue section of the download page: "Downloads" with the count, the sign-in banner, and the jobs
-// grouped IN PROGRESS / QUEUED / RECENT (newest first); empty groups leave no trace. Each job has one
-// QueueRow, kept across changes: a progress tick updates its row in place, a change of status moves it.
+// grouped IN PROGRESS / QUEUED / RECENT (newest first); empty groups leave no trace.
+//
+// Follows the model's job list model row by row: each job has one QueueRow, kept for as long as the job is
+// listed. A job's change updates its own row only (a progress tick repaints that row and nothing else); a
+// change of status moves the row to its group; new jobs get a new row, removed jobs lose theirs. Rows that
+// come or change status slide into place (the list of "id-status" keys is diffed to find them).
 class QueueSection : public QWidget {
     Q_OBJECT
 public:
@@ -39,16 +43,26 @@ public:
     QueueRow* line(const QUuid& id) const { return m_lines.value(id); }
 
 private:
-    void refresh();
-    void rebuild(const QSet<QString>& moved);
+    void addLines(int first, int last);
+    void updateLines(int first, int last, const QList<int>& roles);
+    // Puts every row into its group, in order (after a change of status, a removal or a move).
+    void placeLines();
+    void refreshHeader();
+    void refreshConversionBusy();
 
     AppModel* m_model;
     ShowPage m_showPage;
     QLabel* m_count;
     QWidget* m_banner;
     QLabel* m_empty;
-    QVBoxLayout* m_list;
-    QStringList m_key;
-    QStringList m_shown;
+    // One group each: its heading and the column of its lines.
+    struct GroupView {
+        QWidget* box = nullptr;
+        QVBoxLayout* lines = nullptr;
+        QString heading;
+    };
+    GroupView m_groups[3];
     QHash<QUuid, QueueRow*> m_lines;
+    // The "id-status" key of every job, in list order, as last placed.
+    QStringList m_key;
 };

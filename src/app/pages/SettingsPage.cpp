@@ -157,7 +157,7 @@ SettingsPage::SettingsPage(AppModel* model, AppUpdateController* updates, ShowPa
     QVBoxLayout* quick = nullptr;
     stack->addWidget(settingsCard(QStringLiteral("Quick download"), quick));
     QWidget* quickCard = quick->parentWidget();
-    m_notch = new QCheckBox(QStringLiteral("Show copied YouTube links near the notch"), quickCard);
+    m_notch = new QCheckBox(QStringLiteral("Show copied YouTube links at the top of the screen"), quickCard);
     m_notch->setObjectName(QStringLiteral("quickDownloadSwitch"));
     m_notch->setAccessibleName(m_notch->text());
     m_notch->setFont(Theme::font(TextStyle::callout));
@@ -170,8 +170,8 @@ SettingsPage::SettingsPage(AppModel* model, AppUpdateController* updates, ShowPa
                        "when you click Download."),
         Theme::font(TextStyle::caption), Tone::secondary, quickCard));
     quick->addWidget(pagekit::wrappingText(
-        QStringLiteral("Only new YouTube video links are used. Clipboard history is not saved. On displays without a "
-                       "notch, the preview appears below the menu bar."),
+        QStringLiteral("Only new YouTube video links are used. Clipboard history is not saved. The preview appears at "
+                       "the top of the screen."),
         Theme::font(TextStyle::caption), Tone::secondary, quickCard));
 
     // Permissions (the permissions view replaces the stand-in when it lands).
@@ -407,6 +407,14 @@ AboutPanel::AboutPanel(AppUpdateController* updates, QWidget* parent) : QWidget(
     link->setCursor(Qt::PointingHandCursor);
     link->setFont(Theme::font(TextStyle::callout));
     link->setToolTip(makerUrl().toString());
+    // A link: the accent colour, no frame and no padding, so its text starts at the column's edge.
+    const auto styleLink = [link] {
+        link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; margin: 0; text-align: left; "
+                                           "background: transparent; color: %1; }")
+                                .arg(Theme::shared().blue().name()));
+    };
+    styleLink();
+    connect(&Theme::shared(), &Theme::changed, link, styleLink);
     connect(link, &QAbstractButton::clicked, this, [] { platform::Workspace::shared().openUrl(makerUrl()); });
     column->addWidget(link, 0, Qt::AlignLeft);
     column->addStretch(1);

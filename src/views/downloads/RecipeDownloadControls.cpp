@@ -1,11 +1,11 @@
 #include "views/downloads/RecipeDownloadControls.h"
 
 #include "model/AppModel.h"
+#include "ui/CoalescedRefresh.h"
 #include "ui/SymbolView.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "views/downloads/RecipeEditor.h"
-#include "views/downloads/RefreshScheduler.h"
 #include "views/downloads/ViewKit.h"
 
 #include <QHBoxLayout>
@@ -84,7 +84,7 @@ protected:
 
 RecipeDownloadControls::RecipeDownloadControls(AppModel* model, std::function<void()> manage, QWidget* parent)
     : QWidget(parent), m_model(model), m_manage(std::move(manage)),
-      m_scheduler(new RefreshScheduler([this] { refresh(); }, this))
+      m_scheduler(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setObjectName(QStringLiteral("recipeControls"));
     setMaximumWidth(170);
@@ -116,11 +116,11 @@ RecipeDownloadControls::RecipeDownloadControls(AppModel* model, std::function<vo
 // The model's signals these controls follow; all of them only ask for one refresh per event-loop turn.
 void RecipeDownloadControls::bindModel()
 {
-    // MODEL BINDING (recipes area): reconnect to the model's per-area change signals when they exist.
-    connect(m_model, &AppModel::recipesChanged, m_scheduler, &RefreshScheduler::schedule);
-    connect(m_model, &AppModel::selectedRecipeIDChanged, m_scheduler, &RefreshScheduler::schedule);
-    connect(m_model, &AppModel::downloadOptionsChanged, m_scheduler, &RefreshScheduler::schedule);
-    connect(m_model, &AppModel::downloadDirectoryChanged, m_scheduler, &RefreshScheduler::schedule);
+    // The menu and the tooltip read these fields; the badge reads the recipe selection area (the selected
+    // recipe and whether the options differ from it).
+    m_scheduler->follow(m_model, &AppModel::recipesChanged, &AppModel::selectedRecipeIDChanged,
+                        &AppModel::downloadOptionsChanged, &AppModel::downloadDirectoryChanged,
+                        &AppModel::recipeSelectionChanged);
 }
 
 void RecipeDownloadControls::refresh()

@@ -12,7 +12,7 @@
 class AppModel;
 class QLabel;
 class QMenu;
-class RefreshScheduler;
+class CoalescedRefresh;
 
 // The recipe controls of the download page's heading: the "Recipes" menu (custom download, the saved
 // recipes, "Adjust this download…", "Manage recipes…") and, while a recipe is in use, its badge with
@@ -35,7 +35,7 @@ public:
     // Opens the adjustment sheet ("Adjust this download…").
     RecipeEditor* adjust();
     RecipeEditor* editor() const { return m_editor; }
-    RefreshScheduler* scheduler() const { return m_scheduler; }
+    CoalescedRefresh* scheduler() const { return m_scheduler; }
 
 private:
     void bindModel();
@@ -44,7 +44,7 @@ private:
 
     AppModel* m_model;
     std::function<void()> m_manage;
-    RefreshScheduler* m_scheduler;
+    CoalescedRefresh* m_scheduler;
     QPushButton* m_button;
     QMenu* m_menu;
     QWidget* m_badge;

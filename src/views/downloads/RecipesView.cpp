@@ -3,6 +3,7 @@
 #include "engine/ByteText.h"
 #include "model/AppModel.h"
 #include "ui/AccessibilitySettings.h"
+#include "ui/CoalescedRefresh.h"
 #include "ui/PrimaryButton.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
@@ -11,7 +12,6 @@
 #include "ui/Theme.h"
 #include "views/downloads/AdaptiveGrid.h"
 #include "views/downloads/RecipeEditor.h"
-#include "views/downloads/RefreshScheduler.h"
 #include "views/downloads/ViewKit.h"
 
 #include <QGraphicsOpacityEffect>
@@ -335,7 +335,7 @@ QString RecipesView::sizeLine(const DownloadRecipe& recipe)
 
 RecipesView::RecipesView(AppModel* model, std::function<void()> useRecipe, QWidget* parent)
     : QWidget(parent), m_model(model), m_useRecipe(std::move(useRecipe)),
-      m_scheduler(new RefreshScheduler([this] { refresh(); }, this))
+      m_scheduler(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setObjectName(QStringLiteral("recipesView"));
     setAccessibleName(QStringLiteral("Recipes"));
@@ -375,9 +375,8 @@ RecipesView::RecipesView(AppModel* model, std::function<void()> useRecipe, QWidg
 // loop turn run once.
 void RecipesView::bindModel()
 {
-    // MODEL BINDING (recipes area): reconnect to the model's per-area change signals when they exist.
-    connect(m_model, &AppModel::recipesChanged, m_scheduler, &RefreshScheduler::schedule);
-    connect(m_model, &AppModel::defaultRecipeIDChanged, m_scheduler, &RefreshScheduler::schedule);
+    // The grid shows the recipes and which one is the default; it reads no computed value.
+    m_scheduler->follow(m_model, &AppModel::recipesChanged, &AppModel::defaultRecipeIDChanged);
 }
 
 QWidget* RecipesView::buildHeader()

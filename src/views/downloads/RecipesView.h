@@ -17,7 +17,7 @@ class PrimaryButton;
 class QLabel;
 class QMenu;
 class QToolButton;
-class RefreshScheduler;
+class CoalescedRefresh;
 class SecondaryButton;
 
 // The three built-in starting points of a new recipe, in the order of their cards.
@@ -98,7 +98,7 @@ public:
     // The cards in the order shown.
     QList<RecipeCard*> cards() const;
     RecipeCard* card(const QUuid& id) const { return m_cards.value(id); }
-    RefreshScheduler* scheduler() const { return m_scheduler; }
+    CoalescedRefresh* scheduler() const { return m_scheduler; }
 
 private:
     void bindModel();
@@ -110,7 +110,7 @@ private:
 
     AppModel* m_model;
     std::function<void()> m_useRecipe;
-    RefreshScheduler* m_scheduler;
+    CoalescedRefresh* m_scheduler;
     PrimaryButton* m_new = nullptr;
     QWidget* m_empty = nullptr;
     QWidget* m_gridHolder = nullptr;

@@ -301,10 +301,14 @@ NotchDownloadView::NotchDownloadView(ClipboardNotchController* controller, AppMo
             if (m_controller && m_controller->queuedJobID() == id)
                 scheduleRefresh();
         });
-        connect(m_model, &AppModel::jobsChanged, this, [this] {
+        // The card's job appears as a new row of the queue (other jobs' ticks do not concern the card).
+        const auto rowsCameOrWent = [this] {
             if (m_controller && m_controller->queuedJobID())
                 scheduleRefresh();
-        });
+        };
+        connect(m_model->jobListModel(), &QAbstractItemModel::rowsInserted, this, rowsCameOrWent);
+        connect(m_model->jobListModel(), &QAbstractItemModel::rowsRemoved, this, rowsCameOrWent);
+        connect(m_model->jobListModel(), &QAbstractItemModel::modelReset, this, rowsCameOrWent);
     }
     // ==== End of bindings ====
     refresh();

@@ -383,11 +383,15 @@ void YouTubeSessionSettings::connectBindings()
     connect(&m_connection, &YouTubeConnectionStatus::stateChanged, this, &YouTubeSessionSettings::scheduleRefresh);
     connect(&m_connection, &YouTubeConnectionStatus::detailChanged, this, &YouTubeSessionSettings::scheduleRefresh);
     connect(&m_connection, &YouTubeConnectionStatus::checkedAtChanged, this, &YouTubeSessionSettings::scheduleRefresh);
-    // The model's inputs of this view: the analysis flag, the check link (link text and jobs) and the
-    // pending retry (analysis and queue sign-in flags, jobs).
+    // The model's inputs of this view: the analysis flag, the check link (link text and the links of the
+    // jobs, which come and go with their rows) and the pending retry (analysis and queue sign-in flags, the
+    // queue area). A job's progress does not concern it.
     connect(m_model, &AppModel::isAnalyzingChanged, this, &YouTubeSessionSettings::scheduleRefresh);
     connect(m_model, &AppModel::linkTextChanged, this, &YouTubeSessionSettings::scheduleRefresh);
-    connect(m_model, &AppModel::jobsChanged, this, &YouTubeSessionSettings::scheduleRefresh);
+    connect(m_model->jobListModel(), &QAbstractItemModel::rowsInserted, this, &YouTubeSessionSettings::scheduleRefresh);
+    connect(m_model->jobListModel(), &QAbstractItemModel::rowsRemoved, this, &YouTubeSessionSettings::scheduleRefresh);
+    connect(m_model->jobListModel(), &QAbstractItemModel::modelReset, this, &YouTubeSessionSettings::scheduleRefresh);
+    connect(m_model, &AppModel::queueStateChanged, this, &YouTubeSessionSettings::scheduleRefresh);
     connect(m_model, &AppModel::analysisNeedsSessionChanged, this, &YouTubeSessionSettings::scheduleRefresh);
     connect(m_model, &AppModel::downloadQueueNeedsSessionChanged, this, &YouTubeSessionSettings::scheduleRefresh);
 }

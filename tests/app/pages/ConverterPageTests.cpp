@@ -12,6 +12,7 @@
 #include "ui/SecondaryButton.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 
 using queuetest::waitUntil;
 
@@ -79,6 +80,25 @@ TEST_F(ConverterPageTest, DetailLineDropsMissingParts)
     sizeOnly.fileSize = 5;
     sizeOnly.videoCodec = QStringLiteral("vp9");
     EXPECT_EQ(ConverterPage::detailLine(sizeOnly), QStringLiteral("VP9 · ") + ByteText::size(5));
+}
+
+TEST_F(ConverterPageTest, LoadingAFileRefreshesThePageOnceAndItsInspectionOnceMore)
+{
+    // prepareConversion changes about a dozen fields at once (input, folder, preset, progress, errors,
+    // inspection flag…): the page refreshes once for all of them, and once more for the inspection's answer.
+    QCoreApplication::processEvents();
+    const int before = page->refresher()->refreshCount();
+    const int inspections = engine->inspectionCount();
+    model->prepareConversion(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("clip.mkv"))), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !page->refresher()->isPending(); }));
+    EXPECT_EQ(page->refresher()->refreshCount(), before + 1);
+    EXPECT_TRUE(page->showsFileCard());
+
+    ASSERT_TRUE(engine->waitForInspections(inspections + 1));
+    engine->answerInspection(inspections, videoInfo());
+    ASSERT_TRUE(waitUntil([&] { return !model->isInspectingConverterFile() && !page->refresher()->isPending(); }));
+    EXPECT_EQ(page->refresher()->refreshCount(), before + 2);
+    EXPECT_EQ(page->detailText(), ConverterPage::detailLine(videoInfo()));
 }
 
 TEST_F(ConverterPageTest, ContentFollowsTheConverterState)

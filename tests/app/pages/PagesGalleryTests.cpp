@@ -1,5 +1,5 @@
 // Pictures of the pages in the real window, light and dark, empty and loaded, written under the build
-// tree (gallery/pages) for people to look at. The test checks only that each picture was written.
+// tree (gallery/pages) for people to look at. Each picture must be written and show something (not blank).
 #include "PagesTestSupport.h"
 
 #include "app/ContentView.h"
@@ -10,22 +10,46 @@
 #include "model/AppModel.h"
 #include "ui/Theme.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QMainWindow>
+#include <QSet>
 #include <QTest>
 
 using queuetest::waitUntil;
 
 namespace {
 
+// A picture a person can read has text and surfaces on it: many distinct colours, not one flat fill
+// (a blank or unpainted window has one or two).
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    }
+    return static_cast<int>(colours.size());
+}
+
 class PagesGalleryTest : public pagestest::PageFixture {
 protected:
     void save(const QString& name)
     {
-        QTest::qWait(300); // rows that just came in finish fading in
+        // Pending refreshes and the layout passes they post run first; then rows that just came in finish
+        // fading in (the fade ends by removing its effect).
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<QWidget*> widgets = app->window()->findChildren<QWidget*>();
+            return std::none_of(widgets.begin(), widgets.end(), [](QWidget* w) { return w->graphicsEffect(); });
+        }));
         QDir().mkpath(QStringLiteral(VANTLE_PAGES_GALLERY_DIR));
         const QString path = QStringLiteral(VANTLE_PAGES_GALLERY_DIR "/") + name + QStringLiteral(".png");
-        ASSERT_TRUE(app->window()->grab().save(path)) << qPrintable(path);
+        const QImage picture = app->window()->grab().toImage();
+        EXPECT_GT(distinctColours(picture), 16) << qPrintable(name) << " looks blank";
+        ASSERT_TRUE(picture.save(path)) << qPrintable(path);
     }
     std::unique_ptr<VantleApp> app;
 };

@@ -17,11 +17,16 @@
 #include "views/downloads/ByteProgressRow.h"
 #include "views/downloads/QueueRow.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QSignalSpy>
+#include <QTest>
 
 using queuetest::waitUntil;
 
@@ -111,6 +116,66 @@ TEST_F(QualityPanelTest, ContentFollowsTheVideoAndTheMediaType)
     content->mediaSwitch()->segment(0)->click();
     EXPECT_EQ(content->mode(), QStringLiteral("video"));
     EXPECT_EQ(bar->button()->text(), QStringLiteral("Download video"));
+}
+
+TEST_F(QualityPanelTest, MediaTypeSwitchFollowsEveryKindOfInputOnce)
+{
+    // Each way a person can switch: the pointer, the keyboard, and the accessibility action (a checkable
+    // segment offers "Toggle"). Every switch to the other segment changes the model once; a segment already on is a
+    // no-op.
+    auto* audio = content->mediaSwitch()->segment(1);
+    auto* video = content->mediaSwitch()->segment(0);
+    auto accessibleAction = [](QPushButton* button, const QString& action) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(action)) << qPrintable(action);
+        accessible->actionInterface()->doAction(action);
+    };
+    const QList<std::pair<const char*, std::function<void(QPushButton*)>>> inputs = {
+        {"pointer", [](QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }},
+        {"keyboard",
+         [](QPushButton* button) {
+             button->setFocus();
+             QTest::keyClick(button, Qt::Key_Space);
+         }},
+        {"accessibility toggle",
+         [&](QPushButton* button) { accessibleAction(button, QAccessibleActionInterface::toggleAction()); }},
+    };
+    for (const auto& [name, use] : inputs) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(model->audioOnly());
+        QSignalSpy changes(model.get(), &AppModel::audioOnlyChanged);
+        use(audio);
+        ASSERT_TRUE(waitUntil([&] { return model->audioOnly(); }));
+        EXPECT_EQ(changes.size(), 1);
+        EXPECT_TRUE(audio->isChecked());
+        EXPECT_EQ(content->placeholderTitle(), QStringLiteral("Audio options appear here"));
+
+        use(video);
+        ASSERT_TRUE(waitUntil([&] { return !model->audioOnly(); }));
+        EXPECT_EQ(changes.size(), 2);
+        EXPECT_TRUE(video->isChecked());
+        EXPECT_FALSE(audio->isChecked());
+        EXPECT_EQ(content->placeholderTitle(), QStringLiteral("Video qualities appear here"));
+
+        // The segment that is already on: nothing changes.
+        use(video);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(changes.size(), 2);
+        EXPECT_TRUE(video->isChecked());
+    }
+}
+
+TEST_F(QualityPanelTest, SubtitlePickerIsLabelledForAssistiveTechnology)
+{
+    analyseSample();
+    QAccessibleInterface* picker = QAccessible::queryAccessibleInterface(content->subtitlePicker());
+    ASSERT_NE(picker, nullptr);
+    QStringList labels;
+    for (const auto& [label, relation] : picker->relations(QAccessible::Label))
+        labels << label->text(QAccessible::Name);
+    EXPECT_EQ(labels, QStringList{QStringLiteral("Subtitles")});
 }
 
 TEST_F(QualityPanelTest, UnknownAndEstimatedSizesAndNoMatchingFormat)
@@ -303,6 +368,95 @@ TEST_F(QueueSectionTest, ProgressUpdatesTheLineInPlace)
     model->cancel(jobAt(0));
     EXPECT_EQ(queue()->line(jobAt(0)), line);
     EXPECT_TRUE(line->statusText().endsWith(QStringLiteral(" · Cancelled")));
+}
+
+// Records what is painted, in window coordinates.
+class PaintRecorder : public QObject {
+public:
+    QRegion painted;
+    QStringList painters;
+    QElapsedTimer sinceLastPaint;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            sinceLastPaint.start();
+            const QRegion region = static_cast<QPaintEvent*>(event)->region();
+            painted += region.translated(widget->mapTo(widget->window(), QPoint(0, 0)));
+            painters << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') +
+                            widget->objectName();
+        }
+        return false;
+    }
+};
+
+TEST_F(QueueSectionTest, AProgressTickRepaintsOnlyItsOwnLine)
+{
+    // Three jobs: one running, two waiting, on a page that is on screen.
+    analyseSample();
+    model->enqueueDownload();
+    model->enqueueDownload();
+    model->enqueueDownload();
+    ASSERT_EQ(model->jobs().size(), 3);
+    engine->launch(0, queuetest::sleepingProcess());
+    DownloadProgress progress;
+    progress.downloaded = 1'000'000;
+    progress.total = 50'000'000;
+    progress.formatID = QStringLiteral("137");
+    engine->progress(0, progress);
+    PaintRecorder recorder;
+    qApp->installEventFilter(&recorder);
+    page->resize(900, 1400);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    QueueRow* running = queue()->line(jobAt(0));
+    ASSERT_NE(running, nullptr);
+    const QList<QueueRow*> lines{running, queue()->line(jobAt(1)), queue()->line(jobAt(2))};
+    const QStringList shown = queue()->shownItems();
+    QSignalSpy rows(model->jobListModel(), &QAbstractItemModel::dataChanged);
+
+    // Let the page settle: its first paints have covered the lines, their fade-in has ended (it ends by
+    // removing its effect) and nothing has painted for a moment.
+    ASSERT_TRUE(waitUntil([&] {
+        for (QueueRow* l : lines) {
+            if (l->graphicsEffect() || !recorder.painted.contains(QRect(l->mapTo(l->window(), QPoint()), l->size())))
+                return false;
+        }
+        return recorder.sinceLastPaint.isValid() && recorder.sinceLastPaint.elapsed() > 200;
+    }));
+    QCoreApplication::processEvents();
+    recorder.painted = QRegion();
+    recorder.painters.clear();
+
+    progress.downloaded = 2'000'000;
+    engine->progress(0, progress);
+    ASSERT_TRUE(waitUntil([&] { return !recorder.painted.isEmpty(); }));
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&recorder);
+
+    // One row changed, by its bytes; the section kept every line and its order.
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).at(0).value<QModelIndex>().row(), 0);
+    EXPECT_EQ(rows.at(0).at(1).value<QModelIndex>().row(), 0);
+    const QList<int> roles = rows.at(0).at(2).value<QList<int>>();
+    EXPECT_TRUE(roles.contains(DownloadJobListModel::TransferredBytesRole));
+    EXPECT_FALSE(roles.contains(DownloadJobListModel::StatusRole));
+    EXPECT_EQ(queue()->shownItems(), shown);
+    EXPECT_EQ((QList<QueueRow*>{queue()->line(jobAt(0)), queue()->line(jobAt(1)), queue()->line(jobAt(2))}), lines);
+    EXPECT_EQ(running->rowData(), QueueRowData::fromJob(*model->job(jobAt(0))));
+    ASSERT_FALSE(running->byteRows().isEmpty());
+    EXPECT_EQ(running->byteRows().at(0)->stage().downloadedBytes, 2'000'000);
+
+    // What was painted lies inside the running job's line: the rest of the page stays as it was.
+    const QRect line(running->mapTo(running->window(), QPoint(0, 0)), running->size());
+    const QRect painted = recorder.painted.boundingRect();
+    EXPECT_TRUE(line.contains(painted)) << "painted " << painted.x() << "," << painted.y() << " " << painted.width()
+                                        << "x" << painted.height() << ", line " << line.x() << "," << line.y() << " "
+                                        << line.width() << "x" << line.height() << ": "
+                                        << recorder.painters.join(u',').toStdString();
+    model->cancel(jobAt(0));
 }
 
 TEST_F(QueueSectionTest, AnalysingWithJobsKeepsTheLoadedLayoutWithTheNextDownloadCard)

@@ -12,16 +12,18 @@
 #include "app/pages/PageKit.h"
 #include "app/pages/SettingsPage.h"
 #include "model/AppModel.h"
+#include "ui/CoalescedRefresh.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
 #include "ui/Theme.h"
 #include "views/downloads/RecipeDownloadControls.h"
 #include "views/downloads/RecipesView.h"
-#include "views/downloads/RefreshScheduler.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QImage>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -89,6 +91,8 @@ TEST_F(SettingsPageTest, AppearanceSwitchRecolorsTheWindowAtOnceAndPersists)
 TEST_F(SettingsPageTest, QuickDownloadSwitchWritesItsKey)
 {
     QCheckBox* toggle = page()->quickDownloadSwitch();
+    // Linux screens have no notch: the text names the top of the screen.
+    EXPECT_EQ(toggle->text(), QStringLiteral("Show copied YouTube links at the top of the screen"));
     EXPECT_TRUE(toggle->isChecked()) << "absent counts as on";
     toggle->click();
     const QVariant off = settings().value(QStringLiteral("youtubeNotchPreviewEnabled"));
@@ -166,6 +170,22 @@ TEST_F(SettingsPageTest, AboutPanelShowsTheVersionAndTheMakersLink)
     EXPECT_EQ(about->versionLabel()->text(), app->updates()->versionLabel());
     EXPECT_TRUE(AboutPanel::makerUrl().isValid());
     EXPECT_EQ(AboutPanel::makerUrl().scheme(), QStringLiteral("https"));
+
+    // "Visit Tessary" reads as a link (drawn in the accent colour) and starts at the column's edge.
+    auto* link = about->findChild<QPushButton*>(QStringLiteral("visitMaker"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->mapTo(about, QPoint()).x(), about->versionLabel()->mapTo(about, QPoint()).x());
+    const QImage picture = link->grab().toImage();
+    const QColor accent = Theme::shared().blue();
+    bool drawnInAccent = false;
+    for (int y = 0; y < picture.height() && !drawnInAccent; ++y) {
+        for (int x = 0; x < picture.width() && !drawnInAccent; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            drawnInAccent = qAbs(c.red() - accent.red()) < 40 && qAbs(c.green() - accent.green()) < 40 &&
+                            qAbs(c.blue() - accent.blue()) < 40 && c.blue() > c.red() + 60;
+        }
+    }
+    EXPECT_TRUE(drawnInAccent);
 }
 
 TEST_F(SettingsPageTest, WindowRoutesThePagesAndPanels)

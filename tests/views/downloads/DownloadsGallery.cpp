@@ -1,11 +1,11 @@
 // Pictures of the download views for people to look at (not a test): the queue rows in every status and
 // the Recipes page with the recipe controls and the editor, light and dark. Writes PNGs into the folder
 // given as the first argument (default: gallery/downloads under the working folder).
+#include "ui/CoalescedRefresh.h"
 #include "views/downloads/QueueRow.h"
 #include "views/downloads/RecipeDownloadControls.h"
 #include "views/downloads/RecipeEditor.h"
 #include "views/downloads/RecipesView.h"
-#include "views/downloads/RefreshScheduler.h"
 
 #include "QueueTestSupport.h"
 #include "model/AppModel.h"

@@ -1,8 +1,8 @@
 // The Recipes page and the download page's recipe controls over a real AppModel (the fake engine and
 // workspace of the model tests).
+#include "ui/CoalescedRefresh.h"
 #include "views/downloads/RecipeDownloadControls.h"
 #include "views/downloads/RecipesView.h"
-#include "views/downloads/RefreshScheduler.h"
 
 #include "QueueTestSupport.h"
 #include "model/AppModel.h"
