@@ -17,7 +17,7 @@ EditorErrorOverlay::EditorErrorOverlay(VideoEditorModel& editor, QWidget* parent
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
-    auto* symbol = new SymbolView(QStringLiteral("play.slash"), Theme::spec(TextStyle::title2).pixelSize, this);
+    auto* symbol = new SymbolView(QStringLiteral("play.slash"), Theme::metrics(TextStyle::title2).pixelSize, this);
     symbol->setColor(Qt::white);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     m_message = whiteLabel(TextStyle::callout, this);

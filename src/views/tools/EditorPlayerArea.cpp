@@ -1,7 +1,7 @@
 #include "views/tools/EditorPlayerArea.h"
 
 #include "editor/VideoEditorModel.h"
-#include "views/downloads/RefreshScheduler.h"
+#include "ui/CoalescedRefresh.h"
 #include "views/tools/EditorErrorOverlay.h"
 #include "views/tools/EditorGeometry.h"
 #include "views/tools/EditorLoadingOverlay.h"
@@ -10,7 +10,7 @@
 EditorPlayerArea::EditorPlayerArea(VideoEditorModel& editor, QWidget* parent)
     : QWidget(parent), m_editor(editor), m_view(new EditorPlayerView(editor, this)),
       m_loading(new EditorLoadingOverlay(editor, this)), m_error(new EditorErrorOverlay(editor, this)),
-      m_refresh(new RefreshScheduler([this] { refresh(); }, this))
+      m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -18,7 +18,7 @@ EditorPlayerArea::EditorPlayerArea(VideoEditorModel& editor, QWidget* parent)
     setMinimumSize(160, 90);
     for (auto signal : {&VideoEditorModel::isLoadingChanged, &VideoEditorModel::isPreparingPreviewChanged,
                         &VideoEditorModel::previewErrorChanged})
-        connect(&editor, signal, m_refresh, &RefreshScheduler::schedule);
+        connect(&editor, signal, m_refresh, &CoalescedRefresh::request);
     refresh();
 }
 

@@ -6,7 +6,7 @@
 class EditorErrorOverlay;
 class EditorLoadingOverlay;
 class EditorPlayerView;
-class RefreshScheduler;
+class CoalescedRefresh;
 class VideoEditorModel;
 
 // The player area of the editor panel: kept at 16:9, rounded, black behind the picture; the picture,
@@ -43,5 +43,5 @@ private:
     QPointer<QWidget> m_layer;
     EditorLoadingOverlay* m_loading;
     EditorErrorOverlay* m_error;
-    RefreshScheduler* m_refresh;
+    CoalescedRefresh* m_refresh;
 };

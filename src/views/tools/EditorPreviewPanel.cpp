@@ -1,10 +1,10 @@
 #include "views/tools/EditorPreviewPanel.h"
 
 #include "editor/VideoEditorModel.h"
+#include "ui/CoalescedRefresh.h"
 #include "ui/GlassSurface.h"
 #include "ui/SecondaryButton.h"
 #include "ui/Theme.h"
-#include "views/downloads/RefreshScheduler.h"
 #include "views/tools/EditorCropOverlay.h"
 #include "views/tools/EditorGeometry.h"
 #include "views/tools/EditorPlayerArea.h"
@@ -20,7 +20,7 @@
 using editorgeometry::editorTime;
 
 EditorPreviewPanel::EditorPreviewPanel(VideoEditorModel& editor, QWidget* parent)
-    : QWidget(parent), m_editor(editor), m_refresh(new RefreshScheduler([this] { refresh(); }, this))
+    : QWidget(parent), m_editor(editor), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setFocusPolicy(Qt::ClickFocus);
     m_column = new QVBoxLayout(this);
@@ -89,7 +89,7 @@ EditorPreviewPanel::EditorPreviewPanel(VideoEditorModel& editor, QWidget* parent
          {&VideoEditorModel::isSequenceChanged, &VideoEditorModel::isPlayingChanged, &VideoEditorModel::timeChanged,
           &VideoEditorModel::durationChanged, &VideoEditorModel::canPlayChanged, &VideoEditorModel::isLoadingChanged,
           &VideoEditorModel::isPreparingPreviewChanged, &VideoEditorModel::pictureSizeChanged})
-        connect(&editor, signal, m_refresh, &RefreshScheduler::schedule);
+        connect(&editor, signal, m_refresh, &CoalescedRefresh::request);
     refresh();
 }
 

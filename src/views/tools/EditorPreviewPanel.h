@@ -9,7 +9,7 @@ class GlassSurface;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
-class RefreshScheduler;
+class CoalescedRefresh;
 class SecondaryButton;
 class VideoEditorModel;
 
@@ -82,5 +82,5 @@ private:
     EditorCropOverlay* m_crop = nullptr;
     bool m_cropEnabled = false;
     QVBoxLayout* m_blocks;
-    RefreshScheduler* m_refresh;
+    CoalescedRefresh* m_refresh;
 };

@@ -1,8 +1,8 @@
 #include "views/tools/EditorTimeline.h"
 
 #include "editor/VideoEditorModel.h"
+#include "ui/CoalescedRefresh.h"
 #include "ui/Theme.h"
-#include "views/downloads/RefreshScheduler.h"
 #include "views/tools/EditorGeometry.h"
 #include "views/tools/EditorTimelineStrip.h"
 
@@ -15,7 +15,7 @@ using namespace editorgeometry;
 EditorTimeline::EditorTimeline(VideoEditorModel& editor, bool selectsRange, QWidget* parent)
     : QWidget(parent), m_editor(editor), m_selectsRange(selectsRange),
       m_strip(new EditorTimelineStrip(editor, selectsRange, this)),
-      m_refresh(new RefreshScheduler([this] { refresh(); }, this))
+      m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -48,7 +48,7 @@ EditorTimeline::EditorTimeline(VideoEditorModel& editor, bool selectsRange, QWid
     for (auto signal : {&VideoEditorModel::durationChanged, &VideoEditorModel::timeChanged,
                         &VideoEditorModel::thumbnailsChanged, &VideoEditorModel::canPlayChanged,
                         &VideoEditorModel::isSequenceChanged, &VideoEditorModel::sequenceStartsChanged})
-        connect(&editor, signal, m_refresh, &RefreshScheduler::schedule);
+        connect(&editor, signal, m_refresh, &CoalescedRefresh::request);
     refresh();
 }
 

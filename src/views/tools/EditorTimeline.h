@@ -5,7 +5,7 @@
 
 class EditorTimelineStrip;
 class QLabel;
-class RefreshScheduler;
+class CoalescedRefresh;
 class VideoEditorModel;
 
 // The timeline under the editor's player: the strip and a row of labels (start, hint, length). It reads
@@ -43,5 +43,5 @@ private:
     EditorTimelineStrip* m_strip;
     QLabel* m_hint;
     QLabel* m_duration;
-    RefreshScheduler* m_refresh;
+    CoalescedRefresh* m_refresh;
 };
