@@ -66,7 +66,7 @@ TEST_F(ToolsModelRunTest, ACompressRunProducesItsOutputAndRemembersIt)
     EXPECT_TRUE(phases.contains("Compressing")) << phases.join(", ").toStdString();
 
     ASSERT_EQ(model.recentOutputs().size(), 1);
-    const RecentCompressionOutput& entry = model.recentOutputs().first();
+    const RecentCompressionOutput entry = model.recentOutputs().first();
     EXPECT_EQ(entry.path, output);
     EXPECT_EQ(entry.bytes, QFileInfo(output).size());
     EXPECT_EQ(entry.originalBytes, QFileInfo(source).size());

@@ -120,6 +120,8 @@ void EditorPreviewPanel::rebuildTimeline()
     if (m_editor.duration() > 0) {
         m_timeline = new EditorTimeline(m_editor, m_selectsRange, this);
         m_column->insertWidget(m_column->indexOf(m_transport) + 1, m_timeline);
+        // A layout only queues the showing of a new child; show it now so it is there in this refresh.
+        m_timeline->show();
     }
     Q_EMIT timelineChanged(m_timeline);
 }
