@@ -1,4 +1,5 @@
 #include "platform/ProcessHandle.h"
+#include "platform/SpawnSignals.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -375,16 +376,7 @@ void ProcessHandle::start()
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (sig != SIGKILL && sig != SIGSTOP)
-            sigaddset(&defaults, sig);
-    }
-    sigset_t noMask;
-    sigemptyset(&noMask);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &noMask);
+    resetSignalsOnSpawn(&attr);
     posix_spawnattr_setpgroup(&attr, 0); // a process group of its own, led by the child
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
