@@ -1,5 +1,5 @@
 #include "platform/DetachedProcess.h"
-#include "platform/SpawnSignals.h"
+#include "platform/SpawnSupport.h"
 
 #include <QFile>
 
@@ -21,18 +21,6 @@ extern char** environ;
 namespace platform {
 
 namespace {
-
-ProcessExit exitFromStatus(int status)
-{
-    ProcessExit exit;
-    if (WIFSIGNALED(status)) {
-        exit.crashed = true;
-        exit.code = WTERMSIG(status);
-    } else if (WIFEXITED(status)) {
-        exit.code = WEXITSTATUS(status);
-    }
-    return exit;
-}
 
 ProcessExit reap(pid_t pid)
 {
@@ -57,10 +45,7 @@ pid_t spawn(const QString& program, const QStringList& arguments)
     argv.push_back(QFile::encodeName(program));
     for (const QString& argument : arguments)
         argv.push_back(argument.toLocal8Bit());
-    std::vector<char*> pointers;
-    for (QByteArray& item : argv)
-        pointers.push_back(item.data());
-    pointers.push_back(nullptr);
+    CStringList pointers(argv);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
