@@ -1,4 +1,5 @@
 #include "platform/DetachedProcess.h"
+#include "platform/SpawnSupport.h"
 
 #include <QFile>
 
@@ -20,18 +21,6 @@ extern char** environ;
 namespace platform {
 
 namespace {
-
-ProcessExit exitFromStatus(int status)
-{
-    ProcessExit exit;
-    if (WIFSIGNALED(status)) {
-        exit.crashed = true;
-        exit.code = WTERMSIG(status);
-    } else if (WIFEXITED(status)) {
-        exit.code = WEXITSTATUS(status);
-    }
-    return exit;
-}
 
 ProcessExit reap(pid_t pid)
 {
@@ -56,10 +45,7 @@ pid_t spawn(const QString& program, const QStringList& arguments)
     argv.push_back(QFile::encodeName(program));
     for (const QString& argument : arguments)
         argv.push_back(argument.toLocal8Bit());
-    std::vector<char*> pointers;
-    for (QByteArray& item : argv)
-        pointers.push_back(item.data());
-    pointers.push_back(nullptr);
+    CStringList pointers(argv);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -71,16 +57,7 @@ pid_t spawn(const QString& program, const QStringList& arguments)
 #endif
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (sig != SIGKILL && sig != SIGSTOP)
-            sigaddset(&defaults, sig);
-    }
-    sigset_t noMask;
-    sigemptyset(&noMask);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &noMask);
+    resetSignalsOnSpawn(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid = 0;

@@ -1,4 +1,5 @@
 #include "platform/ProcessHandle.h"
+#include "platform/SpawnSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,34 +53,6 @@ int openPidFd(pid_t pid)
 #endif
     return -1;
 }
-
-ProcessExit exitFromStatus(int status)
-{
-    ProcessExit exit;
-    if (WIFSIGNALED(status)) {
-        exit.crashed = true;
-        exit.code = WTERMSIG(status);
-    } else if (WIFEXITED(status)) {
-        exit.code = WEXITSTATUS(status);
-    }
-    return exit;
-}
-
-// Keeps a list of C strings alive for posix_spawn.
-class CStringList {
-public:
-    explicit CStringList(const std::vector<QByteArray>& items) : m_items(items)
-    {
-        for (QByteArray& item : m_items)
-            m_pointers.push_back(item.data());
-        m_pointers.push_back(nullptr);
-    }
-    char* const* data() { return m_pointers.data(); }
-
-private:
-    std::vector<QByteArray> m_items;
-    std::vector<char*> m_pointers;
-};
 
 // The running-process list and its lock live for the whole process and are never destroyed: a worker
 // task that starts a child while the program exits (after the static destructors ran) must still find
@@ -375,16 +348,7 @@ void ProcessHandle::start()
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (sig != SIGKILL && sig != SIGSTOP)
-            sigaddset(&defaults, sig);
-    }
-    sigset_t noMask;
-    sigemptyset(&noMask);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &noMask);
+    resetSignalsOnSpawn(&attr);
     posix_spawnattr_setpgroup(&attr, 0); // a process group of its own, led by the child
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 

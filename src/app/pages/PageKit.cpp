@@ -15,19 +15,6 @@ namespace pagekit {
 
 namespace {
 
-QPalette::ColorRole role(Tone tone)
-{
-    switch (tone) {
-    case Tone::primary:
-        return QPalette::WindowText;
-    case Tone::secondary:
-        return QPalette::PlaceholderText;
-    case Tone::tertiary:
-        return QPalette::Dark;
-    }
-    return QPalette::WindowText;
-}
-
 SymbolView::Tone symbolTone(Tone tone)
 {
     switch (tone) {
@@ -95,25 +82,6 @@ protected:
 };
 
 } // namespace
-
-QLabel* text(const QString& value, const QFont& font, Tone tone, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(value);
-    label->setFont(font);
-    label->setForegroundRole(role(tone));
-    return label;
-}
-
-QLabel* wrappingText(const QString& value, const QFont& font, Tone tone, QWidget* parent)
-{
-    QLabel* label = text(value, font, tone, parent);
-    // Word wrap gives the label a height for its width; the layouts ask for it, so the text keeps its
-    // full height at any width.
-    label->setWordWrap(true);
-    return label;
-}
 
 MiddleElidedLabel::MiddleElidedLabel(QWidget* parent) : QLabel(parent)
 {
@@ -315,22 +283,6 @@ int SegmentedSwitch::current() const
 QPushButton* SegmentedSwitch::segment(int index) const
 {
     return qobject_cast<QPushButton*>(m_group->button(index));
-}
-
-QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins)
-{
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout* row(QWidget* owner, int spacing, const QMargins& margins)
-{
-    auto* layout = new QHBoxLayout(owner);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    return layout;
 }
 
 QuietSurface* card(qreal radius, QBoxLayout*& layout, bool vertical, int spacing, const QMargins& padding,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Theme.h"
+#include "ui/ViewKit.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,12 +19,12 @@ class SymbolView;
 // Small building blocks shared by the main window's pages.
 namespace pagekit {
 
-enum class Tone { primary, secondary, tertiary };
+using viewkit::column;
+using viewkit::row;
+using viewkit::text;
+using viewkit::Tone;
+using viewkit::wrappingText;
 
-// A plain-text label (outside text is never read as markup) in the given font and tone.
-QLabel* text(const QString& value, const QFont& font, Tone tone = Tone::primary, QWidget* parent = nullptr);
-// The same, wrapping onto as many lines as it needs.
-QLabel* wrappingText(const QString& value, const QFont& font, Tone tone = Tone::primary, QWidget* parent = nullptr);
 // A one-line label that elides the middle of its text to the width it is given (paths).
 class MiddleElidedLabel : public QLabel {
     Q_OBJECT
@@ -97,9 +98,6 @@ private:
     QButtonGroup* m_group;
 };
 
-// A vertical layout with no margins and the given spacing.
-QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins = {});
-QHBoxLayout* row(QWidget* owner, int spacing, const QMargins& margins = {});
 // A quiet surface with a layout of the given kind, spacing and padding.
 QuietSurface* card(qreal radius, QBoxLayout*& layout, bool vertical, int spacing, const QMargins& padding,
                    QWidget* parent = nullptr);

@@ -177,7 +177,7 @@ QueueRow::QueueRow(const QueueRowData& data, bool conversionBusy, QWidget* paren
     auto* errorSymbol = new SymbolView(QStringLiteral("exclamationmark.circle"), 11, m_errorLine);
     errorSymbol->setTone(SymbolView::Tone::secondary);
     errorRow->addWidget(errorSymbol, 0, Qt::AlignTop);
-    m_error = wrappingLabel(QString(), Theme::font(TextStyle::caption), Tone::secondary, m_errorLine);
+    m_error = wrappingText(QString(), Theme::font(TextStyle::caption), Tone::secondary, m_errorLine);
     m_error->setObjectName(QStringLiteral("jobError"));
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     errorRow->addWidget(m_error, 1);
@@ -187,7 +187,7 @@ QueueRow::QueueRow(const QueueRowData& data, bool conversionBusy, QWidget* paren
     m_convertRow = new QWidget(card);
     auto* convertLayout = row(m_convertRow, 8);
     convertLayout->addWidget(
-        label(queuerow::convertSentence(), Theme::font(TextStyle::caption), Tone::secondary, m_convertRow));
+        text(queuerow::convertSentence(), Theme::font(TextStyle::caption), Tone::secondary, m_convertRow));
     convertLayout->addStretch(1);
     m_convert = new QPushButton(QStringLiteral("Convert to MP4"), m_convertRow);
     m_convert->setObjectName(QStringLiteral("jobConvert"));

@@ -103,7 +103,7 @@ RecipeDownloadControls::RecipeDownloadControls(AppModel* model, std::function<vo
     auto* badgeRow = row(m_badge, 4, QMargins(9, 5, 9, 5));
     auto* check = new SymbolView(QStringLiteral("checkmark"), 10, m_badge);
     badgeRow->addWidget(check, 0, Qt::AlignVCenter);
-    m_badgeText = wrappingLabel(QString(), Theme::systemFont(10, QFont::Medium), Tone::primary, m_badge);
+    m_badgeText = wrappingText(QString(), Theme::systemFont(10, QFont::Medium), Tone::primary, m_badge);
     m_badgeText->setObjectName(QStringLiteral("recipeBadgeText"));
     m_badgeText->setMaximumHeight(m_badgeText->fontMetrics().lineSpacing() * 2 + 2);
     badgeRow->addWidget(m_badgeText, 1);

@@ -83,7 +83,7 @@ QWidget* titledPicker(const QString& title, QComboBox* box, QWidget* parent)
 {
     auto* holder = new QWidget(parent);
     auto* layout = row(holder, 10);
-    QLabel* caption = label(title, Theme::font(TextStyle::body), Tone::primary, holder);
+    QLabel* caption = text(title, Theme::font(TextStyle::body), Tone::primary, holder);
     caption->setBuddy(box);
     box->setParent(holder);
     layout->addWidget(caption);
@@ -94,7 +94,7 @@ QWidget* titledPicker(const QString& title, QComboBox* box, QWidget* parent)
 
 QLabel* note(const QString& text, QWidget* parent)
 {
-    return wrappingLabel(text, Theme::font(TextStyle::caption), Tone::secondary, parent);
+    return wrappingText(text, Theme::font(TextStyle::caption), Tone::secondary, parent);
 }
 
 } // namespace
@@ -152,12 +152,12 @@ QWidget* RecipeEditor::buildHeader()
     auto* layout = row(header, 0, QMargins(24, 24, 24, 24));
     auto* texts = new QWidget(header);
     auto* stack = column(texts, 5);
-    QLabel* title = label(m_temporary ? QStringLiteral("Adjust this download") : QStringLiteral("Edit recipe"),
-                          Theme::font(TextStyle::title2, QFont::DemiBold), Tone::primary, texts);
+    QLabel* title = text(m_temporary ? QStringLiteral("Adjust this download") : QStringLiteral("Edit recipe"),
+                         Theme::font(TextStyle::title2, QFont::DemiBold), Tone::primary, texts);
     title->setObjectName(QStringLiteral("editorTitle"));
-    QLabel* subtitle = label(m_temporary ? QStringLiteral("Your saved recipe stays as it is.")
-                                         : QStringLiteral("Preferences you can use again and again."),
-                             Theme::font(TextStyle::caption), Tone::secondary, texts);
+    QLabel* subtitle = text(m_temporary ? QStringLiteral("Your saved recipe stays as it is.")
+                                        : QStringLiteral("Preferences you can use again and again."),
+                            Theme::font(TextStyle::caption), Tone::secondary, texts);
     subtitle->setObjectName(QStringLiteral("editorSubtitle"));
     stack->addWidget(title);
     stack->addWidget(subtitle);
@@ -170,7 +170,7 @@ QWidget* RecipeEditor::field(const QString& title, QWidget* content, QWidget* pa
 {
     auto* holder = new QWidget(parent);
     auto* layout = column(holder, 9);
-    QLabel* caption = label(title, Theme::font(TextStyle::callout, QFont::DemiBold), Tone::primary, holder);
+    QLabel* caption = text(title, Theme::font(TextStyle::callout, QFont::DemiBold), Tone::primary, holder);
     caption->setBuddy(content);
     content->setParent(holder);
     layout->addWidget(caption);
@@ -295,10 +295,10 @@ QWidget* RecipeEditor::buildForm()
         refresh();
     });
     entryLayout->addWidget(m_sizeField);
-    entryLayout->addWidget(label(QStringLiteral("MB maximum"), Theme::font(TextStyle::callout), Tone::primary, entry));
+    entryLayout->addWidget(text(QStringLiteral("MB maximum"), Theme::font(TextStyle::callout), Tone::primary, entry));
     entryLayout->addStretch(1);
     sizeRowLayout->addWidget(entry);
-    m_sizeMessage = label(RecipeDraft::sizeMessage(), Theme::font(TextStyle::caption), Tone::primary, m_sizeRow);
+    m_sizeMessage = text(RecipeDraft::sizeMessage(), Theme::font(TextStyle::caption), Tone::primary, m_sizeRow);
     m_sizeMessage->setObjectName(QStringLiteral("sizeMessage"));
     sizeRowLayout->addWidget(m_sizeMessage);
     sizeLayout->addWidget(m_sizeRow);

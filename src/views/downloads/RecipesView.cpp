@@ -95,9 +95,9 @@ public:
         auto* symbol = new SymbolView(recipestarters::symbol(starter), 18, this);
         symbol->setWeight(QFont::Light);
         layout->addWidget(symbol, 0, Qt::AlignLeft);
-        layout->addWidget(label(title, Theme::font(TextStyle::callout, QFont::Medium), Tone::primary, this));
+        layout->addWidget(viewkit::text(title, Theme::font(TextStyle::callout, QFont::Medium), Tone::primary, this));
         layout->addWidget(
-            label(recipestarters::subtitle(starter), Theme::font(TextStyle::caption), Tone::secondary, this));
+            viewkit::text(recipestarters::subtitle(starter), Theme::font(TextStyle::caption), Tone::secondary, this));
         for (QWidget* child : findChildren<QWidget*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -206,7 +206,7 @@ RecipeCard::RecipeCard(const DownloadRecipe& recipe, QWidget* parent) : QWidget(
     star->setTone(SymbolView::Tone::secondary);
     markRow->addWidget(star);
     markRow->addWidget(
-        label(QStringLiteral("Default"), Theme::systemFont(10, QFont::Medium), Tone::secondary, m_defaultMark));
+        text(QStringLiteral("Default"), Theme::systemFont(10, QFont::Medium), Tone::secondary, m_defaultMark));
     topRow->addWidget(m_defaultMark, 0, Qt::AlignVCenter);
 
     m_menuButton = new QToolButton(top);
@@ -258,7 +258,7 @@ RecipeCard::RecipeCard(const DownloadRecipe& recipe, QWidget* parent) : QWidget(
     auto* drive = new SymbolView(QStringLiteral("internaldrive"), 10, bottom);
     drive->setTone(SymbolView::Tone::tertiary);
     bottomRow->addWidget(drive);
-    m_size = label(QString(), Theme::systemFont(10), Tone::tertiary, bottom);
+    m_size = text(QString(), Theme::systemFont(10), Tone::tertiary, bottom);
     m_size->setObjectName(QStringLiteral("recipeSize"));
     bottomRow->addWidget(m_size);
     bottomRow->addStretch(1);
@@ -386,11 +386,11 @@ QWidget* RecipesView::buildHeader()
     auto* texts = new QWidget(header);
     auto* stack = column(texts, 7);
     QLabel* title =
-        label(QStringLiteral("Recipes"), tracked(Theme::systemFont(29, QFont::DemiBold), -0.7), Tone::primary, texts);
+        text(QStringLiteral("Recipes"), tracked(Theme::systemFont(29, QFont::DemiBold), -0.7), Tone::primary, texts);
     title->setAccessibleName(QStringLiteral("Recipes"));
     stack->addWidget(title);
-    stack->addWidget(wrappingLabel(QStringLiteral("A few favorites. Ready for every download."),
-                                   Theme::font(TextStyle::callout), Tone::secondary, texts));
+    stack->addWidget(wrappingText(QStringLiteral("A few favorites. Ready for every download."),
+                                  Theme::font(TextStyle::callout), Tone::secondary, texts));
     layout->addWidget(texts, 1, Qt::AlignVCenter);
     m_new = new PrimaryButton(QStringLiteral("New recipe"), header);
     m_new->setObjectName(QStringLiteral("newRecipe"));
@@ -408,12 +408,12 @@ QWidget* RecipesView::buildEmptyState()
     auto* layout = column(empty, 14, QMargins(0, 28, 0, 28));
     auto* tile = new Tile(QStringLiteral("square.stack.3d.up"), 30, QFont::Light, 72, 23, 0.04, empty);
     layout->addWidget(tile, 0, Qt::AlignHCenter);
-    QLabel* title = label(QStringLiteral("Make yourself a shortcut"), Theme::font(TextStyle::title3, QFont::DemiBold),
-                          Tone::primary, empty);
+    QLabel* title = text(QStringLiteral("Make yourself a shortcut"), Theme::font(TextStyle::title3, QFont::DemiBold),
+                         Tone::primary, empty);
     layout->addWidget(title, 0, Qt::AlignHCenter);
-    QLabel* text = wrappingLabel(QStringLiteral("Start with a favorite below, or create your own. Fine-tune it once, "
-                                                "then save it for later."),
-                                 Theme::font(TextStyle::callout), Tone::secondary, empty);
+    QLabel* text = wrappingText(QStringLiteral("Start with a favorite below, or create your own. Fine-tune it once, "
+                                               "then save it for later."),
+                                Theme::font(TextStyle::callout), Tone::secondary, empty);
     text->setAlignment(Qt::AlignHCenter);
     layout->addWidget(text);
     return empty;
@@ -424,8 +424,8 @@ QWidget* RecipesView::buildStarters()
     auto* section = new QWidget();
     section->setObjectName(QStringLiteral("starters"));
     auto* layout = column(section, 12);
-    layout->addWidget(label(QStringLiteral("MAKE IT YOURS"), tracked(Theme::systemFont(10, QFont::DemiBold), 1.2),
-                            Tone::secondary, section));
+    layout->addWidget(text(QStringLiteral("MAKE IT YOURS"), tracked(Theme::systemFont(10, QFont::DemiBold), 1.2),
+                           Tone::secondary, section));
     auto* gridHolder = new QWidget(section);
     auto* grid = new AdaptiveGrid(145, 10, gridHolder);
     for (RecipeStarter starter : recipestarters::allCases) {
@@ -436,8 +436,8 @@ QWidget* RecipesView::buildStarters()
                 [this, starter] { edit(recipestarters::recipe(starter, m_model->downloadDirectoryPath())); });
     }
     layout->addWidget(gridHolder);
-    layout->addWidget(label(QStringLiteral("Starting points you can edit before saving."),
-                            Theme::font(TextStyle::caption), Tone::tertiary, section));
+    layout->addWidget(text(QStringLiteral("Starting points you can edit before saving."),
+                           Theme::font(TextStyle::caption), Tone::tertiary, section));
     return section;
 }
 

@@ -197,14 +197,14 @@ void PermissionsSettingsView::build()
         symbolView->setTone(SymbolView::Tone::secondary);
         symbolView->setFixedWidth(19);
         headLayout->addWidget(symbolView);
-        QLabel* name = text(title, callout(QFont::Medium), false, head);
+        QLabel* name = text(title, callout(QFont::Medium), Tone::primary, head);
         headLayout->addWidget(name);
         headLayout->addStretch(1);
         auto* badge = new BadgeView(head);
         headLayout->addSpacing(4);
         headLayout->addWidget(badge);
         rowColumn->addWidget(head);
-        QLabel* detailText = wrappingText(detail, Theme::font(TextStyle::caption), true, rowWidget);
+        QLabel* detailText = wrappingText(detail, Theme::font(TextStyle::caption), Tone::secondary, rowWidget);
         rowColumn->addWidget(detailText);
         column->addWidget(rowWidget);
         if (titleLabel)
@@ -266,7 +266,7 @@ void PermissionsSettingsView::build()
     actionsLayout->addWidget(m_reset);
     column->addWidget(actions);
 
-    m_messageLabel = wrappingText(QString(), Theme::font(TextStyle::caption), true, this);
+    m_messageLabel = wrappingText(QString(), Theme::font(TextStyle::caption), Tone::secondary, this);
     m_messageLabel->setObjectName(QStringLiteral("permissionsMessage"));
     column->addWidget(m_messageLabel);
 

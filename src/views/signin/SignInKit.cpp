@@ -15,23 +15,6 @@ QString storedText(const QString& key, const QString& fallback)
     return value.isValid() ? value.toString() : fallback;
 }
 
-QLabel* text(const QString& value, const QFont& font, bool secondary, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(value);
-    label->setFont(font);
-    label->setForegroundRole(secondary ? QPalette::PlaceholderText : QPalette::WindowText);
-    return label;
-}
-
-QLabel* wrappingText(const QString& value, const QFont& font, bool secondary, QWidget* parent)
-{
-    QLabel* label = text(value, font, secondary, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace signinkit
 
 BusyIndicator::BusyIndicator(int side, QWidget* parent) : QWidget(parent), m_side(side), m_timer(new QTimer(this))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ViewKit.h"
+
 #include <QFont>
 #include <QLabel>
 #include <QString>
@@ -20,10 +22,9 @@ inline const QString kBookmarkPathKey = QStringLiteral("youtubeProfileBookmarkPa
 // A stored text setting; a missing key reads as fallback.
 QString storedText(const QString& key, const QString& fallback = QString());
 
-// A plain-text label (outside text is never read as markup); secondary text is drawn in the dimmed tone.
-QLabel* text(const QString& value, const QFont& font, bool secondary = false, QWidget* parent = nullptr);
-// The same, wrapping onto as many lines as it needs.
-QLabel* wrappingText(const QString& value, const QFont& font, bool secondary = false, QWidget* parent = nullptr);
+using viewkit::text;
+using viewkit::Tone;
+using viewkit::wrappingText;
 
 } // namespace signinkit
 

@@ -165,7 +165,7 @@ void YouTubeSessionSettings::build()
         surfaceHost->addWidget(surface);
         body = surface;
         outer = column(surface, 14, QMargins(20, 20, 20, 20));
-        m_title = text(QStringLiteral("YouTube sign-in"), callout(QFont::DemiBold), false, surface);
+        m_title = text(QStringLiteral("YouTube sign-in"), callout(QFont::DemiBold), Tone::primary, surface);
         outer->addWidget(m_title);
     } else {
         outer = column(this, 14);
@@ -180,7 +180,7 @@ void YouTubeSessionSettings::build()
     auto* stateLayout = row(stateRow, 8);
     m_stateSymbol = new SymbolView(QStringLiteral("circle.dotted"), 13, stateRow);
     m_stateBusy = new BusyIndicator(16, stateRow);
-    m_stateText = text(QString(), callout(QFont::DemiBold), false, stateRow);
+    m_stateText = text(QString(), callout(QFont::DemiBold), Tone::primary, stateRow);
     m_stateText->setObjectName(QStringLiteral("connectionState"));
     m_checkButton = button(QStringLiteral("Check connection"), QStringLiteral("checkConnection"), stateRow);
     connect(m_checkButton, &QAbstractButton::clicked, this, &YouTubeSessionSettings::checkConnection);
@@ -190,12 +190,12 @@ void YouTubeSessionSettings::build()
     stateLayout->addStretch(1);
     stateLayout->addWidget(m_checkButton);
     cardColumn->addWidget(stateRow);
-    m_detail = wrappingText(QString(), caption(), true, card);
+    m_detail = wrappingText(QString(), caption(), Tone::secondary, card);
     m_detail->setObjectName(QStringLiteral("connectionDetail"));
-    m_lastChecked = text(QString(), caption(), true, card);
+    m_lastChecked = text(QString(), caption(), Tone::secondary, card);
     m_lastChecked->setObjectName(QStringLiteral("connectionCheckedAt"));
-    m_noLinkHint =
-        wrappingText(QStringLiteral("Paste a YouTube link to enable the connection check."), caption(), true, card);
+    m_noLinkHint = wrappingText(QStringLiteral("Paste a YouTube link to enable the connection check."), caption(),
+                                Tone::secondary, card);
     m_noLinkHint->setObjectName(QStringLiteral("noCheckLinkHint"));
     cardColumn->addWidget(m_detail);
     cardColumn->addWidget(m_lastChecked);
@@ -204,14 +204,14 @@ void YouTubeSessionSettings::build()
 
     outer->addWidget(wrappingText(QStringLiteral("Most YouTube requests don\u2019t need sign-in. Your selected browser "
                                                  "is used only if YouTube asks for verification."),
-                                  callout(), true, body));
+                                  callout(), Tone::secondary, body));
 
     // Source picker.
     auto* pickerSurface = new QuietSurface(11, false, body);
     auto* pickerRow = new QHBoxLayout(pickerSurface);
     pickerRow->setContentsMargins(10, 10, 10, 10);
     pickerRow->setSpacing(8);
-    pickerRow->addWidget(text(QStringLiteral("Your browser"), callout(), false, pickerSurface));
+    pickerRow->addWidget(text(QStringLiteral("Your browser"), callout(), Tone::primary, pickerSurface));
     m_picker = new QComboBox(pickerSurface);
     m_picker->setObjectName(QStringLiteral("sourcePicker"));
     m_picker->setAccessibleName(QStringLiteral("Your browser"));
@@ -230,7 +230,7 @@ void YouTubeSessionSettings::build()
     auto* fileColumn = column(m_fileSection, 14);
     auto* fileRow = new QWidget(m_fileSection);
     auto* fileLayout = row(fileRow);
-    m_cookieName = text(QString(), callout(), false, fileRow);
+    m_cookieName = text(QString(), callout(), Tone::primary, fileRow);
     m_cookieName->setObjectName(QStringLiteral("cookieFileName"));
     m_cookieName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     fileLayout->addWidget(m_cookieName, 1);
@@ -262,7 +262,7 @@ void YouTubeSessionSettings::build()
     auto* browserColumn = column(m_browserSection, 14);
     m_folderRow = new QWidget(m_browserSection);
     auto* folderLayout = row(m_folderRow);
-    m_profileName = text(QString(), callout(), false, m_folderRow);
+    m_profileName = text(QString(), callout(), Tone::primary, m_folderRow);
     m_profileName->setObjectName(QStringLiteral("browserProfile"));
     m_profileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     folderLayout->addWidget(m_profileName, 1);
@@ -271,7 +271,7 @@ void YouTubeSessionSettings::build()
     connect(chooseFolderButton, &QAbstractButton::clicked, this, &YouTubeSessionSettings::chooseBrowserFolder);
     folderLayout->addWidget(chooseFolderButton);
     browserColumn->addWidget(m_folderRow);
-    m_stepOne = wrappingText(QString(), callout(), false, m_browserSection);
+    m_stepOne = wrappingText(QString(), callout(), Tone::primary, m_browserSection);
     browserColumn->addWidget(m_stepOne);
     auto* signInRow = new QWidget(m_browserSection);
     auto* signInLayout = row(signInRow);
@@ -289,12 +289,12 @@ void YouTubeSessionSettings::build()
     auto* openedSymbol = new SymbolView(QStringLiteral("arrow.up.forward.app"), 11, m_openedLabel);
     openedSymbol->setTone(SymbolView::Tone::secondary);
     openedLayout->addWidget(openedSymbol, 0, Qt::AlignTop);
-    m_openedText = wrappingText(QString(), caption(), true, m_openedLabel);
+    m_openedText = wrappingText(QString(), caption(), Tone::secondary, m_openedLabel);
     m_openedText->setObjectName(QStringLiteral("browserOpenedText"));
     openedLayout->addWidget(m_openedText, 1);
     browserColumn->addWidget(m_openedLabel);
     browserColumn->addWidget(
-        text(QStringLiteral("2. Return to Vantle to continue."), callout(), false, m_browserSection));
+        text(QStringLiteral("2. Return to Vantle to continue."), callout(), Tone::primary, m_browserSection));
     m_browserReturn = button(QString(), QStringLiteral("returnButton"), m_browserSection);
     connect(m_browserReturn, &QAbstractButton::clicked, this, &YouTubeSessionSettings::returnAction);
     browserColumn->addWidget(m_browserReturn, 0, Qt::AlignLeft);
@@ -325,7 +325,7 @@ void YouTubeSessionSettings::build()
     profileColumn->addWidget(m_profileField);
     profileColumn->addWidget(
         wrappingText(QStringLiteral("If you use multiple profiles, sign in with the same profile you enter here."),
-                     caption(), true, m_profileFieldGroup));
+                     caption(), Tone::secondary, m_profileFieldGroup));
     advancedColumn->addWidget(m_profileFieldGroup);
     auto* disconnect = button(QStringLiteral("Disconnect browser"), QStringLiteral("disconnectBrowser"), m_advanced);
     connect(disconnect, &QAbstractButton::clicked, this, [this] {
@@ -340,7 +340,7 @@ void YouTubeSessionSettings::build()
         QStringLiteral("If the system blocks browser-data access (a locked keyring, a Snap or Flatpak browser), review "
                        "its permissions here. You can also choose Cookies file above instead of sharing browser-folder "
                        "access."),
-        caption(), true, m_advanced));
+        caption(), Tone::secondary, m_advanced));
     m_advanced->hide();
     connect(m_advancedToggle, &QToolButton::toggled, this, [this](bool open) {
         m_advancedToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
@@ -348,7 +348,7 @@ void YouTubeSessionSettings::build()
     });
     browserColumn->addWidget(m_advanced);
     browserColumn->addWidget(wrappingText(QStringLiteral("Your desktop may ask to unlock the keyring when you retry."),
-                                          caption(), true, m_browserSection));
+                                          caption(), Tone::secondary, m_browserSection));
     outer->addWidget(m_browserSection);
 
     m_fileReturn = button(QString(), QStringLiteral("fileReturnButton"), body);
@@ -362,7 +362,7 @@ void YouTubeSessionSettings::build()
     m_errorRow = new QWidget(body);
     auto* errorLayout = row(m_errorRow, 6);
     errorLayout->addWidget(new SymbolView(QStringLiteral("exclamationmark.circle"), 13, m_errorRow), 0, Qt::AlignTop);
-    m_errorText = wrappingText(QString(), callout(), false, m_errorRow);
+    m_errorText = wrappingText(QString(), callout(), Tone::primary, m_errorRow);
     m_errorText->setObjectName(QStringLiteral("signInError"));
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     errorLayout->addWidget(m_errorText, 1);
@@ -371,7 +371,7 @@ void YouTubeSessionSettings::build()
     outer->addWidget(wrappingText(QStringLiteral("Optional and local to this computer. Browser data is read only when "
                                                  "a download needs sign-in; it is never bundled when you share the "
                                                  "app."),
-                                  caption(), true, body));
+                                  caption(), Tone::secondary, body));
 }
 
 // ---- Model and settings bindings: every signal this view listens to is connected here ----

@@ -1,0 +1,107 @@
+#include "ui/ViewKit.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace viewkit {
+
+void setTone(QWidget* widget, Tone tone)
+{
+    switch (tone) {
+    case Tone::primary:
+        widget->setForegroundRole(QPalette::WindowText);
+        break;
+    case Tone::secondary:
+        widget->setForegroundRole(QPalette::PlaceholderText);
+        break;
+    case Tone::tertiary:
+        widget->setForegroundRole(QPalette::Dark);
+        break;
+    }
+}
+
+ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), m_mode(mode)
+{
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void ElidedLabel::setFullText(const QString& text)
+{
+    if (text == m_full && !this->text().isEmpty())
+        return;
+    m_full = text;
+    updateGeometry();
+    elide();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(m_full) + 1, metrics.height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {qMin(metrics.horizontalAdvance(m_full) + 1, metrics.horizontalAdvance(QStringLiteral("…")) * 3),
+            metrics.height()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidedLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        elide();
+}
+
+void ElidedLabel::elide()
+{
+    const QString shown = fontMetrics().elidedText(m_full, m_mode, width());
+    if (shown != text())
+        setText(shown);
+}
+
+QLabel* text(const QString& value, const QFont& font, Tone tone, QWidget* parent)
+{
+    auto* made = new QLabel(parent);
+    made->setTextFormat(Qt::PlainText);
+    made->setText(value);
+    made->setFont(font);
+    setTone(made, tone);
+    return made;
+}
+
+QLabel* wrappingText(const QString& value, const QFont& font, Tone tone, QWidget* parent)
+{
+    QLabel* made = text(value, font, tone, parent);
+    // Word wrap gives the label a height for its width; the layouts ask for it, so the text keeps its
+    // full height at any width.
+    made->setWordWrap(true);
+    return made;
+}
+
+QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins)
+{
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QHBoxLayout* row(QWidget* owner, int spacing, const QMargins& margins)
+{
+    auto* layout = new QHBoxLayout(owner);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+} // namespace viewkit
