@@ -173,10 +173,10 @@ int moveAcrossDevices(const QString& source, const QString& destination)
     return 0;
 }
 
-// ---- Trash (freedesktop.org Trash specification) ----
+// ---- Trash (the freedesktop.org home and per-volume Trash folders) ----
 
 // $XDG_DATA_HOME/Trash, by default ~/.local/share/Trash; empty without a home folder. Never relative: a
-// relative XDG_DATA_HOME is ignored as the specification asks.
+// relative XDG_DATA_HOME is ignored (falls back to ~/.local/share), so nothing lands under the working folder.
 QString homeTrashFolder()
 {
     QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
