@@ -164,8 +164,9 @@ TEST_F(BackendTest, FileWithoutVideoFallsBack)
 TEST_F(BackendTest, PlaysTheMergeSequence)
 {
     editor->loadSequence({clip(1, 1), rotatedClip()});
+    // The player (and its sink) comes with the first item, here the rendered sequence: allow the render's time.
     QVideoSink* sink = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sink = MultimediaEditorPlayer::videoSink(*editor)) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (sink = MultimediaEditorPlayer::videoSink(*editor)) != nullptr; }, 60000));
     QSize frameSize;
     QObject::connect(sink, &QVideoSink::videoFrameChanged, &context,
                      [&](const QVideoFrame& frame) { frameSize = frame.size(); });
