@@ -39,6 +39,24 @@ inline QString rawValue(DownloadStatus status)
     return QString();
 }
 
+// Whether a download in this state is still waiting or running (not completed, cancelled or failed).
+inline bool isActive(DownloadStatus status)
+{
+    switch (status) {
+    case DownloadStatus::queued:
+    case DownloadStatus::preparing:
+    case DownloadStatus::retrying:
+    case DownloadStatus::downloading:
+    case DownloadStatus::finishing:
+        return true;
+    case DownloadStatus::completed:
+    case DownloadStatus::cancelled:
+    case DownloadStatus::failed:
+        return false;
+    }
+    return false;
+}
+
 inline size_t qHash(DownloadStatus status, size_t seed = 0)
 {
     return qHash(rawValue(status), seed);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/LinkAnalysisOutcome.h"
+
 #include "engine/AnalysisControl.h"
 #include "engine/ConversionMediaInfo.h"
 #include "engine/ConversionPreset.h"
@@ -306,7 +308,7 @@ private:
         VideoInfo info;
     };
     // The outcome of one analysis, carried from the worker to the main thread.
-    struct AnalysisOutcome;
+    using AnalysisOutcome = LinkAnalysisOutcome;
 
     void readStoredSettings();
     void writeRecipesSetting();

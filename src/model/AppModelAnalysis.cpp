@@ -34,13 +34,6 @@ std::optional<QUrl> acceptedLink(const QString& text)
 
 } // namespace
 
-struct AppModel::AnalysisOutcome {
-    std::optional<VideoInfo> info;
-    bool cancelled = false;
-    QString errorMessage;
-    bool needsSession = false;
-};
-
 void AppModel::setLinkText(const QString& text)
 {
     const QString previous = m_linkText;
@@ -115,19 +108,7 @@ void AppModel::startAnalysisRequest(const QUrl& url, const QString& cacheKey, co
                     model->setAnalysisMessage(text);
             });
         };
-        AnalysisOutcome outcome;
-        try {
-            outcome.info = engine->inspect(url, control, status);
-        } catch (const CancellationError&) {
-            outcome.cancelled = true;
-        } catch (const DownloadError& error) {
-            outcome.errorMessage = error.errorDescription();
-            outcome.needsSession = error.needsSessionSettings();
-        } catch (const std::exception& error) {
-            outcome.errorMessage = QString::fromUtf8(error.what());
-        } catch (...) {
-            outcome.errorMessage = QStringLiteral("The analysis failed.");
-        }
+        AnalysisOutcome outcome = analyseLink(*engine, url, control, status, QStringLiteral("The analysis failed."));
         modelwork::postToMainThread([model, url, cacheKey, generation, outcome = std::move(outcome)] {
             if (model)
                 model->handleAnalysisOutcome(generation, url, cacheKey, outcome);

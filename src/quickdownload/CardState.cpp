@@ -7,23 +7,6 @@
 
 namespace {
 
-bool isActive(DownloadStatus status)
-{
-    switch (status) {
-    case DownloadStatus::queued:
-    case DownloadStatus::preparing:
-    case DownloadStatus::retrying:
-    case DownloadStatus::downloading:
-    case DownloadStatus::finishing:
-        return true;
-    case DownloadStatus::completed:
-    case DownloadStatus::cancelled:
-    case DownloadStatus::failed:
-        return false;
-    }
-    return false;
-}
-
 bool hasEnded(DownloadStatus status)
 {
     return status == DownloadStatus::cancelled || status == DownloadStatus::failed;

@@ -22,13 +22,6 @@ const QString kOnboardingKey = QStringLiteral("hasCompletedOnboarding");
 
 } // namespace
 
-struct ClipboardNotchController::AnalysisOutcome {
-    std::optional<VideoInfo> info;
-    bool cancelled = false;
-    QString errorMessage;
-    bool needsSession = false;
-};
-
 ClipboardNotchController::ClipboardNotchController(QObject* parent) : ClipboardNotchController(Dependencies{}, parent)
 {
 }
@@ -348,19 +341,8 @@ void ClipboardNotchController::loadVideo()
     const std::shared_ptr<MediaEngine> engine = m_engine;
     const QUrl url = *m_url;
     platform::WorkerPool::run([receiver, engine, control, url, generation] {
-        AnalysisOutcome outcome;
-        try {
-            outcome.info = engine->inspect(url, control, {});
-        } catch (const CancellationError&) {
-            outcome.cancelled = true;
-        } catch (const DownloadError& error) {
-            outcome.errorMessage = error.errorDescription();
-            outcome.needsSession = error.needsSessionSettings();
-        } catch (const std::exception& error) {
-            outcome.errorMessage = QString::fromUtf8(error.what());
-        } catch (...) {
-            outcome.errorMessage = QStringLiteral("This link could not be analyzed.");
-        }
+        AnalysisOutcome outcome =
+            analyseLink(*engine, url, control, {}, QStringLiteral("This link could not be analyzed."));
         platform::postToMainThread(receiver, [receiver, generation, outcome = std::move(outcome)] {
             static_cast<ClipboardNotchController*>(receiver.data())->handleAnalysis(generation, outcome);
         });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/LinkAnalysisOutcome.h"
+
 #include "engine/AnalysisControl.h"
 #include "engine/VideoFormat.h"
 #include "engine/VideoInfo.h"
@@ -142,7 +144,7 @@ private:
     qint64 currentChangeCount() const;
     void sessionResigned();
     void sessionBecameActive();
-    struct AnalysisOutcome;
+    using AnalysisOutcome = LinkAnalysisOutcome;
     void handleAnalysis(const QUuid& generation, const AnalysisOutcome& outcome);
 
     template <typename T> void assign(T& field, const T& value)

@@ -52,23 +52,6 @@ QPushButton* button(const QString& title, const QString& objectName, QWidget* pa
     return b;
 }
 
-bool isActive(DownloadStatus status)
-{
-    switch (status) {
-    case DownloadStatus::queued:
-    case DownloadStatus::preparing:
-    case DownloadStatus::retrying:
-    case DownloadStatus::downloading:
-    case DownloadStatus::finishing:
-        return true;
-    case DownloadStatus::completed:
-    case DownloadStatus::cancelled:
-    case DownloadStatus::failed:
-        return false;
-    }
-    return false;
-}
-
 } // namespace
 
 // The capsule badge of a permission row: a symbol and a short title.
