@@ -1,5 +1,6 @@
 // The compatible preview and the merge sequence, with the real ffmpeg and a fake player.
 #include "EditorTestMedia.h"
+#include "FakePlayerEditorTest.h"
 #include "TestEnvironment.h"
 #include "ToolRunner.h"
 #include "editor/VideoEditorModel.h"
@@ -23,18 +24,8 @@ QStringList filesIn(const QString& folder)
     return folder.isEmpty() ? QStringList() : QDir(folder).entryList(QDir::Files);
 }
 
-class PreviewTest : public ::testing::Test {
+class PreviewTest : public FakePlayerEditorTest {
 protected:
-    void SetUp() override
-    {
-        editor = std::make_unique<VideoEditorModel>();
-        editor->setPlayerFactory([this] {
-            auto made = std::make_unique<FakePlayer>();
-            player = made.get();
-            return made;
-        });
-    }
-
     // Loads a file the fake player refuses, as a format the system cannot play.
     void loadUnplayable(const QString& path)
     {
@@ -49,9 +40,6 @@ protected:
     {
         return waitUntil([&] { return !filesIn(editor->previewDirectory()).isEmpty(); }, 20000);
     }
-
-    std::unique_ptr<VideoEditorModel> editor;
-    FakePlayer* player = nullptr;
 };
 
 } // namespace

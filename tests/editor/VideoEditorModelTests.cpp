@@ -1,6 +1,7 @@
 // The editor model against a fake player: its state rules, loading with the real ffprobe facts, the
 // timeline strip and the fallback for files the player cannot use.
 #include "EditorTestMedia.h"
+#include "FakePlayerEditorTest.h"
 #include "TestEnvironment.h"
 #include "editor/EditorMediaService.h"
 #include "editor/VideoEditorModel.h"
@@ -38,31 +39,7 @@ QSize pngSize(const QByteArray& png)
     return {read(16), read(20)};
 }
 
-class EditorModelTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        editor = std::make_unique<VideoEditorModel>();
-        editor->setPlayerFactory([this] {
-            auto made = std::make_unique<FakePlayer>();
-            player = made.get();
-            return made;
-        });
-    }
-
-    // Loads path and lets the fake player open it with the given length.
-    void loadPlayable(const QString& path, double duration)
-    {
-        editor->load(path);
-        ASSERT_NE(player, nullptr);
-        player->finishLoading(duration);
-        ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
-        ASSERT_TRUE(editor->canPlay());
-    }
-
-    std::unique_ptr<VideoEditorModel> editor;
-    FakePlayer* player = nullptr;
-};
+class EditorModelTest : public FakePlayerEditorTest {};
 
 } // namespace
 

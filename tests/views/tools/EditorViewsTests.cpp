@@ -1,6 +1,7 @@
 // The editor views offscreen over a real editor model with a fake player: the player area's cards, the
 // timeline's scrubbing, handles and labels, and the crop overlay's drags.
 #include "EditorTestMedia.h"
+#include "FakePlayerEditorTest.h"
 #include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
 #include "ui/SecondaryButton.h"
@@ -46,30 +47,7 @@ void drag(QWidget* widget, QPointF from, const QList<QPointF>& through)
     sendMouse(widget, QEvent::MouseButtonRelease, through.isEmpty() ? from : through.last(), Qt::NoButton);
 }
 
-class EditorViewsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        editor = std::make_unique<VideoEditorModel>();
-        editor->setPlayerFactory([this] {
-            auto made = std::make_unique<FakePlayer>();
-            player = made.get();
-            return made;
-        });
-    }
-
-    void loadPlayable(const QString& path, double duration)
-    {
-        editor->load(path);
-        ASSERT_NE(player, nullptr);
-        player->finishLoading(duration);
-        ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
-        ASSERT_TRUE(editor->canPlay());
-    }
-
-    std::unique_ptr<VideoEditorModel> editor;
-    FakePlayer* player = nullptr;
-};
+class EditorViewsTest : public FakePlayerEditorTest {};
 
 // ---- player area
 
