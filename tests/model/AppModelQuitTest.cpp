@@ -66,12 +66,16 @@ TEST(AppModelQuitTest, DISABLED_QuitScenario)
     const QString dir = qEnvironmentVariable(scenarioDirVariable);
     ASSERT_FALSE(dir.isEmpty());
     const QString tools = vantle::test::TestEnvironment::home() + QStringLiteral("/.local/bin");
-    writeScript(tools + QStringLiteral("/yt-dlp"),
-                "echo $$ > '" + QFile::encodeName(dir) + "/yt-dlp.pid'\nexec sleep 120\n");
+    // Each stand-in publishes its pid file whole (written aside, then renamed), so the test never reads a
+    // pid file that exists but is still empty.
+    writeScript(tools + QStringLiteral("/yt-dlp"), "echo $$ > '" + QFile::encodeName(dir) + "/yt-dlp.pid.new' && mv '" +
+                                                       QFile::encodeName(dir) + "/yt-dlp.pid.new' '" +
+                                                       QFile::encodeName(dir) + "/yt-dlp.pid'\nexec sleep 120\n");
     writeScript(tools + QStringLiteral("/ffmpeg"),
                 "for a in \"$@\"; do case \"$a\" in */.Vantle-*) : > \"$a\";; esac; done\n"
                 "echo $$ > '" +
-                    QFile::encodeName(dir) + "/ffmpeg.pid'\nexec sleep 120\n");
+                    QFile::encodeName(dir) + "/ffmpeg.pid.new' && mv '" + QFile::encodeName(dir) +
+                    "/ffmpeg.pid.new' '" + QFile::encodeName(dir) + "/ffmpeg.pid'\nexec sleep 120\n");
     const QString source = dir + QStringLiteral("/source.mp4");
     ASSERT_TRUE(QFile::copy(vantle::test::MediaFixtures::mp4(), source));
 
