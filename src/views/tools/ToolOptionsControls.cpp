@@ -324,7 +324,7 @@ void ToolOptionControls::refresh()
 
     switch (m_model->selected()) {
     case VideoTool::speed:
-        m_speedHeading->setText(speedHeading(m_model->speed()));
+        m_speedHeading->setText(tooloptions::speedHeading(m_model->speed()));
         setSlider(m_speed, m_model->speed(), 0, kSpeedSteps);
         break;
     case VideoTool::trimSplit: {
@@ -340,7 +340,7 @@ void ToolOptionControls::refresh()
     }
     case VideoTool::cropResize:
         picker(QStringLiteral("Canvas"))->setCurrentText(m_model->canvas());
-        m_zoomCaption->setText(zoomCaption(m_model->cropZoom()));
+        m_zoomCaption->setText(tooloptions::zoomCaption(m_model->cropZoom()));
         setSlider(m_zoom, m_model->cropZoom(), 1, kCropSteps);
         setSlider(m_cropX, m_model->cropX(), 0, kCropSteps);
         setSlider(m_cropY, m_model->cropY(), 0, kCropSteps);

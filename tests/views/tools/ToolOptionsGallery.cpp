@@ -4,7 +4,7 @@
 #include "EditorTestMedia.h"
 #include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
-#include "platform/WorkerPool.h"
+#include "platform/MainThread.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/QuietTextFieldStyle.h"
 #include "ui/Theme.h"

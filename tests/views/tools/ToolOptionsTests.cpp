@@ -6,7 +6,7 @@
 #include "ToolsModelTestSupport.h"
 #include "editor/VideoEditorModel.h"
 #include "engine/CancellationError.h"
-#include "platform/WorkerPool.h"
+#include "platform/MainThread.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
@@ -116,9 +116,13 @@ public:
     void choose(VideoToolsModel* model, const QStringList& inputs)
     {
         model->setInputs(inputs);
-        if (player && model->selected() != VideoTool::merge && model->editor()->isLoading())
-            player->finishLoading(30);
-        ASSERT_TRUE(waitUntil([&] { return !model->editor()->isLoading(); }, 20000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (player && model->editor()->isLoading())
+                    player->finishLoading(30);
+                return !model->editor()->isLoading();
+            },
+            20000));
     }
 
     std::shared_ptr<FakePanels> panels;
@@ -179,8 +183,9 @@ TEST_F(ToolOptionsTest, RunButtonIsDisabledWithoutInputAndFollowsARunToItsEnd)
             inputs << QStringLiteral("/media/two.mp4");
         model->setSecondary(QStringLiteral("/media/extra.file"));
         choose(model, inputs);
-        if (tool == VideoTool::compress)
+        if (tool == VideoTool::compress) {
             ASSERT_TRUE(waitUntil([&] { return model->compressionPlan().has_value(); }));
+        }
         view->flush();
         EXPECT_TRUE(button->isEnabled());
 
