@@ -76,11 +76,18 @@ public:
     }
     void TearDown() override
     {
-        views.clear();
-        models.clear();
+        release();
         platform::Workspace::setShared(nullptr);
         ASSERT_TRUE(platform::WorkerPool::waitForDone(30000));
         QCoreApplication::sendPostedEvents();
+    }
+
+    // Lets go of the columns and models made so far.
+    void release()
+    {
+        views.clear();
+        models.clear();
+        player = nullptr;
     }
 
     // A model of tool with the stand-in runner, player and probe (the probe answers `probe`, or fails
@@ -169,6 +176,7 @@ TEST_F(ToolOptionsTest, RunButtonIsDisabledWithoutInputAndFollowsARunToItsEnd)
 {
     for (VideoTool tool : videotool::allCases()) {
         SCOPED_TRACE(videotool::title(tool).toStdString());
+        release();
         VideoToolsModel* model = make(tool);
         VideoToolsOptionsView* view = column(model);
         ToolRunButton* button = view->runButton();
