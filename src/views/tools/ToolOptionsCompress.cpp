@@ -124,11 +124,12 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
 
     // Target size. Toggles follow `toggled`, so the keyboard and an accessibility "Toggle" count too;
     // refresh() blocks it while it shows the model's value.
-    m_usesTarget = new QCheckBox(QStringLiteral("Target output size"), this);
+    auto* usesTarget =
+        new WrappingToggle(QStringLiteral("Target output size"), Theme::systemFont(13, QFont::DemiBold), this);
+    m_usesTarget = usesTarget->box();
     m_usesTarget->setObjectName(QStringLiteral("targetSizeToggle"));
-    m_usesTarget->setFont(Theme::systemFont(13, QFont::DemiBold));
     connect(m_usesTarget, &QCheckBox::toggled, this, [this](bool on) { m_model->setCompressionUsesTargetSize(on); });
-    layout->addWidget(m_usesTarget);
+    layout->addWidget(usesTarget);
 
     QVBoxLayout* targetLayout = nullptr;
     m_targetGroup = group(this, 20, targetLayout);
@@ -144,11 +145,12 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     sizeLayout->addWidget(
         viewkit::text(QStringLiteral("MB"), Theme::font(TextStyle::body), viewkit::Tone::secondary, sizeRow));
     targetLayout->addWidget(sizeRow);
-    m_accurate = new QCheckBox(QStringLiteral("More accurate size · slower"), m_targetGroup);
+    auto* accurate = new WrappingToggle(QStringLiteral("More accurate size · slower"), Theme::font(TextStyle::callout),
+                                        m_targetGroup);
+    m_accurate = accurate->box();
     m_accurate->setObjectName(QStringLiteral("accurateSizeToggle"));
-    m_accurate->setFont(Theme::font(TextStyle::callout));
     connect(m_accurate, &QCheckBox::toggled, this, [this](bool on) { m_model->setCompressionAccurateSize(on); });
-    targetLayout->addWidget(m_accurate);
+    targetLayout->addWidget(accurate);
     targetLayout->addWidget(caption(QStringLiteral("More accurate size uses two software encoding passes. Fast mode "
                                                    "aims for the target in one pass."),
                                     m_targetGroup));
@@ -165,6 +167,10 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     m_moreToggle->setAutoRaise(true);
     m_moreToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_moreToggle->setFont(Theme::font(TextStyle::callout, QFont::Medium));
+    // A disclosure line, not a button: no face in either state.
+    m_moreToggle->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px 0; }"));
+    m_moreToggle->setCursor(Qt::PointingHandCursor);
     connect(m_moreToggle, &QToolButton::toggled, this, &CompressOptions::setMoreOptionsShown);
     moreHolderLayout->addWidget(m_moreToggle, 0, Qt::AlignLeft);
     m_more = new QWidget(moreHolder);
@@ -247,4 +253,5 @@ void CompressOptions::refresh()
     m_codec->setCurrent(compressioncodec::allCases().indexOf(m_model->compressionCodec()));
     m_audio->setCurrentText(m_model->compressionAudio());
     m_audio->setEnabled(!running);
+    tooloptions::heightChanged(this);
 }

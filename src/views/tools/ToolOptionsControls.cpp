@@ -364,4 +364,5 @@ void ToolOptionControls::refresh()
     default:
         break;
     }
+    tooloptions::heightChanged(this);
 }

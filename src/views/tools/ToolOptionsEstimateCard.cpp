@@ -97,12 +97,16 @@ CompressionEstimateCard::CompressionEstimateCard(VideoToolsModel* model, QWidget
 
     m_rangeRow = new QWidget(this);
     QHBoxLayout* rangeRow = viewkit::row(m_rangeRow, 6);
-    rangeRow->addWidget(viewkit::text(QStringLiteral("Estimated output"), callout, Tone::primary, m_rangeRow), 0,
-                        Qt::AlignBaseline);
-    rangeRow->addStretch(1);
-    m_range = viewkit::text(QString(), Theme::font(TextStyle::callout, QFont::DemiBold), Tone::primary, m_rangeRow);
+    // Both texts wrap, so a narrow column stacks them instead of cutting the card off.
+    // Both lie on the top line (no layout alignment: an aligned item loses its height-for-width).
+    QLabel* estimated = viewkit::wrappingText(QStringLiteral("Estimated output"), callout, Tone::primary, m_rangeRow);
+    estimated->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    rangeRow->addWidget(estimated, 1);
+    m_range =
+        viewkit::wrappingText(QString(), Theme::font(TextStyle::callout, QFont::DemiBold), Tone::primary, m_rangeRow);
+    m_range->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_range->setObjectName(QStringLiteral("estimatedRange"));
-    rangeRow->addWidget(m_range, 0, Qt::AlignBaseline);
+    rangeRow->addWidget(m_range);
     layout->addWidget(m_rangeRow);
 
     m_savings = tooloptions::caption(QString(), this);
@@ -177,4 +181,5 @@ void CompressionEstimateCard::refresh()
     m_message->setVisible(kind == Kind::planMessage);
     m_message->setText(m_shown.message);
     m_waiting->setVisible(kind == Kind::waitingForDuration);
+    tooloptions::heightChanged(this);
 }

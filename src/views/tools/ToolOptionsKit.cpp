@@ -3,11 +3,13 @@
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -28,6 +30,12 @@ QLabel* caption(const QString& text, QWidget* parent)
 QLabel* note(const QString& text, QWidget* parent)
 {
     return viewkit::wrappingText(text, Theme::font(TextStyle::callout), Tone::secondary, parent);
+}
+
+void heightChanged(QWidget* widget)
+{
+    for (QWidget* at = widget; at && !at->isWindow(); at = at->parentWidget())
+        at->updateGeometry();
 }
 
 QWidget* divider(QWidget* parent)
@@ -57,7 +65,7 @@ OptionPicker::OptionPicker(const QString& title, const QStringList& choices, QWi
     // Qt names a pop-up on Linux by its current text; the buddy relation says what the choice is about.
     m_title->setBuddy(m_box);
     m_box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_box->setMinimumContentsLength(6);
+    m_box->setMinimumContentsLength(placement == Placement::stacked ? 6 : 3);
     m_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(m_title);
     layout->addWidget(m_box);
@@ -105,6 +113,30 @@ void SecondsField::setText(const QString& text)
     // Leaves the field alone when it already shows the text, so typing keeps its cursor.
     if (m_field->text() != text)
         m_field->setText(text);
+}
+
+WrappingToggle::WrappingToggle(const QString& text, const QFont& font, QWidget* parent) : QWidget(parent)
+{
+    auto* layout = viewkit::row(this, 6);
+    m_box = new QCheckBox(this);
+    m_box->setAccessibleName(text);
+    m_label = viewkit::wrappingText(text, font, Tone::primary, this);
+    m_label->setBuddy(m_box);
+    m_label->installEventFilter(this);
+    layout->addWidget(m_box, 0, Qt::AlignTop);
+    layout->addWidget(m_label, 1);
+}
+
+bool WrappingToggle::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_label && event->type() == QEvent::MouseButtonRelease && m_box->isEnabled()) {
+        auto* release = static_cast<QMouseEvent*>(event);
+        if (release->button() == Qt::LeftButton && m_label->rect().contains(release->position().toPoint())) {
+            m_box->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace tooloptions

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -20,6 +21,10 @@ QLabel* heading(const QString& text, QWidget* parent);
 QLabel* caption(const QString& text, QWidget* parent);
 // A wrapping callout-sized note in the quiet tone.
 QLabel* note(const QString& text, QWidget* parent);
+// Tells the layouts from `widget` up to its window that its height for a given width may have changed.
+// Layouts cache the heights of wrapped texts per width and drop them only for a widget whose size hint
+// changed, so new texts or shown rows inside a card would otherwise keep the card at its old height.
+void heightChanged(QWidget* widget);
 // A hairline between two parts of the column.
 QWidget* divider(QWidget* parent);
 
@@ -63,6 +68,23 @@ public:
 
 private:
     QLineEdit* m_field;
+};
+
+// A check box whose text wraps in a narrow column: the box, then its text; a click on the text toggles
+// the box too. The box carries the text as its accessible name.
+class WrappingToggle : public QWidget {
+    Q_OBJECT
+public:
+    WrappingToggle(const QString& text, const QFont& font, QWidget* parent = nullptr);
+    QCheckBox* box() const { return m_box; }
+    QLabel* label() const { return m_label; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCheckBox* m_box;
+    QLabel* m_label;
 };
 
 } // namespace tooloptions

@@ -101,7 +101,6 @@ VideoToolsOptionsView::VideoToolsOptionsView(VideoToolsModel* model, QWidget* pa
     content->setObjectName(QStringLiteral("toolOptionsContent"));
     content->setBackgroundRole(QPalette::Window);
     QVBoxLayout* column = viewkit::column(content, 22, QMargins(24, 24, 24, 24));
-    column->setAlignment(Qt::AlignTop);
 
     // Heading.
     auto* heading = new QWidget(content);
@@ -142,6 +141,9 @@ VideoToolsOptionsView::VideoToolsOptionsView(VideoToolsModel* model, QWidget* pa
 
     column->addWidget(
         tooloptions::caption(QStringLiteral("Your original files are kept. Outputs receive a new name."), content));
+    // The free room goes below the footnote. (An aligned layout would size itself by its plain size hint
+    // and squeeze the wrapped texts.)
+    column->addStretch(1);
     m_scroll->setWidget(content);
 
     m_refresh->follow(m_model, &VideoToolsModel::isRunningChanged, &VideoToolsModel::outputDirectoryChanged);

@@ -54,6 +54,12 @@ QImage grabWhole(VideoToolsOptionsView& view)
     const int height = content->sizeHint().height();
     view.resize(view.width(), std::max(height, 400));
     settle();
+    // Wrapped texts make the content taller at the column's width than its plain size hint says.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int needed = content->hasHeightForWidth() ? content->heightForWidth(view.width()) : height;
+        view.resize(view.width(), std::max(needed, 400));
+        settle();
+    }
     return view.grab().toImage();
 }
 
@@ -83,7 +89,9 @@ int main(int argc, char** argv)
             model.setOutputDirectory(QStringLiteral("/home/someone/Videos/Holiday 2026/Exports for the family"));
             model.setInputs({QStringLiteral("/home/someone/Videos/clip.mp4")});
             VideoToolsOptionsView view(&model);
-            view.resize(320, 900);
+            view.resize(
+                qEnvironmentVariableIntValue("GALLERY_WIDTH") > 0 ? qEnvironmentVariableIntValue("GALLERY_WIDTH") : 300,
+                900);
             view.show();
             if (tool == VideoTool::compress)
                 view.controls()->compress()->moreOptionsToggle()->click();
