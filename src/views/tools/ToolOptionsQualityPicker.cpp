@@ -81,8 +81,6 @@ CompressionQualityPopup::CompressionQualityPopup(CompressionQuality selected, QW
     // The click that closes the list on the picker itself must not open it again.
     setAttribute(Qt::WA_NoMouseReplay);
     setAccessibleName(QStringLiteral("Video quality"));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
     setFixedWidth(kPopupWidth);
     auto* layout = viewkit::column(this, 3, QMargins(8, 8, 8, 8));
     for (CompressionQuality level : compressionquality::allCases()) {
@@ -96,6 +94,16 @@ CompressionQualityPopup::CompressionQualityPopup(CompressionQuality selected, QW
                 chosen(level);
         });
     }
+    // As tall as the rows need at the list's width: the wrapped descriptions decide it.
+    setFixedHeight(layout->heightForWidth(kPopupWidth));
+}
+
+void CompressionQualityPopup::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::shared().controlBackground());
+    painter.setPen(Theme::shared().primary(0.15));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 CompressionQualityPicker::CompressionQualityPicker(VideoToolsModel* model, QWidget* parent)

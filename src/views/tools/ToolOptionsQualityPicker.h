@@ -38,6 +38,9 @@ public:
 
     std::function<void(CompressionQuality)> chosen;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QList<CompressionQualityRow*> m_rows;
 };
