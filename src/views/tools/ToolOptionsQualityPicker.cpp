@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -96,6 +98,23 @@ CompressionQualityPopup::CompressionQualityPopup(CompressionQuality selected, QW
     }
     // As tall as the rows need at the list's width: the wrapped descriptions decide it.
     setFixedHeight(layout->heightForWidth(kPopupWidth));
+}
+
+void CompressionQualityPopup::keyPressEvent(QKeyEvent* event)
+{
+    // The arrow keys move between the levels; Space or Return chooses one, Escape closes the list.
+    const int at = m_rows.indexOf(qobject_cast<CompressionQualityRow*>(focusWidget()));
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+        const int step = event->key() == Qt::Key_Down ? 1 : -1;
+        const int next = std::clamp(at < 0 ? 0 : at + step, 0, static_cast<int>(m_rows.size()) - 1);
+        m_rows.at(next)->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && at >= 0) {
+        m_rows.at(at)->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CompressionQualityPopup::paintEvent(QPaintEvent*)
@@ -200,6 +219,11 @@ void CompressionQualityPicker::togglePopup()
     }
     popup->move(at);
     popup->show();
+    // The keyboard starts on the chosen level.
+    for (CompressionQualityRow* row : popup->rows()) {
+        if (row->isSelected())
+            row->setFocus(Qt::PopupFocusReason);
+    }
 }
 
 void CompressionQualityPicker::dismiss()

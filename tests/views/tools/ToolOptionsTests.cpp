@@ -658,6 +658,14 @@ TEST_F(ToolOptionsTest, QualityPickerChoosesALevelFromItsList)
     EXPECT_TRUE(waitUntil([&] { return !picker->isPresented(); }, 5000));
     EXPECT_EQ(changes.count(), 0);
 
+    // The keyboard starts on the chosen level; Down and Return choose the next one.
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_TRUE(picker->isPresented());
+    QTest::keyClick(picker->popup(), Qt::Key_Down);
+    QTest::keyClick(picker->popup(), Qt::Key_Return);
+    EXPECT_EQ(model->compressionQuality(), CompressionQuality::veryLow);
+    EXPECT_TRUE(waitUntil([&] { return !picker->isPresented(); }, 5000));
+
     // The list closes when the picker is disabled under it.
     QTest::mouseClick(picker, Qt::LeftButton);
     ASSERT_TRUE(picker->isPresented());
