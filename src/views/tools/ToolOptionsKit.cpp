@@ -123,6 +123,16 @@ WrappingToggle::WrappingToggle(const QString& text, const QFont& font, QWidget* 
     m_label = viewkit::wrappingText(text, font, Tone::primary, this);
     m_label->setBuddy(m_box);
     m_label->installEventFilter(this);
+    // Fusion outlines the box in a darker shade of the window colour, which vanishes on a dark card; a
+    // mid grey keeps the empty box visible there.
+    auto outline = [this] {
+        QPalette palette = m_box->palette();
+        palette.setColor(QPalette::Window, Theme::shared().isDark() ? QColor(150, 150, 150)
+                                                                    : Theme::palette(false).color(QPalette::Window));
+        m_box->setPalette(palette);
+    };
+    outline();
+    connect(&Theme::shared(), &Theme::changed, this, outline);
     layout->addWidget(m_box, 0, Qt::AlignTop);
     layout->addWidget(m_label, 1);
 }
