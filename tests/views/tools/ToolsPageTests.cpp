@@ -10,6 +10,7 @@
 #include "platform/SettingsStore.h"
 #include "tools/RecentCompressionOutputListModel.h"
 #include "tools/VideoToolsModel.h"
+#include "ui/AccessibilitySettings.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
 #include "ui/SmoothProgressRow.h"
@@ -31,6 +32,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
 
 using namespace toolsmodeltest;
 using vantle::test::waitUntil;
@@ -316,6 +320,61 @@ TEST_F(ToolsPageTest, ALongFileNameStaysOnOneLineCutInTheMiddle)
     EXPECT_TRUE(label->text().contains(u'…')) << label->text().toStdString();
     EXPECT_TRUE(label->text().startsWith(QStringLiteral("A very")));
     EXPECT_TRUE(label->text().endsWith(QStringLiteral("many.mp4")));
+}
+
+TEST_F(ToolsPageTest, HoveringTheEmptyStateLiftsTheIllustrationUnlessMotionIsReduced)
+{
+    for (const bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "Reduce Motion" : "motion");
+        AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, reduceMotion);
+        VideoToolsModel& model = makeModel(VideoTool::gif);
+        VideoToolsView& page = makePage(model);
+        ToolsEmptyState* empty = page.emptyState();
+        EXPECT_EQ(empty->illustrationScale(), 1.0);
+
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QCoreApplication::sendEvent(empty, &enter);
+        EXPECT_TRUE(empty->isHovering());
+        if (reduceMotion) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(empty->illustrationScale(), 1.0);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return qFuzzyCompare(empty->illustrationScale(), 1.025); }, 5000));
+        }
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(empty, &leave);
+        EXPECT_FALSE(empty->isHovering());
+        EXPECT_TRUE(waitUntil([&] { return empty->illustrationScale() == 1.0; }, 5000));
+    }
+    AccessibilitySettings::shared().clearForced();
+}
+
+TEST_F(ToolsPageTest, ShowingTheCompressPageAgainRetriesAFailedProbe)
+{
+    VideoToolsModel& model = makeModel(VideoTool::compress);
+    std::atomic<int> probes = 0;
+    model.setInspector([&probes](const QString&) {
+        if (probes++ == 0)
+            throw std::runtime_error("ffprobe could not read the file");
+        return probeOf(50000000);
+    });
+    VideoToolsView& page = makePage(model);
+    model.setInputs({editortest::lumaClip25()});
+    ASSERT_TRUE(waitUntil([&] { return probes.load() == 1 && platform::WorkerPool::waitForDone(0); }, 20000));
+    QCoreApplication::sendPostedEvents();
+    model.start();
+    EXPECT_EQ(model.error(), "Wait for the video details to load.");
+
+    page.hide();
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return model.activeCompressionInfo().has_value(); }, 20000));
+    model.start();
+    EXPECT_TRUE(model.isRunning()) << model.error().toStdString();
+    // Shown again with the details in place: no new probe.
+    page.hide();
+    page.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(probes.load(), 2);
 }
 
 // --- activity card ---
