@@ -7,12 +7,14 @@
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -20,6 +22,37 @@ namespace {
 class SidebarDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    static QRect rowRect(const QRect& cell, const QModelIndex& index)
+    {
+        return cell.adjusted(8, index.data(Sidebar::GapAboveRole).toInt(), -8, 0);
+    }
+    static QRect contentRect(const QRect& cell, const QModelIndex& index)
+    {
+        return rowRect(cell, index).adjusted(8, 0, -6, 0);
+    }
+    // The 5 px "Processing" dot at the row's trailing edge.
+    static QRectF dotRect(const QRect& cell, const QModelIndex& index)
+    {
+        const QRect content = contentRect(cell, index);
+        return {content.right() - 5.0, content.center().y() - 2.5, 5, 5};
+    }
+
+    // The dot's help text; the rest of the row has none.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        if (index.data(Sidebar::RunningRole).toBool() &&
+            dotRect(option.rect, index).adjusted(-4, -6, 4, 6).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), QStringLiteral("Processing"), view);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
@@ -36,7 +69,7 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         p->setRenderHint(QPainter::TextAntialiasing);
-        const QRect r = option.rect.adjusted(8, index.data(Sidebar::GapAboveRole).toInt(), -8, 0);
+        const QRect r = rowRect(option.rect, index);
         if (kind == Sidebar::headerRow) {
             QFont font = Theme::font(TextStyle::caption2, QFont::DemiBold);
             font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
@@ -52,7 +85,7 @@ public:
                 path.addRoundedRect(QRectF(r).adjusted(0, 1, 0, -1), 7, 7);
                 p->fillPath(path, theme.primary(selected ? 0.1 : 0.04));
             }
-            const QRect content = r.adjusted(8, 0, -6, 0);
+            const QRect content = contentRect(option.rect, index);
             const int iconSide = 18;
             p->setPen(theme.primary(0.85));
             p->setFont(symbols::font(13.5));
@@ -72,7 +105,7 @@ public:
             if (running) {
                 p->setPen(Qt::NoPen);
                 p->setBrush(theme.primary());
-                p->drawEllipse(QRectF(content.right() - 5, content.center().y() - 2.5, 5, 5));
+                p->drawEllipse(dotRect(option.rect, index));
             }
         }
         p->restore();
@@ -113,7 +146,8 @@ Sidebar::Sidebar(VideoToolsWorkspace* tools, QWidget* parent) : QWidget(parent),
     addGap();
     addPage(WorkspacePage::settings());
 
-    // Each tool row shows a dot while its tool runs, whatever page is shown.
+    // Each tool row shows a dot while its tool runs, whatever page is shown, and assistive technology
+    // reads "Processing" with the row's name.
     for (VideoTool tool : videotool::allCases()) {
         VideoToolsModel* model = tools->model(tool);
         const int row = rowOf(WorkspacePage::forTool(tool));
@@ -233,6 +267,12 @@ void Sidebar::setSelection(const std::optional<WorkspacePage>& page)
         m_list->selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
     }
     m_settingSelection = false;
+}
+
+QRect Sidebar::runningDotRect(VideoTool tool) const
+{
+    const QModelIndex index = m_model->index(rowOf(WorkspacePage::forTool(tool)), 0);
+    return SidebarDelegate::dotRect(m_list->visualRect(index), index).toAlignedRect();
 }
 
 bool Sidebar::showsRunningDot(VideoTool tool) const

@@ -37,6 +37,8 @@ public:
     QLabel* footerName() const { return m_footerName; }
     QWidget* footerLogo() const { return m_footerLogo; }
     bool showsRunningDot(VideoTool tool) const;
+    // Where a tool row's dot is drawn, in the list's viewport (its help text is "Processing").
+    QRect runningDotRect(VideoTool tool) const;
 
 Q_SIGNALS:
     void selectionChanged(const std::optional<WorkspacePage>& page);

@@ -8,6 +8,7 @@
 #include "model/AppModel.h"
 #include "platform/SettingsStore.h"
 #include "quickdownload/ClipboardNotchController.h"
+#include "tools/VideoToolsModel.h"
 #include "tools/VideoToolsWorkspace.h"
 #include "transcript/TranscriptWorkspace.h"
 #include "ui/AccessibilitySettings.h"
@@ -20,6 +21,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMainWindow>
@@ -28,6 +30,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -271,6 +274,73 @@ TEST_F(AppShellTest, SidebarAnnouncesOnlyNamedRowsToAssistiveTechnology)
         view.sidebar()->model()->index(view.sidebar()->rowOf(WorkspacePage::forTool(VideoTool::compress)) - 1, 0));
     EXPECT_EQ(heading.top(), recipes.bottom() + 1);
     EXPECT_GE(heading.height(), 40);
+}
+
+TEST_F(AppShellTest, SidebarRowsShowProcessingWhileTheirToolRuns)
+{
+    AppModel model;
+    TranscriptWorkspace transcript;
+    AppUpdateController updates;
+    ContentView view(&model, &transcript, &updates);
+    view.resize(1100, 700);
+    view.show();
+    Sidebar* sidebar = view.sidebar();
+    QWidget* viewport = sidebar->list()->viewport();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sidebar->list());
+    ASSERT_NE(list, nullptr);
+    const auto description = [&](VideoTool tool) {
+        QAccessibleInterface* row = list->child(sidebar->rowOf(WorkspacePage::forTool(tool)));
+        return row ? row->text(QAccessible::Description) : QStringLiteral("<none>");
+    };
+    // The dot is drawn in the primary colour on the sidebar's light material.
+    const auto dotIsDrawn = [&](VideoTool tool) {
+        const QImage image = viewport->grab().toImage();
+        const QPoint centre = sidebar->runningDotRect(tool).center();
+        return qGray(image.pixel(centre * image.devicePixelRatio())) < 120;
+    };
+
+    // Two tools run at once through stand-in runners that only keep their completion.
+    QMap<VideoTool, VideoToolsService::CompletedCallback> completions;
+    const QList<VideoTool> running{VideoTool::speed, VideoTool::removeAudio};
+    for (VideoTool tool : running) {
+        VideoToolsModel* tools = view.videoTools()->model(tool);
+        tools->setRunner([&completions, tool](const VideoToolRequest&, QObject*, VideoToolsService::LaunchedCallback,
+                                              VideoToolsService::ProgressCallback,
+                                              VideoToolsService::CompletedCallback completed) {
+            completions.insert(tool, std::move(completed));
+        });
+        tools->setInputs({QStringLiteral("/videos/clip.mp4")});
+        tools->start();
+        ASSERT_TRUE(tools->isRunning()) << tools->error().toStdString();
+    }
+    for (VideoTool tool : running) {
+        SCOPED_TRACE(videotool::title(tool).toStdString());
+        EXPECT_TRUE(sidebar->showsRunningDot(tool));
+        EXPECT_TRUE(dotIsDrawn(tool));
+        EXPECT_EQ(description(tool), QStringLiteral("Processing"));
+    }
+    EXPECT_FALSE(sidebar->showsRunningDot(VideoTool::gif));
+    EXPECT_FALSE(dotIsDrawn(VideoTool::gif));
+    EXPECT_EQ(description(VideoTool::gif), QString());
+
+    // The dot's help text.
+    const QPoint dot = sidebar->runningDotRect(VideoTool::speed).center();
+    QHelpEvent help(QEvent::ToolTip, dot, viewport->mapToGlobal(dot));
+    QCoreApplication::sendEvent(viewport, &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Processing"));
+    QToolTip::hideText();
+
+    // Runs that end while another page is shown take their dot with them, whether they succeed or fail.
+    select(&view, WorkspacePage::settings());
+    completions.value(VideoTool::speed)(VideoToolResult{{QStringLiteral("/videos/clip - Speed.mp4")}, nullptr});
+    EXPECT_FALSE(sidebar->showsRunningDot(VideoTool::speed));
+    EXPECT_FALSE(dotIsDrawn(VideoTool::speed));
+    EXPECT_EQ(description(VideoTool::speed), QString());
+    EXPECT_TRUE(dotIsDrawn(VideoTool::removeAudio));
+    completions.value(VideoTool::removeAudio)(
+        VideoToolResult{{}, std::make_exception_ptr(std::runtime_error("ffmpeg failed"))});
+    EXPECT_FALSE(dotIsDrawn(VideoTool::removeAudio));
+    EXPECT_EQ(description(VideoTool::removeAudio), QString());
 }
 
 TEST_F(AppShellTest, PagesPlugInThroughFactoriesAndSetPage)

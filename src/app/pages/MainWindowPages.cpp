@@ -13,6 +13,7 @@
 #include "views/signin/PermissionsSettingsView.h"
 #include "views/signin/YouTubeSessionSettings.h"
 #include "views/tools/ToolOptionsView.h"
+#include "views/tools/VideoToolsView.h"
 #include "views/transcript/TranscriptHelpView.h"
 #include "views/transcript/TranscriptView.h"
 
@@ -96,6 +97,9 @@ void install(PageFactories& factories)
     factories.transcriptHelp = [](ContentView&) -> QWidget* { return new TranscriptHelpView(); };
     factories.toolOptions = [](ContentView& view, VideoTool tool) -> QWidget* {
         return new VideoToolsOptionsView(view.videoTools()->model(tool));
+    };
+    factories.tool = [](ContentView& view, VideoTool tool) -> QWidget* {
+        return new VideoToolsView(*view.videoTools()->model(tool));
     };
 }
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class CoalescedRefresh;
+class QLabel;
+class QVBoxLayout;
+class SmoothProgressRow;
+class VideoToolsModel;
+
+// The activity card of a tool page: the running tool's progress with the bytes written so far, the last
+// error, and (every tool but compress) the files of the last run, each with "Show in Folder". The page
+// shows the card only while isShownFor() holds. The model must outlive the card.
+class ToolActivityCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit ToolActivityCard(VideoToolsModel& model, QWidget* parent = nullptr);
+
+    // Whether a page shows the card: a run goes on, an error is shown, or a tool other than compress has
+    // results.
+    static bool isShownFor(const VideoToolsModel& model);
+
+    // What the card shows (for the page and tests); blocks that are hidden return their last values.
+    SmoothProgressRow* progressRow() const { return m_progress; }
+    QWidget* progressBlock() const { return m_progressBlock; }
+    QLabel* bytesLabel() const { return m_bytes; }
+    QWidget* errorBlock() const { return m_errorBlock; }
+    QLabel* errorLabel() const { return m_error; }
+    QWidget* resultsBlock() const { return m_resultsBlock; }
+    QLabel* resultsTitle() const { return m_resultsTitle; }
+    // The result rows in order; each names its file in a child "resultName" and has a "revealResult" button.
+    QList<QWidget*> resultRows() const;
+
+    void refreshNow();
+
+private:
+    void refresh();
+    void rebuildResults(const QStringList& results);
+
+    VideoToolsModel& m_model;
+    CoalescedRefresh* m_refresh;
+    QWidget* m_progressBlock;
+    SmoothProgressRow* m_progress;
+    QLabel* m_bytes;
+    QWidget* m_errorBlock;
+    QLabel* m_error;
+    QWidget* m_resultsBlock;
+    QLabel* m_resultsTitle;
+    QVBoxLayout* m_resultRows;
+    QStringList m_shownResults;
+};

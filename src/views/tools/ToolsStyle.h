@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QColor>
+
+class QWidget;
+
+// The three colours of the tools views, taken from the primary label colour of the current scheme.
+namespace ToolsStyle {
+
+QColor border();  // 12 %: the outline of the empty state's front card
+QColor quiet();   // 58 %: secondary texts (page summary, empty-state hint, bytes written, option hints)
+QColor surface(); // 3.5 %: the back card of the empty-state illustration
+
+// Gives a label (or any widget drawing with WindowText) the quiet colour, kept when the scheme changes.
+void paintQuiet(QWidget* widget);
+
+// Fades a section that has just come in (0.22 s, ease in and out); nothing under Reduce Motion or while
+// its window is not on screen.
+void fadeIn(QWidget* widget);
+
+} // namespace ToolsStyle

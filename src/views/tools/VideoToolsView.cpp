@@ -1,0 +1,276 @@
+#include "views/tools/VideoToolsView.h"
+
+#include "tools/VideoTool.h"
+#include "tools/VideoToolsModel.h"
+#include "ui/CoalescedRefresh.h"
+#include "ui/QuietSurface.h"
+#include "ui/SecondaryButton.h"
+#include "ui/SymbolView.h"
+#include "ui/Theme.h"
+#include "ui/ViewKit.h"
+#include "views/tools/RecentOutputsView.h"
+#include "views/tools/ToolActivityCard.h"
+#include "views/tools/ToolsEmptyState.h"
+#include "views/tools/ToolsStyle.h"
+#include "views/tools/VideoEditorPanel.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMaxWidth = 760;
+constexpr int kPadding = 32;
+
+bool hasSecondFile(VideoTool tool)
+{
+    return tool == VideoTool::replaceAudio || tool == VideoTool::subtitles;
+}
+
+// A quiet card of the given radius holding a row laid out with the given spacing and padding.
+QuietSurface* rowCard(qreal radius, int spacing, const QMargins& padding, QHBoxLayout*& layout, QWidget* parent)
+{
+    auto* card = new QuietSurface(radius, false, parent);
+    layout = viewkit::row(card, spacing, padding);
+    return card;
+}
+
+} // namespace
+
+VideoToolsView::VideoToolsView(VideoToolsModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
+{
+    const VideoTool tool = m_model.selected();
+    const bool merge = tool == VideoTool::merge;
+    setObjectName(QStringLiteral("videoToolsView"));
+    setWindowTitle(videotool::title(tool));
+    setAccessibleName(videotool::title(tool));
+
+    auto* outer = viewkit::column(this, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setBackgroundRole(QPalette::Window);
+    outer->addWidget(m_scroll);
+
+    auto* page = new QWidget(m_scroll);
+    page->setBackgroundRole(QPalette::Window);
+    auto* centre = viewkit::row(page, 0);
+    auto* columnWidget = new QWidget(page);
+    columnWidget->setMaximumWidth(kMaxWidth + 2 * kPadding);
+    m_column = viewkit::column(columnWidget, 28, QMargins(kPadding, kPadding, kPadding, kPadding));
+    m_column->setAlignment(Qt::AlignTop);
+    centre->addWidget(columnWidget, 1);
+    m_scroll->setWidget(page);
+
+    // Header.
+    auto* header = new QWidget(columnWidget);
+    auto* headerColumn = viewkit::column(header, 7);
+    QFont titleFont = Theme::systemFont(29, QFont::DemiBold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.7);
+    m_title = viewkit::text(videotool::title(tool), titleFont, viewkit::Tone::primary, header);
+    m_title->setObjectName(QStringLiteral("toolTitle"));
+    m_summary = viewkit::wrappingText(videotool::summary(tool), Theme::font(TextStyle::callout),
+                                      viewkit::Tone::secondary, header);
+    m_summary->setObjectName(QStringLiteral("toolSummary"));
+    ToolsStyle::paintQuiet(m_summary);
+    headerColumn->addWidget(m_title);
+    headerColumn->addWidget(m_summary);
+    m_column->addWidget(header);
+
+    // Source section.
+    auto* source = new QWidget(columnWidget);
+    source->setObjectName(QStringLiteral("sourceSection"));
+    auto* sourceColumn = viewkit::column(source, 13);
+    m_empty = new ToolsEmptyState(tool, source);
+    connect(m_empty, &ToolsEmptyState::chooseRequested, this, [this] { m_model.chooseInputs(); });
+    sourceColumn->addWidget(m_empty);
+
+    m_sourceHeader = new QWidget(source);
+    m_sourceHeader->setObjectName(QStringLiteral("sourceHeader"));
+    auto* headerRow = viewkit::row(m_sourceHeader, 8);
+    m_sourceLabel = viewkit::text(merge ? QStringLiteral("Videos to merge") : QStringLiteral("Source video"),
+                                  Theme::systemFont(13, QFont::DemiBold), viewkit::Tone::primary, m_sourceHeader);
+    headerRow->addWidget(m_sourceLabel, 0, Qt::AlignVCenter);
+    headerRow->addStretch(1);
+    m_sourceButton =
+        new SecondaryButton(merge ? QStringLiteral("Add videos…") : QStringLiteral("Change video…"), m_sourceHeader);
+    m_sourceButton->setObjectName(QStringLiteral("chooseMoreInputs"));
+    m_sourceButton->setAccessibleName(m_sourceButton->text());
+    connect(m_sourceButton, &QAbstractButton::clicked, this, [this] { m_model.chooseInputs(); });
+    headerRow->addWidget(m_sourceButton, 0, Qt::AlignVCenter);
+    sourceColumn->addWidget(m_sourceHeader);
+
+    m_inputsHolder = new QWidget(source);
+    m_inputsLayout = viewkit::column(m_inputsHolder, 13);
+    sourceColumn->addWidget(m_inputsHolder);
+
+    if (hasSecondFile(tool)) {
+        buildSecondFileRow(source);
+        sourceColumn->addWidget(m_secondRow);
+    }
+    m_column->addWidget(source);
+
+    // Editor panel, made while there is an input.
+    auto* editorHolder = new QWidget(columnWidget);
+    editorHolder->setObjectName(QStringLiteral("editorSlot"));
+    m_editorSlot = viewkit::column(editorHolder, 0);
+    m_column->addWidget(editorHolder);
+
+    m_activity = new ToolActivityCard(m_model, columnWidget);
+    m_column->addWidget(m_activity);
+
+    if (tool == VideoTool::compress) {
+        m_recent = new RecentOutputsView(m_model, columnWidget);
+        m_column->addWidget(m_recent);
+    }
+
+    m_refresh->follow(&m_model, &VideoToolsModel::inputsChanged, &VideoToolsModel::secondaryChanged,
+                      &VideoToolsModel::isRunningChanged, &VideoToolsModel::errorChanged,
+                      &VideoToolsModel::resultsChanged);
+    refresh();
+}
+
+void VideoToolsView::buildSecondFileRow(QWidget* parent)
+{
+    const bool subtitles = m_model.selected() == VideoTool::subtitles;
+    QHBoxLayout* layout = nullptr;
+    m_secondRow = rowCard(10, 12, QMargins(14, 14, 14, 14), layout, parent);
+    m_secondRow->setObjectName(QStringLiteral("secondFileRow"));
+    auto* symbol =
+        new SymbolView(subtitles ? QStringLiteral("captions.bubble") : QStringLiteral("music.note"), 13, m_secondRow);
+    layout->addWidget(symbol, 0, Qt::AlignVCenter);
+    auto* label = new viewkit::ElidedLabel(Qt::ElideMiddle, m_secondRow);
+    label->setObjectName(QStringLiteral("secondFileName"));
+    label->setFont(Theme::font(TextStyle::callout));
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_secondLabel = label;
+    layout->addWidget(label, 1, Qt::AlignVCenter);
+    m_secondButton = new SecondaryButton(QStringLiteral("Choose…"), m_secondRow);
+    m_secondButton->setObjectName(QStringLiteral("chooseSecondary"));
+    m_secondButton->setAccessibleName(subtitles ? QStringLiteral("Choose subtitle file…")
+                                                : QStringLiteral("Choose replacement audio…"));
+    connect(m_secondButton, &QAbstractButton::clicked, this, [this] { m_model.chooseSecondary(); });
+    layout->addWidget(m_secondButton, 0, Qt::AlignVCenter);
+}
+
+QWidget* VideoToolsView::makeInputRow(int index, const QString& path)
+{
+    QHBoxLayout* layout = nullptr;
+    QuietSurface* row = rowCard(10, 10, QMargins(14, 0, 14, 0), layout, m_inputsHolder);
+    row->setObjectName(QStringLiteral("inputRow"));
+    const QMargins shadow = row->shadowMargins();
+    row->setFixedHeight(44 + shadow.top() + shadow.bottom());
+    auto* symbol = new SymbolView(QStringLiteral("film"), 13, row);
+    symbol->setTone(SymbolView::Tone::secondary);
+    layout->addWidget(symbol, 0, Qt::AlignVCenter);
+    auto* name = new viewkit::ElidedLabel(Qt::ElideMiddle, row);
+    name->setObjectName(QStringLiteral("inputName"));
+    name->setFont(Theme::font(TextStyle::callout));
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name->setFullText(QFileInfo(path).fileName());
+    layout->addWidget(name, 1, Qt::AlignVCenter);
+    auto* remove = new SecondaryButton(QString(), row);
+    remove->setObjectName(QStringLiteral("removeInput"));
+    remove->setSymbol(QStringLiteral("xmark"));
+    remove->setToolTip(QStringLiteral("Remove video"));
+    remove->setAccessibleName(QStringLiteral("Remove video"));
+    remove->setAccessibleDescription(QFileInfo(path).fileName());
+    remove->setEnabled(!m_model.isRunning());
+    connect(remove, &QAbstractButton::clicked, this, [this, index, path] {
+        QStringList inputs = m_model.inputs();
+        // The row stands for this file at this place; a list changed meanwhile is left alone.
+        if (index < inputs.size() && inputs.at(index) == path) {
+            inputs.removeAt(index);
+            m_model.setInputs(inputs);
+        }
+    });
+    layout->addWidget(remove, 0, Qt::AlignVCenter);
+    return row;
+}
+
+void VideoToolsView::rebuildInputRows(const QStringList& inputs)
+{
+    for (QWidget* row : std::as_const(m_inputRows)) {
+        m_inputsLayout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    m_inputRows.clear();
+    // Merge lists its clips in the editor panel, in their order.
+    if (m_model.selected() != VideoTool::merge) {
+        for (int i = 0; i < inputs.size(); ++i) {
+            QWidget* row = makeInputRow(i, inputs.at(i));
+            m_inputsLayout->addWidget(row);
+            m_inputRows << row;
+        }
+    }
+    m_shownInputs = inputs;
+}
+
+void VideoToolsView::refreshNow()
+{
+    m_refresh->flush();
+    m_activity->refreshNow();
+}
+
+void VideoToolsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The model probes the first input whenever the inputs change; coming back to a compress page whose
+    // probe failed (or never arrived) tries again.
+    if (m_model.selected() == VideoTool::compress && !m_model.inputs().isEmpty() && !m_model.activeCompressionInfo())
+        m_model.refreshCompressionInfo();
+}
+
+void VideoToolsView::refresh()
+{
+    const QStringList inputs = m_model.inputs();
+    const bool running = m_model.isRunning();
+    const bool hasInputs = !inputs.isEmpty();
+
+    m_empty->setVisible(!hasInputs);
+    m_sourceHeader->setVisible(hasInputs);
+    m_sourceButton->setEnabled(!running);
+    if (inputs != m_shownInputs)
+        rebuildInputRows(inputs);
+    m_inputsHolder->setVisible(!m_inputRows.isEmpty());
+    for (QWidget* row : std::as_const(m_inputRows)) {
+        if (auto* remove = row->findChild<SecondaryButton*>(QStringLiteral("removeInput")))
+            remove->setEnabled(!running);
+    }
+
+    if (m_secondRow) {
+        const QString secondary = m_model.secondary();
+        const bool subtitles = m_model.selected() == VideoTool::subtitles;
+        const QString placeholder =
+            subtitles ? QStringLiteral("No subtitle file selected") : QStringLiteral("No replacement audio selected");
+        static_cast<viewkit::ElidedLabel*>(m_secondLabel)
+            ->setFullText(secondary.isEmpty() ? placeholder : QFileInfo(secondary).fileName());
+        m_secondButton->setEnabled(!running);
+    }
+
+    if (hasInputs && !m_editor) {
+        m_editor = new VideoEditorPanel(m_model, m_editorSlot->parentWidget());
+        m_editor->setObjectName(QStringLiteral("videoEditorPanel"));
+        m_editorSlot->addWidget(m_editor);
+        ToolsStyle::fadeIn(m_editor);
+    } else if (!hasInputs && m_editor) {
+        m_editorSlot->removeWidget(m_editor);
+        m_editor->hide();
+        m_editor->deleteLater();
+        m_editor = nullptr;
+    }
+    m_editorSlot->parentWidget()->setVisible(m_editor != nullptr);
+
+    const bool showActivity = ToolActivityCard::isShownFor(m_model);
+    if (showActivity && m_activity->isHidden()) {
+        m_activity->setVisible(true);
+        ToolsStyle::fadeIn(m_activity);
+    } else if (!showActivity) {
+        m_activity->setVisible(false);
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+class CoalescedRefresh;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class RecentOutputsView;
+class SecondaryButton;
+class ToolActivityCard;
+class ToolsEmptyState;
+class VideoEditorPanel;
+class VideoToolsModel;
+
+// The page of one video tool in the main window's content column: the tool's title and summary, the
+// source files (or an invitation to choose one) with the second file for the soundtrack and subtitle
+// tools, the editor panel once there is an input, the activity card while a run goes on, failed or left
+// results, and for the compress tool its recent outputs. The options and the run button live in the
+// detail column. Every action is a model operation; the model must outlive the page.
+class VideoToolsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit VideoToolsView(VideoToolsModel& model, QWidget* parent = nullptr);
+
+    VideoToolsModel& model() const { return m_model; }
+
+    // The parts of the page (for the window and tests). editorPanel() is null while there is no input;
+    // recentOutputs() is null for every tool but compress; secondFileRow() and its label are null for
+    // tools without a second file.
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* summaryLabel() const { return m_summary; }
+    ToolsEmptyState* emptyState() const { return m_empty; }
+    QWidget* sourceHeader() const { return m_sourceHeader; }
+    QLabel* sourceHeaderLabel() const { return m_sourceLabel; }
+    SecondaryButton* sourceButton() const { return m_sourceButton; }
+    // One row per input (none for merge); each names its file in a child "inputName" and has a
+    // "removeInput" button.
+    QList<QWidget*> inputRows() const { return m_inputRows; }
+    QWidget* secondFileRow() const { return m_secondRow; }
+    QLabel* secondFileLabel() const { return m_secondLabel; }
+    SecondaryButton* secondFileButton() const { return m_secondButton; }
+    VideoEditorPanel* editorPanel() const { return m_editor; }
+    ToolActivityCard* activityCard() const { return m_activity; }
+    RecentOutputsView* recentOutputs() const { return m_recent; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+    // Runs a pending refresh at once.
+    void refreshNow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void rebuildInputRows(const QStringList& inputs);
+    QWidget* makeInputRow(int index, const QString& path);
+    void buildSecondFileRow(QWidget* parent);
+
+    VideoToolsModel& m_model;
+    CoalescedRefresh* m_refresh;
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_column;
+    QLabel* m_title;
+    QLabel* m_summary;
+    ToolsEmptyState* m_empty;
+    QWidget* m_sourceHeader;
+    QLabel* m_sourceLabel;
+    SecondaryButton* m_sourceButton;
+    QWidget* m_inputsHolder;
+    QVBoxLayout* m_inputsLayout;
+    QList<QWidget*> m_inputRows;
+    QStringList m_shownInputs;
+    QWidget* m_secondRow = nullptr;
+    QLabel* m_secondLabel = nullptr;
+    SecondaryButton* m_secondButton = nullptr;
+    QVBoxLayout* m_editorSlot;
+    VideoEditorPanel* m_editor = nullptr;
+    ToolActivityCard* m_activity;
+    RecentOutputsView* m_recent = nullptr;
+};
