@@ -13,8 +13,8 @@ EditorClipThumbnail::EditorClipThumbnail(const QString& path, const VideoEditorM
     setFixedSize(132, 74);
     editor.thumbnail(path, this, [this](const QByteArray& png) {
         m_image = QImage::fromData(png, "PNG");
+        m_loaded = true;
         update();
-        Q_EMIT loaded();
     });
 }
 

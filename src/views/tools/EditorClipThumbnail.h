@@ -13,14 +13,13 @@ public:
     EditorClipThumbnail(const QString& path, const VideoEditorModel& editor, QWidget* parent = nullptr);
 
     bool hasImage() const { return !m_image.isNull(); }
-
-Q_SIGNALS:
-    // The frame arrived (or the clip turned out to have none).
-    void loaded();
+    // The editor has answered (with a frame or without one).
+    bool isLoaded() const { return m_loaded; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage m_image;
+    bool m_loaded = false;
 };

@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -454,8 +453,7 @@ TEST_F(EditorPanelBlocksTest, ClipOrderButtonsMoveAndRemoveClips)
     EXPECT_TRUE(tiles[0]->isOutlined());
     // First frames load; a file without one keeps the placeholder.
     ASSERT_TRUE(waitUntil([&] { return tiles[0]->thumbnail()->hasImage(); }, 30000));
-    QSignalSpy junkLoaded(tiles[3]->thumbnail(), &EditorClipThumbnail::loaded);
-    ASSERT_TRUE(junkLoaded.count() > 0 || junkLoaded.wait(30000));
+    ASSERT_TRUE(waitUntil([&] { return tiles[3]->thumbnail()->isLoaded(); }, 30000));
     EXPECT_FALSE(tiles[3]->thumbnail()->hasImage());
 
     // Moving the first clip right: the same cards, in the new order, renumbered.
