@@ -9,6 +9,7 @@
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
 #include "views/tools/EditorClipTile.h"
+#include "views/tools/EditorHorizontalStrip.h"
 
 #include <QDrag>
 #include <QDropEvent>
@@ -33,12 +34,7 @@ ClipOrderView::ClipOrderView(VideoToolsModel& model, QWidget* parent)
     m_caption = viewkit::text(tr("CLIP ORDER"), captionFont, viewkit::Tone::secondary, this);
     column->addWidget(m_caption);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = new EditorHorizontalStrip(this);
     m_row = new QWidget;
     m_row->setAutoFillBackground(false);
     m_scroll->setWidget(m_row);

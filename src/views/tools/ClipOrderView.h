@@ -10,7 +10,7 @@ class CoalescedRefresh;
 class EditorClipTile;
 class QLabel;
 class QMimeData;
-class QScrollArea;
+class EditorHorizontalStrip;
 class SecondaryButton;
 class ToolInputListModel;
 class VideoToolsModel;
@@ -32,6 +32,7 @@ public:
     // The cards in order.
     QList<EditorClipTile*> tiles() const { return m_tiles; }
     SecondaryButton* editClipsButton() const { return m_editClips; }
+    EditorHorizontalStrip* strip() const { return m_scroll; }
 
     // The start of a drag of the clip at path: what the drag carries (nothing while the tool runs).
     std::unique_ptr<QMimeData> beginDrag(const QString& path);
@@ -60,7 +61,7 @@ private:
     VideoToolsModel& m_model;
     ToolInputListModel* m_list;
     QLabel* m_caption;
-    QScrollArea* m_scroll;
+    EditorHorizontalStrip* m_scroll;
     QWidget* m_row;
     QList<EditorClipTile*> m_tiles;
     SecondaryButton* m_editClips;

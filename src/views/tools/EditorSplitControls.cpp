@@ -6,6 +6,7 @@
 #include "ui/SecondaryButton.h"
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
+#include "views/tools/EditorHorizontalStrip.h"
 #include "views/tools/EditorMarkerChip.h"
 
 #include <QHBoxLayout>
@@ -27,12 +28,8 @@ EditorSplitControls::EditorSplitControls(VideoToolsModel& model, QWidget* parent
     buttons->addWidget(m_clear);
     column->addLayout(buttons);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = new EditorHorizontalStrip(this);
     m_scroll->setWidgetResizable(true);
-    m_scroll->viewport()->setAutoFillBackground(false);
     m_chipRow = new QWidget(m_scroll);
     m_chipRow->setAutoFillBackground(false);
     m_chipLayout = viewkit::row(m_chipRow, 8);

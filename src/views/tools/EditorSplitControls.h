@@ -7,7 +7,7 @@ class CoalescedRefresh;
 class EditorMarkerChip;
 class QHBoxLayout;
 class QLabel;
-class QScrollArea;
+class EditorHorizontalStrip;
 class SecondaryButton;
 class VideoToolsModel;
 
@@ -36,7 +36,7 @@ private:
     VideoToolsModel& m_model;
     SecondaryButton* m_split;
     SecondaryButton* m_clear;
-    QScrollArea* m_scroll;
+    EditorHorizontalStrip* m_scroll;
     QWidget* m_chipRow;
     QHBoxLayout* m_chipLayout;
     QList<EditorMarkerChip*> m_chips;

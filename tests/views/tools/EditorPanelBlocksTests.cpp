@@ -12,6 +12,7 @@
 #include "views/tools/EditorClipThumbnail.h"
 #include "views/tools/EditorClipTile.h"
 #include "views/tools/EditorCropOverlay.h"
+#include "views/tools/EditorHorizontalStrip.h"
 #include "views/tools/EditorMarkerChip.h"
 #include "views/tools/EditorPreviewPanel.h"
 #include "views/tools/EditorRangeControls.h"
@@ -26,7 +27,10 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -565,6 +569,33 @@ TEST_F(EditorPanelBlocksTest, ADroppedClipSlidesIntoPlaceUnlessMotionIsReduced)
         }
         TearDown();
     }
+}
+
+TEST_F(EditorPanelBlocksTest, AWheelScrollsALongClipOrderSideways)
+{
+    make(VideoTool::merge);
+    panel->resize(420, 1000);
+    QStringList files;
+    for (int i = 0; i < 6; ++i)
+        files << QStringLiteral("/clips/%1.mp4").arg(i);
+    model->setInputs(files);
+    panel->refreshNow();
+    QScrollArea* strip = panel->clipOrder()->strip();
+    ASSERT_GT(strip->horizontalScrollBar()->maximum(), 0);
+    const QPointF at(strip->viewport()->width() / 2.0, strip->viewport()->height() / 2.0);
+    QWheelEvent down(at, strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip->viewport(), &down);
+    EXPECT_GT(strip->horizontalScrollBar()->value(), 0);
+    // The last card is reachable.
+    for (int i = 0; i < 50; ++i) {
+        QWheelEvent more(at, strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip->viewport(), &more);
+    }
+    EXPECT_EQ(strip->horizontalScrollBar()->value(), strip->horizontalScrollBar()->maximum());
+    const QRect last = panel->clipOrder()->tiles().last()->geometry();
+    EXPECT_LE(last.right() - strip->horizontalScrollBar()->value(), strip->viewport()->width());
 }
 
 } // namespace
