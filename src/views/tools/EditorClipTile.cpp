@@ -138,25 +138,48 @@ void EditorClipTile::paintEvent(QPaintEvent* event)
     painter.drawRoundedRect(cardRect().adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
 }
 
-bool EditorClipTile::eventFilter(QObject* watched, QEvent* event)
+bool EditorClipTile::followDrag(QEvent* event)
 {
-    // A press on the card's button that moves far enough is a drag of the clip, not a click.
-    if (watched == m_open) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            m_pressed = mouse->button() == Qt::LeftButton;
-            m_pressAt = mouse->position().toPoint();
-        } else if (event->type() == QEvent::MouseButtonRelease) {
+    // A press that moves far enough is a drag of the clip, not a click.
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        m_pressed = mouse->button() == Qt::LeftButton;
+        m_pressAt = mouse->globalPosition().toPoint();
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        m_pressed = false;
+    } else if (event->type() == QEvent::MouseMove && m_pressed) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if ((mouse->globalPosition().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
             m_pressed = false;
-        } else if (event->type() == QEvent::MouseMove && m_pressed) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if ((mouse->position().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
-                m_pressed = false;
-                m_open->setDown(false);
-                Q_EMIT dragRequested();
-                return true;
-            }
+            m_open->setDown(false);
+            Q_EMIT dragRequested();
+            return true;
         }
     }
+    return false;
+}
+
+bool EditorClipTile::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_open && followDrag(event))
+        return true;
     return QuietSurface::eventFilter(watched, event);
+}
+
+void EditorClipTile::mousePressEvent(QMouseEvent* event)
+{
+    followDrag(event);
+    event->accept();
+}
+
+void EditorClipTile::mouseMoveEvent(QMouseEvent* event)
+{
+    followDrag(event);
+    event->accept();
+}
+
+void EditorClipTile::mouseReleaseEvent(QMouseEvent* event)
+{
+    followDrag(event);
+    event->accept();
 }

@@ -2,6 +2,8 @@
 
 #include "ui/QuietSurface.h"
 
+class QMouseEvent;
+
 class EditorClipThumbnail;
 class QLabel;
 class QPushButton;
@@ -10,8 +12,8 @@ class VideoEditorModel;
 
 // One clip of the merge order on a quiet card: its first frame, "Clip N" and the file name on a plain
 // button (a click opens the clip in the preview), and the buttons that move it left or right or remove
-// it. An outline marks the clip the preview shows. Dragging the card starts dragRequested; the clip
-// order view moves it and takes the drops (the card accepts them).
+// it. An outline marks the clip the preview shows. Dragging the card (from anywhere but its small
+// buttons) starts dragRequested; the clip order view runs the drag and takes the drops.
 class EditorClipTile : public QuietSurface {
     Q_OBJECT
 public:
@@ -40,8 +42,14 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Turns a press that moves past the drag distance into dragRequested; true when it did.
+    bool followDrag(QEvent* event);
+
     QString m_path;
     QPushButton* m_open;
     EditorClipThumbnail* m_thumbnail;

@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -512,6 +513,31 @@ TEST_F(EditorPanelBlocksTest, DroppingAClipOntoAnotherTakesItsPlace)
         EXPECT_EQ(pathsOf(clips->tiles()), c.order);
         TearDown();
     }
+}
+
+TEST_F(EditorPanelBlocksTest, PressingAndMovingACardStartsItsDragAndAClickOpensIt)
+{
+    VideoEditorModel editor;
+    EditorClipTile tile(QStringLiteral("/clips/A.mp4"), editor);
+    tile.show();
+    QSignalSpy drags(&tile, &EditorClipTile::dragRequested);
+    QSignalSpy opens(&tile, &EditorClipTile::opened);
+    QTest::mouseClick(tile.openButton(), Qt::LeftButton);
+    EXPECT_EQ(opens.count(), 1);
+    EXPECT_EQ(drags.count(), 0);
+    // From the picture and from the card's edge alike; a drag is not a click.
+    for (QWidget* from : {static_cast<QWidget*>(tile.openButton()), static_cast<QWidget*>(&tile)}) {
+        const QPointF at(6, 6);
+        const qsizetype before = drags.count();
+        sendMouse(from, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        sendMouse(from, QEvent::MouseMove, at + QPointF(2, 0), Qt::LeftButton);
+        EXPECT_EQ(drags.count(), before); // shorter than the drag distance
+        sendMouse(from, QEvent::MouseMove, at + QPointF(40, 0), Qt::LeftButton);
+        EXPECT_EQ(drags.count(), before + 1);
+        sendMouse(from, QEvent::MouseButtonRelease, at + QPointF(40, 0), Qt::NoButton);
+    }
+    EXPECT_EQ(drags.count(), 2);
+    EXPECT_EQ(opens.count(), 1);
 }
 
 TEST_F(EditorPanelBlocksTest, DropsThatAreNotAClipMoveRefuseOrChangeNothing)
