@@ -199,7 +199,7 @@ void ClipOrderView::startDrag(EditorClipTile* tile)
     std::unique_ptr<QMimeData> data = beginDrag(tile->path());
     if (!data->hasText())
         return;
-    auto* drag = new QDrag(tile);
+    auto* drag = new QDrag(this); // the view outlives every card
     drag->setPixmap(tile->grab());
     drag->setHotSpot(QPoint(tile->width() / 2, tile->height() / 2));
     drag->setMimeData(data.release());

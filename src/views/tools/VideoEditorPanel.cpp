@@ -58,11 +58,8 @@ VideoEditorPanel::VideoEditorPanel(VideoToolsModel& model, QWidget* parent)
             m_model.setCropY(y);
             m_model.setCropZoom(zoom);
         });
-        for (auto signal :
-             {&VideoToolsModel::cropXChanged, &VideoToolsModel::cropYChanged, &VideoToolsModel::cropZoomChanged,
-              &VideoToolsModel::canvasChanged, &VideoToolsModel::isRunningChanged})
-            connect(&model, signal, this, &VideoEditorPanel::refreshCrop);
-        refreshCrop();
+        m_refresh->follow(&model, &VideoToolsModel::cropXChanged, &VideoToolsModel::cropYChanged,
+                          &VideoToolsModel::cropZoomChanged, &VideoToolsModel::canvasChanged);
     }
     if (tool == VideoTool::merge) {
         m_clipOrder = new ClipOrderView(model, this);
@@ -72,11 +69,8 @@ VideoEditorPanel::VideoEditorPanel(VideoToolsModel& model, QWidget* parent)
     // The timeline's range follows the model's texts; its handles write them through the model, which
     // clamps, and the player then shows the stored value.
     connect(m_preview, &EditorPreviewPanel::timelineChanged, this, &VideoEditorPanel::bindTimeline);
-    for (auto signal :
-         {&VideoToolsModel::rangeChanged, &VideoToolsModel::splitTimesChanged, &VideoToolsModel::segmentTextChanged,
-          &VideoToolsModel::trimModeChanged, &VideoToolsModel::isRunningChanged})
-        connect(&model, signal, this, &VideoEditorPanel::refreshTimeline);
-    connect(editor, &VideoEditorModel::durationChanged, this, &VideoEditorPanel::refreshTimeline);
+    m_refresh->follow(&model, &VideoToolsModel::rangeChanged, &VideoToolsModel::splitTimesChanged,
+                      &VideoToolsModel::segmentTextChanged, &VideoToolsModel::isRunningChanged);
     bindTimeline(m_preview->timeline());
 
     // Loop, mute and rate follow every value they depend on at once, and again right before play.
@@ -191,6 +185,8 @@ void VideoEditorPanel::refresh()
 {
     const VideoEditorModel& editor = *m_model.editor();
     m_preview->setSelectsRange(selectsRange());
+    refreshTimeline();
+    refreshCrop();
     const bool hasLength = editor.duration() > 0;
     if (m_range)
         m_range->setVisible(hasLength && selectsRange());

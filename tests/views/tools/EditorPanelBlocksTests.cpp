@@ -368,6 +368,7 @@ TEST_F(EditorPanelBlocksTest, CropOverlayWritesTheModelAndIsInertWhileRunning)
     ASSERT_TRUE(crop->isVisible());
     model->setCanvas(QStringLiteral("1080 × 1920"));
     model->setCropX(0.5);
+    panel->refreshNow();
     // A vertical window on the wide picture: narrower than the overlay and centred.
     const QRectF window = crop->windowRect();
     EXPECT_NEAR(window.height() / window.width(), 1920.0 / 1080.0, 0.01);
@@ -379,6 +380,7 @@ TEST_F(EditorPanelBlocksTest, CropOverlayWritesTheModelAndIsInertWhileRunning)
     // Options column edits move the window.
     model->setCropX(0);
     model->setCropZoom(2);
+    panel->refreshNow();
     EXPECT_NEAR(crop->windowRect().width(), window.width() / 2, 0.5);
 
     startRun();
