@@ -99,8 +99,12 @@ void ClipOrderView::insertTiles(int first, int last)
 
 void ClipOrderView::removeTiles(int first, int last)
 {
-    for (int row = last; row >= first; --row)
-        delete m_tiles.takeAt(row);
+    // Later: the card's own remove button may be the one that asked.
+    for (int row = last; row >= first; --row) {
+        EditorClipTile* tile = m_tiles.takeAt(row);
+        tile->hide();
+        tile->deleteLater();
+    }
     placeTiles(false);
     m_refresh->request();
 }
