@@ -8,9 +8,11 @@
 #include "app/pages/SettingsPage.h"
 #include "engine/YouTubeConnectionStatus.h"
 #include "model/AppModel.h"
+#include "tools/VideoToolsWorkspace.h"
 #include "views/downloads/RecipesView.h"
 #include "views/signin/PermissionsSettingsView.h"
 #include "views/signin/YouTubeSessionSettings.h"
+#include "views/tools/ToolOptionsView.h"
 #include "views/transcript/TranscriptHelpView.h"
 #include "views/transcript/TranscriptView.h"
 
@@ -92,6 +94,9 @@ void install(PageFactories& factories)
         return new TranscriptView(view.transcript(), std::move(hooks));
     };
     factories.transcriptHelp = [](ContentView&) -> QWidget* { return new TranscriptHelpView(); };
+    factories.toolOptions = [](ContentView& view, VideoTool tool) -> QWidget* {
+        return new VideoToolsOptionsView(view.videoTools()->model(tool));
+    };
 }
 
 void installAsDefault()

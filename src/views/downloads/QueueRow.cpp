@@ -6,6 +6,7 @@
 #include "ui/SymbolView.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/ThumbnailView.h"
 #include "views/downloads/ByteProgressRow.h"
 #include "views/downloads/CompletionMark.h"
 #include "views/downloads/ViewKit.h"
@@ -22,55 +23,6 @@
 #include <QVBoxLayout>
 
 using namespace downloadviews;
-
-// The 48 × 40 thumbnail, cropped to fill and clipped to radius 8; until an image arrives, a faint fill
-// under a symbol.
-class RowThumbnail : public QWidget {
-public:
-    explicit RowThumbnail(QWidget* parent) : QWidget(parent)
-    {
-        setFixedSize(48, 40);
-        setAccessibleName(QString());
-    }
-    void setImage(const QPixmap& image)
-    {
-        m_image = image;
-        update();
-    }
-    void setPlaceholderSymbol(const QString& symbol)
-    {
-        if (m_symbol == symbol)
-            return;
-        m_symbol = symbol;
-        update();
-    }
-    bool hasImage() const { return !m_image.isNull(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        p.setClipPath(shape);
-        if (!m_image.isNull()) {
-            const QSize scaled = m_image.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
-            const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
-            p.drawPixmap(target, m_image);
-            return;
-        }
-        p.fillRect(rect(), Theme::shared().primary(0.045));
-        p.setPen(Theme::shared().secondaryText());
-        p.setFont(symbols::font(17, QFont::Light));
-        p.drawText(rect(), Qt::AlignCenter, symbols::glyph(m_symbol));
-    }
-
-private:
-    QPixmap m_image;
-    QString m_symbol = QStringLiteral("play.rectangle");
-};
 
 namespace {
 
@@ -117,8 +69,12 @@ QueueRow::QueueRow(const QueueRowData& data, bool conversionBusy, QWidget* paren
     auto* headerRow = row(header, 11);
     auto* preview = new QWidget(header);
     preview->setFixedSize(48 + 4, 40 + 4);
-    m_thumbnail = new RowThumbnail(preview);
+    // The 48 × 40 thumbnail, cropped to fill and clipped to radius 8; until an image arrives, a faint fill
+    // under the row's symbol.
+    m_thumbnail = new ThumbnailView(std::nullopt, 8, preview);
+    m_thumbnail->setFixedSize(48, 40);
     m_thumbnail->move(0, 0);
+    connect(&Theme::shared(), &Theme::changed, this, &QueueRow::showPlaceholder);
     m_mark = new CompletionMark(preview);
     m_mark->move(48 + 4 - 18, 40 + 4 - 18);
     m_mark->hide();
@@ -210,11 +166,6 @@ void QueueRow::setNow(Now now)
     apply(false);
 }
 
-void QueueRow::setThumbnail(const QPixmap& image)
-{
-    m_thumbnail->setImage(image);
-}
-
 void QueueRow::setConversionBusy(bool busy)
 {
     if (m_conversionBusy == busy)
@@ -230,12 +181,15 @@ void QueueRow::setRowData(const QueueRowData& data)
     const bool statusChanged = data.status != m_data.status;
     const bool thumbnailChanged = data.thumbnailURL != m_data.thumbnailURL;
     m_data = data;
-    if (thumbnailChanged) {
-        m_thumbnail->setImage(QPixmap());
-        if (m_data.thumbnailURL)
-            Q_EMIT thumbnailWanted(m_data.id, *m_data.thumbnailURL);
-    }
+    if (thumbnailChanged)
+        m_thumbnail->setUrl(m_data.thumbnailURL);
     apply(statusChanged);
+}
+
+void QueueRow::showPlaceholder()
+{
+    const Theme& theme = Theme::shared();
+    m_thumbnail->setPlaceholder(theme.primary(0.045), m_placeholderSymbol, 17, theme.secondaryText());
 }
 
 QueueRowLook QueueRow::look() const
@@ -254,16 +208,16 @@ void QueueRow::apply(bool statusChanged)
         m_settled = false;
         if (m_data.status == DownloadStatus::completed)
             m_settle->start(AccessibilitySettings::shared().reduceMotion() ? 0 : kSettleMs);
-        if (first && m_data.thumbnailURL)
-            QTimer::singleShot(0, this, [this] {
-                if (m_data.thumbnailURL)
-                    Q_EMIT thumbnailWanted(m_data.id, *m_data.thumbnailURL);
-            });
+        if (first)
+            m_thumbnail->setUrl(m_data.thumbnailURL);
     }
     const QueueRowLook look = this->look();
 
     // Thumbnail and badge.
-    m_thumbnail->setPlaceholderSymbol(look.placeholderSymbol);
+    if (look.placeholderSymbol != m_placeholderSymbol) {
+        m_placeholderSymbol = look.placeholderSymbol;
+        showPlaceholder();
+    }
     if (look.showsCompletionMark && (m_mark->isHidden() || statusChanged)) {
         m_mark->show();
         m_mark->reveal(m_data.completedAt, m_now());

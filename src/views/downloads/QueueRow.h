@@ -18,6 +18,7 @@ class QTimer;
 class QVBoxLayout;
 class SecondaryButton;
 class SymbolView;
+class ThumbnailView;
 
 // One card of the download queue: thumbnail with the completion badge, title and size, status line, the
 // one action button, byte progress per part while the job runs (and for 0.3 s after it completes), the
@@ -25,8 +26,8 @@ class SymbolView;
 //
 // A view of one job's row data: setRowData() updates the same widget in place on every change (hover,
 // focus and the byte rows' glide survive a progress tick). Its actions are signals carrying the job id;
-// the owner looks the job up when they arrive. The thumbnail image is handed in by the owner
-// (thumbnailWanted asks for it).
+// the owner looks the job up when they arrive. The row loads its own thumbnail from the job's picture
+// link (http and https only).
 class QueueRow : public QWidget {
     Q_OBJECT
 public:
@@ -38,7 +39,6 @@ public:
     void setConversionBusy(bool busy);
     // The clock the settle and badge rules read (the model's clock; default the system clock).
     void setNow(Now now);
-    void setThumbnail(const QPixmap& image);
 
     const QueueRowData& rowData() const { return m_data; }
     QUuid jobID() const { return m_data.id; }
@@ -49,6 +49,7 @@ public:
     SecondaryButton* actionButton() const { return m_action; }
     QPushButton* convertButton() const { return m_convert; }
     CompletionMark* completionMark() const { return m_mark; }
+    ThumbnailView* thumbnail() const { return m_thumbnail; }
     QWidget* transferSection() const { return m_transfer; }
     QList<ByteProgressRow*> byteRows() const { return m_stages; }
     QString titleText() const;
@@ -70,7 +71,6 @@ Q_SIGNALS:
     void revealRequested(const QUuid& jobID);
     void convertRequested(const QUuid& jobID);
     void sessionSettingsRequested(const QUuid& jobID);
-    void thumbnailWanted(const QUuid& jobID, const QUrl& url);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -79,6 +79,7 @@ protected:
 
 private:
     void apply(bool statusChanged);
+    void showPlaceholder();
     void fitActionLabel();
     void fitTitleLine();
     void request(QueueRowAction action);
@@ -91,7 +92,8 @@ private:
     Now m_now;
     QTimer* m_settle;
 
-    class RowThumbnail* m_thumbnail;
+    ThumbnailView* m_thumbnail;
+    QString m_placeholderSymbol;
     CompletionMark* m_mark;
     downloadviews::ElidedLabel* m_title;
     downloadviews::ElidedLabel* m_size;

@@ -5,9 +5,14 @@
 
 #include "ui/AccessibilitySettings.h"
 #include "ui/SecondaryButton.h"
+#include "ui/ThumbnailView.h"
+
+#include "LoopbackHttpServer.h"
 
 #include <QAccessible>
+#include <QBuffer>
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -85,6 +90,38 @@ TEST_F(QueueRowTest, ProgressTickUpdatesTheSameWidgetsInPlace)
     EXPECT_EQ(before[1]->stateText(), QStringLiteral("Waiting"));
     EXPECT_EQ(row.statusText(), QStringLiteral("1080p"));
     EXPECT_EQ(row.sizeText(), QStringLiteral("· 1.1 MB"));
+}
+
+TEST_F(QueueRowTest, LoadsItsPictureAndKeepsItAcrossTicks)
+{
+    QImage red(32, 20, QImage::Format_RGB32);
+    red.fill(QColor(220, 30, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    vantle::test::LoopbackHttpServer server;
+    server.addPage(QStringLiteral("/thumb.png"), png, "image/png");
+
+    QueueRowData data = downloading(100'000);
+    data.thumbnailURL = QUrl(server.url(QStringLiteral("/thumb.png")));
+    QueueRow row(data);
+    row.resize(560, 200);
+    row.show();
+    ASSERT_TRUE(waitUntil([&] { return row.thumbnail()->hasImage(); }, 30000)) << "the row fetches its picture";
+    const QImage shown = row.thumbnail()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2).red(), 220);
+
+    // A progress tick keeps the picture (no new request).
+    data.transferredBytes = 600'000;
+    row.setRowData(data);
+    EXPECT_TRUE(row.thumbnail()->hasImage());
+    EXPECT_FALSE(row.thumbnail()->isLoading());
+
+    // A job without a picture shows the placeholder.
+    data.thumbnailURL.reset();
+    row.setRowData(data);
+    EXPECT_FALSE(row.thumbnail()->hasImage());
 }
 
 TEST_F(QueueRowTest, CompletedTransferSettlesAwayAfterAMoment)

@@ -1,0 +1,257 @@
+#include "views/tools/ToolOptionsCompress.h"
+
+#include "tools/VideoToolsModel.h"
+#include "ui/CoalescedRefresh.h"
+#include "ui/Theme.h"
+#include "ui/ViewKit.h"
+#include "views/tools/ToolOptionsEstimateCard.h"
+#include "views/tools/ToolOptionsKit.h"
+#include "views/tools/ToolOptionsQualityPicker.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tooloptions {
+
+QString compressionGoalCaption(const QString& goal, const QString& containerExtension)
+{
+    if (goal == QLatin1String("Smaller file") || containerExtension == QLatin1String("webm") ||
+        containerExtension == QLatin1String("avi"))
+        return QStringLiteral("Uses software encoding for better compression. This takes longer.");
+    return QStringLiteral("Uses your computer’s video encoder when available for a faster result.");
+}
+
+} // namespace tooloptions
+
+namespace {
+
+const QStringList& goals()
+{
+    static const QStringList list{QStringLiteral("Fast"), QStringLiteral("Balanced"), QStringLiteral("Smaller file")};
+    return list;
+}
+
+const QStringList& resolutions()
+{
+    static const QStringList list{QStringLiteral("Original"), QStringLiteral("2160p"), QStringLiteral("1440p"),
+                                  QStringLiteral("1080p"),    QStringLiteral("720p"),  QStringLiteral("480p")};
+    return list;
+}
+
+const QStringList& audioChoices()
+{
+    static const QStringList list{QStringLiteral("Keep audio"), QStringLiteral("Compress audio"),
+                                  QStringLiteral("Remove audio")};
+    return list;
+}
+
+QStringList formatNames()
+{
+    QStringList names;
+    for (CompressionFormat format : compressionformat::allCases())
+        names << compressionformat::rawValue(format);
+    return names;
+}
+
+QStringList codecNames()
+{
+    QStringList names;
+    for (CompressionCodec codec : compressioncodec::allCases())
+        names << compressioncodec::rawValue(codec);
+    return names;
+}
+
+QWidget* group(QWidget* parent, int spacing, QVBoxLayout*& layout)
+{
+    auto* holder = new QWidget(parent);
+    layout = viewkit::column(holder, spacing);
+    return holder;
+}
+
+} // namespace
+
+CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
+{
+    using namespace tooloptions;
+    setObjectName(QStringLiteral("compressOptions"));
+    auto* layout = viewkit::column(this, 20);
+
+    // Quality.
+    QVBoxLayout* qualityLayout = nullptr;
+    QWidget* qualityGroup = group(this, 8, qualityLayout);
+    QLabel* qualityHeading = heading(QStringLiteral("Video quality"), qualityGroup);
+    m_quality = new CompressionQualityPicker(m_model, qualityGroup);
+    qualityHeading->setBuddy(m_quality);
+    m_qualityCaption = caption(QString(), qualityGroup);
+    m_qualityCaption->setObjectName(QStringLiteral("qualityCaption"));
+    qualityLayout->addWidget(qualityHeading);
+    qualityLayout->addWidget(m_quality);
+    qualityLayout->addWidget(m_qualityCaption);
+    layout->addWidget(qualityGroup);
+
+    // Format.
+    QVBoxLayout* formatLayout = nullptr;
+    QWidget* formatGroup = group(this, 8, formatLayout);
+    m_format = new OptionPicker(QStringLiteral("Video format"), formatNames(), formatGroup);
+    m_format->setObjectName(QStringLiteral("formatPicker"));
+    m_format->picked = [this](int index) { m_model->setCompressionFormat(compressionformat::allCases().at(index)); };
+    m_formatCaption = caption(QString(), formatGroup);
+    m_formatCaption->setObjectName(QStringLiteral("formatCaption"));
+    formatLayout->addWidget(m_format);
+    formatLayout->addWidget(m_formatCaption);
+    layout->addWidget(formatGroup);
+
+    // Processing goal.
+    m_goal = new OptionPicker(QStringLiteral("Processing"), goals(), this);
+    m_goal->setObjectName(QStringLiteral("goalPicker"));
+    m_goal->picked = [this](int index) { m_model->setCompression(goals().at(index)); };
+    layout->addWidget(m_goal);
+    m_goalCaption = caption(QString(), this);
+    m_goalCaption->setObjectName(QStringLiteral("goalCaption"));
+    layout->addWidget(m_goalCaption);
+
+    m_resolution = new OptionPicker(QStringLiteral("Resolution"), resolutions(), this);
+    m_resolution->setObjectName(QStringLiteral("resolutionPicker"));
+    m_resolution->picked = [this](int index) { m_model->setCompressionResolution(resolutions().at(index)); };
+    layout->addWidget(m_resolution);
+
+    // Target size. Toggles follow `toggled`, so the keyboard and an accessibility "Toggle" count too;
+    // refresh() blocks it while it shows the model's value.
+    auto* usesTarget =
+        new WrappingToggle(QStringLiteral("Target output size"), Theme::systemFont(13, QFont::DemiBold), this);
+    m_usesTarget = usesTarget->box();
+    m_usesTarget->setObjectName(QStringLiteral("targetSizeToggle"));
+    connect(m_usesTarget, &QCheckBox::toggled, this, [this](bool on) { m_model->setCompressionUsesTargetSize(on); });
+    layout->addWidget(usesTarget);
+
+    QVBoxLayout* targetLayout = nullptr;
+    m_targetGroup = group(this, 20, targetLayout);
+    auto* sizeRow = new QWidget(m_targetGroup);
+    QHBoxLayout* sizeLayout = viewkit::row(sizeRow, 8);
+    m_targetSize = new QLineEdit(sizeRow);
+    m_targetSize->setObjectName(QStringLiteral("targetSizeField"));
+    m_targetSize->setPlaceholderText(QStringLiteral("Target size"));
+    m_targetSize->setAccessibleName(QStringLiteral("Target size in MB"));
+    connect(m_targetSize, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_model->setCompressionTargetSizeText(text); });
+    sizeLayout->addWidget(m_targetSize, 1);
+    sizeLayout->addWidget(
+        viewkit::text(QStringLiteral("MB"), Theme::font(TextStyle::body), viewkit::Tone::secondary, sizeRow));
+    targetLayout->addWidget(sizeRow);
+    auto* accurate = new WrappingToggle(QStringLiteral("More accurate size · slower"), Theme::font(TextStyle::callout),
+                                        m_targetGroup);
+    m_accurate = accurate->box();
+    m_accurate->setObjectName(QStringLiteral("accurateSizeToggle"));
+    connect(m_accurate, &QCheckBox::toggled, this, [this](bool on) { m_model->setCompressionAccurateSize(on); });
+    targetLayout->addWidget(accurate);
+    targetLayout->addWidget(caption(QStringLiteral("More accurate size uses two software encoding passes. Fast mode "
+                                                   "aims for the target in one pass."),
+                                    m_targetGroup));
+    layout->addWidget(m_targetGroup);
+
+    // More options.
+    auto* moreHolder = new QWidget(this);
+    QVBoxLayout* moreHolderLayout = viewkit::column(moreHolder, 0);
+    m_moreToggle = new QToolButton(moreHolder);
+    m_moreToggle->setObjectName(QStringLiteral("moreOptionsToggle"));
+    m_moreToggle->setText(QStringLiteral("More options"));
+    m_moreToggle->setAccessibleName(QStringLiteral("More options"));
+    m_moreToggle->setCheckable(true);
+    m_moreToggle->setAutoRaise(true);
+    m_moreToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_moreToggle->setFont(Theme::font(TextStyle::callout, QFont::Medium));
+    // A disclosure line, not a button: no face in either state.
+    m_moreToggle->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px 0; }"));
+    m_moreToggle->setCursor(Qt::PointingHandCursor);
+    connect(m_moreToggle, &QToolButton::toggled, this, &CompressOptions::setMoreOptionsShown);
+    moreHolderLayout->addWidget(m_moreToggle, 0, Qt::AlignLeft);
+    m_more = new QWidget(moreHolder);
+    m_more->setObjectName(QStringLiteral("moreOptions"));
+    QVBoxLayout* moreLayout = viewkit::column(m_more, 16, QMargins(0, 12, 0, 0));
+    m_codecGroup = new QWidget(m_more);
+    QVBoxLayout* codecLayout = viewkit::column(m_codecGroup, 0);
+    m_codec = new OptionPicker(QStringLiteral("Video codec"), codecNames(), m_codecGroup);
+    m_codec->setObjectName(QStringLiteral("codecPicker"));
+    m_codec->picked = [this](int index) { m_model->setCompressionCodec(compressioncodec::allCases().at(index)); };
+    codecLayout->addWidget(m_codec);
+    moreLayout->addWidget(m_codecGroup);
+    m_audio = new OptionPicker(QStringLiteral("Audio"), audioChoices(), m_more);
+    m_audio->setObjectName(QStringLiteral("audioPicker"));
+    m_audio->picked = [this](int index) { m_model->setCompressionAudio(audioChoices().at(index)); };
+    moreLayout->addWidget(m_audio);
+    moreLayout->addWidget(caption(QStringLiteral("Keep audio copies a compatible soundtrack. Otherwise it is encoded "
+                                                 "for your selected video format."),
+                                  m_more));
+    moreHolderLayout->addWidget(m_more);
+    layout->addWidget(moreHolder);
+    setMoreOptionsShown(false);
+
+    m_estimate = new CompressionEstimateCard(m_model, this);
+    layout->addWidget(m_estimate);
+
+    m_refresh->follow(m_model, &VideoToolsModel::compressionQualityChanged, &VideoToolsModel::compressionFormatChanged,
+                      &VideoToolsModel::compressionCodecChanged, &VideoToolsModel::compressionChanged,
+                      &VideoToolsModel::compressionResolutionChanged, &VideoToolsModel::compressionAudioChanged,
+                      &VideoToolsModel::compressionUsesTargetSizeChanged,
+                      &VideoToolsModel::compressionTargetSizeTextChanged,
+                      &VideoToolsModel::compressionAccurateSizeChanged, &VideoToolsModel::inputsChanged,
+                      &VideoToolsModel::isRunningChanged, &VideoToolsModel::compressionDerivedChanged);
+    refresh();
+}
+
+void CompressOptions::flush()
+{
+    m_refresh->flush();
+}
+
+void CompressOptions::setMoreOptionsShown(bool shown)
+{
+    m_moreToggle->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+    m_more->setVisible(shown);
+}
+
+void CompressOptions::refresh()
+{
+    const bool running = m_model->isRunning();
+    const bool usesTarget = m_model->compressionUsesTargetSize();
+
+    m_quality->setEnabled(!usesTarget);
+    m_qualityCaption->setText(usesTarget ? QStringLiteral("The target size determines the video bitrate and quality.")
+                                         : compressionquality::detail(m_model->compressionQuality()));
+
+    m_format->setCurrent(compressionformat::allCases().indexOf(m_model->compressionFormat()));
+    m_formatCaption->setText(m_model->compressionFormatDetail());
+
+    m_goal->setCurrentText(m_model->compression());
+    m_goal->setEnabled(!running);
+    m_goalCaption->setText(tooloptions::compressionGoalCaption(
+        m_model->compression(), m_model->compressionContainerExtension().value_or(QString())));
+    m_resolution->setCurrentText(m_model->compressionResolution());
+    m_resolution->setEnabled(!running);
+
+    {
+        const QSignalBlocker blocker(m_usesTarget);
+        m_usesTarget->setChecked(usesTarget);
+    }
+    m_targetGroup->setVisible(usesTarget);
+    if (m_targetSize->text() != m_model->compressionTargetSizeText())
+        m_targetSize->setText(m_model->compressionTargetSizeText());
+    {
+        const QSignalBlocker blocker(m_accurate);
+        m_accurate->setChecked(m_model->compressionAccurateSize());
+    }
+
+    m_codecGroup->setVisible(m_model->compressionSupportsCodecChoice());
+    m_codec->setCurrent(compressioncodec::allCases().indexOf(m_model->compressionCodec()));
+    m_audio->setCurrentText(m_model->compressionAudio());
+    m_audio->setEnabled(!running);
+    tooloptions::heightChanged(this);
+}

@@ -1,0 +1,185 @@
+#include "views/tools/ToolOptionsEstimateCard.h"
+
+#include "engine/ByteText.h"
+#include "tools/VideoToolsModel.h"
+#include "ui/CoalescedRefresh.h"
+#include "ui/Theme.h"
+#include "ui/ViewKit.h"
+#include "views/tools/ToolOptionsKit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+namespace compressionestimate {
+
+QString fileSize(qint64 bytes)
+{
+    // The shared size text writes "0 B" for nothing; the estimate says it in words, as file sizes do.
+    return bytes == 0 ? QStringLiteral("Zero KB") : ByteText::size(bytes);
+}
+
+std::pair<qint64, qint64> bounds(qint64 estimatedBytes, double uncertainty)
+{
+    const double estimate = static_cast<double>(estimatedBytes);
+    // The planner keeps the estimate at most 2^62 and the spread at 0.1 or 0.2, so both fit; the clamp
+    // only guards against a value out of that range.
+    auto whole = [](double value) -> qint64 {
+        if (!(value > 0))
+            return 0;
+        if (value >= 9223372036854775807.0)
+            return std::numeric_limits<qint64>::max();
+        return static_cast<qint64>(value);
+    };
+    return {whole(estimate * (1.0 - uncertainty)), whole(estimate * (1.0 + uncertainty))};
+}
+
+CompressionEstimate make(const std::optional<ConversionMediaInfo>& info, const std::optional<CompressionPlan>& plan,
+                         const std::optional<QString>& planMessage)
+{
+    CompressionEstimate result;
+    if (!info)
+        return result;
+    result.original = fileSize(info->fileSize);
+    if (plan && plan->estimatedBytes) {
+        result.kind = CompressionEstimate::Kind::estimate;
+        const qint64 estimate = *plan->estimatedBytes;
+        const auto [low, high] = bounds(estimate, plan->uncertainty);
+        result.range = fileSize(low) + QChar(0x2013) + fileSize(high);
+        if (estimate < info->fileSize) {
+            const double saved = (1.0 - static_cast<double>(estimate) / static_cast<double>(info->fileSize)) * 100.0;
+            result.savings = QStringLiteral("About %1% less space at the estimate midpoint")
+                                 .arg(static_cast<long long>(std::trunc(saved)));
+        } else {
+            result.savings = QStringLiteral("This video may already be compact. The output could be larger.");
+        }
+        result.hevcNote = info->videoCodec == QLatin1String("hevc") && !plan->usesHEVC;
+        result.qualityWarning = plan->qualityWarning;
+        return result;
+    }
+    if (planMessage) {
+        result.kind = CompressionEstimate::Kind::planMessage;
+        result.message = *planMessage;
+        return result;
+    }
+    result.kind = CompressionEstimate::Kind::waitingForDuration;
+    return result;
+}
+
+} // namespace compressionestimate
+
+CompressionEstimateCard::CompressionEstimateCard(VideoToolsModel* model, QWidget* parent)
+    : QuietSurface(12, false, parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
+{
+    setObjectName(QStringLiteral("compressionEstimate"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(10);
+
+    using viewkit::Tone;
+    const QFont callout = Theme::font(TextStyle::callout);
+    layout->addWidget(tooloptions::heading(QStringLiteral("Size estimate"), this));
+    m_chooseVideo =
+        tooloptions::caption(QStringLiteral("Choose a video to see its original and estimated size."), this);
+    layout->addWidget(m_chooseVideo);
+
+    m_sizeRow = new QWidget(this);
+    QHBoxLayout* sizeRow = viewkit::row(m_sizeRow, 6);
+    sizeRow->addWidget(viewkit::text(QStringLiteral("Original"), callout, Tone::primary, m_sizeRow));
+    sizeRow->addStretch(1);
+    m_original = viewkit::text(QString(), callout, Tone::primary, m_sizeRow);
+    m_original->setObjectName(QStringLiteral("originalSize"));
+    sizeRow->addWidget(m_original);
+    layout->addWidget(m_sizeRow);
+
+    m_rangeRow = new QWidget(this);
+    QHBoxLayout* rangeRow = viewkit::row(m_rangeRow, 6);
+    // Both texts wrap, so a narrow column stacks them instead of cutting the card off.
+    // Both lie on the top line (no layout alignment: an aligned item loses its height-for-width).
+    QLabel* estimated = viewkit::wrappingText(QStringLiteral("Estimated output"), callout, Tone::primary, m_rangeRow);
+    estimated->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    rangeRow->addWidget(estimated, 1);
+    m_range =
+        viewkit::wrappingText(QString(), Theme::font(TextStyle::callout, QFont::DemiBold), Tone::primary, m_rangeRow);
+    m_range->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_range->setObjectName(QStringLiteral("estimatedRange"));
+    rangeRow->addWidget(m_range);
+    layout->addWidget(m_rangeRow);
+
+    m_savings = tooloptions::caption(QString(), this);
+    m_savings->setObjectName(QStringLiteral("estimateSavings"));
+    layout->addWidget(m_savings);
+    m_hevc = tooloptions::caption(QStringLiteral("Changing an HEVC source to H.264 may limit size savings."), this);
+    layout->addWidget(m_hevc);
+    // The planner's texts and the quality warning read in the stronger secondary tone.
+    m_quality = viewkit::wrappingText(
+        QStringLiteral("This target may noticeably reduce picture quality at the selected resolution."),
+        Theme::font(TextStyle::caption), Tone::primary, this);
+    layout->addWidget(m_quality);
+    m_message = viewkit::wrappingText(QString(), Theme::font(TextStyle::caption), Tone::primary, this);
+    m_message->setObjectName(QStringLiteral("planMessage"));
+    layout->addWidget(m_message);
+    m_waiting = tooloptions::caption(QStringLiteral("The size can be estimated after the video duration loads."), this);
+    layout->addWidget(m_waiting);
+    m_closing = tooloptions::caption(
+        QStringLiteral("An estimate, not an exact file size. Video detail affects the result."), this);
+    layout->addWidget(m_closing);
+
+    auto secondaryTone = [this] {
+        for (QLabel* label : {m_quality, m_message}) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, Theme::shared().secondaryText());
+            label->setPalette(palette);
+        }
+    };
+    secondaryTone();
+    connect(&Theme::shared(), &Theme::changed, this, secondaryTone);
+
+    m_refresh->follow(m_model, &VideoToolsModel::compressionInfoChanged, &VideoToolsModel::compressionDerivedChanged,
+                      &VideoToolsModel::inputsChanged);
+    refresh();
+}
+
+CompressionEstimate CompressionEstimateCard::shown() const
+{
+    m_refresh->flush();
+    return m_shown;
+}
+
+QStringList CompressionEstimateCard::shownTexts() const
+{
+    m_refresh->flush();
+    QStringList texts;
+    const QList<QLabel*> labels = findChildren<QLabel*>();
+    // findChildren lists in creation order, which is the order on screen.
+    for (QLabel* label : labels) {
+        if (label->isVisibleTo(this) && !label->text().isEmpty())
+            texts << label->text();
+    }
+    return texts;
+}
+
+void CompressionEstimateCard::refresh()
+{
+    using Kind = CompressionEstimate::Kind;
+    m_shown = compressionestimate::make(m_model->activeCompressionInfo(), m_model->compressionPlan(),
+                                        m_model->compressionPlanMessage());
+    const Kind kind = m_shown.kind;
+    m_chooseVideo->setVisible(kind == Kind::noVideo);
+    m_sizeRow->setVisible(kind != Kind::noVideo);
+    m_original->setText(m_shown.original);
+    m_rangeRow->setVisible(kind == Kind::estimate);
+    m_range->setText(m_shown.range);
+    m_savings->setVisible(kind == Kind::estimate);
+    m_savings->setText(m_shown.savings);
+    m_hevc->setVisible(kind == Kind::estimate && m_shown.hevcNote);
+    m_quality->setVisible(kind == Kind::estimate && m_shown.qualityWarning);
+    m_closing->setVisible(kind == Kind::estimate);
+    m_message->setVisible(kind == Kind::planMessage);
+    m_message->setText(m_shown.message);
+    m_waiting->setVisible(kind == Kind::waitingForDuration);
+    tooloptions::heightChanged(this);
+}

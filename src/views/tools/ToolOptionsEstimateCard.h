@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/ConversionMediaInfo.h"
+#include "tools/CompressionPlan.h"
+#include "ui/QuietSurface.h"
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+class CoalescedRefresh;
+class QLabel;
+class VideoToolsModel;
+
+// What the size estimate of the compress tool says, worked out from the first input's probe, the plan
+// and the planner's message.
+struct CompressionEstimate {
+    enum class Kind {
+        noVideo,           // no probe of the current first input: ask to choose a video
+        estimate,          // the size row and the estimate block
+        planMessage,       // the size row and the planner's message
+        waitingForDuration // the size row and the wait-for-duration caption
+    };
+    Kind kind = Kind::noVideo;
+    QString original;      // the source's size
+    QString range;         // "low–high"
+    QString savings;       // "About N% less space…" or the compact-video caption
+    bool hevcNote = false; // an HEVC source is turned into H.264
+    bool qualityWarning = false;
+    QString message; // the planner's message (planMessage)
+
+    bool operator==(const CompressionEstimate&) const = default;
+};
+
+namespace compressionestimate {
+
+// A file-size text; zero reads "Zero KB".
+QString fileSize(qint64 bytes);
+// The estimate's bounds, estimated × (1 ∓ uncertainty), each cut to whole bytes.
+std::pair<qint64, qint64> bounds(qint64 estimatedBytes, double uncertainty);
+CompressionEstimate make(const std::optional<ConversionMediaInfo>& info, const std::optional<CompressionPlan>& plan,
+                         const std::optional<QString>& planMessage);
+
+} // namespace compressionestimate
+
+// The compress tool's size estimate card: the source size, the expected output size and the space it
+// saves, and what could spoil the result. Follows every probe and option change of the model.
+class CompressionEstimateCard : public QuietSurface {
+    Q_OBJECT
+public:
+    explicit CompressionEstimateCard(VideoToolsModel* model, QWidget* parent = nullptr);
+
+    // The estimate shown (after any pending refresh).
+    CompressionEstimate shown() const;
+    // The texts shown now, top to bottom (visible labels only).
+    QStringList shownTexts() const;
+
+private:
+    void refresh();
+
+    VideoToolsModel* m_model;
+    CoalescedRefresh* m_refresh;
+    CompressionEstimate m_shown;
+    QLabel* m_chooseVideo;
+    QWidget* m_sizeRow;
+    QLabel* m_original;
+    QWidget* m_rangeRow;
+    QLabel* m_range;
+    QLabel* m_savings;
+    QLabel* m_hevc;
+    QLabel* m_quality;
+    QLabel* m_message;
+    QLabel* m_waiting;
+    QLabel* m_closing;
+};
