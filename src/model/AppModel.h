@@ -25,6 +25,8 @@
 #include <memory>
 #include <optional>
 
+class LinkAnalysisPart;
+
 // The application's one model: the link field and its analysis, the choices for the analysed video, the
 // download queue, the recipes and the recipe in use, the download folder and the converter page.
 //
@@ -46,8 +48,9 @@
 // by the constructor and written at every assignment of their field.
 //
 // The implementation is split by subject: AppModel.cpp (state, settings, lifecycle), AppModelRecipes.cpp,
-// AppModelAnalysis.cpp; the download queue, sign-in recovery and the converter page go into files of
-// their own in the same way.
+// AppModelAnalysis.cpp, AppModelQueue.cpp, AppModelSignIn.cpp, AppModelConverter.cpp. The link analysis
+// is a part of its own (LinkAnalysisPart) that owns its request and cache and hears back through this
+// façade.
 class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString linkText READ linkText WRITE setLinkText NOTIFY linkTextChanged)
@@ -180,7 +183,7 @@ public:
     // Drops the running analysis; its late results change nothing.
     Q_INVOKABLE void cancelAnalysis();
     // Entries in the analysis cache (tests and diagnostics).
-    int analysisCacheCount() const { return static_cast<int>(m_analysisCache.size()); }
+    int analysisCacheCount() const;
 
     // ---- Recipes ----
     Q_INVOKABLE void selectRecipe(const std::optional<QUuid>& id);
@@ -303,13 +306,6 @@ Q_SIGNALS:
     void jobChanged(const QUuid& jobID);
 
 private:
-    struct CacheEntry {
-        QDateTime date;
-        VideoInfo info;
-    };
-    // The outcome of one analysis, carried from the worker to the main thread.
-    using AnalysisOutcome = LinkAnalysisOutcome;
-
     void readStoredSettings();
     void writeRecipesSetting();
 
@@ -341,12 +337,8 @@ private:
     // video and analyzedURL change together.
     void setAnalyzedVideo(const std::optional<VideoInfo>& video, const std::optional<QUrl>& url);
 
-    // Link analysis.
-    void startAnalysisRequest(const QUrl& url, const QString& cacheKey, const QUuid& generation);
-    void handleAnalysisOutcome(const QUuid& generation, const QUrl& url, const QString& cacheKey,
-                               const AnalysisOutcome& outcome);
-    void removeExpiredCacheEntries();
-    void storeInCache(const QString& key, const VideoInfo& info);
+    // Link analysis: publishes the outcome of the current request.
+    void handleAnalysisOutcome(const QUrl& url, const LinkAnalysisOutcome& outcome);
 
     // The computed values as last published, per area; updateDerivedValues() recomputes them and emits
     // the signals of the areas that changed.
@@ -367,6 +359,8 @@ private:
     std::shared_ptr<MediaEngine> m_engine;
     std::shared_ptr<Clock> m_clock;
     DownloadJobListModel* m_jobList;
+    // The parts behind this façade, each owning its own state (children of this model).
+    LinkAnalysisPart* m_analysis;
     DerivedValues m_derived;
 
     // Published fields, in declaration order.
@@ -402,10 +396,7 @@ private:
 
     // Not published.
     std::optional<OptionsSnapshot> m_settingsBeforeOneOffAdjustment;
-    std::shared_ptr<AnalysisControl> m_analysisControl;
-    QList<std::pair<QString, CacheEntry>> m_analysisCache; // at most 12, in insertion order
     std::optional<QUrl> m_analyzedURL;
-    QUuid m_analysisGeneration = QUuid::createUuid();
     std::optional<QUuid> m_activeJobID;
     std::shared_ptr<platform::ProcessHandle> m_activeProcess;
     std::shared_ptr<DownloadTaskControl> m_activeDownloadControl;

@@ -2,6 +2,7 @@
 // time through the engine, folding progress into the job, cancel, retry and reveal; and the quit path
 // that stops every child process.
 #include "model/AppModel.h"
+#include "model/LinkAnalysisPart.h"
 
 #include "engine/YouTubeSessionContext.h"
 #include "platform/Workspace.h"
@@ -403,7 +404,9 @@ void AppModel::installQuitHook()
 
 void AppModel::shutDown()
 {
-    cancelAnalysis();
+    // Each part stops what it started: the link analysis, the running download, the conversions.
+    m_analysis->stop();
+    setIsAnalyzing(false);
     if (m_activeDownloadControl)
         m_activeDownloadControl->cancel();
     if (m_activeProcess)
