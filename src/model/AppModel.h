@@ -9,6 +9,7 @@
 #include "engine/DownloadTaskControl.h"
 #include "engine/VideoInfo.h"
 #include "model/Clock.h"
+#include "model/ConversionPart.h"
 #include "model/ConversionStatus.h"
 #include "model/DownloadJobListModel.h"
 #include "model/MediaEngine.h"
@@ -49,8 +50,8 @@ class LinkAnalysisPart;
 //
 // The implementation is split by subject: AppModel.cpp (state, settings, lifecycle), AppModelRecipes.cpp,
 // AppModelAnalysis.cpp, AppModelQueue.cpp, AppModelSignIn.cpp, AppModelConverter.cpp. The link analysis
-// is a part of its own (LinkAnalysisPart) that owns its request and cache and hears back through this
-// façade.
+// (LinkAnalysisPart) and the converter's inspection and run (ConversionPart) are parts of their own: each
+// owns what it started and hears back through this façade.
 class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString linkText READ linkText WRITE setLinkText NOTIFY linkTextChanged)
@@ -361,6 +362,7 @@ private:
     DownloadJobListModel* m_jobList;
     // The parts behind this façade, each owning its own state (children of this model).
     LinkAnalysisPart* m_analysis;
+    ConversionPart* m_conversion;
     DerivedValues m_derived;
 
     // Published fields, in declaration order.
@@ -400,7 +402,6 @@ private:
     std::optional<QUuid> m_activeJobID;
     std::shared_ptr<platform::ProcessHandle> m_activeProcess;
     std::shared_ptr<DownloadTaskControl> m_activeDownloadControl;
-    std::shared_ptr<platform::ProcessHandle> m_activeConversionProcess;
     std::optional<QUuid> m_converterLinkedJobID;
 
     // ==== Download queue, sign-in recovery, converter page, quit ====
@@ -426,25 +427,8 @@ private:
     void finish(const QUuid& jobID, const DownloadResult& result);
     void updateSessionNotice();
     void installQuitHook();
-    void handleInspection(const QUuid& request, const std::optional<ConversionMediaInfo>& info, const QString& error);
-    void handleConversionLaunched(const QUuid& run, const std::shared_ptr<platform::ProcessHandle>& process,
-                                  const QString& method);
-    void handleConversionCompleted(const QUuid& run, const ConversionResult& result);
-
-    // The running conversion: its run token (a new one per start; callbacks of any other run are
-    // ignored), the preset, input and linked job it started with, and whether it trashes the input.
-    struct ConversionRun {
-        QUuid token;
-        ConversionPreset preset = ConversionPreset::mp4H264;
-        QString input;
-        std::optional<QUuid> linkedJobID;
-        bool trashInput = false;
-    };
-    std::optional<ConversionRun> m_conversionRun;
-    // Every ffmpeg process reported by a conversion that has not ended yet (also of a cancelled run).
-    QList<std::shared_ptr<platform::ProcessHandle>> m_conversionProcesses;
-    // The latest inspection request of the converter page; older results are dropped.
-    QUuid m_inspectionRequest;
+    void handleInspection(const std::optional<ConversionMediaInfo>& info, const QString& error);
+    void handleConversionCompleted(const ConversionPart::Run& run, const ConversionResult& result);
     bool m_quitHookInstalled = false;
 
     // The stored recipe data that could not be read at start-up, kept until it is backed up before the

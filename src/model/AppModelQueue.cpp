@@ -412,21 +412,10 @@ void AppModel::shutDown()
     if (m_activeProcess)
         m_activeProcess->terminate();
 
-    // The hidden output file of a running conversion (".Vantle-…"), named in ffmpeg's arguments.
-    QStringList hiddenFiles;
-    for (const auto& process : std::as_const(m_conversionProcesses)) {
-        process->terminate();
-        for (const QString& argument : process->options().arguments) {
-            if (QFileInfo(argument).fileName().startsWith(QStringLiteral(".Vantle-")))
-                hiddenFiles << argument;
-        }
-    }
-    if (m_activeConversionProcess)
-        m_activeConversionProcess->terminate();
+    const QStringList hiddenFiles = m_conversion->stop();
 
     // Every child of the application, also those of other parts (SIGTERM, then SIGKILL after 2 s).
     platform::ProcessHandle::terminateAll();
     for (const QString& path : std::as_const(hiddenFiles))
         QFile::remove(path);
-    m_conversionProcesses.clear();
 }
