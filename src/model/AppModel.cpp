@@ -32,7 +32,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_engine(dependencies.engine ? std::move(dependencies.engine) : makeRealMediaEngine()),
       m_clock(dependencies.clock ? std::move(dependencies.clock) : systemClock()),
       m_jobList(new DownloadJobListModel(this)), m_analysis(new LinkAnalysisPart(m_engine, m_clock, this)),
-      m_conversion(new ConversionPart(m_engine, this))
+      m_conversion(new ConversionPart(m_engine, this)), m_downloadRun(new DownloadRunPart(m_engine, this))
 {
     m_analysisStartedAt = m_clock->now();
     readStoredSettings();

@@ -12,6 +12,7 @@
 #include "model/ConversionPart.h"
 #include "model/ConversionStatus.h"
 #include "model/DownloadJobListModel.h"
+#include "model/DownloadRunPart.h"
 #include "model/MediaEngine.h"
 #include "model/Recipes.h"
 #include "platform/ProcessHandle.h"
@@ -50,8 +51,8 @@ class LinkAnalysisPart;
 //
 // The implementation is split by subject: AppModel.cpp (state, settings, lifecycle), AppModelRecipes.cpp,
 // AppModelAnalysis.cpp, AppModelQueue.cpp, AppModelSignIn.cpp, AppModelConverter.cpp. The link analysis
-// (LinkAnalysisPart) and the converter's inspection and run (ConversionPart) are parts of their own: each
-// owns what it started and hears back through this façade.
+// (LinkAnalysisPart), the running download (DownloadRunPart) and the converter's inspection and run
+// (ConversionPart) are parts of their own: each owns what it started and hears back through this façade.
 class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString linkText READ linkText WRITE setLinkText NOTIFY linkTextChanged)
@@ -228,7 +229,7 @@ public:
     // The current state of a job; absent for an unknown id.
     std::optional<DownloadJob> job(const QUuid& jobID) const;
     // A download is running.
-    bool isDownloadActive() const { return m_activeJobID.has_value(); }
+    bool isDownloadActive() const { return m_downloadRun->activeJobID().has_value(); }
 
     // Sign-in recovery and the download folder.
     // "https://" + YouTube's web host (setting "youtubeWebHost", default "www.youtube.com") + "/signin".
@@ -363,6 +364,7 @@ private:
     // The parts behind this façade, each owning its own state (children of this model).
     LinkAnalysisPart* m_analysis;
     ConversionPart* m_conversion;
+    DownloadRunPart* m_downloadRun;
     DerivedValues m_derived;
 
     // Published fields, in declaration order.
@@ -399,9 +401,6 @@ private:
     // Not published.
     std::optional<OptionsSnapshot> m_settingsBeforeOneOffAdjustment;
     std::optional<QUrl> m_analyzedURL;
-    std::optional<QUuid> m_activeJobID;
-    std::shared_ptr<platform::ProcessHandle> m_activeProcess;
-    std::shared_ptr<DownloadTaskControl> m_activeDownloadControl;
     std::optional<QUuid> m_converterLinkedJobID;
 
     // ==== Download queue, sign-in recovery, converter page, quit ====
