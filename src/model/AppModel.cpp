@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 
+#include "model/LinkAnalysisPart.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -30,7 +31,8 @@ AppModel::AppModel(QObject* parent) : AppModel(Dependencies{}, parent) {}
 AppModel::AppModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_engine(dependencies.engine ? std::move(dependencies.engine) : makeRealMediaEngine()),
       m_clock(dependencies.clock ? std::move(dependencies.clock) : systemClock()),
-      m_jobList(new DownloadJobListModel(this))
+      m_jobList(new DownloadJobListModel(this)), m_analysis(new LinkAnalysisPart(m_engine, m_clock, this)),
+      m_conversion(new ConversionPart(m_engine, this)), m_downloadRun(new DownloadRunPart(m_engine, this))
 {
     m_analysisStartedAt = m_clock->now();
     readStoredSettings();
@@ -40,6 +42,11 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 }
 
 AppModel::~AppModel() = default;
+
+int AppModel::analysisCacheCount() const
+{
+    return m_analysis->cacheCount();
+}
 
 void AppModel::readStoredSettings()
 {

@@ -9,8 +9,10 @@
 #include "engine/DownloadTaskControl.h"
 #include "engine/VideoInfo.h"
 #include "model/Clock.h"
+#include "model/ConversionPart.h"
 #include "model/ConversionStatus.h"
 #include "model/DownloadJobListModel.h"
+#include "model/DownloadRunPart.h"
 #include "model/MediaEngine.h"
 #include "model/Recipes.h"
 #include "platform/ProcessHandle.h"
@@ -24,6 +26,8 @@
 
 #include <memory>
 #include <optional>
+
+class LinkAnalysisPart;
 
 // The application's one model: the link field and its analysis, the choices for the analysed video, the
 // download queue, the recipes and the recipe in use, the download folder and the converter page.
@@ -46,8 +50,9 @@
 // by the constructor and written at every assignment of their field.
 //
 // The implementation is split by subject: AppModel.cpp (state, settings, lifecycle), AppModelRecipes.cpp,
-// AppModelAnalysis.cpp; the download queue, sign-in recovery and the converter page go into files of
-// their own in the same way.
+// AppModelAnalysis.cpp, AppModelQueue.cpp, AppModelSignIn.cpp, AppModelConverter.cpp. The link analysis
+// (LinkAnalysisPart), the running download (DownloadRunPart) and the converter's inspection and run
+// (ConversionPart) are parts of their own: each owns what it started and hears back through this façade.
 class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString linkText READ linkText WRITE setLinkText NOTIFY linkTextChanged)
@@ -180,7 +185,7 @@ public:
     // Drops the running analysis; its late results change nothing.
     Q_INVOKABLE void cancelAnalysis();
     // Entries in the analysis cache (tests and diagnostics).
-    int analysisCacheCount() const { return static_cast<int>(m_analysisCache.size()); }
+    int analysisCacheCount() const;
 
     // ---- Recipes ----
     Q_INVOKABLE void selectRecipe(const std::optional<QUuid>& id);
@@ -224,7 +229,7 @@ public:
     // The current state of a job; absent for an unknown id.
     std::optional<DownloadJob> job(const QUuid& jobID) const;
     // A download is running.
-    bool isDownloadActive() const { return m_activeJobID.has_value(); }
+    bool isDownloadActive() const { return m_downloadRun->activeJobID().has_value(); }
 
     // Sign-in recovery and the download folder.
     // "https://" + YouTube's web host (setting "youtubeWebHost", default "www.youtube.com") + "/signin".
@@ -303,13 +308,6 @@ Q_SIGNALS:
     void jobChanged(const QUuid& jobID);
 
 private:
-    struct CacheEntry {
-        QDateTime date;
-        VideoInfo info;
-    };
-    // The outcome of one analysis, carried from the worker to the main thread.
-    using AnalysisOutcome = LinkAnalysisOutcome;
-
     void readStoredSettings();
     void writeRecipesSetting();
 
@@ -341,12 +339,8 @@ private:
     // video and analyzedURL change together.
     void setAnalyzedVideo(const std::optional<VideoInfo>& video, const std::optional<QUrl>& url);
 
-    // Link analysis.
-    void startAnalysisRequest(const QUrl& url, const QString& cacheKey, const QUuid& generation);
-    void handleAnalysisOutcome(const QUuid& generation, const QUrl& url, const QString& cacheKey,
-                               const AnalysisOutcome& outcome);
-    void removeExpiredCacheEntries();
-    void storeInCache(const QString& key, const VideoInfo& info);
+    // Link analysis: publishes the outcome of the current request.
+    void handleAnalysisOutcome(const QUrl& url, const LinkAnalysisOutcome& outcome);
 
     // The computed values as last published, per area; updateDerivedValues() recomputes them and emits
     // the signals of the areas that changed.
@@ -367,6 +361,10 @@ private:
     std::shared_ptr<MediaEngine> m_engine;
     std::shared_ptr<Clock> m_clock;
     DownloadJobListModel* m_jobList;
+    // The parts behind this façade, each owning its own state (children of this model).
+    LinkAnalysisPart* m_analysis;
+    ConversionPart* m_conversion;
+    DownloadRunPart* m_downloadRun;
     DerivedValues m_derived;
 
     // Published fields, in declaration order.
@@ -402,14 +400,7 @@ private:
 
     // Not published.
     std::optional<OptionsSnapshot> m_settingsBeforeOneOffAdjustment;
-    std::shared_ptr<AnalysisControl> m_analysisControl;
-    QList<std::pair<QString, CacheEntry>> m_analysisCache; // at most 12, in insertion order
     std::optional<QUrl> m_analyzedURL;
-    QUuid m_analysisGeneration = QUuid::createUuid();
-    std::optional<QUuid> m_activeJobID;
-    std::shared_ptr<platform::ProcessHandle> m_activeProcess;
-    std::shared_ptr<DownloadTaskControl> m_activeDownloadControl;
-    std::shared_ptr<platform::ProcessHandle> m_activeConversionProcess;
     std::optional<QUuid> m_converterLinkedJobID;
 
     // ==== Download queue, sign-in recovery, converter page, quit ====
@@ -435,25 +426,8 @@ private:
     void finish(const QUuid& jobID, const DownloadResult& result);
     void updateSessionNotice();
     void installQuitHook();
-    void handleInspection(const QUuid& request, const std::optional<ConversionMediaInfo>& info, const QString& error);
-    void handleConversionLaunched(const QUuid& run, const std::shared_ptr<platform::ProcessHandle>& process,
-                                  const QString& method);
-    void handleConversionCompleted(const QUuid& run, const ConversionResult& result);
-
-    // The running conversion: its run token (a new one per start; callbacks of any other run are
-    // ignored), the preset, input and linked job it started with, and whether it trashes the input.
-    struct ConversionRun {
-        QUuid token;
-        ConversionPreset preset = ConversionPreset::mp4H264;
-        QString input;
-        std::optional<QUuid> linkedJobID;
-        bool trashInput = false;
-    };
-    std::optional<ConversionRun> m_conversionRun;
-    // Every ffmpeg process reported by a conversion that has not ended yet (also of a cancelled run).
-    QList<std::shared_ptr<platform::ProcessHandle>> m_conversionProcesses;
-    // The latest inspection request of the converter page; older results are dropped.
-    QUuid m_inspectionRequest;
+    void handleInspection(const std::optional<ConversionMediaInfo>& info, const QString& error);
+    void handleConversionCompleted(const ConversionPart::Run& run, const ConversionResult& result);
     bool m_quitHookInstalled = false;
 
     // The stored recipe data that could not be read at start-up, kept until it is backed up before the

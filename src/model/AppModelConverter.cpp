@@ -1,18 +1,16 @@
 // The converter page: loading and inspecting a file, converting it with progress and cancel, updating the
 // download job the file came from, and moving that original to the Trash.
 //
-// Every conversion run has a token of its own. A cancelled run may still report after a new run started
-// (the page allows a new start as soon as the cancel is made); its reports carry the old token and are
-// ignored, and a process it reports late is stopped instead of being taken for the new run's.
+// The inspection and the run itself belong to ConversionPart, which drops the reports of replaced or
+// cancelled runs (the page allows a new start as soon as the cancel is made).
 #include "model/AppModel.h"
 
-#include "model/BackgroundWork.h"
+#include "model/ConversionPart.h"
 #include "platform/Files.h"
 #include "platform/Workspace.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 
 namespace {
 
@@ -61,7 +59,7 @@ void AppModel::prepareConversion(const QUrl& file, const std::optional<QUuid>& d
     installQuitHook();
 
     // An earlier run (ended or cancelled) no longer speaks for this page.
-    m_conversionRun.reset();
+    m_conversion->forgetRun();
 
     setConverterLinkedJobID(downloadedJobID);
     setDeleteDownloadedSourceAfterConversion(downloadedJobID.has_value());
@@ -79,33 +77,13 @@ void AppModel::prepareConversion(const QUrl& file, const std::optional<QUuid>& d
     setConverterError(std::nullopt);
     setIsInspectingConverterFile(true);
 
-    const QUuid request = QUuid::createUuid();
-    m_inspectionRequest = request;
-    QPointer<AppModel> model(this);
-    std::shared_ptr<MediaEngine> engine = m_engine;
-    modelwork::runInBackground([model, engine, path, request] {
-        std::optional<ConversionMediaInfo> info;
-        QString error;
-        try {
-            info = engine->inspectFile(path);
-        } catch (...) {
-            error = ConversionService::describeError(std::current_exception());
-            if (error.isEmpty())
-                error = QStringLiteral("The file could not be inspected.");
-        }
-        modelwork::postToMainThread([model, request, info, error] {
-            if (model)
-                model->handleInspection(request, info, error);
-        });
+    m_conversion->inspect(path, [this](const std::optional<ConversionMediaInfo>& info, const QString& error) {
+        handleInspection(info, error);
     });
 }
 
-void AppModel::handleInspection(const QUuid& request, const std::optional<ConversionMediaInfo>& info,
-                                const QString& error)
+void AppModel::handleInspection(const std::optional<ConversionMediaInfo>& info, const QString& error)
 {
-    // Another file was loaded meanwhile (or the same one again): only the latest request counts.
-    if (request != m_inspectionRequest)
-        return;
     setIsInspectingConverterFile(false);
     if (info)
         setConverterInfo(info);
@@ -127,14 +105,11 @@ void AppModel::startConversion()
         return;
     installQuitHook();
 
-    ConversionRun run;
-    run.token = QUuid::createUuid();
+    ConversionPart::Run run;
     run.preset = m_converterPreset;
     run.input = QFileInfo(localPath(*m_converterInput)).absoluteFilePath();
     run.linkedJobID = m_converterLinkedJobID;
     run.trashInput = m_deleteDownloadedSourceAfterConversion && m_converterLinkedJobID.has_value();
-    m_conversionRun = run;
-    m_activeConversionProcess.reset();
 
     setConverterStatus(ConversionStatus::converting);
     setConverterFraction(0.0);
@@ -142,59 +117,24 @@ void AppModel::startConversion()
     setConverterError(std::nullopt);
     setConverterOutput(std::nullopt);
 
-    const QUuid token = run.token;
-    QPointer<AppModel> model(this);
-    m_engine->convert(
-        run.input, run.preset, localPath(m_converterOutputDirectory), this,
-        [model, token](const std::shared_ptr<platform::ProcessHandle>& process, const QString& method) {
-            if (model)
-                model->handleConversionLaunched(token, process, method);
-            else if (process)
-                process->terminate();
-        },
-        [model, token](std::optional<double> fraction, std::optional<qint64> bytes) {
-            if (!model || !model->m_conversionRun || model->m_conversionRun->token != token)
-                return;
-            if (model->m_converterStatus != ConversionStatus::converting)
-                return;
-            model->setConverterFraction(fraction);
-            model->setConverterOutputBytes(bytes);
-        },
-        [model, token](const ConversionResult& result) {
-            if (model)
-                model->handleConversionCompleted(token, result);
-        });
+    // The part calls back on the main thread, only for this run and only while it (a child of this
+    // model) exists.
+    ConversionPart::RunHandlers handlers;
+    handlers.launched = [this](const QString& method) { setConverterMethod(method); };
+    handlers.progress = [this](std::optional<double> fraction, std::optional<qint64> bytes) {
+        if (m_converterStatus != ConversionStatus::converting)
+            return;
+        setConverterFraction(fraction);
+        setConverterOutputBytes(bytes);
+    };
+    handlers.completed = [this](const ConversionPart::Run& finished, const ConversionResult& result) {
+        handleConversionCompleted(finished, result);
+    };
+    m_conversion->start(run, localPath(m_converterOutputDirectory), std::move(handlers));
 }
 
-void AppModel::handleConversionLaunched(const QUuid& run, const std::shared_ptr<platform::ProcessHandle>& process,
-                                        const QString& method)
+void AppModel::handleConversionCompleted(const ConversionPart::Run& run, const ConversionResult& result)
 {
-    if (!process)
-        return;
-    // Tracked until its run ends, so that quitting can stop it and remove its hidden output.
-    m_conversionProcesses.append(process);
-    if (!m_conversionRun || m_conversionRun->token != run) {
-        // A run that was cancelled and replaced: it must not go on.
-        process->terminate();
-        return;
-    }
-    m_activeConversionProcess = process;
-    setConverterMethod(method);
-    // The user cancelled before ffmpeg started.
-    if (m_converterStatus == ConversionStatus::cancelled)
-        process->terminate();
-}
-
-void AppModel::handleConversionCompleted(const QUuid& token, const ConversionResult& result)
-{
-    m_conversionProcesses.removeIf(
-        [](const std::shared_ptr<platform::ProcessHandle>& process) { return !process->isRunning(); });
-    if (!m_conversionRun || m_conversionRun->token != token)
-        return;
-    const ConversionRun run = *m_conversionRun;
-    m_conversionRun.reset();
-    m_activeConversionProcess.reset();
-
     if (m_converterStatus == ConversionStatus::cancelled)
         return;
     if (result.isCancelled()) {
@@ -247,8 +187,7 @@ void AppModel::cancelConversion()
     if (m_converterStatus != ConversionStatus::converting)
         return;
     setConverterStatus(ConversionStatus::cancelled);
-    if (m_activeConversionProcess)
-        m_activeConversionProcess->terminate();
+    m_conversion->cancel();
 }
 
 void AppModel::revealConversionOutput()

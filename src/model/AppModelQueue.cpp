@@ -2,6 +2,7 @@
 // time through the engine, folding progress into the job, cancel, retry and reveal; and the quit path
 // that stops every child process.
 #include "model/AppModel.h"
+#include "model/LinkAnalysisPart.h"
 
 #include "engine/YouTubeSessionContext.h"
 #include "platform/Workspace.h"
@@ -218,7 +219,7 @@ void AppModel::prepareQuickDownloadInWorkspace(const std::optional<VideoInfo>& i
 
 void AppModel::startNextIfNeeded()
 {
-    if (m_activeJobID)
+    if (m_downloadRun->activeJobID())
         return;
     qsizetype index = -1;
     for (qsizetype i = 0; i < jobs().size(); ++i) {
@@ -231,48 +232,25 @@ void AppModel::startNextIfNeeded()
         return;
 
     installQuitHook();
-    auto control = std::make_shared<DownloadTaskControl>();
     const QUuid id = jobs().at(index).id;
-    m_activeJobID = id;
-    m_activeDownloadControl = control;
-    m_activeProcess.reset();
     changeJob(index, [](DownloadJob& job) { job.status = DownloadStatus::preparing; });
 
-    // The engine delivers the callbacks only while this model lives; the guarded pointer keeps a fake
-    // engine to the same rule.
-    QPointer<AppModel> model(this);
-    m_engine->startDownload(
-        jobs().at(index), control, this,
-        [model, id](const std::shared_ptr<platform::ProcessHandle>& process) {
-            if (!model || !process)
-                return;
-            const qsizetype at = model->jobIndex(id);
-            // Only the running job's process is kept; a report of an older run is stopped, not kept.
-            if (model->m_activeJobID != id) {
-                process->terminate();
-                return;
-            }
-            model->m_activeProcess = process;
-            // A cancel that came before the process existed still stops it.
-            if (at < 0 || model->jobs().at(at).status == DownloadStatus::cancelled)
-                process->terminate();
-        },
-        [model, id](const DownloadProgress& progress) {
-            if (model)
-                model->apply(progress, id);
-        },
-        [model, id](int attempt) {
-            if (!model)
-                return;
-            const qsizetype at = model->jobIndex(id);
-            if (at < 0 || model->jobs().at(at).status == DownloadStatus::cancelled)
-                return;
-            model->changeJob(at, [attempt](DownloadJob& job) { job.markRetrying(attempt); });
-        },
-        [model, id](const DownloadResult& result) {
-            if (model)
-                model->finish(id, result);
-        });
+    // The part calls back on the main thread, only for this run and only while it (a child of this
+    // model) exists.
+    DownloadRunPart::Handlers handlers;
+    handlers.keepProcess = [this, id] {
+        const qsizetype at = jobIndex(id);
+        return at >= 0 && jobs().at(at).status != DownloadStatus::cancelled;
+    };
+    handlers.progress = [this, id](const DownloadProgress& progress) { apply(progress, id); };
+    handlers.retrying = [this, id](int attempt) {
+        const qsizetype at = jobIndex(id);
+        if (at < 0 || jobs().at(at).status == DownloadStatus::cancelled)
+            return;
+        changeJob(at, [attempt](DownloadJob& job) { job.markRetrying(attempt); });
+    };
+    handlers.completed = [this, id](const DownloadResult& result) { finish(id, result); };
+    m_downloadRun->start(jobs().at(index), std::move(handlers));
 }
 
 void AppModel::apply(const DownloadProgress& progress, const QUuid& jobID)
@@ -289,7 +267,7 @@ void AppModel::finish(const QUuid& jobID, const DownloadResult& result)
     if (index < 0)
         return;
     // A completion that does not belong to the running job (it already ended) changes nothing.
-    if (m_activeJobID != jobID)
+    if (m_downloadRun->activeJobID() != jobID)
         return;
 
     if (jobs().at(index).status != DownloadStatus::cancelled) {
@@ -327,11 +305,9 @@ void AppModel::finish(const QUuid& jobID, const DownloadResult& result)
         }
     }
 
-    m_activeJobID.reset();
+    m_downloadRun->finishRun();
     updateDerivedValues();
     updateSessionNotice();
-    m_activeProcess.reset();
-    m_activeDownloadControl.reset();
     startNextIfNeeded();
 }
 
@@ -354,12 +330,7 @@ void AppModel::cancel(const QUuid& jobID)
     if (status == DownloadStatus::completed || status == DownloadStatus::cancelled || status == DownloadStatus::failed)
         return;
     changeJob(index, [](DownloadJob& job) { job.status = DownloadStatus::cancelled; });
-    if (m_activeJobID == jobID) {
-        if (m_activeDownloadControl)
-            m_activeDownloadControl->cancel();
-        if (m_activeProcess)
-            m_activeProcess->terminate();
-    }
+    m_downloadRun->cancel(jobID);
 }
 
 void AppModel::retry(const QUuid& jobID)
@@ -371,7 +342,7 @@ void AppModel::retry(const QUuid& jobID)
     if (status != DownloadStatus::failed && status != DownloadStatus::cancelled)
         return;
     // A cancelled job whose run has not reported its end yet.
-    if (m_activeJobID == jobID)
+    if (m_downloadRun->activeJobID() == jobID)
         return;
     changeJob(index, [](DownloadJob& job) { job.resetForRetry(); });
     updateSessionNotice();
@@ -403,27 +374,14 @@ void AppModel::installQuitHook()
 
 void AppModel::shutDown()
 {
-    cancelAnalysis();
-    if (m_activeDownloadControl)
-        m_activeDownloadControl->cancel();
-    if (m_activeProcess)
-        m_activeProcess->terminate();
-
-    // The hidden output file of a running conversion (".Vantle-…"), named in ffmpeg's arguments.
-    QStringList hiddenFiles;
-    for (const auto& process : std::as_const(m_conversionProcesses)) {
-        process->terminate();
-        for (const QString& argument : process->options().arguments) {
-            if (QFileInfo(argument).fileName().startsWith(QStringLiteral(".Vantle-")))
-                hiddenFiles << argument;
-        }
-    }
-    if (m_activeConversionProcess)
-        m_activeConversionProcess->terminate();
+    // Each part stops what it started: the link analysis, the running download, the conversions.
+    m_analysis->stop();
+    setIsAnalyzing(false);
+    m_downloadRun->stop();
+    const QStringList hiddenFiles = m_conversion->stop();
 
     // Every child of the application, also those of other parts (SIGTERM, then SIGKILL after 2 s).
     platform::ProcessHandle::terminateAll();
     for (const QString& path : std::as_const(hiddenFiles))
         QFile::remove(path);
-    m_conversionProcesses.clear();
 }

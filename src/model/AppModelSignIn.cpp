@@ -1,6 +1,7 @@
 // Sign-in recovery (requeueing and analysing again after the user signed in, forgetting the sign-in) and
 // the download folder chooser.
 #include "model/AppModel.h"
+#include "model/LinkAnalysisPart.h"
 
 #include "engine/YouTubeConnectionStatus.h"
 #include "engine/YouTubeSessionContext.h"
@@ -103,7 +104,7 @@ void AppModel::clearYouTubeSessionAccess()
     settings.setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("none"));
 
     YouTubeConnectionStatus::shared().reset();
-    m_analysisCache.clear();
+    m_analysis->clearCache();
 
     setAnalyzedVideo(std::nullopt, std::nullopt);
     setAnalysisError(std::nullopt);

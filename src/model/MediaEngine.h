@@ -15,7 +15,8 @@
 
 // What the model asks of the media engine. The blocking calls run on the worker pool, never on the main
 // thread; an implementation must be safe to call from several worker threads at once. Tests replace the
-// real engine with a fake whose blocking calls wait until the test lets them go.
+// real engine with a fake whose blocking calls wait until the test lets them go. Every call is
+// abstract, so a fake never reaches a real tool by accident.
 class MediaEngine {
 public:
     virtual ~MediaEngine() = default;
@@ -31,22 +32,22 @@ public:
     virtual QString sessionConfigurationID() = 0;
 
     // ---- Downloads and conversions (download queue, converter page) ----
-    // Not abstract: by default they run the real engine (YTDLPService::start, ConversionService::inspect
-    // and ConversionService::convert, with the same contracts); fakes override them.
+    // The real engine runs YTDLPService::start, ConversionService::inspect and ConversionService::convert,
+    // with the same contracts.
 
     // Starts one download; returns at once. Callbacks on the main thread, only while receiver is alive.
     virtual void startDownload(const DownloadJob& job, std::shared_ptr<DownloadTaskControl> control, QObject* receiver,
                                YTDLPService::DownloadLaunchedCallback launched,
                                YTDLPService::DownloadProgressCallback progress,
                                YTDLPService::DownloadRetryingCallback retrying,
-                               YTDLPService::DownloadCompletedCallback completed);
+                               YTDLPService::DownloadCompletedCallback completed) = 0;
     // Inspects a local file with ffprobe (blocking; call it on the worker pool). Throws like
     // ConversionService::inspect.
-    virtual ConversionMediaInfo inspectFile(const QString& path);
+    virtual ConversionMediaInfo inspectFile(const QString& path) = 0;
     // Converts a file; returns at once. Callbacks on the main thread, only while receiver is alive.
     virtual void convert(const QString& source, ConversionPreset preset, const QString& destination, QObject* receiver,
                          ConversionService::LaunchedCallback launched, ConversionService::ProgressCallback progress,
-                         ConversionService::CompletedCallback completed);
+                         ConversionService::CompletedCallback completed) = 0;
 };
 
 // The engine that runs the real tools.

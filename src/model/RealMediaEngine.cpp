@@ -4,6 +4,8 @@
 #include "engine/LinkAnalysis.h"
 #include "engine/YouTubeConnectionStatus.h"
 
+#include <utility>
+
 namespace {
 
 class RealMediaEngine final : public MediaEngine {
@@ -15,6 +17,25 @@ public:
     }
 
     QString sessionConfigurationID() override { return YouTubeConnectionStatus::configurationID(); }
+
+    void startDownload(const DownloadJob& job, std::shared_ptr<DownloadTaskControl> control, QObject* receiver,
+                       YTDLPService::DownloadLaunchedCallback launched, YTDLPService::DownloadProgressCallback progress,
+                       YTDLPService::DownloadRetryingCallback retrying,
+                       YTDLPService::DownloadCompletedCallback completed) override
+    {
+        YTDLPService::start(job, std::move(control), receiver, std::move(launched), std::move(progress),
+                            std::move(retrying), std::move(completed));
+    }
+
+    ConversionMediaInfo inspectFile(const QString& path) override { return ConversionService::inspect(path); }
+
+    void convert(const QString& source, ConversionPreset preset, const QString& destination, QObject* receiver,
+                 ConversionService::LaunchedCallback launched, ConversionService::ProgressCallback progress,
+                 ConversionService::CompletedCallback completed) override
+    {
+        ConversionService::convert(source, preset, destination, receiver, std::move(launched), std::move(progress),
+                                   std::move(completed));
+    }
 };
 
 } // namespace

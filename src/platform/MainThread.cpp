@@ -1,40 +1,98 @@
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QThread>
+
+#include <deque>
+#include <mutex>
+#include <utility>
+
+// Work crosses threads in both directions through queues guarded by a std::mutex: the posting thread
+// pushes under the lock, the receiving thread pops under it. Qt only carries a wake-up that holds no data
+// of ours. Besides keeping the order, this makes every hand-off visible to ThreadSanitizer, which cannot
+// see through Qt's own event and task queues when Qt is not built with it.
 
 namespace platform {
 
-void postToMainThread(const QPointer<QObject>& receiver, std::function<void()> fn)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (receiver.isNull() || !fn || !app)
-        return;
-    // The call is queued on the application object, so posting never touches the receiver itself (it may be
-    // destroyed on the main thread at this very moment); whether it still exists is checked on the main thread,
-    // right before fn runs. Queued calls from one thread keep their order.
-    QMetaObject::invokeMethod(
-        app,
-        [receiver, fn = std::move(fn)] {
-            if (!receiver.isNull())
-                fn();
-        },
-        Qt::QueuedConnection);
-}
-
-void postToMainThread(std::function<void()> fn)
-{
-    postToMainThread(QPointer<QObject>(QCoreApplication::instance()), std::move(fn));
-}
-
-bool isMainThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 namespace {
+
+struct Posted {
+    QPointer<QObject> receiver;
+    bool hasReceiver = false;
+    std::function<void()> fn;
+};
+
+// Lives on the main thread; runs what other threads (or the main thread itself) posted, in order.
+class Mailbox : public QObject {
+public:
+    // The mailbox of the current application object, made on first use. Null without an application.
+    static Mailbox* forApplication()
+    {
+        static std::mutex lock;
+        static Mailbox* mailbox = nullptr;
+        static const QCoreApplication* owner = nullptr; // compared only, never followed
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return nullptr;
+        std::lock_guard guard(lock);
+        if (!mailbox || owner != app) {
+            // One per application object; a mailbox of an application that is gone is left behind, as the
+            // objects posted to it can no longer run.
+            mailbox = new Mailbox;
+            if (mailbox->thread() != app->thread())
+                mailbox->moveToThread(app->thread());
+            owner = app;
+        }
+        return mailbox;
+    }
+
+    void post(Posted posted)
+    {
+        // The wake-up is made before the lock is released, so the main thread, which takes the lock
+        // before Qt deletes the event, sees the event whole.
+        auto* wakeUp = new QEvent(QEvent::User);
+        {
+            std::lock_guard guard(m_lock);
+            m_queue.push_back(std::move(posted));
+        }
+        QCoreApplication::postEvent(this, wakeUp);
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // Taking the lock first makes the wake-up, written by the posting thread, visible here.
+        {
+            std::lock_guard guard(m_lock);
+        }
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        runOne();
+        return true;
+    }
+
+private:
+    // One wake-up per posted function, so a function that spins a nested event loop lets the functions
+    // posted after it run there, as queued calls would.
+    void runOne()
+    {
+        Posted posted;
+        {
+            std::lock_guard guard(m_lock);
+            if (m_queue.empty())
+                return;
+            posted = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        if (posted.hasReceiver && posted.receiver.isNull())
+            return;
+        posted.fn();
+    }
+
+    std::mutex m_lock;
+    std::deque<Posted> m_queue;
+};
 
 class Pool : public QThreadPool {
 public:
@@ -46,25 +104,85 @@ public:
         setMaxThreadCount(16);
         setExpiryTimeout(5 * 60 * 1000);
     }
+
+    void push(std::function<void()> task)
+    {
+        // One runnable per task; each takes the oldest task waiting. Made before the lock is released, like
+        // the main thread's wake-ups, so the pool thread that deletes it has seen it whole.
+        QRunnable* runnable = QRunnable::create([this] { runOne(); });
+        {
+            std::lock_guard guard(m_lock);
+            m_tasks.push_back(std::move(task));
+        }
+        start(runnable);
+    }
+
+private:
+    void runOne()
+    {
+        std::function<void()> task;
+        {
+            std::lock_guard guard(m_lock);
+            if (m_tasks.empty())
+                return;
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        task();
+    }
+
+    std::mutex m_lock;
+    std::deque<std::function<void()>> m_tasks;
 };
 
-} // namespace
-
-QThreadPool& WorkerPool::pool()
+Pool& sharedPool()
 {
     static Pool pool;
     return pool;
 }
 
+} // namespace
+
+void postToMainThread(const QPointer<QObject>& receiver, std::function<void()> fn)
+{
+    if (receiver.isNull() || !fn)
+        return;
+    // The receiver is only checked again on the main thread, right before fn runs (it may be destroyed
+    // there at this very moment); posting never touches the object itself.
+    if (Mailbox* mailbox = Mailbox::forApplication())
+        mailbox->post(Posted{receiver, true, std::move(fn)});
+}
+
+void postToMainThread(std::function<void()> fn)
+{
+    if (!fn)
+        return;
+    // No QPointer to the application here: making one on a worker thread would touch the object. The
+    // mailbox belongs to the application and goes with it.
+    if (Mailbox* mailbox = Mailbox::forApplication())
+        mailbox->post(Posted{{}, false, std::move(fn)});
+}
+
+bool isMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+QThreadPool& WorkerPool::pool()
+{
+    return sharedPool();
+}
+
 void WorkerPool::run(std::function<void()> task)
 {
     if (task)
-        pool().start(std::move(task));
+        sharedPool().push(std::move(task));
 }
 
 bool WorkerPool::waitForDone(int timeoutMs)
 {
-    return pool().waitForDone(timeoutMs);
+    return sharedPool().waitForDone(timeoutMs);
 }
 
 } // namespace platform

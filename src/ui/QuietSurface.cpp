@@ -9,8 +9,17 @@
 #include <QPainter>
 #include <QPainterPath>
 
-void paintQuietCard(QPainter& p, const QRectF& card, qreal radius, const looks::QuietSurfaceLook& look, qreal hover,
-                    bool dark)
+namespace {
+
+// The blur and offset of the resting shadow; its image reaches this far beyond the card on every side.
+constexpr qreal kRestingBlur = 3;
+constexpr qreal kRestingOffsetY = 1;
+int restingShadowReach()
+{
+    return shadows::margin(kRestingBlur) + static_cast<int>(kRestingOffsetY);
+}
+
+void paintQuietShadow(QPainter& p, const QRectF& card, qreal radius, qreal hover)
 {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
@@ -20,7 +29,7 @@ void paintQuietCard(QPainter& p, const QRectF& card, qreal radius, const looks::
         qreal offsetY;
         qreal opacity;
     };
-    const Layer layers[] = {{3, 1, 0.015 * (1.0 - hover)}, {10, 5, 0.055 * hover}};
+    const Layer layers[] = {{kRestingBlur, kRestingOffsetY, 0.015 * (1.0 - hover)}, {10, 5, 0.055 * hover}};
     for (const Layer& layer : layers) {
         if (layer.opacity <= 0.0005)
             continue;
@@ -33,6 +42,11 @@ void paintQuietCard(QPainter& p, const QRectF& card, qreal radius, const looks::
         p.drawImage(card.topLeft() + QPointF(-m, -m + layer.offsetY), shadow);
         p.restore();
     }
+}
+
+void paintQuietFill(QPainter& p, const QRectF& card, qreal radius, const looks::QuietSurfaceLook& look, bool dark)
+{
+    p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(card, radius, radius);
     p.fillPath(path, Theme::controlBackground(dark));
@@ -41,6 +55,40 @@ void paintQuietCard(QPainter& p, const QRectF& card, qreal radius, const looks::
     p.setBrush(Qt::NoBrush);
     const qreal inner = qMax(0.0, radius - 0.5);
     p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), inner, inner);
+}
+
+// Paints a resting card's shadow around it, from under the card; it takes no input and no room in any
+// layout.
+class QuietShadow : public QWidget {
+public:
+    explicit QuietShadow(QuietSurface* card) : QWidget(card->parentWidget()), m_card(card)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_card)
+            return;
+        QPainter p(this);
+        const int reach = restingShadowReach();
+        paintQuietShadow(p, QRectF(reach, reach, width() - 2 * reach, height() - 2 * reach), m_card->cornerRadius(),
+                         0.0);
+    }
+
+private:
+    QPointer<QuietSurface> m_card;
+};
+
+} // namespace
+
+void paintQuietCard(QPainter& p, const QRectF& card, qreal radius, const looks::QuietSurfaceLook& look, qreal hover,
+                    bool dark)
+{
+    paintQuietShadow(p, card, radius, hover);
+    paintQuietFill(p, card, radius, look, dark);
 }
 
 QuietSurface::QuietSurface(qreal cornerRadius, bool liftOnHover, QWidget* parent)
@@ -55,12 +103,20 @@ QuietSurface::QuietSurface(qreal cornerRadius, bool liftOnHover, QWidget* parent
         update();
     });
     applyMargins();
+    placeShadow();
+}
+
+QuietSurface::~QuietSurface()
+{
+    delete m_shadow.data();
 }
 
 void QuietSurface::setCornerRadius(qreal radius)
 {
     m_cornerRadius = radius;
     update();
+    if (m_shadow)
+        m_shadow->update();
 }
 
 void QuietSurface::setLiftOnHover(bool lift)
@@ -69,14 +125,50 @@ void QuietSurface::setLiftOnHover(bool lift)
     if (!lift)
         setHovered(false);
     applyMargins();
+    placeShadow();
     update();
 }
 
 QMargins QuietSurface::shadowMargins() const
 {
-    // Room for the hovered shadow and the two-pixel lift when the card follows the pointer; for the
-    // faint resting shadow otherwise.
-    return m_liftOnHover ? QMargins(8, 4, 8, 12) : QMargins(3, 2, 3, 4);
+    // Room for the hovered shadow and the two-pixel lift when the card follows the pointer; a resting
+    // card's shadow lies outside the widget.
+    return m_liftOnHover ? QMargins(8, 4, 8, 12) : QMargins();
+}
+
+bool QuietSurface::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        delete m_shadow.data();
+        placeShadow();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ZOrderChange:
+        placeShadow();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void QuietSurface::placeShadow()
+{
+    if (m_liftOnHover || !parentWidget()) {
+        delete m_shadow.data();
+        return;
+    }
+    if (!m_shadow)
+        m_shadow = new QuietShadow(this);
+    const int reach = restingShadowReach();
+    m_shadow->setGeometry(geometry().adjusted(-reach, -reach, reach, reach));
+    m_shadow->stackUnder(this);
+    m_shadow->setVisible(!isHidden());
 }
 
 void QuietSurface::applyMargins()
@@ -103,8 +195,11 @@ QRectF QuietSurface::cardRect() const
 void QuietSurface::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const qreal hover = m_liftOnHover ? m_hover->value() : 0.0;
-    paintQuietCard(p, cardRect(), m_cornerRadius, currentLook(), hover, Theme::shared().isDark());
+    const bool dark = Theme::shared().isDark();
+    if (m_liftOnHover)
+        paintQuietCard(p, cardRect(), m_cornerRadius, currentLook(), m_hover->value(), dark);
+    else
+        paintQuietFill(p, cardRect(), m_cornerRadius, currentLook(), dark);
 }
 
 void QuietSurface::enterEvent(QEnterEvent* event)

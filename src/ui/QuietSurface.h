@@ -3,6 +3,7 @@
 #include "ui/Looks.h"
 
 #include <QMargins>
+#include <QPointer>
 #include <QWidget>
 
 class AnimatedValue;
@@ -10,13 +11,16 @@ class AnimatedValue;
 // The quiet card: an opaque rounded card in the control-background colour with a hairline border and
 // a soft shadow, which can rise by two pixels under the pointer. Put content in it with a layout.
 //
-// The widget keeps a little room around the card for the shadow and the lift (shadowMargins()); the
-// card itself is contentsRect() plus nothing, so a layout set on the surface lays its items out on the
-// card.
+// A resting card fills the whole widget: its faint shadow is painted outside it, by a companion widget
+// stacked just under the card in the same parent, so the layout's spacing is the gap between the cards
+// and their edges sit on the column. A card that lifts under the pointer keeps room for the hovered
+// shadow and the lift inside the widget (shadowMargins()). Either way the card is contentsRect(), so a
+// layout set on the surface lays its items out on the card.
 class QuietSurface : public QWidget {
     Q_OBJECT
 public:
     explicit QuietSurface(qreal cornerRadius = 14, bool liftOnHover = false, QWidget* parent = nullptr);
+    ~QuietSurface() override;
 
     qreal cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(qreal radius);
@@ -31,6 +35,7 @@ public:
     QMargins shadowMargins() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -38,7 +43,11 @@ protected:
 private:
     void setHovered(bool hovered);
     void applyMargins();
+    // The companion that paints a resting card's shadow outside it: made, moved, stacked and shown
+    // with the card; none for a card that lifts.
+    void placeShadow();
 
+    QPointer<QWidget> m_shadow;
     qreal m_cornerRadius;
     bool m_liftOnHover;
     bool m_hovered = false;

@@ -18,6 +18,7 @@
 
 #include "TestEnvironment.h"
 
+#include "FakeMediaEngine.h"
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+
 #include <QTest>
 #include <QToolTip>
 
@@ -39,24 +41,20 @@ using vantle::test::waitUntil;
 
 namespace {
 
-// The link analysis cannot reach a real site offline: this engine answers every link with a fixed video.
-class FixedVideoEngine : public MediaEngine {
-public:
-    VideoInfo inspect(const QUrl&, const std::shared_ptr<AnalysisControl>&, const StatusCallback&) override
-    {
-        VideoInfo info;
-        info.title = QStringLiteral("A <b>sample</b> video");
-        info.site = QStringLiteral("Website");
-        return info;
-    }
-    QString sessionConfigurationID() override { return QString(); }
-};
+// The link analysis cannot reach a real site offline: the engine answers every link with a fixed video.
+VideoInfo sampleVideo()
+{
+    VideoInfo info;
+    info.title = QStringLiteral("A <b>sample</b> video");
+    info.site = QStringLiteral("Website");
+    return info;
+}
 
 VantleApp::Options testOptions()
 {
     VantleApp::Options options;
     AppModel::Dependencies deps;
-    deps.engine = std::make_shared<FixedVideoEngine>();
+    deps.engine = vantle::test::FakeMediaEngine::answeringAnalyses(sampleVideo());
     options.modelDependencies = deps;
     return options;
 }

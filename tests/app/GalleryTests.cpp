@@ -15,6 +15,7 @@
 #include "ui/Theme.h"
 #include "ui/ThumbnailView.h"
 
+#include "FakeMediaEngine.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -32,15 +33,6 @@
 using vantle::test::TestEnvironment;
 
 namespace {
-
-class FixedEngine : public MediaEngine {
-public:
-    VideoInfo inspect(const QUrl&, const std::shared_ptr<AnalysisControl>&, const StatusCallback&) override
-    {
-        return {};
-    }
-    QString sessionConfigurationID() override { return {}; }
-};
 
 // A picture a person can read has text and surfaces on it: many distinct colours, not one flat fill
 // (a blank or unpainted window has one or two).
@@ -64,18 +56,32 @@ void save(QWidget* window, const QString& name)
     ASSERT_TRUE(picture.save(path)) << qPrintable(path);
 }
 
+// Motion off while the pictures are taken; the look is reset after each test, also after a failure.
+class GalleryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AccessibilitySettings::shared().clearForced();
+        AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, true);
+    }
+    void TearDown() override
+    {
+        AccessibilitySettings::shared().clearForced();
+        Theme::shared().setDark(false);
+    }
+};
+
 } // namespace
 
-TEST(GalleryTest, SavesOnboardingAndMainWindowInBothSchemes)
+TEST_F(GalleryTest, SavesOnboardingAndMainWindowInBothSchemes)
 {
     TestEnvironment::useFreshSettings();
-    AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, true);
     for (const char* scheme : {"light", "dark"}) {
         platform::SettingsStore::shared().setValue(QStringLiteral("appearance"), QString::fromLatin1(scheme));
         platform::SettingsStore::shared().setValue(QStringLiteral("hasCompletedOnboarding"), false);
         VantleApp::Options options;
         AppModel::Dependencies deps;
-        deps.engine = std::make_shared<FixedEngine>();
+        deps.engine = vantle::test::FakeMediaEngine::answeringAnalyses();
         options.modelDependencies = deps;
         VantleApp app(options);
         app.window()->resize(1140, 720);
@@ -88,13 +94,10 @@ TEST(GalleryTest, SavesOnboardingAndMainWindowInBothSchemes)
         app.contentView()->setSection(WorkspacePage::forTool(VideoTool::compress));
         save(app.window(), QStringLiteral("main-tool-") + QString::fromLatin1(scheme));
     }
-    AccessibilitySettings::shared().clearForced();
-    Theme::shared().setDark(false);
 }
 
-TEST(GalleryTest, SavesTheSharedLookInBothSchemes)
+TEST_F(GalleryTest, SavesTheSharedLookInBothSchemes)
 {
-    AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, true);
     if (!qobject_cast<QuietTextFieldStyle*>(QApplication::style()))
         QApplication::setStyle(new QuietTextFieldStyle());
     QApplication::setFont(Theme::font(TextStyle::body));
@@ -154,6 +157,4 @@ TEST(GalleryTest, SavesTheSharedLookInBothSchemes)
         sheet.show();
         save(&sheet, QStringLiteral("look-") + QLatin1String(dark ? "dark" : "light"));
     }
-    AccessibilitySettings::shared().clearForced();
-    Theme::shared().setDark(false);
 }

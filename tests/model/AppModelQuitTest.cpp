@@ -1,4 +1,4 @@
-// Quitting while a download and a conversion run: every child process is gone at once, the hidden
+// Quitting while an analysis, a download and a conversion run: every child process is gone at once, the hidden
 // conversion file is removed, and the process exits.
 //
 // The scenario runs in a child copy of this test program (the disabled test below), so that the parent
@@ -59,7 +59,7 @@ bool processAlive(qint64 pid)
 
 } // namespace
 
-// The child's part: start a download and a conversion with the sleeping stand-ins, then quit the event
+// The child's part: start an analysis, a download and a conversion with the sleeping stand-ins, then quit the event
 // loop the way the application does.
 TEST(AppModelQuitTest, DISABLED_QuitScenario)
 {
@@ -68,9 +68,13 @@ TEST(AppModelQuitTest, DISABLED_QuitScenario)
     const QString tools = vantle::test::TestEnvironment::home() + QStringLiteral("/.local/bin");
     // Each stand-in publishes its pid file whole (written aside, then renamed), so the test never reads a
     // pid file that exists but is still empty.
-    writeScript(tools + QStringLiteral("/yt-dlp"), "echo $$ > '" + QFile::encodeName(dir) + "/yt-dlp.pid.new' && mv '" +
-                                                       QFile::encodeName(dir) + "/yt-dlp.pid.new' '" +
-                                                       QFile::encodeName(dir) + "/yt-dlp.pid'\nexec sleep 120\n");
+    // yt-dlp names its pid file after its run: the link analysis asks for the video's JSON.
+    const QByteArray quotedDir = "'" + QFile::encodeName(dir) + "'";
+    writeScript(tools + QStringLiteral("/yt-dlp"),
+                "run=yt-dlp\nfor a in \"$@\"; do [ \"$a\" = --dump-single-json ] && run=analysis; done\n"
+                "echo $$ > " +
+                    quotedDir + "/$run.pid.new && mv " + quotedDir + "/$run.pid.new " + quotedDir +
+                    "/$run.pid\nexec sleep 120\n");
     writeScript(tools + QStringLiteral("/ffmpeg"),
                 "for a in \"$@\"; do case \"$a\" in */.Vantle-*) : > \"$a\";; esac; done\n"
                 "echo $$ > '" +
@@ -91,6 +95,9 @@ TEST(AppModelQuitTest, DISABLED_QuitScenario)
     info.recipeFormats = {format};
     ASSERT_TRUE(model.enqueueQuickDownload(info, QUrl(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk")),
                                            format.id, false, RecipeOptions(), QUrl::fromLocalFile(dir), std::nullopt));
+    model.setLinkText(QStringLiteral("https://www.youtube.com/watch?v=bcdefghijkl"));
+    model.analyze();
+    ASSERT_TRUE(model.isAnalyzing());
     model.prepareConversion(QUrl::fromLocalFile(source), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !model.isInspectingConverterFile(); }, 60000));
     model.setConverterPreset(ConversionPreset::mkvOriginal);
@@ -100,6 +107,7 @@ TEST(AppModelQuitTest, DISABLED_QuitScenario)
     ASSERT_TRUE(waitUntil(
         [&] {
             return QFile::exists(dir + QStringLiteral("/yt-dlp.pid")) &&
+                   QFile::exists(dir + QStringLiteral("/analysis.pid")) &&
                    QFile::exists(dir + QStringLiteral("/ffmpeg.pid"));
         },
         60000));
@@ -113,7 +121,7 @@ TEST(AppModelQuitTest, DISABLED_QuitScenario)
     QCoreApplication::exec();
 }
 
-TEST(AppModelQuitTest, QuittingStopsYtDlpAndFFmpegAndTheProgramExits)
+TEST(AppModelQuitTest, QuittingStopsTheAnalysisTheDownloadAndTheConversionAndTheProgramExits)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -139,10 +147,12 @@ TEST(AppModelQuitTest, QuittingStopsYtDlpAndFFmpegAndTheProgramExits)
         waitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("quitting"))) || outputEnded; }, 120000);
     const qint64 ytdlp = readText(dir.filePath(QStringLiteral("yt-dlp.pid"))).toLongLong();
     const qint64 ffmpeg = readText(dir.filePath(QStringLiteral("ffmpeg.pid"))).toLongLong();
+    const qint64 analysis = readText(dir.filePath(QStringLiteral("analysis.pid"))).toLongLong();
     const bool sawQuit = quitting && QFile::exists(dir.filePath(QStringLiteral("quitting")));
     if (sawQuit) {
-        // Both tools are gone within 2 s of the quit.
-        EXPECT_TRUE(waitUntil([&] { return !processAlive(ytdlp) && !processAlive(ffmpeg); }, 2000));
+        // The three tools are gone within 2 s of the quit.
+        EXPECT_TRUE(
+            waitUntil([&] { return !processAlive(ytdlp) && !processAlive(analysis) && !processAlive(ffmpeg); }, 2000));
     }
 
     // The program itself ends (it does not wait forever on its worker threads).
@@ -156,7 +166,9 @@ TEST(AppModelQuitTest, QuittingStopsYtDlpAndFFmpegAndTheProgramExits)
     EXPECT_EQ(exit->code, 0) << output.toStdString();
     EXPECT_GT(ytdlp, 0);
     EXPECT_GT(ffmpeg, 0);
+    EXPECT_GT(analysis, 0);
     EXPECT_FALSE(processAlive(ytdlp));
+    EXPECT_FALSE(processAlive(analysis));
     EXPECT_FALSE(processAlive(ffmpeg));
 
     // The conversion's hidden file is gone; nothing else appeared beside the source.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeMediaEngine.h"
 #include "engine/AnalysisControl.h"
 #include "engine/CancellationError.h"
 #include "engine/VideoInfo.h"
@@ -65,94 +66,8 @@ private:
     QDateTime m_now = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
 };
 
-// An engine whose analyses block until the test releases them, one by one, in any order.
-class FakeEngine final : public MediaEngine {
-public:
-    struct Call {
-        QUrl url;
-        std::shared_ptr<AnalysisControl> control;
-        StatusCallback status;
-        // What to do when released: a result, or an exception to throw.
-        std::optional<std::variant<VideoInfo, std::exception_ptr>> outcome;
-        bool started = false;
-    };
-
-    VideoInfo inspect(const QUrl& url, const std::shared_ptr<AnalysisControl>& control,
-                      const StatusCallback& status) override
-    {
-        std::unique_lock lock(m_lock);
-        const int index = static_cast<int>(m_calls.size());
-        m_calls.push_back(std::make_shared<Call>(Call{url, control, status, std::nullopt, true}));
-        m_changed.notify_all();
-        std::shared_ptr<Call> call = m_calls.back();
-        // Waits for the test; a cancel ends the call the way the real engine does.
-        while (!call->outcome) {
-            if (control && control->isCancelled() && m_endOnCancel)
-                throw CancellationError();
-            m_changed.wait_for(lock, std::chrono::milliseconds(5));
-        }
-        (void)index;
-        auto outcome = *call->outcome;
-        if (auto* info = std::get_if<VideoInfo>(&outcome))
-            return *info;
-        std::rethrow_exception(std::get<std::exception_ptr>(outcome));
-    }
-
-    QString sessionConfigurationID() override
-    {
-        std::lock_guard guard(m_lock);
-        return m_configuration;
-    }
-
-    void setConfiguration(const QString& configuration)
-    {
-        std::lock_guard guard(m_lock);
-        m_configuration = configuration;
-    }
-    // Whether a cancelled call ends on its own (like the real engine) or waits for the test.
-    void setEndOnCancel(bool value)
-    {
-        std::lock_guard guard(m_lock);
-        m_endOnCancel = value;
-    }
-
-    int callCount() const
-    {
-        std::lock_guard guard(m_lock);
-        return static_cast<int>(m_calls.size());
-    }
-    // Waits (pumping the main loop) until the engine has received `count` calls.
-    bool waitForCalls(int count, int timeoutMs = 20000)
-    {
-        return waitUntil([&] { return callCount() >= count; }, timeoutMs);
-    }
-    std::shared_ptr<Call> call(int index) const
-    {
-        std::lock_guard guard(m_lock);
-        return m_calls.at(index);
-    }
-    // Runs the call's status callback on the test thread (as if from the engine's thread).
-    void sendStatus(int index, const QString& text) { call(index)->status(text); }
-    void succeed(int index, const VideoInfo& info) { release(index, info); }
-    template <typename Error> void fail(int index, const Error& error)
-    {
-        release(index, std::make_exception_ptr(error));
-    }
-
-private:
-    void release(int index, std::variant<VideoInfo, std::exception_ptr> outcome)
-    {
-        std::lock_guard guard(m_lock);
-        m_calls.at(index)->outcome = std::move(outcome);
-        m_changed.notify_all();
-    }
-
-    mutable std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::shared_ptr<Call>> m_calls;
-    QString m_configuration = QStringLiteral("\n\n");
-    bool m_endOnCancel = true;
-};
+// The shared stand-in for the engine (tests/support); its analyses wait until the test releases them.
+using FakeEngine = vantle::test::FakeMediaEngine;
 
 // Every test gets its own settings file.
 class SettingsFixture : public ::testing::Test {

@@ -4,9 +4,10 @@
 # a race whose racing accesses touch our own code.
 #
 # Qt comes uninstrumented from the distribution, and its QMutex synchronises through a futex the tool
-# cannot see; QThreadPool's internal task queue is therefore reported as racy on every run, with both
-# accesses inside QtCore (memmove/realloc called from libQt6Core.so.6). Such reports are printed but do
-# not fail the run. Known Qt-internal reports are also silenced by tsan.supp.
+# cannot see. Our own hand-offs between threads (platform::postToMainThread, platform::WorkerPool) pass
+# through a std::mutex the tool does see; what is left inside Qt's own bookkeeping is silenced by
+# tsan.supp. Reports whose racing accesses lie entirely inside Qt or the C++ library are printed but do
+# not fail the run.
 #
 # usage: tests/model/tsan-check.sh <tsan-build-dir> [test-name...]
 # Without test names it runs every model_*tests executable found in the build folder.
@@ -36,17 +37,53 @@ for test in "$@"; do
         "$binary" || { echo "tsan-check: $test failed" >&2; status=1; }
 done
 
-# A report counts when a frame of one of its racing accesses ("Read of size", "Write of size",
-# "Previous ...", "Atomic ...") lies in our source tree.
+# A data race counts when a frame of one of its racing accesses ("Read of size", "Write of size",
+# "Previous ...", "Atomic ...") lies in our source tree; any other report (a lock-order inversion, a
+# use after free...) counts when any of its frames does. Frames name their file as the compiler saw it:
+# relative to the build folder with Ninja ("../src/model/AppModel.cpp:12"), absolute otherwise.
+build_root=$(cd "$build" && pwd)
+ours() {
+    awk -v root="$source_root/" -v build="$build_root/" '
+        function resolve(path,    parts, n, i, out, depth, stack) {
+            if (substr(path, 1, 1) != "/")
+                path = build path
+            n = split(path, parts, "/")
+            depth = 0
+            for (i = 1; i <= n; i++) {
+                if (parts[i] == "" || parts[i] == ".")
+                    continue
+                if (parts[i] == "..") {
+                    if (depth > 0)
+                        depth--
+                    continue
+                }
+                stack[++depth] = parts[i]
+            }
+            out = ""
+            for (i = 1; i <= depth; i++)
+                out = out "/" stack[i]
+            return out
+        }
+        function inOurTree(line,    file) {
+            if (line !~ /#[0-9]+ / || NF < 3)
+                return 0
+            file = $(NF - 1)
+            if (sub(/(:[0-9]+)+$/, "", file) == 0)
+                return 0 # no source position ("<null>")
+            file = resolve(file)
+            return index(file, root) == 1 && index(file, root "tests/support/") != 1
+        }
+        /^WARNING: ThreadSanitizer/ { access = 0; race = ($0 ~ /data race/) }
+        /^  (Read|Write|Previous|Atomic)/ { access = 1; next }
+        /^  [A-Z]/ { access = 0 }
+        (access || !race) && inOurTree($0) { found = 1 }
+        END { exit found ? 0 : 1 }' "$1"
+}
+
 for log in "$logs"/*; do
     [ -e "$log" ] || continue
     cat "$log"
-    if awk -v root="$source_root/" '
-        /^WARNING: ThreadSanitizer/ { access = 0 }
-        /^  (Read|Write|Previous|Atomic)/ { access = 1; next }
-        /^  [A-Z]/ { access = 0 }
-        access && /#[0-9]+ / && index($0, root) && !index($0, root "tests/support/") { found = 1 }
-        END { exit found ? 0 : 1 }' "$log"; then
+    if ours "$log"; then
         echo "tsan-check: ThreadSanitizer reported a race in our code ($log)" >&2
         status=1
     fi

@@ -153,7 +153,7 @@ protected:
         modeltest::SettingsFixture::SetUp();
         settings().setValue(QStringLiteral("hasCompletedOnboarding"), true);
         engine = std::make_shared<modeltest::FakeEngine>();
-        modelEngine = std::make_shared<queuetest::FakeMediaEngine>();
+        modelEngine = queuetest::FakeMediaEngine::answeringAnalyses();
         model = std::make_unique<AppModel>(AppModel::Dependencies{modelEngine, nullptr});
         pasteboard = std::make_shared<FakePasteboard>();
         clock = std::make_shared<ManualWatcherClock>();

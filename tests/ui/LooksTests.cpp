@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QImage>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +272,45 @@ TEST_F(LooksTest, QuietSurfaceWidgetLiftsOnlyWithLiftAndMotion)
     EXPECT_DOUBLE_EQ(card.currentLook().borderOpacity, 0.3);
     EXPECT_DOUBLE_EQ(card.currentLook().shadowOpacity, 0.055); // at once
     EXPECT_DOUBLE_EQ(card.currentLook().liftOffsetY, 0);
+}
+
+TEST_F(LooksTest, RestingCardsSitOnTheColumnWithTheirShadowOutsideTheSpacing)
+{
+    QWidget column;
+    column.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(22);
+    auto* upper = new QuietSurface(14, false, &column);
+    auto* lower = new QuietSurface(14, false, &column);
+    upper->setFixedHeight(60);
+    lower->setFixedHeight(60);
+    layout->addWidget(upper);
+    layout->addWidget(lower);
+    layout->addStretch(1);
+    column.resize(400, 260);
+    column.show();
+    ASSERT_TRUE(waitUntil([&] { return upper->isVisible() && lower->geometry().top() > 0; }, 10000));
+
+    // What the user sees as the card is the whole widget: the gap between two cards is the layout's
+    // spacing, and their edges lie on the column's margins.
+    EXPECT_EQ(upper->cardRect(), QRectF(upper->rect()));
+    EXPECT_EQ(lower->geometry().top() - (upper->geometry().bottom() + 1), 22);
+    EXPECT_EQ(upper->geometry().left(), 28);
+    EXPECT_EQ(upper->geometry().right() + 1, 400 - 28);
+
+    // The resting shadow is still drawn, just outside the card: right under its bottom edge the column
+    // is darker than in the middle of the gap.
+    const QImage picture = column.grab().toImage();
+    const int x = upper->geometry().center().x();
+    const int underEdge = upper->geometry().bottom() + 2;
+    const int midGap = upper->geometry().bottom() + 12;
+    EXPECT_LT(qGray(picture.pixel(x, underEdge)), qGray(picture.pixel(x, midGap)));
+
+    // A card that lifts under the pointer keeps the room for its hovered shadow inside itself.
+    QuietSurface lifting(14, true, &column);
+    lifting.resize(200, 100);
+    EXPECT_LT(lifting.cardRect().width(), 200);
 }
 
 TEST_F(LooksTest, GlassWidgetFollowsReduceTransparency)

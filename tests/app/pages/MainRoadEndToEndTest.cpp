@@ -152,12 +152,25 @@ void clickOn(QAbstractButton* button)
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
 }
 
+// Motion off for the run; reset afterwards, also after a failure.
+class MainRoadEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, true);
+    }
+    void TearDown() override
+    {
+        platform::WorkerPool::waitForDone(30000);
+        AccessibilitySettings::shared().clearForced();
+    }
+};
+
 } // namespace
 
-TEST(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
+TEST_F(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
 {
     vantle::test::TestEnvironment::useFreshSettings();
-    AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, true);
     QTemporaryDir downloads;
     ASSERT_TRUE(downloads.isValid());
     platform::SettingsStore::shared().setValue(QStringLiteral("hasCompletedOnboarding"), true);
@@ -264,8 +277,6 @@ TEST(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
         EXPECT_TRUE(QFileInfo(converted).size() > 0) << qPrintable(converted);
         EXPECT_EQ(page->completionFileName(), QFileInfo(converted).fileName());
     }
-    platform::WorkerPool::waitForDone(30000);
-    AccessibilitySettings::shared().clearForced();
 }
 
 // Under LeakSanitizer: the desktop's D-Bus library (loaded with the X11 platform) keeps a buffer it

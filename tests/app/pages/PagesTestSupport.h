@@ -4,6 +4,7 @@
 
 #include "app/WorkspacePage.h"
 #include "ui/AccessibilitySettings.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QList>
@@ -30,6 +31,7 @@ protected:
     void TearDown() override
     {
         AccessibilitySettings::shared().clearForced();
+        Theme::shared().setDark(false);
         QueueFixture::TearDown();
     }
 

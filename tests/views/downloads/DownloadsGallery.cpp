@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     QDir().mkpath(folder);
     QTemporaryDir settingsDir;
     platform::SettingsStore::useFile(settingsDir.filePath(QStringLiteral("settings.dat")));
-    auto engine = std::make_shared<queuetest::FakeMediaEngine>();
+    auto engine = queuetest::FakeMediaEngine::answeringAnalyses();
     AppModel model(AppModel::Dependencies{engine, nullptr});
     const QDateTime now = QDateTime::currentDateTimeUtc();
 

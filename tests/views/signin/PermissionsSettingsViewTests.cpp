@@ -144,7 +144,7 @@ TEST_F(PermissionsSettingsViewTest, EachKindOfActiveWorkBlocksTheReset)
         engine->releaseAll();
         platform::WorkerPool::waitForDone(20000);
         settle();
-        engine = std::make_shared<queuetest::FakeMediaEngine>();
+        engine = queuetest::FakeMediaEngine::answeringAnalyses();
         model = std::make_unique<AppModel>(AppModel::Dependencies{engine, clock});
         status = std::make_unique<YouTubeConnectionStatus>();
         YouTubeConnectionStatus::setSharedForTesting(status.get());
