@@ -316,6 +316,7 @@ void VideoEditorModel::clear()
     pause();
     removeItem();
     setSourcePath({});
+    m_sequenceClips.clear();
     setDuration(0);
     setTime(0);
     setThumbnails({});
@@ -455,6 +456,7 @@ void VideoEditorModel::load(const QString& path, bool force)
     pause();
     setSourcePath(path);
     setSequence(false);
+    m_sequenceClips.clear();
     m_loopRange.reset();
     setSequenceStarts({});
     removeItem();
@@ -714,6 +716,7 @@ void VideoEditorModel::loadSequence(const QStringList& clips)
     stopProbe();
     stopThumbnails();
     stopSequenceRender();
+    m_sequenceClips = clips;
     const quint64 generation = ++m_generation;
     m_pending.reset();
     m_loadTimeout->stop();

@@ -103,6 +103,8 @@ public:
     QList<QByteArray> thumbnails() const { return m_thumbnails; }
     bool isSequence() const { return m_isSequence; }
     QList<double> sequenceStarts() const { return m_sequenceStarts; }
+    // The clips of the sequence last asked for (loadSequence), in their order; empty for a single file.
+    QStringList sequenceClips() const { return m_sequenceClips; }
     bool canPlay() const { return m_canPlay; }
     bool canPreparePreview() const;
 
@@ -231,6 +233,7 @@ private:
     QList<QByteArray> m_thumbnails;
     bool m_isSequence = false;
     QList<double> m_sequenceStarts;
+    QStringList m_sequenceClips;
     bool m_canPlay = false;
     bool m_sourceLacksVideo = false;
     bool m_canPreparePreview = false;

@@ -103,6 +103,10 @@ void VideoToolsModel::refreshEditor()
         afterLoad([this, task, file] { finishEditorRefresh(task, file); });
         return;
     }
+    // The sequence of these very clips is shown or still being made: showing the page again keeps it
+    // (making it again would take as long as the first time).
+    if (m_editor->sequenceClips() == m_inputs && (m_editor->canPlay() || m_editor->isLoading()))
+        return;
     if (m_editor->isSequence()) {
         m_editor->loadSequence(m_inputs);
         afterLoad([this] { m_editor->pause(); });

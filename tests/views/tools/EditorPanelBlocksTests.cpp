@@ -437,6 +437,14 @@ TEST_F(EditorPanelBlocksTest, SequenceButtonNeedsTwoClipsAndAnIdleEditor)
     EXPECT_FALSE(editor().isPlaying());
     EXPECT_DOUBLE_EQ(editor().time(), editor().sequenceStarts()[1]);
 
+    // Leaving the page and coming back keeps the sequence: it is not made again.
+    const QString sequence = player->source;
+    panel->hide();
+    panel->show();
+    EXPECT_FALSE(editor().isLoading());
+    EXPECT_TRUE(editor().isSequence());
+    EXPECT_EQ(player->source, sequence);
+
     // "Edit individual clips" leaves the sequence for the first clip.
     QTest::mouseClick(clips->editClipsButton(), Qt::LeftButton);
     EXPECT_FALSE(editor().isSequence());
