@@ -181,3 +181,11 @@ TEST(ToolsTrimEndToEndTest, TrimsTheChosenRangeInARealWindow)
     platform::Workspace::setShared(nullptr);
     AccessibilitySettings::shared().clearForced();
 }
+
+// Under LeakSanitizer: with no sound server, the sound back ends GStreamer tries while the player opens
+// its audio output leave a small formatted message (vasprintf) behind in a library without frame
+// information; the X11 platform's D-Bus library keeps a buffer. Neither is ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:__vasprintf_internal\nleak:libdbus-1.so\n";
+}
