@@ -51,7 +51,8 @@ bool ToolsSection::isAnimating() const
 
 bool ToolsSection::motionAllowed() const
 {
-    return !AccessibilitySettings::shared().reduceMotion() && window()->isVisible();
+    // Nothing to watch on a page that is not on screen (another tool's page, a closed window).
+    return !AccessibilitySettings::shared().reduceMotion() && parentWidget() && parentWidget()->isVisible();
 }
 
 void ToolsSection::setShown(bool shown, bool animated)

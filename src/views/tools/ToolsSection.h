@@ -9,7 +9,7 @@ class QVariantAnimation;
 // A place in a tool page's column that holds one section (the editor panel, the activity card, a recent
 // output) and lets it come and go: the place grows or shrinks over 0.22 s (ease in and out), so what
 // follows moves along, while the section fades in or out, the activity card also rising from or sinking
-// to the bottom edge of its place. Under Reduce Motion, or while the window is not on screen, every
+// to the bottom edge of its place. Under Reduce Motion, or while the page is not on screen, every
 // change is at once. The section's own visibility changes at once either way: a leaving section is hidden
 // (or deleted) straight away and a picture of it is what fades out.
 class ToolsSection : public QWidget {
