@@ -6,6 +6,7 @@
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
 #include "views/tools/RecentOutputRow.h"
+#include "views/tools/ToolsSection.h"
 #include "views/tools/ToolsStyle.h"
 
 #include <QEvent>
@@ -80,7 +81,7 @@ void RecentOutputsView::insertRows(int first, int last)
 {
     for (int row = first; row <= last; ++row) {
         auto* widget = new RecentOutputRow(m_model, m_list->output(row), m_list->exists(row), m_rowsHolder);
-        m_rowsLayout->insertWidget(row, widget);
+        m_rowsLayout->insertWidget(layoutIndex(row), widget);
         m_rows.insert(row, widget);
         ToolsStyle::fadeIn(widget);
     }
@@ -91,6 +92,17 @@ void RecentOutputsView::removeRows(int first, int last)
 {
     for (int row = last; row >= first; --row) {
         RecentOutputRow* widget = m_rows.takeAt(row);
+        // The row goes at once; a picture of it fades out in its place while the place closes.
+        auto* leaving = new ToolsSection(ToolsSection::Entrance::fade, m_rowsHolder);
+        m_rowsLayout->insertWidget(m_rowsLayout->indexOf(widget), leaving);
+        m_leaving << leaving;
+        connect(leaving, &ToolsSection::left, this, [this, leaving] {
+            m_rowsLayout->removeWidget(leaving);
+            leaving->deleteLater();
+            m_leaving.removeOne(leaving);
+            refreshHeader();
+        });
+        leaving->showLeaving(widget);
         m_rowsLayout->removeWidget(widget);
         widget->hide();
         widget->deleteLater();
@@ -105,7 +117,7 @@ void RecentOutputsView::moveRow(int from, int to)
     RecentOutputRow* widget = m_rows.takeAt(from);
     m_rows.insert(target, widget);
     m_rowsLayout->removeWidget(widget);
-    m_rowsLayout->insertWidget(target, widget);
+    m_rowsLayout->insertWidget(layoutIndex(target), widget);
 }
 
 void RecentOutputsView::updateRows(int first, int last)
@@ -122,6 +134,11 @@ void RecentOutputsView::rebuild()
         widget->deleteLater();
     }
     m_rows.clear();
+    for (ToolsSection* leaving : std::as_const(m_leaving)) {
+        m_rowsLayout->removeWidget(leaving);
+        leaving->deleteLater();
+    }
+    m_leaving.clear();
     for (int row = 0; row < m_list->rowCount(); ++row) {
         auto* widget = new RecentOutputRow(m_model, m_list->output(row), m_list->exists(row), m_rowsHolder);
         m_rowsLayout->addWidget(widget);
@@ -130,13 +147,26 @@ void RecentOutputsView::rebuild()
     refreshHeader();
 }
 
+int RecentOutputsView::layoutIndex(int row) const
+{
+    // Pictures of rows that are leaving still stand in the layout: a row goes before the one that now
+    // has its index, or at the end.
+    for (int i = row; i < m_rows.size(); ++i) {
+        const int index = m_rowsLayout->indexOf(m_rows.at(i));
+        if (index >= 0)
+            return index;
+    }
+    return m_rowsLayout->count();
+}
+
 void RecentOutputsView::refreshHeader()
 {
     const int count = m_list->rowCount();
     m_count->setVisible(count > 0);
     m_count->setText(QString::number(count));
     m_clear->setEnabled(count > 0);
-    m_rowsHolder->setVisible(count > 0);
+    // Rows that are leaving stay in sight until their places have closed.
+    m_rowsHolder->setVisible(count > 0 || !m_leaving.isEmpty());
     m_note->setVisible(count > 0);
     m_empty->setVisible(count == 0);
 }

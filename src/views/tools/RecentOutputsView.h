@@ -8,6 +8,7 @@ class QVBoxLayout;
 class RecentCompressionOutputListModel;
 class RecentOutputRow;
 class SecondaryButton;
+class ToolsSection;
 class VideoToolsModel;
 
 // The compress page's recent outputs: the heading with the count and "Clear list", one row per
@@ -37,6 +38,7 @@ private:
     void updateRows(int first, int last);
     void rebuild();
     void refreshHeader();
+    int layoutIndex(int row) const;
 
     VideoToolsModel& m_model;
     RecentCompressionOutputListModel* m_list;
@@ -45,6 +47,7 @@ private:
     QWidget* m_rowsHolder;
     QVBoxLayout* m_rowsLayout;
     QList<RecentOutputRow*> m_rows;
+    QList<ToolsSection*> m_leaving;
     QLabel* m_note;
     QLabel* m_empty;
 };

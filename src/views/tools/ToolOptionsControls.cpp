@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tooloptions {
@@ -308,7 +309,10 @@ void ToolOptionControls::buildGif()
                                   {QStringLiteral("10 fps"), QStringLiteral("15 fps"), QStringLiteral("24 fps")}, this,
                                   OptionPicker::Placement::beside);
     rate->picked = [this](int index) { m_model->setGifFPS(kGifRates.at(index)); };
+    // The two pop-ups line up: both titles take the width of the longer one.
+    const int titleWidth = std::max(width->titleLabel()->sizeHint().width(), rate->titleLabel()->sizeHint().width());
     for (OptionPicker* picker : {width, rate}) {
+        picker->titleLabel()->setMinimumWidth(titleWidth);
         layout()->addWidget(picker);
         m_pickers << picker;
     }

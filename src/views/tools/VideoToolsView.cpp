@@ -11,6 +11,7 @@
 #include "views/tools/RecentOutputsView.h"
 #include "views/tools/ToolActivityCard.h"
 #include "views/tools/ToolsEmptyState.h"
+#include "views/tools/ToolsSection.h"
 #include "views/tools/ToolsStyle.h"
 #include "views/tools/VideoEditorPanel.h"
 
@@ -115,13 +116,15 @@ VideoToolsView::VideoToolsView(VideoToolsModel& model, QWidget* parent)
     m_column->addWidget(source);
 
     // Editor panel, made while there is an input.
-    auto* editorHolder = new QWidget(columnWidget);
-    editorHolder->setObjectName(QStringLiteral("editorSlot"));
-    m_editorSlot = viewkit::column(editorHolder, 0);
-    m_column->addWidget(editorHolder);
+    m_editorSection = new ToolsSection(ToolsSection::Entrance::fade, columnWidget);
+    m_editorSection->setObjectName(QStringLiteral("editorSlot"));
+    m_column->addWidget(m_editorSection);
 
-    m_activity = new ToolActivityCard(m_model, columnWidget);
-    m_column->addWidget(m_activity);
+    m_activitySection = new ToolsSection(ToolsSection::Entrance::fromBottom, columnWidget);
+    m_activitySection->setObjectName(QStringLiteral("activitySlot"));
+    m_activity = new ToolActivityCard(m_model, m_activitySection);
+    m_activitySection->setContent(m_activity);
+    m_column->addWidget(m_activitySection);
 
     if (tool == VideoTool::compress) {
         m_recent = new RecentOutputsView(m_model, columnWidget);
@@ -253,24 +256,19 @@ void VideoToolsView::refresh()
         m_secondButton->setEnabled(!running);
     }
 
+    // The editor panel and the activity card come and go animated (not under Reduce Motion); the panel
+    // is made anew for each stretch with an input, the card is the same one throughout.
     if (hasInputs && !m_editor) {
-        m_editor = new VideoEditorPanel(m_model, m_editorSlot->parentWidget());
+        m_editor = new VideoEditorPanel(m_model, m_editorSection);
         m_editor->setObjectName(QStringLiteral("videoEditorPanel"));
-        m_editorSlot->addWidget(m_editor);
-        ToolsStyle::fadeIn(m_editor);
+        m_editorSection->setContent(m_editor);
+        m_editorSection->setShown(true);
     } else if (!hasInputs && m_editor) {
-        m_editorSlot->removeWidget(m_editor);
-        m_editor->hide();
-        m_editor->deleteLater();
         m_editor = nullptr;
+        m_editorSection->dismissContent();
     }
-    m_editorSlot->parentWidget()->setVisible(m_editor != nullptr);
 
-    const bool showActivity = ToolActivityCard::isShownFor(m_model);
-    if (showActivity && m_activity->isHidden()) {
-        m_activity->setVisible(true);
-        ToolsStyle::fadeIn(m_activity);
-    } else if (!showActivity) {
-        m_activity->setVisible(false);
-    }
+    if (ToolActivityCard::isShownFor(m_model))
+        m_activity->refreshNow();
+    m_activitySection->setShown(ToolActivityCard::isShownFor(m_model));
 }

@@ -12,6 +12,7 @@ class RecentOutputsView;
 class SecondaryButton;
 class ToolActivityCard;
 class ToolsEmptyState;
+class ToolsSection;
 class VideoEditorPanel;
 class VideoToolsModel;
 
@@ -44,6 +45,9 @@ public:
     SecondaryButton* secondFileButton() const { return m_secondButton; }
     VideoEditorPanel* editorPanel() const { return m_editor; }
     ToolActivityCard* activityCard() const { return m_activity; }
+    // The places of the editor panel and the activity card, which animate their coming and going.
+    ToolsSection* editorSection() const { return m_editorSection; }
+    ToolsSection* activitySection() const { return m_activitySection; }
     RecentOutputsView* recentOutputs() const { return m_recent; }
     QScrollArea* scrollArea() const { return m_scroll; }
 
@@ -76,8 +80,9 @@ private:
     QWidget* m_secondRow = nullptr;
     QLabel* m_secondLabel = nullptr;
     SecondaryButton* m_secondButton = nullptr;
-    QVBoxLayout* m_editorSlot;
+    ToolsSection* m_editorSection;
     VideoEditorPanel* m_editor = nullptr;
+    ToolsSection* m_activitySection;
     ToolActivityCard* m_activity;
     RecentOutputsView* m_recent = nullptr;
 };

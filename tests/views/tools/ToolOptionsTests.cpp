@@ -531,6 +531,26 @@ TEST_F(ToolOptionsTest, TrimGroupFollowsTheMode)
     EXPECT_EQ(view->runButton()->text(), "Split video");
 }
 
+TEST_F(ToolOptionsTest, GifPopUpsLineUpBesideTheirTitles)
+{
+    VideoToolsOptionsView* view = column(make(VideoTool::gif));
+    view->flush();
+    QApplication::processEvents();
+    tooloptions::OptionPicker* width = view->controls()->picker("Width");
+    tooloptions::OptionPicker* rate = view->controls()->picker("Frame rate");
+    ASSERT_NE(width, nullptr);
+    ASSERT_NE(rate, nullptr);
+    // Each title stays visible beside its pop-up; the pop-ups start and end at the same place.
+    EXPECT_TRUE(width->titleLabel()->isVisible());
+    EXPECT_TRUE(rate->titleLabel()->isVisible());
+    const QRect widthBox(width->box()->mapTo(view, QPoint()), width->box()->size());
+    const QRect rateBox(rate->box()->mapTo(view, QPoint()), rate->box()->size());
+    EXPECT_EQ(widthBox.left(), rateBox.left());
+    EXPECT_EQ(widthBox.right(), rateBox.right());
+    EXPECT_LT(widthBox.top(), rateBox.top());
+    EXPECT_GE(widthBox.left(), width->titleLabel()->mapTo(view, QPoint(width->titleLabel()->width(), 0)).x());
+}
+
 TEST_F(ToolOptionsTest, SubtitleCaptionFollowsTheMode)
 {
     VideoToolsModel* model = make(VideoTool::subtitles);

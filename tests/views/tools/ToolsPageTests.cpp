@@ -19,6 +19,7 @@
 #include "views/tools/RecentOutputsView.h"
 #include "views/tools/ToolActivityCard.h"
 #include "views/tools/ToolsEmptyState.h"
+#include "views/tools/ToolsSection.h"
 #include "views/tools/VideoEditorPanel.h"
 #include "views/tools/VideoToolsView.h"
 
@@ -732,3 +733,130 @@ TEST_F(ToolsPageTest, AFullRecentListDropsItsOldestRowWhenARunAddsOne)
 }
 
 } // namespace
+
+// --- motion ---
+
+TEST_F(ToolsPageTest, UnderReduceMotionSectionsComeAndGoAtOnce)
+{
+    AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, true);
+    VideoToolsModel& model = makeModel(VideoTool::removeAudio);
+    VideoToolsView& page = makePage(model);
+    ToolsSection* editor = page.editorSection();
+    ToolsSection* activity = page.activitySection();
+
+    model.setInputs({editortest::lumaClip25()});
+    page.refreshNow();
+    QPointer<VideoEditorPanel> panel = page.editorPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(editor->isAnimating());
+    EXPECT_EQ(editor->progress(), 1.0);
+    EXPECT_EQ(panel->graphicsEffect(), nullptr);
+    settle(page);
+    EXPECT_EQ(editor->height(), panel->height());
+
+    start(model);
+    page.refreshNow();
+    EXPECT_FALSE(activity->isAnimating());
+    EXPECT_TRUE(page.activityCard()->isVisible());
+    settle(page);
+    EXPECT_EQ(page.activityCard()->y(), 0);
+    EXPECT_EQ(activity->height(), page.activityCard()->height());
+
+    runner.completed(VideoToolResult{{writeFile(QStringLiteral("out.mp4"), 10)}, nullptr});
+    model.setInputs({});
+    page.refreshNow();
+    EXPECT_FALSE(editor->isAnimating());
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return panel.isNull(); }, 5000));
+    AccessibilitySettings::shared().clearForced();
+}
+
+TEST_F(ToolsPageTest, WithMotionSectionsAnimateToTheirEndState)
+{
+    AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, false);
+    VideoToolsModel& model = makeModel(VideoTool::removeAudio);
+    VideoToolsView& page = makePage(model);
+    ToolsSection* editor = page.editorSection();
+    ToolsSection* activity = page.activitySection();
+
+    // The editor panel fades in while its place opens.
+    model.setInputs({editortest::lumaClip25()});
+    page.refreshNow();
+    QPointer<VideoEditorPanel> panel = page.editorPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(editor->isAnimating());
+    EXPECT_LT(editor->progress(), 1.0);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            settle(page);
+            return !editor->isAnimating() && editor->height() == panel->height() && !panel->graphicsEffect();
+        },
+        5000));
+
+    // The activity card rises from the bottom of its place and settles in it.
+    start(model);
+    page.refreshNow();
+    ToolActivityCard* card = page.activityCard();
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_TRUE(activity->isAnimating());
+    EXPECT_GT(card->y(), 0);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            settle(page);
+            return !activity->isAnimating() && card->y() == 0 && activity->height() == card->height() &&
+                   !card->graphicsEffect();
+        },
+        5000));
+
+    // A failed run keeps the card; removing the input takes the panel away at once while its place
+    // closes, and the card moves up.
+    runner.completed(VideoToolResult{{}, std::make_exception_ptr(DownloadError::commandFailed(QStringLiteral("x")))});
+    page.refreshNow();
+    EXPECT_TRUE(card->isVisible());
+    const int cardTop = card->mapTo(&page, QPoint()).y();
+    model.setInputs({});
+    page.refreshNow();
+    EXPECT_EQ(page.editorPanel(), nullptr);
+    EXPECT_TRUE(editor->isAnimating());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return panel.isNull(); }, 5000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            settle(page);
+            return !editor->isAnimating() && !editor->isVisible() && card->mapTo(&page, QPoint()).y() < cardTop;
+        },
+        5000));
+
+    // Clearing the error lets the card leave the same way.
+    model.setError(QString());
+    page.refreshNow();
+    ASSERT_FALSE(card->isVisible());
+    EXPECT_TRUE(activity->isAnimating());
+    EXPECT_TRUE(waitUntil([&] { return !activity->isAnimating() && !activity->isVisible(); }, 5000));
+    AccessibilitySettings::shared().clearForced();
+}
+
+TEST_F(ToolsPageTest, RecentOutputRowsLeaveAnimatedOrAtOnce)
+{
+    for (const bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "Reduce Motion" : "motion");
+        AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, reduceMotion);
+        recentcompressionoutputs::store({entry(writeFile(QStringLiteral("A - Compressed.mp4"), 10), 10, 100),
+                                         entry(writeFile(QStringLiteral("B - Compressed.mp4"), 10), 10, 100)});
+        VideoToolsModel& model = makeModel(VideoTool::compress);
+        VideoToolsView& page = makePage(model);
+        RecentOutputsView* recent = page.recentOutputs();
+        ASSERT_EQ(recent->rows().size(), 2);
+        QPointer<RecentOutputRow> row = recent->rows().first();
+        QWidget* holder = row->parentWidget();
+
+        QTest::mouseClick(recent->clearButton(), Qt::LeftButton);
+        EXPECT_TRUE(recent->rows().isEmpty());
+        EXPECT_TRUE(recent->emptyLabel()->isVisible());
+        // The rows' places close over the animation, or at once under Reduce Motion.
+        EXPECT_EQ(holder->isVisible(), !reduceMotion);
+        EXPECT_TRUE(waitUntil([&] { return !holder->isVisible() && row.isNull(); }, 5000));
+    }
+    AccessibilitySettings::shared().clearForced();
+}
