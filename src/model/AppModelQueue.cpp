@@ -9,10 +9,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
-#include <QPointer>
-
-#include <algorithm>
 
 namespace {
 
