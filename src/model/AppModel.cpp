@@ -10,10 +10,6 @@
 namespace {
 
 const QString downloadDirectoryKey = QStringLiteral("downloadDirectory");
-const QString recipesKey = QStringLiteral("downloadRecipes.v1");
-const QString defaultRecipeKey = QStringLiteral("defaultDownloadRecipe");
-// Where stored recipe data that this version cannot read is kept before it is first overwritten.
-const QString unreadableRecipesKey = QStringLiteral("downloadRecipes.v1.unreadable");
 
 // The path of a folder URL, without a trailing separator (except for the root folder).
 QString folderPath(const QUrl& url)
@@ -31,9 +27,17 @@ AppModel::AppModel(QObject* parent) : AppModel(Dependencies{}, parent) {}
 AppModel::AppModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_engine(dependencies.engine ? std::move(dependencies.engine) : makeRealMediaEngine()),
       m_clock(dependencies.clock ? std::move(dependencies.clock) : systemClock()),
-      m_jobList(new DownloadJobListModel(this)), m_analysis(new LinkAnalysisPart(m_engine, m_clock, this)),
-      m_conversion(new ConversionPart(m_engine, this)), m_downloadRun(new DownloadRunPart(m_engine, this))
+      m_analysis(new LinkAnalysisPart(m_engine, m_clock, this)), m_recipeSelection(new RecipeSelectionPart(this)),
+      m_queue(new DownloadQueuePart(m_engine, m_clock, this)), m_conversion(new ConversionPart(m_engine, this))
 {
+    DownloadQueuePart::Events queueEvents;
+    queueEvents.startingRun = [this] { installQuitHook(); };
+    queueEvents.jobsChanged = [this] { Q_EMIT jobsChanged(); };
+    queueEvents.jobChanged = [this](const QUuid& id) { Q_EMIT jobChanged(id); };
+    queueEvents.stateChanged = [this] { updateDerivedValues(); };
+    queueEvents.needsSessionChanged = [this] { Q_EMIT downloadQueueNeedsSessionChanged(); };
+    m_queue->setEvents(std::move(queueEvents));
+
     m_analysisStartedAt = m_clock->now();
     readStoredSettings();
     updateDerivedValues();
@@ -59,42 +63,11 @@ void AppModel::readStoredSettings()
     m_downloadDirectory = QUrl::fromLocalFile(directory);
     m_converterOutputDirectory = m_downloadDirectory;
 
-    // Recipes: a readable list is written straight back; unreadable data stays as it is until the list
-    // is first changed, and is then kept under a backup key.
-    if (settings.contains(recipesKey)) {
-        const QByteArray data = settings.value(recipesKey).toByteArray();
-        if (const auto recipes = RecipeStore::decode(data))
-            setRecipes(*recipes);
-        else
-            m_unreadableRecipeData = data;
-    }
-
-    // Default recipe: written back at once (upper case), or removed when it is not a valid UUID.
-    std::optional<QUuid> defaultID;
-    if (settings.contains(defaultRecipeKey))
-        defaultID = parseUuidStrict(settings.value(defaultRecipeKey).toString());
-    setDefaultRecipeID(defaultID);
-
-    // Start-up selection of the default recipe.
-    if (m_defaultRecipeID) {
-        for (const DownloadRecipe& recipe : std::as_const(m_recipes)) {
-            if (recipe.id == *m_defaultRecipeID) {
-                selectRecipe(recipe.id);
-                break;
-            }
-        }
-    }
-}
-
-void AppModel::writeRecipesSetting()
-{
-    platform::SettingsStore& settings = platform::SettingsStore::shared();
-    if (m_unreadableRecipeData) {
-        if (!settings.contains(unreadableRecipesKey))
-            settings.setValue(unreadableRecipesKey, *m_unreadableRecipeData);
-        m_unreadableRecipeData.reset();
-    }
-    settings.setValue(recipesKey, RecipeStore::encode(m_recipes));
+    // Recipes and the default recipe (read and normalised by their part), then the start-up selection of
+    // the default recipe.
+    m_recipeSelection->readStoredSettings();
+    if (const auto id = defaultRecipeID(); id && m_recipeSelection->recipe(*id))
+        selectRecipe(*id);
 }
 
 QString AppModel::downloadDirectoryPath() const
@@ -107,15 +80,8 @@ QString AppModel::downloadDirectoryPath() const
 void AppModel::setDefaultRecipeID(const std::optional<QUuid>& id)
 {
     // The setting is written at every assignment (also of an equal value: it normalises the stored text).
-    platform::SettingsStore& settings = platform::SettingsStore::shared();
-    if (id)
-        settings.setValue(defaultRecipeKey, uuidText(*id));
-    else
-        settings.remove(defaultRecipeKey);
-    if (m_defaultRecipeID == id)
-        return;
-    m_defaultRecipeID = id;
-    Q_EMIT defaultRecipeIDChanged();
+    if (m_recipeSelection->setDefaultRecipeID(id))
+        Q_EMIT defaultRecipeIDChanged();
 }
 
 void AppModel::setSelectedFormatID(const std::optional<QString>& id)
@@ -176,10 +142,8 @@ void AppModel::setDeleteDownloadedSourceAfterConversion(bool value)
 
 void AppModel::setRecipes(const QList<DownloadRecipe>& recipes)
 {
-    const bool changed = m_recipes != recipes;
-    m_recipes = recipes;
-    writeRecipesSetting();
-    if (!changed)
+    // The setting is written at every assignment.
+    if (!m_recipeSelection->setRecipes(recipes))
         return;
     Q_EMIT recipesChanged();
     updateDerivedValues();
@@ -187,13 +151,17 @@ void AppModel::setRecipes(const QList<DownloadRecipe>& recipes)
 
 void AppModel::setSelectedRecipeID(const std::optional<QUuid>& id)
 {
-    VANTLE_ASSIGN(m_selectedRecipeID, id, selectedRecipeIDChanged);
+    if (!m_recipeSelection->setSelectedRecipeID(id))
+        return;
+    Q_EMIT selectedRecipeIDChanged();
     updateDerivedValues();
 }
 
 void AppModel::setDownloadOptions(const RecipeOptions& options)
 {
-    VANTLE_ASSIGN(m_downloadOptions, options, downloadOptionsChanged);
+    if (!m_recipeSelection->setOptions(options))
+        return;
+    Q_EMIT downloadOptionsChanged();
     updateDerivedValues();
 }
 
@@ -240,11 +208,6 @@ void AppModel::setAudioOnly(bool value)
 {
     VANTLE_ASSIGN(m_audioOnly, value, audioOnlyChanged);
     updateDerivedValues();
-}
-
-void AppModel::setDownloadQueueNeedsSession(bool value)
-{
-    VANTLE_ASSIGN(m_downloadQueueNeedsSession, value, downloadQueueNeedsSessionChanged);
 }
 
 void AppModel::setDownloaderRequestID(const QUuid& id)

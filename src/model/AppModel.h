@@ -12,8 +12,9 @@
 #include "model/ConversionPart.h"
 #include "model/ConversionStatus.h"
 #include "model/DownloadJobListModel.h"
-#include "model/DownloadRunPart.h"
+#include "model/DownloadQueuePart.h"
 #include "model/MediaEngine.h"
+#include "model/RecipeSelectionPart.h"
 #include "model/Recipes.h"
 #include "platform/ProcessHandle.h"
 
@@ -51,8 +52,10 @@ class LinkAnalysisPart;
 //
 // The implementation is split by subject: AppModel.cpp (state, settings, lifecycle), AppModelRecipes.cpp,
 // AppModelAnalysis.cpp, AppModelQueue.cpp, AppModelSignIn.cpp, AppModelConverter.cpp. The link analysis
-// (LinkAnalysisPart), the running download (DownloadRunPart) and the converter's inspection and run
-// (ConversionPart) are parts of their own: each owns what it started and hears back through this façade.
+// (LinkAnalysisPart), the recipe selection (RecipeSelectionPart), the download queue with its running
+// download (DownloadQueuePart, DownloadRunPart) and the converter's inspection and run (ConversionPart)
+// are parts of their own: each owns its state and what it started, and hears back through this façade;
+// the parts never reach into one another.
 class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString linkText READ linkText WRITE setLinkText NOTIFY linkTextChanged)
@@ -105,18 +108,14 @@ public:
     ~AppModel() override;
 
     // The snapshot of a one-off adjustment of the next download.
-    struct OptionsSnapshot {
-        RecipeOptions options;
-        QUrl directory;
-        bool operator==(const OptionsSnapshot&) const = default;
-    };
+    using OptionsSnapshot = RecipeSelectionPart::OptionsSnapshot;
 
     // ---- Published fields ----
     const QString& linkText() const { return m_linkText; }
-    const QList<DownloadRecipe>& recipes() const { return m_recipes; }
-    const std::optional<QUuid>& defaultRecipeID() const { return m_defaultRecipeID; }
-    const std::optional<QUuid>& selectedRecipeID() const { return m_selectedRecipeID; }
-    const RecipeOptions& downloadOptions() const { return m_downloadOptions; }
+    const QList<DownloadRecipe>& recipes() const { return m_recipeSelection->recipes(); }
+    const std::optional<QUuid>& defaultRecipeID() const { return m_recipeSelection->defaultRecipeID(); }
+    const std::optional<QUuid>& selectedRecipeID() const { return m_recipeSelection->selectedRecipeID(); }
+    const RecipeOptions& downloadOptions() const { return m_recipeSelection->options(); }
     const QString& analysisMessage() const { return m_analysisMessage; }
     const QDateTime& analysisStartedAt() const { return m_analysisStartedAt; }
     bool isAnalyzing() const { return m_isAnalyzing; }
@@ -126,10 +125,10 @@ public:
     const std::optional<QString>& selectedFormatID() const { return m_selectedFormatID; }
     const QString& selectedSubtitleID() const { return m_selectedSubtitleID; }
     bool audioOnly() const { return m_audioOnly; }
-    const QList<DownloadJob>& jobs() const { return m_jobList->jobs(); }
-    // The download queue as a list model, row by row (see DownloadJobListModel); owned by this model.
-    DownloadJobListModel* jobListModel() const { return m_jobList; }
-    bool downloadQueueNeedsSession() const { return m_downloadQueueNeedsSession; }
+    const QList<DownloadJob>& jobs() const { return m_queue->jobs(); }
+    // The download queue as a list model, row by row (see DownloadJobListModel); owned by the queue part.
+    DownloadJobListModel* jobListModel() const { return m_queue->listModel(); }
+    bool downloadQueueNeedsSession() const { return m_queue->needsSession(); }
     const QUuid& downloaderRequestID() const { return m_downloaderRequestID; }
     const QUrl& downloadDirectory() const { return m_downloadDirectory; }
     // The download folder's file-system path.
@@ -160,7 +159,7 @@ public:
     // The options and folder in force before a one-off adjustment; absent without one.
     const std::optional<OptionsSnapshot>& settingsBeforeOneOffAdjustment() const
     {
-        return m_settingsBeforeOneOffAdjustment;
+        return m_recipeSelection->snapshotBeforeOneOff();
     }
 
     // ---- Derived values ----
@@ -229,7 +228,7 @@ public:
     // The current state of a job; absent for an unknown id.
     std::optional<DownloadJob> job(const QUuid& jobID) const;
     // A download is running.
-    bool isDownloadActive() const { return m_downloadRun->activeJobID().has_value(); }
+    bool isDownloadActive() const { return m_queue->activeJobID().has_value(); }
 
     // Sign-in recovery and the download folder.
     // "https://" + YouTube's web host (setting "youtubeWebHost", default "www.youtube.com") + "/signin".
@@ -309,7 +308,6 @@ Q_SIGNALS:
 
 private:
     void readStoredSettings();
-    void writeRecipesSetting();
 
     // Setters of the published fields: when the value differs, assign, emit the field's signal and
     // update the computed values it feeds; the stored ones write their setting at every assignment.
@@ -323,7 +321,6 @@ private:
     void setAnalysisNeedsSession(bool value);
     void setVideo(const std::optional<VideoInfo>& video);
     void setAudioOnly(bool value);
-    void setDownloadQueueNeedsSession(bool value);
     void setDownloaderRequestID(const QUuid& id);
     void setConverterInput(const std::optional<QUrl>& url);
     void setConverterInfo(const std::optional<ConversionMediaInfo>& info);
@@ -360,19 +357,15 @@ private:
 
     std::shared_ptr<MediaEngine> m_engine;
     std::shared_ptr<Clock> m_clock;
-    DownloadJobListModel* m_jobList;
     // The parts behind this façade, each owning its own state (children of this model).
     LinkAnalysisPart* m_analysis;
+    RecipeSelectionPart* m_recipeSelection;
+    DownloadQueuePart* m_queue;
     ConversionPart* m_conversion;
-    DownloadRunPart* m_downloadRun;
     DerivedValues m_derived;
 
     // Published fields, in declaration order.
     QString m_linkText;
-    QList<DownloadRecipe> m_recipes;
-    std::optional<QUuid> m_defaultRecipeID;
-    std::optional<QUuid> m_selectedRecipeID;
-    RecipeOptions m_downloadOptions;
     QString m_analysisMessage = QStringLiteral("Getting video details\u2026");
     QDateTime m_analysisStartedAt;
     bool m_isAnalyzing = false;
@@ -382,7 +375,6 @@ private:
     std::optional<QString> m_selectedFormatID;
     QString m_selectedSubtitleID = QStringLiteral("none");
     bool m_audioOnly = false;
-    bool m_downloadQueueNeedsSession = false;
     QUuid m_downloaderRequestID = QUuid::createUuid();
     QUrl m_downloadDirectory;
     std::optional<QUrl> m_converterInput;
@@ -399,38 +391,12 @@ private:
     bool m_deleteDownloadedSourceAfterConversion = false;
 
     // Not published.
-    std::optional<OptionsSnapshot> m_settingsBeforeOneOffAdjustment;
     std::optional<QUrl> m_analyzedURL;
     std::optional<QUuid> m_converterLinkedJobID;
 
-    // ==== Download queue, sign-in recovery, converter page, quit ====
-    qsizetype jobIndex(const QUuid& id) const;
-    // Changes the job at index in place and publishes the change (its row of the list model only);
-    // nothing when the job stays the same.
-    template <typename Change> void changeJob(qsizetype index, Change&& change)
-    {
-        DownloadJob job = jobs().at(index);
-        const DownloadStatus status = job.status;
-        const bool needsSession = job.needsSession;
-        change(job);
-        if (!m_jobList->replace(static_cast<int>(index), job))
-            return;
-        Q_EMIT jobsChanged();
-        Q_EMIT jobChanged(job.id);
-        if (job.status != status || job.needsSession != needsSession)
-            updateDerivedValues();
-    }
-    void appendJob(const DownloadJob& job);
-    void startNextIfNeeded();
-    void apply(const DownloadProgress& progress, const QUuid& jobID);
-    void finish(const QUuid& jobID, const DownloadResult& result);
-    void updateSessionNotice();
+    // ==== Sign-in recovery, converter page, quit ====
     void installQuitHook();
     void handleInspection(const std::optional<ConversionMediaInfo>& info, const QString& error);
     void handleConversionCompleted(const ConversionPart::Run& run, const ConversionResult& result);
     bool m_quitHookInstalled = false;
-
-    // The stored recipe data that could not be read at start-up, kept until it is backed up before the
-    // first write over it.
-    std::optional<QByteArray> m_unreadableRecipeData;
 };

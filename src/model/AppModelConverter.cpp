@@ -157,18 +157,15 @@ void AppModel::handleConversionCompleted(const ConversionPart::Run& run, const C
     setConverterOutput(QUrl::fromLocalFile(output));
 
     if (run.linkedJobID) {
-        const qsizetype index = jobIndex(*run.linkedJobID);
-        if (index >= 0) {
-            const QFileInfo produced(output);
-            const QString label = QStringLiteral("Converted \u00B7 ") + ConversionPresets::title(run.preset);
-            changeJob(index, [&](DownloadJob& job) {
-                job.fileURL = output;
-                job.requiresConversion = false;
-                job.selectionLabel = label;
-                if (produced.exists())
-                    job.completedBytes = produced.size();
-            });
-        }
+        const QFileInfo produced(output);
+        const QString label = QStringLiteral("Converted \u00B7 ") + ConversionPresets::title(run.preset);
+        m_queue->update(*run.linkedJobID, [&](DownloadJob& job) {
+            job.fileURL = output;
+            job.requiresConversion = false;
+            job.selectionLabel = label;
+            if (produced.exists())
+                job.completedBytes = produced.size();
+        });
     }
 
     if (run.trashInput && !sameFile(run.input, output)) {

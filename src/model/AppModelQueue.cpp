@@ -1,6 +1,6 @@
-// The download queue: building jobs from the page's or the clipboard card's choice, running them one at a
-// time through the engine, folding progress into the job, cancel, retry and reveal; and the quit path
-// that stops every child process.
+// The download queue in the façade: building jobs from the page's or the clipboard card's choice and
+// handing them to DownloadQueuePart (which owns the list, runs the jobs and folds in their progress), the
+// row actions, and the quit path that asks every part to stop what it started.
 #include "model/AppModel.h"
 #include "model/LinkAnalysisPart.h"
 
@@ -9,14 +9,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
-#include <QPointer>
-
-#include <algorithm>
 
 namespace {
-
-const QString labelSeparator = QStringLiteral(" \u00B7 ");
 
 QString folderPath(const QUrl& url)
 {
@@ -24,29 +18,6 @@ QString folderPath(const QUrl& url)
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;
-}
-
-// The caption track for a language: the tracks whose code equals it or begins with it and "-", people
-// before automatic, then by code; the first one.
-std::optional<SubtitleTrack> trackForLanguage(const QList<SubtitleTrack>& tracks, const QString& language)
-{
-    const QString wanted = language.toLower();
-    if (wanted.isEmpty())
-        return std::nullopt;
-    QList<SubtitleTrack> candidates;
-    for (const SubtitleTrack& track : tracks) {
-        const QString code = track.code.toLower();
-        if (code == wanted || code.startsWith(wanted + QLatin1Char('-')))
-            candidates.append(track);
-    }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const SubtitleTrack& a, const SubtitleTrack& b) {
-        if (a.automatic != b.automatic)
-            return !a.automatic;
-        return a.code < b.code;
-    });
-    if (candidates.isEmpty())
-        return std::nullopt;
-    return candidates.first();
 }
 
 // A new queued job for one choice, by the same rules from the page and from the card.
@@ -101,30 +72,9 @@ DownloadJob makeJob(const VideoInfo& info, const QUrl& url, const std::optional<
 
 } // namespace
 
-// ---- Looking jobs up ----
-
-qsizetype AppModel::jobIndex(const QUuid& id) const
-{
-    for (qsizetype i = 0; i < jobs().size(); ++i) {
-        if (jobs().at(i).id == id)
-            return i;
-    }
-    return -1;
-}
-
 std::optional<DownloadJob> AppModel::job(const QUuid& jobID) const
 {
-    const qsizetype index = jobIndex(jobID);
-    if (index < 0)
-        return std::nullopt;
-    return jobs().at(index);
-}
-
-void AppModel::appendJob(const DownloadJob& job)
-{
-    m_jobList->append(job);
-    Q_EMIT jobsChanged();
-    updateDerivedValues();
+    return m_queue->job(jobID);
 }
 
 // ---- Queueing ----
@@ -157,18 +107,16 @@ void AppModel::enqueueDownload()
     if (!audio && !format)
         return;
 
-    appendJob(makeJob(info, url, format, audio, m_downloadOptions, m_downloadDirectory, subtitle,
-                      recipe ? std::optional<QString>(recipe->name) : std::nullopt));
+    const DownloadJob job = makeJob(info, url, format, audio, downloadOptions(), m_downloadDirectory, subtitle,
+                                    recipe ? std::optional<QString>(recipe->name) : std::nullopt);
 
     // A one-off adjustment covers exactly one queued download.
-    if (m_settingsBeforeOneOffAdjustment) {
-        const OptionsSnapshot snapshot = *m_settingsBeforeOneOffAdjustment;
-        m_settingsBeforeOneOffAdjustment.reset();
-        setDownloadOptions(snapshot.options);
-        setDownloadDirectory(snapshot.directory);
+    if (const std::optional<OptionsSnapshot> snapshot = m_recipeSelection->takeOneOff()) {
+        setDownloadOptions(snapshot->options);
+        setDownloadDirectory(snapshot->directory);
         applyDownloadOptions();
     }
-    startNextIfNeeded();
+    m_queue->enqueue(job);
 }
 
 std::optional<QUuid> AppModel::enqueueQuickDownload(const VideoInfo& info, const QUrl& url,
@@ -194,10 +142,10 @@ std::optional<QUuid> AppModel::enqueueQuickDownload(const VideoInfo& info, const
         if (!format || !options.matches(*format))
             return std::nullopt;
     }
-    const DownloadJob job = makeJob(info, url, format, audioOnly, options, destination,
-                                    trackForLanguage(info.subtitleTracks, options.subtitleLanguage), recipeName);
-    appendJob(job);
-    startNextIfNeeded();
+    const DownloadJob job =
+        makeJob(info, url, format, audioOnly, options, destination,
+                RecipeSelectionPart::trackForLanguage(info.subtitleTracks, options.subtitleLanguage), recipeName);
+    m_queue->enqueue(job);
     return job.id;
 }
 
@@ -215,138 +163,16 @@ void AppModel::prepareQuickDownloadInWorkspace(const std::optional<VideoInfo>& i
     applyDownloadOptions();
 }
 
-// ---- Running ----
-
-void AppModel::startNextIfNeeded()
-{
-    if (m_downloadRun->activeJobID())
-        return;
-    qsizetype index = -1;
-    for (qsizetype i = 0; i < jobs().size(); ++i) {
-        if (jobs().at(i).status == DownloadStatus::queued) {
-            index = i;
-            break;
-        }
-    }
-    if (index < 0)
-        return;
-
-    installQuitHook();
-    const QUuid id = jobs().at(index).id;
-    changeJob(index, [](DownloadJob& job) { job.status = DownloadStatus::preparing; });
-
-    // The part calls back on the main thread, only for this run and only while it (a child of this
-    // model) exists.
-    DownloadRunPart::Handlers handlers;
-    handlers.keepProcess = [this, id] {
-        const qsizetype at = jobIndex(id);
-        return at >= 0 && jobs().at(at).status != DownloadStatus::cancelled;
-    };
-    handlers.progress = [this, id](const DownloadProgress& progress) { apply(progress, id); };
-    handlers.retrying = [this, id](int attempt) {
-        const qsizetype at = jobIndex(id);
-        if (at < 0 || jobs().at(at).status == DownloadStatus::cancelled)
-            return;
-        changeJob(at, [attempt](DownloadJob& job) { job.markRetrying(attempt); });
-    };
-    handlers.completed = [this, id](const DownloadResult& result) { finish(id, result); };
-    m_downloadRun->start(jobs().at(index), std::move(handlers));
-}
-
-void AppModel::apply(const DownloadProgress& progress, const QUuid& jobID)
-{
-    const qsizetype index = jobIndex(jobID);
-    if (index < 0 || jobs().at(index).status == DownloadStatus::cancelled)
-        return;
-    changeJob(index, [&progress](DownloadJob& job) { job.recordDownload(progress); });
-}
-
-void AppModel::finish(const QUuid& jobID, const DownloadResult& result)
-{
-    const qsizetype index = jobIndex(jobID);
-    if (index < 0)
-        return;
-    // A completion that does not belong to the running job (it already ended) changes nothing.
-    if (m_downloadRun->activeJobID() != jobID)
-        return;
-
-    if (jobs().at(index).status != DownloadStatus::cancelled) {
-        if (result.succeeded()) {
-            const DownloadedMedia media = *result.media;
-            const QDateTime now = m_clock->now();
-            changeJob(index, [&media, &now](DownloadJob& job) {
-                job.status = DownloadStatus::completed;
-                job.fileURL = media.file;
-                job.completedBytes = media.info.fileSize;
-                job.requiresConversion = media.requiresConversion;
-                if (!job.audioOnly) {
-                    // The container comes from the file that came out ("1080p · MKV · 60 fps" becomes
-                    // "1080p · MP4 · 60 fps" for an .mp4).
-                    QStringList pieces = job.selectionLabel.split(labelSeparator);
-                    const QString extension = QFileInfo(media.file).suffix().toUpper();
-                    if (pieces.size() >= 2 && !extension.isEmpty()) {
-                        pieces[1] = extension;
-                        job.selectionLabel = pieces.join(labelSeparator);
-                    }
-                }
-                job.completedAt = now;
-            });
-        } else if (result.isCancelled()) {
-            // Stopped without a cancel of ours (the application quit): not a failure.
-            changeJob(index, [](DownloadJob& job) { job.status = DownloadStatus::cancelled; });
-        } else {
-            const QString message = result.errorDescription();
-            const bool needsSession = result.needsSessionSettings();
-            changeJob(index, [&message, needsSession](DownloadJob& job) {
-                job.status = DownloadStatus::failed;
-                job.errorMessage = message;
-                job.needsSession = needsSession;
-            });
-        }
-    }
-
-    m_downloadRun->finishRun();
-    updateDerivedValues();
-    updateSessionNotice();
-    startNextIfNeeded();
-}
-
-void AppModel::updateSessionNotice()
-{
-    const bool needed = std::any_of(jobs().cbegin(), jobs().cend(), [](const DownloadJob& job) {
-        return job.status == DownloadStatus::failed && job.needsSession;
-    });
-    setDownloadQueueNeedsSession(needed);
-}
-
 // ---- Row actions ----
 
 void AppModel::cancel(const QUuid& jobID)
 {
-    const qsizetype index = jobIndex(jobID);
-    if (index < 0)
-        return;
-    const DownloadStatus status = jobs().at(index).status;
-    if (status == DownloadStatus::completed || status == DownloadStatus::cancelled || status == DownloadStatus::failed)
-        return;
-    changeJob(index, [](DownloadJob& job) { job.status = DownloadStatus::cancelled; });
-    m_downloadRun->cancel(jobID);
+    m_queue->cancel(jobID);
 }
 
 void AppModel::retry(const QUuid& jobID)
 {
-    const qsizetype index = jobIndex(jobID);
-    if (index < 0)
-        return;
-    const DownloadStatus status = jobs().at(index).status;
-    if (status != DownloadStatus::failed && status != DownloadStatus::cancelled)
-        return;
-    // A cancelled job whose run has not reported its end yet.
-    if (m_downloadRun->activeJobID() == jobID)
-        return;
-    changeJob(index, [](DownloadJob& job) { job.resetForRetry(); });
-    updateSessionNotice();
-    startNextIfNeeded();
+    m_queue->retry(jobID);
 }
 
 void AppModel::reveal(const DownloadJob& job)
@@ -374,10 +200,10 @@ void AppModel::installQuitHook()
 
 void AppModel::shutDown()
 {
-    // Each part stops what it started: the link analysis, the running download, the conversions.
+    // Each part stops what it started: the link analysis, the queue's running download, the conversions.
     m_analysis->stop();
     setIsAnalyzing(false);
-    m_downloadRun->stop();
+    m_queue->stop();
     const QStringList hiddenFiles = m_conversion->stop();
 
     // Every child of the application, also those of other parts (SIGTERM, then SIGKILL after 2 s).

@@ -1,5 +1,7 @@
 // The recipe operations of the model: the recipe in use, quality and caption choice, audio or video,
-// the page's warnings, and saving, duplicating and deleting recipes.
+// the page's warnings, and saving, duplicating and deleting recipes. The recipes, the recipe in use, the
+// page's options and the one-off snapshot belong to RecipeSelectionPart; what is done here joins them
+// with the analysed video and the download folder.
 #include "model/AppModel.h"
 
 #include <algorithm>
@@ -15,37 +17,26 @@ QUrl folderURL(const QString& path)
 
 std::optional<DownloadRecipe> AppModel::selectedRecipe() const
 {
-    if (!m_selectedRecipeID)
-        return std::nullopt;
-    for (const DownloadRecipe& recipe : m_recipes) {
-        if (recipe.id == *m_selectedRecipeID)
-            return recipe;
-    }
-    return std::nullopt;
+    return m_recipeSelection->selectedRecipe();
 }
 
 bool AppModel::recipeIsModified() const
 {
-    const auto recipe = selectedRecipe();
-    if (!recipe)
-        return false;
-    if (m_downloadOptions != recipe->options)
-        return true;
-    return recipe->folderPath != downloadDirectoryPath();
+    return m_recipeSelection->isModified(downloadDirectoryPath());
 }
 
 QList<VideoFormat> AppModel::availableDownloadFormats() const
 {
     if (!m_video)
         return {};
-    return m_downloadOptions.availableFormats(*m_video);
+    return downloadOptions().availableFormats(*m_video);
 }
 
 std::optional<QString> AppModel::recipeProblem() const
 {
     if (!m_video)
         return std::nullopt;
-    const bool capped = m_downloadOptions.hasSizeCap();
+    const bool capped = downloadOptions().hasSizeCap();
     if (m_audioOnly) {
         if (capped)
             return QStringLiteral("MP3 size depends on encoding. Remove the size limit to download audio.");
@@ -54,7 +45,7 @@ std::optional<QString> AppModel::recipeProblem() const
     if (m_selectedFormatID) {
         for (const VideoFormat& format : m_video->recipeFormats) {
             if (format.id == *m_selectedFormatID) {
-                if (m_downloadOptions.matches(format))
+                if (downloadOptions().matches(format))
                     return std::nullopt;
                 break;
             }
@@ -74,9 +65,9 @@ bool AppModel::canDownload() const
 
 std::optional<QString> AppModel::recipeSubtitleNotice() const
 {
-    if (!m_video || m_downloadOptions.subtitleLanguage.isEmpty() || m_selectedSubtitleID != QStringLiteral("none"))
+    if (!m_video || downloadOptions().subtitleLanguage.isEmpty() || m_selectedSubtitleID != QStringLiteral("none"))
         return std::nullopt;
-    return m_downloadOptions.subtitleLanguage.toUpper() +
+    return downloadOptions().subtitleLanguage.toUpper() +
            QStringLiteral(" subtitles aren\u2019t available. This download will have no subtitles.");
 }
 
@@ -84,12 +75,12 @@ void AppModel::applyDownloadOptions()
 {
     // 1. Audio only: an MP3 recipe, or a custom download of a link that offers no video format.
     const bool noVideoFormats = m_video && m_video->recipeFormats.isEmpty();
-    const bool audio = m_downloadOptions.fileType == RecipeFileType::mp3 || (noVideoFormats && !m_selectedRecipeID);
+    const bool audio = downloadOptions().fileType == RecipeFileType::mp3 || (noVideoFormats && !selectedRecipeID());
     setAudioOnly(audio);
 
     // 2. A custom download that turned audio only saves MP3, unless a size cap asks the user to act.
-    if (audio && !m_selectedRecipeID && !m_downloadOptions.hasSizeCap()) {
-        RecipeOptions options = m_downloadOptions;
+    if (audio && !selectedRecipeID() && !downloadOptions().hasSizeCap()) {
+        RecipeOptions options = downloadOptions();
         options.fileType = RecipeFileType::mp3;
         setDownloadOptions(options);
     }
@@ -99,29 +90,15 @@ void AppModel::applyDownloadOptions()
     setSelectedFormatID(formats.isEmpty() ? std::nullopt : std::optional<QString>(formats.first().id));
 
     // 4, 5. The caption track by language: people before automatic, then by code.
-    QString subtitle = QStringLiteral("none");
-    const QString language = m_downloadOptions.subtitleLanguage.toLower();
-    if (!language.isEmpty() && m_video) {
-        QList<SubtitleTrack> candidates;
-        for (const SubtitleTrack& track : m_video->subtitleTracks) {
-            const QString code = track.code.toLower();
-            if (code == language || code.startsWith(language + QLatin1Char('-')))
-                candidates.append(track);
-        }
-        std::stable_sort(candidates.begin(), candidates.end(), [](const SubtitleTrack& a, const SubtitleTrack& b) {
-            if (a.automatic != b.automatic)
-                return !a.automatic;
-            return a.code < b.code;
-        });
-        if (!candidates.isEmpty())
-            subtitle = candidates.first().id();
-    }
-    setSelectedSubtitleID(subtitle);
+    std::optional<SubtitleTrack> track;
+    if (m_video)
+        track = RecipeSelectionPart::trackForLanguage(m_video->subtitleTracks, downloadOptions().subtitleLanguage);
+    setSelectedSubtitleID(track ? track->id() : QStringLiteral("none"));
 }
 
 void AppModel::selectRecipe(const std::optional<QUuid>& id)
 {
-    m_settingsBeforeOneOffAdjustment.reset();
+    m_recipeSelection->forgetOneOff();
     setSelectedRecipeID(id);
     if (const auto recipe = selectedRecipe()) {
         setDownloadDirectory(folderURL(recipe->folderPath));
@@ -134,7 +111,7 @@ void AppModel::selectRecipe(const std::optional<QUuid>& id)
 
 void AppModel::useAudioOnly()
 {
-    RecipeOptions options = m_downloadOptions;
+    RecipeOptions options = downloadOptions();
     options.fileType = RecipeFileType::mp3;
     options.maximumMB.reset();
     setDownloadOptions(options);
@@ -143,8 +120,8 @@ void AppModel::useAudioOnly()
 
 void AppModel::useVideo()
 {
-    if (m_downloadOptions.fileType == RecipeFileType::mp3) {
-        RecipeOptions options = m_downloadOptions;
+    if (downloadOptions().fileType == RecipeFileType::mp3) {
+        RecipeOptions options = downloadOptions();
         options.fileType = RecipeFileType::original;
         setDownloadOptions(options);
     }
@@ -159,15 +136,8 @@ void AppModel::useVideo()
 
 void AppModel::saveRecipe(const DownloadRecipe& recipe)
 {
-    QList<DownloadRecipe> recipes = m_recipes;
-    const auto existing =
-        std::find_if(recipes.begin(), recipes.end(), [&](const DownloadRecipe& r) { return r.id == recipe.id; });
-    if (existing != recipes.end())
-        *existing = recipe;
-    else
-        recipes.append(recipe);
-    setRecipes(recipes);
-    if (m_selectedRecipeID == recipe.id)
+    setRecipes(m_recipeSelection->withSaved(recipe));
+    if (selectedRecipeID() == recipe.id)
         selectRecipe(recipe.id);
 }
 
@@ -182,19 +152,16 @@ void AppModel::duplicateRecipe(const DownloadRecipe& recipe)
 void AppModel::deleteRecipe(const DownloadRecipe& recipe)
 {
     const QUuid id = recipe.id;
-    QList<DownloadRecipe> recipes = m_recipes;
-    recipes.removeIf([&](const DownloadRecipe& r) { return r.id == id; });
-    setRecipes(recipes);
-    if (m_defaultRecipeID == id)
+    setRecipes(m_recipeSelection->without(id));
+    if (defaultRecipeID() == id)
         setDefaultRecipeID(std::nullopt);
-    if (m_selectedRecipeID == id)
+    if (selectedRecipeID() == id)
         selectRecipe(std::nullopt);
 }
 
 void AppModel::applyOnce(const DownloadRecipe& adjusted)
 {
-    if (!m_settingsBeforeOneOffAdjustment)
-        m_settingsBeforeOneOffAdjustment = OptionsSnapshot{m_downloadOptions, m_downloadDirectory};
+    m_recipeSelection->beginOneOff(OptionsSnapshot{downloadOptions(), m_downloadDirectory});
     setDownloadDirectory(folderURL(adjusted.folderPath));
     setDownloadOptions(adjusted.options);
     applyDownloadOptions();

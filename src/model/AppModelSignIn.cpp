@@ -63,24 +63,19 @@ std::optional<QUrl> AppModel::youtubeConnectionCheckURL() const
 
 bool AppModel::hasPendingYouTubeRetry() const
 {
-    return m_analysisNeedsSession || m_downloadQueueNeedsSession ||
+    return m_analysisNeedsSession || downloadQueueNeedsSession() ||
            std::any_of(jobs().cbegin(), jobs().cend(), needsSession);
 }
 
 void AppModel::resumeDownloadsAfterSignIn()
 {
-    for (qsizetype i = 0; i < jobs().size(); ++i) {
-        if (needsSession(jobs().at(i)))
-            changeJob(i, [](DownloadJob& job) { job.resetForRetry(); });
-    }
-    updateSessionNotice();
-    startNextIfNeeded();
+    m_queue->resumeAfterSignIn();
 }
 
 void AppModel::retryAfterYouTubeSignIn()
 {
     const bool analysisNeededSession = m_analysisNeedsSession;
-    if (m_downloadQueueNeedsSession || std::any_of(jobs().cbegin(), jobs().cend(), needsSession))
+    if (downloadQueueNeedsSession() || std::any_of(jobs().cbegin(), jobs().cend(), needsSession))
         resumeDownloadsAfterSignIn();
     if (analysisNeededSession && !m_isAnalyzing)
         analyze(true);

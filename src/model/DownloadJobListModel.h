@@ -7,8 +7,8 @@
 #include <QUuid>
 
 // The download queue as a list model: one row per job, in queue order (the order jobs run in). The
-// application model (AppModel) owns it and is the only writer; views read it through the roles below
-// and follow it row by row:
+// application model's queue part (DownloadQueuePart) owns it and is the only writer; views read it
+// (AppModel::jobListModel()) through the roles below and follow it row by row:
 //   - a job that changes in place emits dataChanged for its row only, with the roles whose values
 //     changed (a progress tick: the byte, stage and speed roles; a finish: status, file, size, …), and
 //     nothing at all when the new value equals the old one;
