@@ -66,4 +66,21 @@ inline std::shared_ptr<platform::ProcessHandle> sleeper()
     return process;
 }
 
+// The probe of a 10 s 1280 × 720 H.264/AAC MP4 of fileSize bytes (duration may be changed or left out).
+inline ConversionMediaInfo probeOf(qint64 fileSize, std::optional<double> duration = 10.0)
+{
+    ConversionMediaInfo info;
+    info.containerFormats = {QStringLiteral("mov"), QStringLiteral("mp4")};
+    info.videoCodec = QStringLiteral("h264");
+    info.pixelFormat = QStringLiteral("yuv420p");
+    info.audioCodec = QStringLiteral("aac");
+    info.duration = duration;
+    info.width = 1280;
+    info.height = 720;
+    info.bitRate = 4000000;
+    info.audioBitRate = 128000;
+    info.fileSize = fileSize;
+    return info;
+}
+
 } // namespace toolsmodeltest

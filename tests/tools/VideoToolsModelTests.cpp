@@ -27,22 +27,6 @@ using vantle::test::waitUntil;
 
 namespace {
 
-ConversionMediaInfo infoOf(qint64 fileSize)
-{
-    ConversionMediaInfo info;
-    info.containerFormats = {QStringLiteral("mov"), QStringLiteral("mp4")};
-    info.videoCodec = QStringLiteral("h264");
-    info.pixelFormat = QStringLiteral("yuv420p");
-    info.audioCodec = QStringLiteral("aac");
-    info.duration = 10;
-    info.width = 1280;
-    info.height = 720;
-    info.bitRate = 4000000;
-    info.audioBitRate = 128000;
-    info.fileSize = fileSize;
-    return info;
-}
-
 class ToolsModelTest : public ::testing::Test {
 public:
     void SetUp() override
@@ -64,7 +48,7 @@ public:
     {
         auto model = std::make_unique<VideoToolsModel>(tool);
         model->setRunner(runner.runner());
-        model->setInspector([](const QString&) { return infoOf(50000000); });
+        model->setInspector([](const QString&) { return probeOf(50000000); });
         model->editor()->setPlayerFactory([this] {
             auto made = std::make_unique<editortest::FakePlayer>();
             player = made.get();
@@ -229,7 +213,7 @@ TEST_F(ToolsModelTest, TheProbeFollowsTheFirstInputAndALateAnswerForAnEarlierFil
     model->setInspector([gate](const QString& path) {
         if (path.endsWith(QLatin1String("slow.mp4")))
             gate.wait();
-        return infoOf(path.endsWith(QLatin1String("slow.mp4")) ? 111 : 222);
+        return probeOf(path.endsWith(QLatin1String("slow.mp4")) ? 111 : 222);
     });
     int compressionChanges = 0;
     QObject::connect(model.get(), &VideoToolsModel::compressionDerivedChanged, [&] { ++compressionChanges; });

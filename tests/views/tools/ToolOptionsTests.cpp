@@ -39,22 +39,6 @@ using vantle::test::waitUntil;
 
 namespace {
 
-ConversionMediaInfo probeOf(qint64 fileSize, std::optional<double> duration = 10.0)
-{
-    ConversionMediaInfo info;
-    info.containerFormats = {QStringLiteral("mov"), QStringLiteral("mp4")};
-    info.videoCodec = QStringLiteral("h264");
-    info.pixelFormat = QStringLiteral("yuv420p");
-    info.audioCodec = QStringLiteral("aac");
-    info.duration = duration;
-    info.width = 1280;
-    info.height = 720;
-    info.bitRate = 4000000;
-    info.audioBitRate = 128000;
-    info.fileSize = fileSize;
-    return info;
-}
-
 // Picks the entry that reads `text` the way a keyboard user does: Home, then Down to it.
 void pick(QComboBox* box, const QString& text)
 {

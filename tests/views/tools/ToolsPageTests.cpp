@@ -42,22 +42,6 @@ using vantle::test::waitUntil;
 
 namespace {
 
-ConversionMediaInfo probeOf(qint64 fileSize)
-{
-    ConversionMediaInfo info;
-    info.containerFormats = {QStringLiteral("mov"), QStringLiteral("mp4")};
-    info.videoCodec = QStringLiteral("h264");
-    info.pixelFormat = QStringLiteral("yuv420p");
-    info.audioCodec = QStringLiteral("aac");
-    info.duration = 10;
-    info.width = 1280;
-    info.height = 720;
-    info.bitRate = 4000000;
-    info.audioBitRate = 128000;
-    info.fileSize = fileSize;
-    return info;
-}
-
 // File panels that answer what the test set, and a file manager that records what it was asked to do.
 class RecordingWorkspace : public FakePanels {
 public:
