@@ -1,6 +1,7 @@
 #include "views/downloads/QueueRow.h"
 
 #include "ui/AccessibilitySettings.h"
+#include "ui/Fade.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
 #include "ui/SymbolView.h"
@@ -27,23 +28,6 @@ using namespace downloadviews;
 namespace {
 
 constexpr int kSettleMs = 300;
-
-// Fades a section in (0.15 s, ease-out); nothing under Reduce Motion or off screen.
-void fadeIn(QWidget* widget)
-{
-    if (AccessibilitySettings::shared().reduceMotion() || !widget->window()->isVisible())
-        return;
-    auto* effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(0.0);
-    widget->setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", widget);
-    fade->setDuration(150);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    QObject::connect(fade, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
-}
 
 } // namespace
 
@@ -262,7 +246,7 @@ void QueueRow::apply(bool statusChanged)
     }
     m_transfer->setVisible(look.showsTransfer);
     if (look.showsTransfer && !wasShown)
-        fadeIn(m_transfer);
+        fade::in(m_transfer, 150, QEasingCurve::OutCubic); // 0.15 s, ease-out
 
     // Failure and conversion.
     m_errorLine->setVisible(look.errorText.has_value());

@@ -4,6 +4,7 @@
 #include "model/AppModel.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/CoalescedRefresh.h"
+#include "ui/Fade.h"
 #include "ui/PrimaryButton.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
@@ -63,23 +64,6 @@ private:
     qreal m_radius;
     qreal m_opacity;
 };
-
-// Fades a widget in over 0.2 s (nothing under Reduce Motion or while it is not on screen).
-void fadeIn(QWidget* widget)
-{
-    if (AccessibilitySettings::shared().reduceMotion() || !widget->isVisible())
-        return;
-    auto* effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(0.0);
-    widget->setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", widget);
-    fade->setDuration(200);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->setEasingCurve(QEasingCurve::InOutQuad);
-    QObject::connect(fade, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
-}
 
 // A starter card: a secondary button whose label is a small column of symbol, title and subtitle.
 class StarterButton : public SecondaryButton {
@@ -527,6 +511,6 @@ void RecipesView::refresh()
     }
     for (RecipeCard* card : added) {
         card->show();
-        fadeIn(card);
+        fade::in(card, 200, QEasingCurve::InOutQuad);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "tools/RecentCompressionOutputListModel.h"
 #include "tools/VideoToolsModel.h"
+#include "ui/Fade.h"
 #include "ui/SecondaryButton.h"
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
@@ -83,7 +84,7 @@ void RecentOutputsView::insertRows(int first, int last)
         auto* widget = new RecentOutputRow(m_model, m_list->output(row), m_list->exists(row), m_rowsHolder);
         m_rowsLayout->insertWidget(layoutIndex(row), widget);
         m_rows.insert(row, widget);
-        ToolsStyle::fadeIn(widget);
+        fade::in(widget, 220, QEasingCurve::InOutQuad); // 0.22 s, ease in and out
     }
     refreshHeader();
 }

@@ -37,20 +37,4 @@ void paintQuiet(QWidget* widget)
     QObject::connect(&Theme::shared(), &Theme::changed, widget, apply);
 }
 
-void fadeIn(QWidget* widget)
-{
-    if (AccessibilitySettings::shared().reduceMotion() || !widget->window()->isVisible())
-        return;
-    auto* effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(0.0);
-    widget->setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", widget);
-    fade->setDuration(220);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->setEasingCurve(QEasingCurve::InOutQuad);
-    QObject::connect(fade, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
 } // namespace ToolsStyle

@@ -14,8 +14,4 @@ QColor surface(); // 3.5 %: the back card of the empty-state illustration
 // Gives a label (or any widget drawing with WindowText) the quiet colour, kept when the scheme changes.
 void paintQuiet(QWidget* widget);
 
-// Fades a section that has just come in (0.22 s, ease in and out); nothing under Reduce Motion or while
-// its window is not on screen.
-void fadeIn(QWidget* widget);
-
 } // namespace ToolsStyle
