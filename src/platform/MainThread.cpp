@@ -104,6 +104,9 @@ public:
         setMaxThreadCount(16);
         setExpiryTimeout(5 * 60 * 1000);
     }
+    // The runnables still waiting or running read this pool's queue: wait for them while it exists
+    // (QThreadPool's own destructor would wait too, but only after the queue is gone).
+    ~Pool() override { waitForDone(); }
 
     void push(std::function<void()> task)
     {
