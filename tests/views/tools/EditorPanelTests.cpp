@@ -1,6 +1,7 @@
 // The editor preview panel offscreen over a real editor model with a fake player, and the playback
 // options each tool asks of the preview.
 #include "EditorTestMedia.h"
+#include "FakePlayerEditorTest.h"
 #include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
 #include "ui/GlassSurface.h"
@@ -65,16 +66,11 @@ TEST(EditorPlaybackOptions, PerTool)
     EXPECT_FALSE(editorSelectsRange(VideoTool::cropResize, QStringLiteral("Trim clip")));
 }
 
-class EditorPanelTest : public ::testing::Test {
+class EditorPanelTest : public editortest::FakePlayerEditorTest {
 protected:
     void SetUp() override
     {
-        editor = std::make_unique<VideoEditorModel>();
-        editor->setPlayerFactory([this] {
-            auto made = std::make_unique<FakePlayer>();
-            player = made.get();
-            return made;
-        });
+        FakePlayerEditorTest::SetUp();
         panel = std::make_unique<EditorPreviewPanel>(*editor);
         panel->resize(700, 700);
         panel->show();
@@ -83,16 +79,10 @@ protected:
 
     void loadPlayable(double duration)
     {
-        editor->load(lumaClip25());
-        ASSERT_NE(player, nullptr);
-        player->finishLoading(duration);
-        ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
-        ASSERT_TRUE(editor->canPlay());
+        FakePlayerEditorTest::loadPlayable(lumaClip25(), duration);
         panel->refreshNow();
     }
 
-    std::unique_ptr<VideoEditorModel> editor;
-    FakePlayer* player = nullptr;
     std::unique_ptr<EditorPreviewPanel> panel;
 };
 
