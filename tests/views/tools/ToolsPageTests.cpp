@@ -80,6 +80,7 @@ protected:
         pages.clear();
         models.clear();
         platform::Workspace::setShared(nullptr);
+        AccessibilitySettings::shared().clearForced();
         ASSERT_TRUE(platform::WorkerPool::waitForDone(30000));
         QCoreApplication::sendPostedEvents();
     }
