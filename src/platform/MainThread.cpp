@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 // Work crosses threads in both directions through queues guarded by a std::mutex: the posting thread
 // pushes under the lock, the receiving thread pops under it. Qt only carries a wake-up that holds no data
@@ -16,6 +17,8 @@
 namespace platform {
 
 namespace {
+
+void handleApplicationEnd();
 
 struct Posted {
     QPointer<QObject> receiver;
@@ -29,22 +32,42 @@ public:
     // The mailbox of the current application object, made on first use. Null without an application.
     static Mailbox* forApplication()
     {
-        static std::mutex lock;
-        static Mailbox* mailbox = nullptr;
-        static const QCoreApplication* owner = nullptr; // compared only, never followed
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             return nullptr;
-        std::lock_guard guard(lock);
-        if (!mailbox || owner != app) {
-            // One per application object; a mailbox of an application that is gone is left behind, as the
-            // objects posted to it can no longer run.
-            mailbox = new Mailbox;
-            if (mailbox->thread() != app->thread())
-                mailbox->moveToThread(app->thread());
-            owner = app;
+        handleApplicationEnd();
+        std::lock_guard guard(s_lock);
+        if (!s_mailbox || s_owner != app) {
+            // One per application object.
+            s_mailbox = new Mailbox;
+            if (s_mailbox->thread() != app->thread())
+                s_mailbox->moveToThread(app->thread());
+            s_owner = app;
         }
-        return mailbox;
+        return s_mailbox;
+    }
+
+    // Called while the application object is being destroyed: what was posted and has not run is dropped (it
+    // can never run now, nor in a later application object, even one made at the same address). The mailbox
+    // itself is kept: another thread may be posting to it at this moment.
+    static void retire()
+    {
+        Mailbox* mailbox = nullptr;
+        {
+            std::lock_guard guard(s_lock);
+            mailbox = s_mailbox;
+            if (mailbox)
+                s_retired.push_back(mailbox);
+            s_mailbox = nullptr;
+            s_owner = nullptr;
+        }
+        if (!mailbox)
+            return;
+        std::deque<Posted> dropped;
+        {
+            std::lock_guard guard(mailbox->m_lock);
+            dropped.swap(mailbox->m_queue);
+        }
     }
 
     void post(Posted posted)
@@ -92,6 +115,11 @@ private:
 
     std::mutex m_lock;
     std::deque<Posted> m_queue;
+
+    static inline std::mutex s_lock;
+    static inline Mailbox* s_mailbox = nullptr;
+    static inline const QCoreApplication* s_owner = nullptr; // compared only, never followed
+    static inline std::vector<Mailbox*> s_retired;           // kept, never followed again
 };
 
 class Pool : public QThreadPool {
@@ -144,6 +172,38 @@ Pool& sharedPool()
     return pool;
 }
 
+// Work still running when the application object goes would meet Qt's application state half destroyed
+// (a logging category made on a worker thread reads the application's folder, for one). So the pool's
+// tasks end before: QCoreApplication's destructor calls its post routines first, as it waits for Qt's own
+// global pool. By then the event loop has ended and the application has stopped its child processes on
+// aboutToQuit. Then what was posted to the main thread and has not run is dropped.
+std::mutex endLock;
+const QCoreApplication* endRegisteredFor = nullptr; // compared only, never followed
+
+void applicationEnding()
+{
+    sharedPool().waitForDone();
+    {
+        // Anything posted or started from here on registers again, and Qt calls the post routines
+        // added meanwhile too.
+        std::lock_guard guard(endLock);
+        endRegisteredFor = nullptr;
+    }
+    Mailbox::retire();
+}
+
+void handleApplicationEnd()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    std::lock_guard guard(endLock);
+    if (endRegisteredFor == app)
+        return;
+    qAddPostRoutine(&applicationEnding);
+    endRegisteredFor = app;
+}
+
 } // namespace
 
 void postToMainThread(const QPointer<QObject>& receiver, std::function<void()> fn)
@@ -179,8 +239,10 @@ QThreadPool& WorkerPool::pool()
 
 void WorkerPool::run(std::function<void()> task)
 {
-    if (task)
-        sharedPool().push(std::move(task));
+    if (!task)
+        return;
+    handleApplicationEnd();
+    sharedPool().push(std::move(task));
 }
 
 bool WorkerPool::waitForDone(int timeoutMs)

@@ -23,7 +23,8 @@ bool isMainThread();
 
 // A dedicated pool for blocking work (waits on child processes, file work). Its size does not depend on
 // the number of cores, so a long download and a conversion never starve a link analysis: 16 threads,
-// idle threads expire after five minutes.
+// idle threads expire after five minutes. Tasks still running when the application object is destroyed
+// are waited for before it goes (after its event loop has ended), so no task outlives it.
 class WorkerPool {
 public:
     static QThreadPool& pool();
