@@ -36,15 +36,27 @@ public:
         if (!app)
             return nullptr;
         handleApplicationEnd();
-        std::lock_guard guard(s_lock);
-        if (!s_mailbox || s_owner != app) {
-            // One per application object.
-            s_mailbox = new Mailbox;
-            if (s_mailbox->thread() != app->thread())
-                s_mailbox->moveToThread(app->thread());
-            s_owner = app;
+        {
+            std::lock_guard guard(s_lock);
+            if (s_mailbox && s_owner == app)
+                return s_mailbox;
         }
-        return s_mailbox;
+        // One per application object. It is made and moved to the main thread outside s_lock (moving
+        // sends it an event, and its event handler takes s_lock), one thread at a time, and published
+        // under s_lock.
+        std::lock_guard making(s_makeLock);
+        {
+            std::lock_guard guard(s_lock);
+            if (s_mailbox && s_owner == app)
+                return s_mailbox;
+        }
+        auto* mailbox = new Mailbox;
+        if (mailbox->thread() != app->thread())
+            mailbox->moveToThread(app->thread());
+        std::lock_guard guard(s_lock);
+        s_mailbox = mailbox;
+        s_owner = app;
+        return mailbox;
     }
 
     // Called while the application object is being destroyed: what was posted and has not run is dropped (it
@@ -85,7 +97,12 @@ public:
 protected:
     bool event(QEvent* event) override
     {
-        // Taking the lock first makes the wake-up, written by the posting thread, visible here.
+        // The mailbox may have been made by another thread: taking the lock it was published under first
+        // makes it visible here whole; then the queue's lock makes the wake-up, written by the posting thread,
+        // visible.
+        {
+            std::lock_guard made(s_lock);
+        }
         {
             std::lock_guard guard(m_lock);
         }
@@ -117,6 +134,7 @@ private:
     std::deque<Posted> m_queue;
 
     static inline std::mutex s_lock;
+    static inline std::mutex s_makeLock;
     static inline Mailbox* s_mailbox = nullptr;
     static inline const QCoreApplication* s_owner = nullptr; // compared only, never followed
     static inline std::vector<Mailbox*> s_retired;           // kept, never followed again
