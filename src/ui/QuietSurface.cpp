@@ -6,6 +6,7 @@
 #include "ui/Theme.h"
 
 #include <QEnterEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -57,11 +58,28 @@ void paintQuietFill(QPainter& p, const QRectF& card, qreal radius, const looks::
     p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), inner, inner);
 }
 
-// Paints a resting card's shadow around it, from under the card; it takes no input and no room in any
-// layout.
+// How far the shadow's image reaches beyond the card on every side: the resting one, and for a card that
+// lifts also the hovered one.
+int shadowReach(bool lifts)
+{
+    constexpr qreal kHoveredBlur = 10;
+    constexpr qreal kHoveredOffsetY = 5;
+    const int resting = restingShadowReach();
+    return lifts ? qMax(resting, shadows::margin(kHoveredBlur) + static_cast<int>(kHoveredOffsetY)) : resting;
+}
+
+// A widget that only holds `child`, with nothing around it: its layout has that one item and no margins.
+bool wrapsOnly(const QWidget* wrapper, const QWidget* child)
+{
+    const QLayout* layout = wrapper->layout();
+    return layout && layout->count() == 1 && layout->itemAt(0)->widget() == child &&
+           layout->contentsMargins().isNull() && wrapper->contentsMargins().isNull();
+}
+
+// Paints a card's shadow around it, from under the card; it takes no input and no room in any layout.
 class QuietShadow : public QWidget {
 public:
-    explicit QuietShadow(QuietSurface* card) : QWidget(card->parentWidget()), m_card(card)
+    QuietShadow(QuietSurface* card, QWidget* host) : QWidget(host), m_card(card)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
@@ -70,12 +88,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!m_card)
+        if (!m_card || !parentWidget())
             return;
         QPainter p(this);
-        const int reach = restingShadowReach();
-        paintQuietShadow(p, QRectF(reach, reach, width() - 2 * reach, height() - 2 * reach), m_card->cornerRadius(),
-                         0.0);
+        const QRectF card = m_card->cardRect().translated(m_card->mapTo(parentWidget(), QPoint()) - pos());
+        paintQuietShadow(p, card, m_card->cornerRadius(), m_card->hoverProgress());
     }
 
 private:
@@ -97,6 +114,8 @@ QuietSurface::QuietSurface(qreal cornerRadius, bool liftOnHover, QWidget* parent
     connect(m_hover, &AnimatedValue::valueChanged, this, [this] {
         applyMargins();
         update();
+        if (m_shadow)
+            m_shadow->update();
     });
     connect(&AccessibilitySettings::shared(), &AccessibilitySettings::changed, this, [this] {
         applyMargins();
@@ -108,7 +127,7 @@ QuietSurface::QuietSurface(qreal cornerRadius, bool liftOnHover, QWidget* parent
 
 QuietSurface::~QuietSurface()
 {
-    delete m_shadow.data();
+    dropShadow();
 }
 
 void QuietSurface::setCornerRadius(qreal radius)
@@ -131,9 +150,8 @@ void QuietSurface::setLiftOnHover(bool lift)
 
 QMargins QuietSurface::shadowMargins() const
 {
-    // Room for the hovered shadow and the two-pixel lift when the card follows the pointer; a resting
-    // card's shadow lies outside the widget.
-    return m_liftOnHover ? QMargins(8, 4, 8, 12) : QMargins();
+    // A card that lifts rises by two pixels at most: that room stays inside the widget, above the card.
+    return m_liftOnHover ? QMargins(0, 2, 0, 0) : QMargins();
 }
 
 bool QuietSurface::event(QEvent* event)
@@ -141,9 +159,6 @@ bool QuietSurface::event(QEvent* event)
     const bool handled = QWidget::event(event);
     switch (event->type()) {
     case QEvent::ParentChange:
-        delete m_shadow.data();
-        placeShadow();
-        break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
@@ -157,18 +172,70 @@ bool QuietSurface::event(QEvent* event)
     return handled;
 }
 
+bool QuietSurface::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::LayoutRequest: // the wrapper may hold more than the card now
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ZOrderChange:
+        placeShadow();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuietSurface::dropShadow()
+{
+    for (const QPointer<QWidget>& wrapper : std::as_const(m_wrappers)) {
+        if (wrapper)
+            wrapper->removeEventFilter(this);
+    }
+    if (m_host)
+        m_host->removeEventFilter(this);
+    m_wrappers.clear();
+    m_host = nullptr;
+    delete m_shadow.data();
+}
+
 void QuietSurface::placeShadow()
 {
-    if (m_liftOnHover || !parentWidget()) {
-        delete m_shadow.data();
+    if (!parentWidget()) {
+        dropShadow();
         return;
     }
-    if (!m_shadow)
-        m_shadow = new QuietShadow(this);
-    const int reach = restingShadowReach();
-    m_shadow->setGeometry(geometry().adjusted(-reach, -reach, reach, reach));
-    m_shadow->stackUnder(this);
-    m_shadow->setVisible(!isHidden());
+    // Climb out of wrappers that hold nothing but the card. Each is watched: when one moves, the card
+    // moves in the companion's parent without being told.
+    QList<QPointer<QWidget>> wrappers;
+    QWidget* child = this;
+    QWidget* host = parentWidget();
+    while (host->parentWidget() && !host->isWindow() && wrapsOnly(host, child)) {
+        wrappers.append(host);
+        child = host;
+        host = host->parentWidget();
+    }
+    if (!m_shadow || m_shadow->parentWidget() != host || wrappers != m_wrappers) {
+        dropShadow();
+        m_wrappers = wrappers;
+        for (const QPointer<QWidget>& wrapper : std::as_const(m_wrappers))
+            wrapper->installEventFilter(this);
+        // The parent is watched too: its layout may come to hold only the card (then the companion moves up).
+        m_host = host;
+        host->installEventFilter(this);
+        m_shadow = new QuietShadow(this, host);
+    }
+    const int reach = shadowReach(m_liftOnHover);
+    m_shadow->setGeometry(QRect(mapTo(host, QPoint()), size()).adjusted(-reach, -reach, reach, reach));
+    const QObjectList& stack = host->children();
+    const qsizetype above = stack.indexOf(child);
+    if (above <= 0 || stack.at(above - 1) != m_shadow)
+        m_shadow->stackUnder(child);
+    m_shadow->setVisible(isVisibleTo(host));
 }
 
 void QuietSurface::applyMargins()
@@ -176,6 +243,11 @@ void QuietSurface::applyMargins()
     const QMargins base = shadowMargins();
     const int lift = qRound(-currentLook().liftOffsetY);
     setContentsMargins(base.left(), base.top() - lift, base.right(), base.bottom() + lift);
+}
+
+qreal QuietSurface::hoverProgress() const
+{
+    return m_hover->value();
 }
 
 looks::QuietSurfaceLook QuietSurface::currentLook() const
@@ -196,10 +268,7 @@ void QuietSurface::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const bool dark = Theme::shared().isDark();
-    if (m_liftOnHover)
-        paintQuietCard(p, cardRect(), m_cornerRadius, currentLook(), m_hover->value(), dark);
-    else
-        paintQuietFill(p, cardRect(), m_cornerRadius, currentLook(), dark);
+    paintQuietFill(p, cardRect(), m_cornerRadius, currentLook(), dark);
 }
 
 void QuietSurface::enterEvent(QEnterEvent* event)

@@ -11,11 +11,12 @@ class AnimatedValue;
 // The quiet card: an opaque rounded card in the control-background colour with a hairline border and
 // a soft shadow, which can rise by two pixels under the pointer. Put content in it with a layout.
 //
-// A resting card fills the whole widget: its faint shadow is painted outside it, by a companion widget
-// stacked just under the card in the same parent, so the layout's spacing is the gap between the cards
-// and their edges sit on the column. A card that lifts under the pointer keeps room for the hovered
-// shadow and the lift inside the widget (shadowMargins()). Either way the card is contentsRect(), so a
-// layout set on the surface lays its items out on the card.
+// The card fills the widget; its shadow is painted outside it by a companion widget stacked just under
+// it, so the layout's spacing is the gap between the cards and their edges sit on the column. The
+// companion lives in the card's parent, or further up when the card sits alone in wrappers that add
+// nothing around it (a list row made of one card), so the shadow is not cut at the row's edge. A card
+// that lifts under the pointer keeps only the two pixels it rises by at its top (shadowMargins()).
+// Either way the card is contentsRect(), so a layout set on the surface lays its items out on the card.
 class QuietSurface : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ public:
     void setLiftOnHover(bool lift);
 
     bool isHovered() const { return m_hovered; }
+    // How far the hover look has come: 0 at rest, 1 fully hovered (follows the animation).
+    qreal hoverProgress() const;
     // The look drawn now (follows the animation).
     looks::QuietSurfaceLook currentLook() const;
     // The card's rectangle inside the widget as drawn now (lift included).
@@ -36,6 +39,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -43,11 +47,14 @@ protected:
 private:
     void setHovered(bool hovered);
     void applyMargins();
-    // The companion that paints a resting card's shadow outside it: made, moved, stacked and shown
-    // with the card; none for a card that lifts.
+    // The companion that paints the card's shadow outside it: made, moved, stacked and shown with the
+    // card (and with the wrappers it sits in).
     void placeShadow();
+    void dropShadow();
 
     QPointer<QWidget> m_shadow;
+    QList<QPointer<QWidget>> m_wrappers; // between the card and the companion's parent, watched
+    QPointer<QWidget> m_host;            // the companion's parent, watched too
     qreal m_cornerRadius;
     bool m_liftOnHover;
     bool m_hovered = false;

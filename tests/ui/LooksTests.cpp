@@ -306,11 +306,68 @@ TEST_F(LooksTest, RestingCardsSitOnTheColumnWithTheirShadowOutsideTheSpacing)
     const int underEdge = upper->geometry().bottom() + 2;
     const int midGap = upper->geometry().bottom() + 12;
     EXPECT_LT(qGray(picture.pixel(x, underEdge)), qGray(picture.pixel(x, midGap)));
+}
 
-    // A card that lifts under the pointer keeps the room for its hovered shadow inside itself.
-    QuietSurface lifting(14, true, &column);
-    lifting.resize(200, 100);
-    EXPECT_LT(lifting.cardRect().width(), 200);
+// Cards that lift under the pointer, each alone in a row widget as list rows are: the card is the row's
+// width, the gap between two cards is the spacing plus the two pixels kept for the lift, and the shadow
+// is drawn in the list, outside the rows, also after the rows moved.
+TEST_F(LooksTest, LiftingCardsInRowsDrawTheirShadowOutsideTheRows)
+{
+    QWidget column;
+    column.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(26);
+    auto addRow = [&](int index) {
+        auto* row = new QWidget(&column);
+        auto* rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto* card = new QuietSurface(15, true, row);
+        card->setFixedHeight(60);
+        rowLayout->addWidget(card);
+        layout->insertWidget(index, row);
+        return card;
+    };
+    QuietSurface* upper = addRow(0);
+    QuietSurface* lower = addRow(1);
+    layout->addStretch(1);
+    column.resize(400, 400);
+    column.show();
+    auto cardInColumn = [&](QuietSurface* card) {
+        return card->cardRect().translated(card->mapTo(&column, QPoint())).toAlignedRect();
+    };
+    ASSERT_TRUE(waitUntil([&] { return lower->isVisible() && cardInColumn(lower).top() > 100; }, 10000));
+
+    const QRect top = cardInColumn(upper);
+    const QRect bottom = cardInColumn(lower);
+    EXPECT_EQ(top.left(), 28);
+    EXPECT_EQ(top.right() + 1, 400 - 28);
+    EXPECT_EQ(bottom.top() - (top.bottom() + 1), 26 + 2);
+
+    auto shadowUnder = [&](QuietSurface* card) {
+        const QRect rect = cardInColumn(card);
+        const QImage picture = column.grab().toImage();
+        return qGray(picture.pixel(rect.center().x(), rect.bottom() + 14)) <
+               qGray(picture.pixel(rect.center().x(), rect.bottom() + 24));
+    };
+    // At rest the faint shadow stays right under the edge; hovered, it reaches further down and the card
+    // rises two pixels.
+    const QImage resting = column.grab().toImage();
+    EXPECT_LT(qGray(resting.pixel(bottom.center().x(), bottom.bottom() + 2)),
+              qGray(resting.pixel(bottom.center().x(), bottom.bottom() + 12)));
+    EXPECT_FALSE(shadowUnder(lower));
+    enter(lower);
+    ASSERT_TRUE(waitUntil([&] { return lower->currentLook().shadowOpacity == 0.055; }, 10000));
+    EXPECT_EQ(cardInColumn(lower).top(), bottom.top() - 2);
+    EXPECT_TRUE(shadowUnder(lower));
+
+    // A row put above both moves them: the hovered card's shadow moves along.
+    addRow(0);
+    ASSERT_TRUE(waitUntil([&] { return cardInColumn(lower).top() > bottom.top() + 60; }, 10000));
+    EXPECT_TRUE(shadowUnder(lower));
+    leave(lower);
+    ASSERT_TRUE(waitUntil([&] { return lower->currentLook().shadowOpacity == 0.015; }, 10000));
+    EXPECT_FALSE(shadowUnder(lower));
 }
 
 TEST_F(LooksTest, GlassWidgetFollowsReduceTransparency)
