@@ -69,7 +69,7 @@ public:
             std::lock_guard guard(s_lock);
             mailbox = s_mailbox;
             if (mailbox)
-                s_retired.push_back(mailbox);
+                s_retired->push_back(mailbox);
             s_mailbox = nullptr;
             s_owner = nullptr;
         }
@@ -137,7 +137,8 @@ private:
     static inline std::mutex s_makeLock;
     static inline Mailbox* s_mailbox = nullptr;
     static inline const QCoreApplication* s_owner = nullptr; // compared only, never followed
-    static inline std::vector<Mailbox*> s_retired;           // kept, never followed again
+    // Kept, never followed again; the list itself is never destroyed, so they stay reachable to the end.
+    static inline std::vector<Mailbox*>* s_retired = new std::vector<Mailbox*>;
 };
 
 class Pool : public QThreadPool {

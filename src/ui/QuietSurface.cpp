@@ -157,37 +157,37 @@ QMargins QuietSurface::shadowMargins() const
 bool QuietSurface::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    switch (event->type()) {
-    case QEvent::ParentChange:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::ZOrderChange:
-        placeShadow();
-        break;
-    default:
-        break;
-    }
+    followWidget(event->type());
     return handled;
 }
 
 bool QuietSurface::eventFilter(QObject* watched, QEvent* event)
 {
-    switch (event->type()) {
+    if (watched != this)
+        followWidget(event->type());
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuietSurface::followWidget(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::Hide:
+        // Only hidden here: hiding also happens while a window and its children are being destroyed,
+        // when no widget may be made or deleted.
+        if (m_shadow)
+            m_shadow->hide();
+        break;
     case QEvent::ParentChange:
-    case QEvent::LayoutRequest: // the wrapper may hold more than the card now
+    case QEvent::LayoutRequest: // a wrapper may hold more than the card now, or only the card
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
-    case QEvent::Hide:
     case QEvent::ZOrderChange:
         placeShadow();
         break;
     default:
         break;
     }
-    return QWidget::eventFilter(watched, event);
 }
 
 void QuietSurface::dropShadow()

@@ -2,6 +2,7 @@
 
 #include "ui/Looks.h"
 
+#include <QEvent>
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
@@ -51,6 +52,8 @@ private:
     // card (and with the wrappers it sits in).
     void placeShadow();
     void dropShadow();
+    // Follows a change of the card or of a watched widget.
+    void followWidget(QEvent::Type type);
 
     QPointer<QWidget> m_shadow;
     QList<QPointer<QWidget>> m_wrappers; // between the card and the companion's parent, watched
