@@ -156,8 +156,11 @@ QMargins QuietSurface::shadowMargins() const
 
 bool QuietSurface::event(QEvent* event)
 {
+    // Read first: a deferred delete ends with this object gone.
+    const QEvent::Type type = event->type();
     const bool handled = QWidget::event(event);
-    followWidget(event->type());
+    if (type != QEvent::DeferredDelete)
+        followWidget(type);
     return handled;
 }
 
