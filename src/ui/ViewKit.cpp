@@ -1,6 +1,7 @@
 #include "ui/ViewKit.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -102,6 +103,16 @@ QHBoxLayout* row(QWidget* owner, int spacing, const QMargins& margins)
     layout->setContentsMargins(margins);
     layout->setSpacing(spacing);
     return layout;
+}
+
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    line->setFixedHeight(1);
+    return line;
 }
 
 } // namespace viewkit

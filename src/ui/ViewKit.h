@@ -44,4 +44,7 @@ private:
 QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins = {});
 QHBoxLayout* row(QWidget* owner, int spacing, const QMargins& margins = {});
 
+// A horizontal one-pixel hairline in the palette's mid tone.
+QWidget* divider(QWidget* parent = nullptr);
+
 } // namespace viewkit

@@ -4,7 +4,6 @@
 #include "ui/SymbolView.h"
 
 #include <QButtonGroup>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
@@ -293,7 +292,7 @@ QuietSurface* card(qreal radius, QBoxLayout*& layout, bool vertical, int spacing
         layout = new QVBoxLayout(surface);
     else
         layout = new QHBoxLayout(surface);
-    // The surface keeps room for its shadow in its own contents margins; the padding goes on the layout.
+    // A resting card is the whole surface (its shadow is drawn outside it): the padding goes on the layout.
     layout->setContentsMargins(padding);
     layout->setSpacing(spacing);
     return surface;
@@ -309,19 +308,8 @@ QuietSurface* symbolTile(const QString& symbol, qreal pointSize, QFont::Weight w
     icon->setWeight(weight);
     icon->setTone(SymbolView::Tone::secondary);
     layout->addWidget(icon, 0, Qt::AlignCenter);
-    const QMargins shadow = tile->shadowMargins();
-    tile->setFixedSize(side + shadow.left() + shadow.right(), side + shadow.top() + shadow.bottom());
+    tile->setFixedSize(side, side);
     return tile;
-}
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    line->setFixedHeight(1);
-    return line;
 }
 
 QFont tracked(QFont font, qreal tracking)

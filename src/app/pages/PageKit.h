@@ -20,6 +20,7 @@ class SymbolView;
 namespace pagekit {
 
 using viewkit::column;
+using viewkit::divider;
 using viewkit::row;
 using viewkit::text;
 using viewkit::Tone;
@@ -104,8 +105,6 @@ QuietSurface* card(qreal radius, QBoxLayout*& layout, bool vertical, int spacing
 // A symbol framed in a square tile on a quiet surface.
 QuietSurface* symbolTile(const QString& symbol, qreal pointSize, QFont::Weight weight, int side, qreal radius,
                          QWidget* parent = nullptr);
-// A horizontal hairline.
-QWidget* divider(QWidget* parent = nullptr);
 // A font with letter tracking in pixels.
 QFont tracked(QFont font, qreal tracking);
 // Removes and deletes (later) every item of a layout.

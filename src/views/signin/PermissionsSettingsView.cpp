@@ -7,9 +7,9 @@
 #include "platform/SettingsStore.h"
 #include "ui/SymbolView.h"
 #include "ui/Theme.h"
+#include "ui/ViewKit.h"
 #include "views/signin/SignInKit.h"
 
-#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -30,16 +30,6 @@ const QString kBusyMessage = QStringLiteral("Finish or cancel active work before
 QFont callout(QFont::Weight weight = QFont::Normal)
 {
     return Theme::font(TextStyle::callout, weight);
-}
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
 }
 
 QPushButton* button(const QString& title, const QString& objectName, QWidget* parent)
@@ -212,7 +202,7 @@ void PermissionsSettingsView::build()
     folderButtonsLayout->addWidget(m_chooseFolder);
     folderButtonsLayout->addStretch(1);
     column->addWidget(folderButtons);
-    column->addWidget(divider(this));
+    column->addWidget(viewkit::divider(this));
 
     m_signInBadge = permissionRow(QStringLiteral("Browser access"), QStringLiteral("globe"), QString(), &m_signInTitle,
                                   &m_signInDetail);
@@ -225,7 +215,7 @@ void PermissionsSettingsView::build()
             m_configureBrowser();
     });
     column->addWidget(m_manageSignIn, 0, Qt::AlignLeft);
-    column->addWidget(divider(this));
+    column->addWidget(viewkit::divider(this));
 
     BadgeView* keyring = permissionRow(
         QStringLiteral("Keyring"), QStringLiteral("key"),
@@ -234,7 +224,7 @@ void PermissionsSettingsView::build()
         nullptr, nullptr);
     keyring->setObjectName(QStringLiteral("keyringBadge"));
     keyring->show(Badge{QStringLiteral("System managed"), BadgeState::neutral});
-    column->addWidget(divider(this));
+    column->addWidget(viewkit::divider(this));
 
     auto* actions = new QWidget(this);
     auto* actionsLayout = new QHBoxLayout(actions);

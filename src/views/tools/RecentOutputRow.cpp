@@ -42,8 +42,7 @@ RecentOutputRow::RecentOutputRow(VideoToolsModel& model, const RecentCompression
     auto* layout = viewkit::row(card, 12, QMargins(12, 12, 12, 12));
 
     auto* iconTile = new QuietSurface(8, false, card);
-    iconTile->setFixedSize(QSize(34, 36) + QSize(iconTile->shadowMargins().left() + iconTile->shadowMargins().right(),
-                                                 iconTile->shadowMargins().top() + iconTile->shadowMargins().bottom()));
+    iconTile->setFixedSize(34, 36);
     auto* iconLayout = viewkit::column(iconTile, 0);
     auto* icon = new SymbolView(QStringLiteral("film"), 13, iconTile);
     icon->setTone(SymbolView::Tone::secondary);

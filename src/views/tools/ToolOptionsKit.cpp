@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,16 +35,6 @@ void heightChanged(QWidget* widget)
 {
     for (QWidget* at = widget; at && !at->isWindow(); at = at->parentWidget())
         at->updateGeometry();
-}
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    line->setFixedHeight(1);
-    return line;
 }
 
 OptionPicker::OptionPicker(const QString& title, const QStringList& choices, QWidget* parent, Placement placement)

@@ -25,8 +25,6 @@ QLabel* note(const QString& text, QWidget* parent);
 // Layouts cache the heights of wrapped texts per width and drop them only for a widget whose size hint
 // changed, so new texts or shown rows inside a card would otherwise keep the card at its old height.
 void heightChanged(QWidget* widget);
-// A hairline between two parts of the column.
-QWidget* divider(QWidget* parent);
 
 // A title above a full-width pop-up choice among fixed texts. The title names the pop-up for assistive
 // technology (it is the pop-up's buddy). Only a choice the user makes calls `picked` (with the entry's

@@ -119,7 +119,7 @@ VideoToolsOptionsView::VideoToolsOptionsView(VideoToolsModel* model, QWidget* pa
     cardLayout->addWidget(m_controls);
     column->addWidget(m_card);
 
-    column->addWidget(tooloptions::divider(content));
+    column->addWidget(viewkit::divider(content));
 
     // Output folder.
     auto* folder = new QWidget(content);

@@ -165,8 +165,7 @@ QWidget* VideoToolsView::makeInputRow(int index, const QString& path)
     QHBoxLayout* layout = nullptr;
     QuietSurface* row = rowCard(10, 10, QMargins(14, 0, 14, 0), layout, m_inputsHolder);
     row->setObjectName(QStringLiteral("inputRow"));
-    const QMargins shadow = row->shadowMargins();
-    row->setFixedHeight(44 + shadow.top() + shadow.bottom());
+    row->setFixedHeight(44);
     auto* symbol = new SymbolView(QStringLiteral("film"), 13, row);
     symbol->setTone(SymbolView::Tone::secondary);
     layout->addWidget(symbol, 0, Qt::AlignVCenter);
