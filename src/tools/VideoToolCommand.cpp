@@ -33,13 +33,22 @@ QStringList standardAudio()
     return {text("-c:a"), text("aac"), text("-b:a"), text("192k")};
 }
 
-// Escapes characters with a backslash.
+// Escapes characters with a backslash, and the white space at either end: ffmpeg's parser drops
+// unescaped white space around a value, so a file named " notes.srt" would be read as "notes.srt".
 QString escaped(const QString& value, const QString& special)
 {
+    static const QString blank = QStringLiteral(" \t\n\r");
+    qsizetype first = 0;
+    while (first < value.size() && blank.contains(value.at(first)))
+        ++first;
+    qsizetype last = value.size();
+    while (last > first && blank.contains(value.at(last - 1)))
+        --last;
     QString result;
     result.reserve(value.size() + 8);
-    for (const QChar c : value) {
-        if (special.contains(c))
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (special.contains(c) || i < first || i >= last)
             result += QLatin1Char('\\');
         result += c;
     }

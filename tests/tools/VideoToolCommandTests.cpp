@@ -77,8 +77,18 @@ TEST(VideoToolCommandTest, FailureMessages)
 
 TEST(VideoToolCommandTest, FilterValuesAreEscapedForBothLevels)
 {
-    EXPECT_EQ(VideoToolCommands::filterValue(QStringLiteral("/t/a,b'c:d[e]f;g\\h.srt")),
-              QStringLiteral("/t/a\\,b\\\\\\'c\\\\:d\\[e\\]f\\;g\\\\\\\\h.srt"));
+    // The option level escapes \ ' : and white space at either end; the graph level then escapes \ ' [ ] , ;
+    // and white space at either end of the option-level text. White space inside stays as it is.
+    const std::pair<const char*, const char*> cases[] = {
+        {"/t/a,b'c:d[e]f;g\\h.srt", "/t/a\\,b\\\\\\'c\\\\:d\\[e\\]f\\;g\\\\\\\\h.srt"},
+        {"/t/clips /a b.srt", "/t/clips /a b.srt"},
+        {" notes.srt", "\\\\ notes.srt"},
+        {"notes.srt ", "notes.srt\\\\\\ "},
+        {"\tnotes.srt\n", "\\\\\tnotes.srt\\\\\\\n"},
+        {"  ", "\\\\ \\\\\\ "},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(VideoToolCommands::filterValue(QString::fromUtf8(path)), QString::fromUtf8(expected)) << path;
 }
 
 TEST(VideoToolCommandTest, MergeGivesSilentSourcesToInputsWithoutAudio)

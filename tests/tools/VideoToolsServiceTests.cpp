@@ -1,9 +1,12 @@
 #include "MediaFixtures.h"
+#include "ToolRunner.h"
 #include "ToolsTestSupport.h"
 
 #include "engine/ConversionService.h"
 #include "engine/HardwareEncoder.h"
 #include "platform/ProcessHandle.h"
+#include "tools/CompressionPlan.h"
+#include "tools/VideoToolCommand.h"
 #include "tools/VideoToolsService.h"
 
 #include <QDir>
@@ -670,4 +673,65 @@ TEST_F(AwkwardTemporaryFolderTest, HevcTwoPassLogs)
     EXPECT_EQ(compressed.launches.size(), 2);
     EXPECT_EQ(ConversionService::inspect(compressed.result->files.value(0)).videoCodec, "hevc");
     EXPECT_TRUE(toolFolders(m_temp).isEmpty());
+}
+
+// Paths that ffmpeg's filter syntax treats specially, burned in by the real ffmpeg: each must be read from
+// exactly the path given. Beside every path whose ends hold white space lies a decoy at the trimmed path
+// with a cue at another time, so reading the wrong file shows. A relative path (ffmpeg run in the case's
+// folder) is the only way a value can begin with white space.
+TEST(FilterValueTest, AwkwardSubtitlePathsAreReadFromTheRightFile)
+{
+    struct Case {
+        const char* name; // inside the case's folder
+        bool relative;
+    };
+    const Case cases[] = {
+        {" notes.srt", true},
+        {"\tnotes.srt", true},
+        {"  both ends .srt  ", true},
+        {" it's [a], b; c\\d 50%.srt ", true},
+        {"notes.srt ", false},
+        {"notes.srt\t", false},
+        {"clips /notes.srt", false},
+        {" clips/ notes.srt", false},
+        {"it's \"quoted\".srt", false},
+        {"a:b=c.srt", false},
+        {"a,b;c.srt", false},
+        {"[in] brackets [out].srt", false},
+        {"back\\slash\\.srt", false},
+        {"50%d 100%.srt", false},
+        {"all: 'a', [b]; c\\d 50% .srt ", false},
+    };
+    const QString black = blackClip();
+    QTemporaryDir root(QDir(workFolder()).absoluteFilePath("paths-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    int index = 0;
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        SCOPED_TRACE("\"" + name.toStdString() + "\"");
+        const QDir folder(root.filePath(QString::number(index++)));
+        ASSERT_TRUE(QDir().mkpath(folder.absoluteFilePath(QFileInfo(name).path())));
+        const auto write = [](const QString& path, const QByteArray& cue) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write("1\n" + cue + "\nHELLO THERE\n") > 0;
+        };
+        const QString value = c.relative ? name : folder.absoluteFilePath(name);
+        ASSERT_TRUE(write(folder.absoluteFilePath(name), "00:00:00,000 --> 00:00:01,500"));
+        const QString trimmed = folder.absoluteFilePath(value.trimmed());
+        if (trimmed != folder.absoluteFilePath(name)) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(trimmed).path()));
+            ASSERT_TRUE(write(trimmed, "00:00:02,000 --> 00:00:02,900"));
+        }
+        const QString output = folder.absoluteFilePath("burned.mp4");
+        const auto result = vantle::test::runTool(
+            QStringLiteral("ffmpeg"),
+            {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), black,
+             QStringLiteral("-vf"), QStringLiteral("subtitles=filename=") + VideoToolCommands::filterValue(value),
+             QStringLiteral("-an"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+             QStringLiteral("ultrafast"), output},
+            120000, folder.absolutePath());
+        ASSERT_TRUE(result.succeeded()) << result.standardError.toStdString();
+        EXPECT_GT(brightestPixel(output, 0.5), 120); // the file's own cue
+        EXPECT_LT(brightestPixel(output, 2.5), 40);  // and not the decoy's
+    }
 }
