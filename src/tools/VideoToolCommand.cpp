@@ -337,7 +337,10 @@ VideoToolCommand trimSplit(const VideoToolContext& context)
 
     VideoToolCommand command;
     command.outputExtension = text("mp4");
-    command.outputLocation = QDir(context.temporaryFolder).absoluteFilePath(QStringLiteral("part-%03d.mp4"));
+    // The segment muxer reads the whole path as a pattern: a "%" of the folder must stay a "%".
+    QString folder = QDir(context.temporaryFolder).absolutePath();
+    folder.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    command.outputLocation = folder + QStringLiteral("/part-%03d.mp4");
     command.mainRun = baseArguments() + args;
     command.mainRun << command.outputLocation;
     command.expectedDuration = duration;
@@ -474,10 +477,15 @@ VideoToolCommand gif(const VideoToolContext& context)
                << picture + QStringLiteral(",palettegen=stats_mode=diff") << text("-an") << text("-update") << text("1")
                << palette;
 
+    // The palette is read by the image demuxer, which would take a "%" of the folder for a frame number.
     QStringList args{text("-ss"),
                      start,
                      text("-i"),
                      inputPath(context),
+                     text("-f"),
+                     text("image2"),
+                     text("-pattern_type"),
+                     text("none"),
                      text("-i"),
                      palette,
                      text("-t"),

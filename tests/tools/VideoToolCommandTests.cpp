@@ -199,6 +199,11 @@ TEST(VideoToolCommandTest, TimesAreWrittenInFixedNotation)
     EXPECT_EQ(valueOf(command.mainRun, "-segment_time"), "60.0");
     EXPECT_TRUE(command.segmenting);
 
+    // The segment muxer expands "%" in the whole path: the folder's own "%" is doubled, the pattern is not.
+    VideoToolContext percent = parts;
+    percent.temporaryFolder = "/tmp/50%d/VantleTools-X";
+    EXPECT_EQ(VideoToolCommands::build(percent).mainRun.last(), "/tmp/50%%d/VantleTools-X/part-%03d.mp4");
+
     VideoToolContext markers = context(VideoTool::trimSplit, {source(640, 360)});
     markers.request.trimMode = "Split at markers";
     markers.request.splitTimes = {0, 5, -3, 200};

@@ -633,12 +633,60 @@ TEST(PlaceOutputsTest, AFailedMoveTakesBackTheOutputsAlreadyMoved)
     EXPECT_TRUE(QDir(destination).isEmpty());
 }
 
-// Temporary folders whose path holds the characters that filter descriptions and option lists treat
-// specially still work for burned-in subtitles and for x265's two-pass statistics.
+// Temporary folders whose path holds the characters that filter descriptions, option lists and file
+// patterns treat specially still work for burned-in subtitles, x265's two-pass statistics, numbered
+// parts and the GIF palette.
 class AwkwardTemporaryFolderTest : public VideoToolsServiceTest {
 protected:
-    QString temporaryName() const override { return QStringLiteral("tmp, it's [a:b];c"); }
+    QString temporaryName() const override { return QStringLiteral("tmp, it's [a:b];c 50%d"); }
 };
+
+TEST_F(AwkwardTemporaryFolderTest, SplitsAndGif)
+{
+    struct Case {
+        const char* name;
+        VideoTool tool;
+        std::function<void(VideoToolRequest&)> change;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"split into parts",
+         VideoTool::trimSplit,
+         [](VideoToolRequest& r) {
+             r.trimMode = "Split into parts";
+             r.segmentLength = 1;
+         },
+         {"clip - Part 1.mp4", "clip - Part 2.mp4"}},
+        {"split at markers",
+         VideoTool::trimSplit,
+         [](VideoToolRequest& r) {
+             r.trimMode = "Split at markers";
+             r.splitTimes = {0.8};
+         },
+         {"clip - Part 1.mp4", "clip - Part 2.mp4"}},
+        {"gif",
+         VideoTool::gif,
+         [](VideoToolRequest& r) {
+             r.start = 0;
+             r.end = 1;
+             r.gifWidth = 160;
+             r.gifFPS = 10;
+         },
+         {"clip - GIF.gif"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Observed observed = runToEnd(with(c.tool, MediaFixtures::mp4(), m_destination + "/" + c.name, c.change));
+        EXPECT_TRUE(observed.result->succeeded()) << observed.result->message().toStdString();
+        QStringList names;
+        for (const QString& file : observed.result->files) {
+            names << QFileInfo(file).fileName();
+            EXPECT_TRUE(ConversionService::inspect(file).videoCodec.has_value());
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_TRUE(toolFolders(m_temp).isEmpty());
+    }
+}
 
 TEST_F(AwkwardTemporaryFolderTest, BurnedSubtitles)
 {
