@@ -160,18 +160,19 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
     else
         plan.audioBitRate = options.audio == QLatin1String("Compress audio") ? 96000 : 192000;
 
-    // Height.
+    // Height: the lines of the picture's shorter side.
     static const QStringList resolutions{QStringLiteral("2160p"), QStringLiteral("1440p"), QStringLiteral("1080p"),
                                          QStringLiteral("720p"), QStringLiteral("480p")};
     static const int heights[] = {2160, 1440, 1080, 720, 480};
     const qsizetype resolutionIndex = resolutions.indexOf(options.resolution);
+    const std::optional<int> sourceSide = limitedSide(info);
     int height = 0;
     if (resolutionIndex >= 0) {
         const int target = heights[resolutionIndex];
         plan.heightLimit = target;
-        height = info.height ? std::min(target, *info.height) : target;
+        height = sourceSide ? std::min(target, *sourceSide) : target;
     } else {
-        height = info.height.value_or(1080);
+        height = sourceSide.value_or(1080);
     }
 
     // Source rates and picture scale.
@@ -181,7 +182,7 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
         sourceRate = double(*info.bitRate);
     else if (duration > 0)
         sourceRate = double(info.fileSize) * 8 / duration;
-    const double sourceHeight = info.height ? double(*info.height) : double(height);
+    const double sourceHeight = sourceSide ? double(*sourceSide) : double(height);
     const double ratio = double(height) / std::max(sourceHeight, 1.0);
     const double pixelFactor = ratio < 1 ? std::max(ratio * ratio, 0.15) : 1.0;
 
@@ -248,4 +249,11 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
         extension == QLatin1String("mp4") || extension == QLatin1String("m4v") || extension == QLatin1String("mov");
     plan.outputExtension = extension;
     return plan;
+}
+
+std::optional<int> CompressionPlan::limitedSide(const ConversionMediaInfo& info)
+{
+    if (!info.height)
+        return std::nullopt;
+    return info.width && *info.width > 0 ? std::min(*info.width, *info.height) : *info.height;
 }

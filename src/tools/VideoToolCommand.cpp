@@ -97,11 +97,16 @@ VideoToolCommand single(const VideoToolContext& context, const QStringList& tool
 
 // --- compress ---
 
+// The resolution limit bounds the picture's shorter side, so a portrait video keeps as many lines across
+// as a landscape one. ffmpeg turns a rotated picture upright before the filters, and the shorter side is
+// the same either way.
 QString scaleFilter(const CompressionPlan& plan, const ConversionMediaInfo& info)
 {
-    if (plan.heightLimit && info.height && *info.height > *plan.heightLimit) {
+    const std::optional<int> side = CompressionPlan::limitedSide(info);
+    if (plan.heightLimit && side && *side > *plan.heightLimit) {
         const QString h = QString::number(*plan.heightLimit);
-        return QStringLiteral("scale=trunc(min(1\\,%1/ih)*iw/2)*2:trunc(min(1\\,%1/ih)*ih/2)*2:flags=fast_bilinear")
+        return QStringLiteral("scale=trunc(min(1\\,%1/min(iw\\,ih))*iw/2)*2:trunc(min(1\\,%1/min(iw\\,ih))*ih/2)*2:"
+                              "flags=fast_bilinear")
             .arg(h);
     }
     if ((info.width && *info.width % 2 != 0) || (info.height && *info.height % 2 != 0))

@@ -118,10 +118,14 @@ TEST(VideoToolCommandTest, CompressScaleAndHardwareChains)
         QString resolution;
         QString scale;
     };
+    const QString to720 = QStringLiteral(
+        "scale=trunc(min(1\\,720/min(iw\\,ih))*iw/2)*2:trunc(min(1\\,720/min(iw\\,ih))*ih/2)*2:flags=fast_bilinear");
     const Case cases[] = {
-        {"720p from 1080", 1920, 1080, "720p",
-         "scale=trunc(min(1\\,720/ih)*iw/2)*2:trunc(min(1\\,720/ih)*ih/2)*2:flags=fast_bilinear"},
+        {"720p from 1080", 1920, 1080, "720p", to720},
         {"1080p on 1080", 1920, 1080, "1080p", ""},
+        // A portrait picture is limited by its shorter side, its width.
+        {"720p from portrait 1080", 1080, 1920, "720p", to720},
+        {"1080p on portrait 1080", 1080, 1920, "1080p", ""},
         {"odd width", 1279, 720, "Original", "scale=trunc(iw/2)*2:trunc(ih/2)*2"},
     };
     for (const Case& c : cases) {

@@ -349,6 +349,44 @@ TEST_F(VideoToolsServiceTest, AviTargetTooLowForTwoPassesFallsBackToOnePass)
     EXPECT_NEAR(info.duration.value_or(0), 20, 0.2);
 }
 
+TEST_F(VideoToolsServiceTest, ResolutionLimitBoundsTheShorterSideOfTheShownPicture)
+{
+    // A phone's portrait video (stored 1920 × 1080, turned a quarter) is limited like its landscape twin,
+    // and the estimate's picture share follows the picture written.
+    struct Case {
+        QString input;
+        const char* resolution;
+        QSize shown;
+    };
+    const Case cases[] = {
+        {turnedClip(), "720p", QSize(720, 1280)},
+        {turnedClip(), "1080p", QSize(1080, 1920)},
+        {wideClip(), "720p", QSize(1280, 720)},
+        {wideClip(), "1080p", QSize(1920, 1080)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QFileInfo(c.input).fileName().toStdString() + " at " + c.resolution);
+        VideoToolRequest request = requestFor(VideoTool::compress, c.input, m_destination);
+        request.compression.resolution = QString::fromUtf8(c.resolution);
+        const Observed observed = runToEnd(request);
+        EXPECT_TRUE(observed.result->succeeded()) << observed.result->message().toStdString();
+        const QString output = observed.result->files.value(0);
+        const QSize shown = displayedSize(output);
+        EXPECT_EQ(shown, c.shown);
+
+        const ConversionMediaInfo source = ConversionService::inspect(c.input);
+        CompressionOptions original = request.compression;
+        original.resolution = QStringLiteral("Original");
+        const double planned = double(CompressionPlan::make(source, request.compression).videoBitRate) /
+                               double(CompressionPlan::make(source, original).videoBitRate);
+        const QSize shownSource = displayedSize(c.input);
+        const double written =
+            double(shown.width() * shown.height()) / double(shownSource.width() * shownSource.height());
+        EXPECT_NEAR(planned, written, 0.01);
+        QFile::remove(output);
+    }
+}
+
 namespace {
 
 // What ffprobe must find in one output.
