@@ -415,7 +415,10 @@ VideoToolCommand merge(const VideoToolContext& context)
         parts << QStringLiteral("[%1:v:0]setpts=PTS-STARTPTS,scale=1280:720:force_original_aspect_ratio=decrease,"
                                 "pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1,fps=30,format=yuv420p[v%1]")
                      .arg(i);
-        parts << QStringLiteral("[%1:a:0]aresample=async=1:first_pts=0,asetpts=PTS-STARTPTS[a%2]")
+        // Every clip's sound in one format before the join: left to itself, the join would take the first
+        // clip's layout, and a mono first clip would fold every later stereo clip into mono.
+        parts << QStringLiteral("[%1:a:0]aresample=48000:async=1:first_pts=0,aformat=sample_fmts=fltp:sample_rates="
+                                "48000:channel_layouts=stereo,asetpts=PTS-STARTPTS[a%2]")
                      .arg(audioSources.at(i))
                      .arg(i);
         labels += QStringLiteral("[v%1][a%1]").arg(i);

@@ -143,6 +143,20 @@ QString noiseClip()
                     h264Aac());
 }
 
+QString monoClip()
+{
+    return make(QStringLiteral("mono.mp4"),
+                lavfi(QStringLiteral("testsrc2=s=320x180:r=25:d=1"), QStringLiteral("sine=f=440:d=1")) + h264Aac() +
+                    QStringList{QStringLiteral("-ac"), QStringLiteral("1")});
+}
+
+QString leftOnlyClip()
+{
+    return make(QStringLiteral("left-only.mp4"), lavfi(QStringLiteral("testsrc2=s=320x180:r=25:d=1"),
+                                                       QStringLiteral("sine=f=660:d=1,pan=stereo|c0=c0|c1=0*c0")) +
+                                                     h264Aac());
+}
+
 QString wideClip()
 {
     return make(QStringLiteral("wide.mp4"),
@@ -198,6 +212,18 @@ double integratedLoudness(const QString& file)
 double meanVolume(const QString& file)
 {
     return lastNumberAfter(ffmpegReport(file, QStringLiteral("volumedetect")), QStringLiteral("mean_volume:"));
+}
+
+double channelVolume(const QString& file, int channel, double start, double length)
+{
+    const auto result = vantle::test::runTool(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-ss"), QString::number(start),
+         QStringLiteral("-t"), QString::number(length), QStringLiteral("-i"), file, QStringLiteral("-map"),
+         QStringLiteral("0:a:0"), QStringLiteral("-af"), QStringLiteral("pan=mono|c0=c%1,volumedetect").arg(channel),
+         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    return lastNumberAfter(QString::fromUtf8(result.standardError + result.standardOutput),
+                           QStringLiteral("mean_volume:"));
 }
 
 QSize displayedSize(const QString& file)

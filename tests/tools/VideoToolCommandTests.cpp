@@ -98,9 +98,11 @@ TEST(VideoToolCommandTest, MergeGivesSilentSourcesToInputsWithoutAudio)
     VideoToolContext c = context(VideoTool::merge, {source(640, 360, false), source(640, 360), noAudioNoDuration});
     const VideoToolCommand command = VideoToolCommands::build(c);
     const QString graph = valueOf(command.mainRun, "-filter_complex");
-    EXPECT_TRUE(graph.contains("[3:a:0]aresample=async=1:first_pts=0,asetpts=PTS-STARTPTS[a0]"));
-    EXPECT_TRUE(graph.contains("[1:a:0]aresample=async=1:first_pts=0,asetpts=PTS-STARTPTS[a1]"));
-    EXPECT_TRUE(graph.contains("[4:a:0]aresample=async=1:first_pts=0,asetpts=PTS-STARTPTS[a2]"));
+    const QString audio = QStringLiteral("aresample=48000:async=1:first_pts=0,aformat=sample_fmts=fltp:sample_rates="
+                                         "48000:channel_layouts=stereo,asetpts=PTS-STARTPTS");
+    EXPECT_TRUE(graph.contains("[3:a:0]" + audio + "[a0]"));
+    EXPECT_TRUE(graph.contains("[1:a:0]" + audio + "[a1]"));
+    EXPECT_TRUE(graph.contains("[4:a:0]" + audio + "[a2]"));
     EXPECT_TRUE(graph.endsWith("[v0][a0][v1][a1][v2][a2]concat=n=3:v=1:a=1[v][a]"));
     // Silent sources follow the files: 10 s for the first, 0.1 s for the one without a duration.
     const QString joined = command.mainRun.join(' ');

@@ -387,6 +387,24 @@ TEST_F(VideoToolsServiceTest, ResolutionLimitBoundsTheShorterSideOfTheShownPictu
     }
 }
 
+TEST_F(VideoToolsServiceTest, MergeKeepsEveryClipsChannels)
+{
+    // A mono first clip plays on both channels and does not fold the stereo clip after it into mono.
+    VideoToolRequest request = requestFor(VideoTool::merge, monoClip(), m_destination);
+    request.inputs << leftOnlyClip();
+    const Observed observed = runToEnd(request);
+    ASSERT_TRUE(observed.result->succeeded()) << observed.result->message().toStdString();
+    const QString output = observed.result->files.value(0);
+    EXPECT_EQ(streamEntry(output, "a:0", "channels"), "2");
+    EXPECT_EQ(streamEntry(output, "a:0", "sample_rate"), "48000");
+    // The mono clip, on both sides.
+    EXPECT_GT(channelVolume(output, 0, 0.2, 0.6), -30);
+    EXPECT_GT(channelVolume(output, 1, 0.2, 0.6), -30);
+    // The stereo clip: its left side sounds, its right side stays silent.
+    EXPECT_GT(channelVolume(output, 0, 1.2, 0.6), -30);
+    EXPECT_LT(channelVolume(output, 1, 1.2, 0.6), -60);
+}
+
 namespace {
 
 // What ffprobe must find in one output.
