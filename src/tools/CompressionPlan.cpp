@@ -31,8 +31,13 @@ constexpr std::array<const char*, 7> kFormats{{"Same as input", "MP4", "MKV", "A
 constexpr double kMinimumVideoRate = 150000;
 constexpr double kLargestRate = 4611686018427387904.0; // 2^62
 
+// A rate or size taken to the nearest integer within 0 … 2^62. The probe reports what the file says, so
+// its rates and sizes can be anything a 64-bit field holds; sums of them are made in floating point and
+// brought back into range here.
 qint64 roundedLimited(double value)
 {
+    if (!(value > 0))
+        return 0;
     return static_cast<qint64>(std::round(std::min(value, kLargestRate)));
 }
 
@@ -230,7 +235,8 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
 
     plan.videoBitRate = rawRate >= kMinimumVideoRate ? roundedLimited(rawRate) : qint64(kMinimumVideoRate);
     if (duration > 0) {
-        plan.estimatedBytes = roundedLimited(duration * double(plan.videoBitRate + plan.audioBitRate) * 0.125 * 1.02);
+        plan.estimatedBytes =
+            roundedLimited(duration * (double(plan.videoBitRate) + double(plan.audioBitRate)) * 0.125 * 1.02);
     }
     plan.uncertainty = options.usesTargetSize && options.accurateSize ? 0.1 : 0.2;
 

@@ -324,3 +324,49 @@ TEST(CompressionPlanTest, SourcesWithoutAudioOrDuration)
     smaller.goal = QStringLiteral("Smaller file");
     EXPECT_FALSE(CompressionPlan::make(exampleSource(), smaller).usesHardware);
 }
+
+TEST(CompressionPlanTest, HugeRatesFromTheFileStayInRange)
+{
+    // The probe reports what the file's metadata says; the sum of such rates must neither overflow nor
+    // leave the plan's range (an overflow aborts this test under the undefined-behaviour checks).
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    constexpr qint64 limit = qint64(1) << 62;
+    struct Case {
+        const char* name;
+        std::optional<qint64> bitRate;
+        std::optional<qint64> audioBitRate;
+        double duration;
+        bool usesTargetSize;
+        std::optional<qint64> estimate; // absent: only the range is checked
+    };
+    const Case cases[] = {
+        // The video rate reaches its limit of 2^62 too.
+        {"audio 2^62 beside the largest video rate", largest, limit, 60, false, limit},
+        {"the largest audio rate", largest, largest, 60, false, limit},
+        {"a target beside audio 2^62", 8000000, limit, 1e-6, true, {}},
+        {"a negative audio rate", 8000000, std::numeric_limits<qint64>::min(), 60, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversionMediaInfo info = exampleSource();
+        info.bitRate = c.bitRate;
+        info.audioBitRate = c.audioBitRate;
+        info.duration = c.duration;
+        info.fileSize = largest;
+        CompressionOptions options = exampleOptions();
+        options.quality = CompressionQuality::veryHigh;
+        options.goal = QStringLiteral("Fast");
+        options.usesTargetSize = c.usesTargetSize;
+        options.targetSizeText = QStringLiteral("1e12");
+        const CompressionPlan plan = CompressionPlan::make(info, options);
+        EXPECT_TRUE(plan.copiesAudio);
+        EXPECT_GE(plan.videoBitRate, 150000);
+        EXPECT_LE(plan.videoBitRate, limit);
+        ASSERT_TRUE(plan.estimatedBytes.has_value());
+        EXPECT_GE(*plan.estimatedBytes, 0);
+        EXPECT_LE(*plan.estimatedBytes, limit);
+        if (c.estimate) {
+            EXPECT_EQ(plan.estimatedBytes, c.estimate);
+        }
+    }
+}
