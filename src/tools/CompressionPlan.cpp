@@ -31,8 +31,13 @@ constexpr std::array<const char*, 7> kFormats{{"Same as input", "MP4", "MKV", "A
 constexpr double kMinimumVideoRate = 150000;
 constexpr double kLargestRate = 4611686018427387904.0; // 2^62
 
+// A rate or size taken to the nearest integer within 0 … 2^62. The probe reports what the file says, so
+// its rates and sizes can be anything a 64-bit field holds; sums of them are made in floating point and
+// brought back into range here.
 qint64 roundedLimited(double value)
 {
+    if (!(value > 0))
+        return 0;
     return static_cast<qint64>(std::round(std::min(value, kLargestRate)));
 }
 
@@ -160,18 +165,19 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
     else
         plan.audioBitRate = options.audio == QLatin1String("Compress audio") ? 96000 : 192000;
 
-    // Height.
+    // Height: the lines of the picture's shorter side.
     static const QStringList resolutions{QStringLiteral("2160p"), QStringLiteral("1440p"), QStringLiteral("1080p"),
                                          QStringLiteral("720p"), QStringLiteral("480p")};
     static const int heights[] = {2160, 1440, 1080, 720, 480};
     const qsizetype resolutionIndex = resolutions.indexOf(options.resolution);
+    const std::optional<int> sourceSide = limitedSide(info);
     int height = 0;
     if (resolutionIndex >= 0) {
         const int target = heights[resolutionIndex];
         plan.heightLimit = target;
-        height = info.height ? std::min(target, *info.height) : target;
+        height = sourceSide ? std::min(target, *sourceSide) : target;
     } else {
-        height = info.height.value_or(1080);
+        height = sourceSide.value_or(1080);
     }
 
     // Source rates and picture scale.
@@ -181,7 +187,7 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
         sourceRate = double(*info.bitRate);
     else if (duration > 0)
         sourceRate = double(info.fileSize) * 8 / duration;
-    const double sourceHeight = info.height ? double(*info.height) : double(height);
+    const double sourceHeight = sourceSide ? double(*sourceSide) : double(height);
     const double ratio = double(height) / std::max(sourceHeight, 1.0);
     const double pixelFactor = ratio < 1 ? std::max(ratio * ratio, 0.15) : 1.0;
 
@@ -229,7 +235,8 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
 
     plan.videoBitRate = rawRate >= kMinimumVideoRate ? roundedLimited(rawRate) : qint64(kMinimumVideoRate);
     if (duration > 0) {
-        plan.estimatedBytes = roundedLimited(duration * double(plan.videoBitRate + plan.audioBitRate) * 0.125 * 1.02);
+        plan.estimatedBytes =
+            roundedLimited(duration * (double(plan.videoBitRate) + double(plan.audioBitRate)) * 0.125 * 1.02);
     }
     plan.uncertainty = options.usesTargetSize && options.accurateSize ? 0.1 : 0.2;
 
@@ -248,4 +255,11 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
         extension == QLatin1String("mp4") || extension == QLatin1String("m4v") || extension == QLatin1String("mov");
     plan.outputExtension = extension;
     return plan;
+}
+
+std::optional<int> CompressionPlan::limitedSide(const ConversionMediaInfo& info)
+{
+    if (!info.height)
+        return std::nullopt;
+    return info.width && *info.width > 0 ? std::min(*info.width, *info.height) : *info.height;
 }

@@ -14,7 +14,7 @@ struct CompressionPlan {
     qint64 audioBitRate = 0;              // 0 when audio is removed; the source rate when copied
     std::optional<qint64> estimatedBytes; // absent when the probe reports no duration
     double uncertainty = 0.2;             // relative spread of the estimate: 0.1 or 0.2
-    std::optional<int> heightLimit;       // the chosen resolution's height; absent for "Original"
+    std::optional<int> heightLimit;       // the chosen resolution's lines (shorter side); absent for "Original"
     bool usesHardware = false;            // try the hardware encoder first
     bool usesTwoPass = false;
     bool copiesAudio = false;
@@ -30,4 +30,9 @@ struct CompressionPlan {
 
     // Throws DownloadError::commandFailed with one of the five planning messages.
     static CompressionPlan make(const ConversionMediaInfo& info, const CompressionOptions& options);
+
+    // The side of the source picture that a resolution limit bounds: the shorter one, so a portrait
+    // picture (stored upright or turned by its rotation) is limited like a landscape one. The height when
+    // the probe reports no usable width; absent when it reports no height.
+    static std::optional<int> limitedSide(const ConversionMediaInfo& info);
 };

@@ -33,13 +33,22 @@ QStringList standardAudio()
     return {text("-c:a"), text("aac"), text("-b:a"), text("192k")};
 }
 
-// Escapes characters with a backslash.
+// Escapes characters with a backslash, and the white space at either end: ffmpeg's parser drops
+// unescaped white space around a value, so a file named " notes.srt" would be read as "notes.srt".
 QString escaped(const QString& value, const QString& special)
 {
+    static const QString blank = QStringLiteral(" \t\n\r");
+    qsizetype first = 0;
+    while (first < value.size() && blank.contains(value.at(first)))
+        ++first;
+    qsizetype last = value.size();
+    while (last > first && blank.contains(value.at(last - 1)))
+        --last;
     QString result;
     result.reserve(value.size() + 8);
-    for (const QChar c : value) {
-        if (special.contains(c))
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (special.contains(c) || i < first || i >= last)
             result += QLatin1Char('\\');
         result += c;
     }
@@ -88,11 +97,16 @@ VideoToolCommand single(const VideoToolContext& context, const QStringList& tool
 
 // --- compress ---
 
+// The resolution limit bounds the picture's shorter side, so a portrait video keeps as many lines across
+// as a landscape one. ffmpeg turns a rotated picture upright before the filters, and the shorter side is
+// the same either way.
 QString scaleFilter(const CompressionPlan& plan, const ConversionMediaInfo& info)
 {
-    if (plan.heightLimit && info.height && *info.height > *plan.heightLimit) {
+    const std::optional<int> side = CompressionPlan::limitedSide(info);
+    if (plan.heightLimit && side && *side > *plan.heightLimit) {
         const QString h = QString::number(*plan.heightLimit);
-        return QStringLiteral("scale=trunc(min(1\\,%1/ih)*iw/2)*2:trunc(min(1\\,%1/ih)*ih/2)*2:flags=fast_bilinear")
+        return QStringLiteral("scale=trunc(min(1\\,%1/min(iw\\,ih))*iw/2)*2:trunc(min(1\\,%1/min(iw\\,ih))*ih/2)*2:"
+                              "flags=fast_bilinear")
             .arg(h);
     }
     if ((info.width && *info.width % 2 != 0) || (info.height && *info.height % 2 != 0))
@@ -328,7 +342,10 @@ VideoToolCommand trimSplit(const VideoToolContext& context)
 
     VideoToolCommand command;
     command.outputExtension = text("mp4");
-    command.outputLocation = QDir(context.temporaryFolder).absoluteFilePath(QStringLiteral("part-%03d.mp4"));
+    // The segment muxer reads the whole path as a pattern: a "%" of the folder must stay a "%".
+    QString folder = QDir(context.temporaryFolder).absolutePath();
+    folder.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    command.outputLocation = folder + QStringLiteral("/part-%03d.mp4");
     command.mainRun = baseArguments() + args;
     command.mainRun << command.outputLocation;
     command.expectedDuration = duration;
@@ -398,7 +415,10 @@ VideoToolCommand merge(const VideoToolContext& context)
         parts << QStringLiteral("[%1:v:0]setpts=PTS-STARTPTS,scale=1280:720:force_original_aspect_ratio=decrease,"
                                 "pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1,fps=30,format=yuv420p[v%1]")
                      .arg(i);
-        parts << QStringLiteral("[%1:a:0]aresample=async=1:first_pts=0,asetpts=PTS-STARTPTS[a%2]")
+        // Every clip's sound in one format before the join: left to itself, the join would take the first
+        // clip's layout, and a mono first clip would fold every later stereo clip into mono.
+        parts << QStringLiteral("[%1:a:0]aresample=48000:async=1:first_pts=0,aformat=sample_fmts=fltp:sample_rates="
+                                "48000:channel_layouts=stereo,asetpts=PTS-STARTPTS[a%2]")
                      .arg(audioSources.at(i))
                      .arg(i);
         labels += QStringLiteral("[v%1][a%1]").arg(i);
@@ -465,10 +485,15 @@ VideoToolCommand gif(const VideoToolContext& context)
                << picture + QStringLiteral(",palettegen=stats_mode=diff") << text("-an") << text("-update") << text("1")
                << palette;
 
+    // The palette is read by the image demuxer, which would take a "%" of the folder for a frame number.
     QStringList args{text("-ss"),
                      start,
                      text("-i"),
                      inputPath(context),
+                     text("-f"),
+                     text("image2"),
+                     text("-pattern_type"),
+                     text("none"),
                      text("-i"),
                      palette,
                      text("-t"),

@@ -6,6 +6,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -200,6 +203,7 @@ TEST(CompressionPlanTest, FactorsFloorsAndContainers)
         ConversionMediaInfo info = exampleSource();
         info.videoCodec = c.sourceVideo;
         info.audioCodec = c.sourceAudio;
+        info.width = c.sourceHeight * 16 / 9;
         info.height = c.sourceHeight;
         CompressionOptions options = exampleOptions();
         options.format = c.format;
@@ -219,18 +223,40 @@ TEST(CompressionPlanTest, FactorsFloorsAndContainers)
     }
 }
 
-TEST(CompressionPlanTest, PortraitSourcesPlanByTheirHeight)
+TEST(CompressionPlanTest, PortraitSourcesPlanByTheirShorterSide)
 {
-    // 1080 × 1920 portrait at "1080p": H = min(1080, 1920) = 1080, r = 1080 / 1920.
+    // The limit bounds the shorter side, whichever way the picture stands: a portrait 1080 × 1920 is not
+    // scaled at "1080p" and is scaled to 720 × 1280 at "720p", like its landscape twin.
+    struct Case {
+        int width;
+        int height;
+        const char* resolution;
+        double pictureFactor;
+    };
+    const Case cases[] = {
+        {1080, 1920, "1080p", 1.0},
+        {1080, 1920, "720p", (720.0 / 1080) * (720.0 / 1080)},
+        {1920, 1080, "720p", (720.0 / 1080) * (720.0 / 1080)},
+        {1080, 1920, "1440p", 1.0},
+        {2160, 3840, "480p", 0.15},
+        {1080, 1920, "Original", 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.resolution);
+        ConversionMediaInfo info = exampleSource();
+        info.width = c.width;
+        info.height = c.height;
+        CompressionOptions options = exampleOptions();
+        options.resolution = QString::fromUtf8(c.resolution);
+        const CompressionPlan plan = CompressionPlan::make(info, options);
+        EXPECT_NEAR(double(plan.videoBitRate), 7872000 * 0.58 * c.pictureFactor, 1.0);
+    }
+
     ConversionMediaInfo info = exampleSource();
     info.width = 1080;
     info.height = 1920;
     CompressionOptions options = exampleOptions();
     options.resolution = QStringLiteral("1080p");
-    const CompressionPlan plan = CompressionPlan::make(info, options);
-    const double r = 1080.0 / 1920;
-    EXPECT_NEAR(double(plan.videoBitRate), 7872000 * 0.58 * r * r, 1.0);
-
     // A target for the same portrait source warns by the effective height (1080: floor 1 Mbit/s).
     options.usesTargetSize = true;
     options.targetSizeText = QStringLiteral("7");
@@ -252,6 +278,7 @@ TEST(CompressionPlanTest, WarningFloorsByHeight)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
         ConversionMediaInfo info = exampleSource();
+        info.width = c.height * 16 / 9;
         info.height = c.height;
         CompressionOptions options = exampleOptions();
         options.usesTargetSize = true;
@@ -263,6 +290,7 @@ TEST(CompressionPlanTest, WarningFloorsByHeight)
     }
     // Above 2159 lines the floor is 4 Mbit/s: 3 Mbit/s warns.
     ConversionMediaInfo info = exampleSource();
+    info.width = 3840;
     info.height = 2160;
     info.fileSize = 500000000;
     CompressionOptions options = exampleOptions();
@@ -295,4 +323,50 @@ TEST(CompressionPlanTest, SourcesWithoutAudioOrDuration)
     CompressionOptions smaller = exampleOptions();
     smaller.goal = QStringLiteral("Smaller file");
     EXPECT_FALSE(CompressionPlan::make(exampleSource(), smaller).usesHardware);
+}
+
+TEST(CompressionPlanTest, HugeRatesFromTheFileStayInRange)
+{
+    // The probe reports what the file's metadata says; the sum of such rates must neither overflow nor
+    // leave the plan's range (an overflow aborts this test under the undefined-behaviour checks).
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    constexpr qint64 limit = qint64(1) << 62;
+    struct Case {
+        const char* name;
+        std::optional<qint64> bitRate;
+        std::optional<qint64> audioBitRate;
+        double duration;
+        bool usesTargetSize;
+        std::optional<qint64> estimate; // absent: only the range is checked
+    };
+    const Case cases[] = {
+        // The video rate reaches its limit of 2^62 too.
+        {"audio 2^62 beside the largest video rate", largest, limit, 60, false, limit},
+        {"the largest audio rate", largest, largest, 60, false, limit},
+        {"a target beside audio 2^62", 8000000, limit, 1e-6, true, {}},
+        {"a negative audio rate", 8000000, std::numeric_limits<qint64>::min(), 60, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversionMediaInfo info = exampleSource();
+        info.bitRate = c.bitRate;
+        info.audioBitRate = c.audioBitRate;
+        info.duration = c.duration;
+        info.fileSize = largest;
+        CompressionOptions options = exampleOptions();
+        options.quality = CompressionQuality::veryHigh;
+        options.goal = QStringLiteral("Fast");
+        options.usesTargetSize = c.usesTargetSize;
+        options.targetSizeText = QStringLiteral("1e12");
+        const CompressionPlan plan = CompressionPlan::make(info, options);
+        EXPECT_TRUE(plan.copiesAudio);
+        EXPECT_GE(plan.videoBitRate, 150000);
+        EXPECT_LE(plan.videoBitRate, limit);
+        ASSERT_TRUE(plan.estimatedBytes.has_value());
+        EXPECT_GE(*plan.estimatedBytes, 0);
+        EXPECT_LE(*plan.estimatedBytes, limit);
+        if (c.estimate) {
+            EXPECT_EQ(plan.estimatedBytes, c.estimate);
+        }
+    }
 }

@@ -5,9 +5,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace toolstest {
@@ -139,6 +143,36 @@ QString noiseClip()
                     h264Aac());
 }
 
+QString monoClip()
+{
+    return make(QStringLiteral("mono.mp4"),
+                lavfi(QStringLiteral("testsrc2=s=320x180:r=25:d=1"), QStringLiteral("sine=f=440:d=1")) + h264Aac() +
+                    QStringList{QStringLiteral("-ac"), QStringLiteral("1")});
+}
+
+QString leftOnlyClip()
+{
+    return make(QStringLiteral("left-only.mp4"), lavfi(QStringLiteral("testsrc2=s=320x180:r=25:d=1"),
+                                                       QStringLiteral("sine=f=660:d=1,pan=stereo|c0=c0|c1=0*c0")) +
+                                                     h264Aac());
+}
+
+QString wideClip()
+{
+    return make(QStringLiteral("wide.mp4"),
+                lavfi(QStringLiteral("testsrc2=s=1920x1080:r=10:d=1"), {}) +
+                    QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                                QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
+}
+
+QString turnedClip()
+{
+    // A phone's portrait video: the picture is stored landscape and turned by the display matrix.
+    return make(QStringLiteral("turned.mp4"),
+                {QStringLiteral("-i"), wideClip(), QStringLiteral("-c"), QStringLiteral("copy"),
+                 QStringLiteral("-metadata:s:v"), QStringLiteral("rotate=90")});
+}
+
 QString shortAudio()
 {
     return make(QStringLiteral("short.m4a"), lavfi(QStringLiteral("sine=f=660:d=1"), {}) +
@@ -178,6 +212,39 @@ double integratedLoudness(const QString& file)
 double meanVolume(const QString& file)
 {
     return lastNumberAfter(ffmpegReport(file, QStringLiteral("volumedetect")), QStringLiteral("mean_volume:"));
+}
+
+double channelVolume(const QString& file, int channel, double start, double length)
+{
+    const auto result = vantle::test::runTool(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-ss"), QString::number(start),
+         QStringLiteral("-t"), QString::number(length), QStringLiteral("-i"), file, QStringLiteral("-map"),
+         QStringLiteral("0:a:0"), QStringLiteral("-af"), QStringLiteral("pan=mono|c0=c%1,volumedetect").arg(channel),
+         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    return lastNumberAfter(QString::fromUtf8(result.standardError + result.standardOutput),
+                           QStringLiteral("mean_volume:"));
+}
+
+QSize displayedSize(const QString& file)
+{
+    const auto result = vantle::test::runTool(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+         QStringLiteral("-show_entries"), QStringLiteral("stream=width,height:stream_side_data=rotation"),
+         QStringLiteral("-of"), QStringLiteral("json"), file});
+    const QJsonObject stream = QJsonDocument::fromJson(result.standardOutput)
+                                   .object()
+                                   .value(QStringLiteral("streams"))
+                                   .toArray()
+                                   .at(0)
+                                   .toObject();
+    const QSize stored(stream.value(QStringLiteral("width")).toInt(), stream.value(QStringLiteral("height")).toInt());
+    for (const QJsonValue& entry : stream.value(QStringLiteral("side_data_list")).toArray()) {
+        if (std::abs(entry.toObject().value(QStringLiteral("rotation")).toInt()) % 180 == 90)
+            return stored.transposed();
+    }
+    return stored;
 }
 
 int brightestPixel(const QString& file, double seconds)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,10 @@ QString longerClip();     // 320x180 25 fps, 2.2 s, AAC: splits into 0.2 s parts
 QString blackClip();      // 320x180 black, 3 s, AAC
 QString quietClip();      // 320x180, 4 s, sine at −30 dB
 QString noiseClip();      // 320x180, 3 s, pink noise
+QString monoClip();       // 320x180 25 fps, 1 s, mono AAC sine
+QString leftOnlyClip();   // 320x180 25 fps, 1 s, stereo AAC: a sine on the left, silence on the right
+QString wideClip();       // 1920x1080 10 fps, 1 s, no audio
+QString turnedClip();     // wideClip() stored with a quarter-turn display rotation: shown as 1080x1920
 QString shortAudio();     // 1 s AAC in .m4a
 QString rawH264();        // 160x90, 1 s raw H.264 stream: ffprobe reports no duration
 
@@ -39,6 +44,10 @@ int streamCount(const QString& file, const QString& type); // "video", "audio", 
 // The integrated loudness (LUFS) and mean volume (dB) of the first audio stream.
 double integratedLoudness(const QString& file);
 double meanVolume(const QString& file);
+// The mean volume (dB) of one channel (0: left) of the first audio stream, from start for length seconds.
+double channelVolume(const QString& file, int channel, double start, double length);
+// The picture's size as a player shows it: width and height swapped for a quarter-turn rotation.
+QSize displayedSize(const QString& file);
 // The brightest luma value of the frame at the given time.
 int brightestPixel(const QString& file, double seconds);
 

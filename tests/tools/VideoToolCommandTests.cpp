@@ -77,8 +77,18 @@ TEST(VideoToolCommandTest, FailureMessages)
 
 TEST(VideoToolCommandTest, FilterValuesAreEscapedForBothLevels)
 {
-    EXPECT_EQ(VideoToolCommands::filterValue(QStringLiteral("/t/a,b'c:d[e]f;g\\h.srt")),
-              QStringLiteral("/t/a\\,b\\\\\\'c\\\\:d\\[e\\]f\\;g\\\\\\\\h.srt"));
+    // The option level escapes \ ' : and white space at either end; the graph level then escapes \ ' [ ] , ;
+    // and white space at either end of the option-level text. White space inside stays as it is.
+    const std::pair<const char*, const char*> cases[] = {
+        {"/t/a,b'c:d[e]f;g\\h.srt", "/t/a\\,b\\\\\\'c\\\\:d\\[e\\]f\\;g\\\\\\\\h.srt"},
+        {"/t/clips /a b.srt", "/t/clips /a b.srt"},
+        {" notes.srt", "\\\\ notes.srt"},
+        {"notes.srt ", "notes.srt\\\\\\ "},
+        {"\tnotes.srt\n", "\\\\\tnotes.srt\\\\\\\n"},
+        {"  ", "\\\\ \\\\\\ "},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(VideoToolCommands::filterValue(QString::fromUtf8(path)), QString::fromUtf8(expected)) << path;
 }
 
 TEST(VideoToolCommandTest, MergeGivesSilentSourcesToInputsWithoutAudio)
@@ -88,9 +98,11 @@ TEST(VideoToolCommandTest, MergeGivesSilentSourcesToInputsWithoutAudio)
     VideoToolContext c = context(VideoTool::merge, {source(640, 360, false), source(640, 360), noAudioNoDuration});
     const VideoToolCommand command = VideoToolCommands::build(c);
     const QString graph = valueOf(command.mainRun, "-filter_complex");
-    EXPECT_TRUE(graph.contains("[3:a:0]aresample=async=1:first_pts=0,asetpts=PTS-STARTPTS[a0]"));
-    EXPECT_TRUE(graph.contains("[1:a:0]aresample=async=1:first_pts=0,asetpts=PTS-STARTPTS[a1]"));
-    EXPECT_TRUE(graph.contains("[4:a:0]aresample=async=1:first_pts=0,asetpts=PTS-STARTPTS[a2]"));
+    const QString audio = QStringLiteral("aresample=48000:async=1:first_pts=0,aformat=sample_fmts=fltp:sample_rates="
+                                         "48000:channel_layouts=stereo,asetpts=PTS-STARTPTS");
+    EXPECT_TRUE(graph.contains("[3:a:0]" + audio + "[a0]"));
+    EXPECT_TRUE(graph.contains("[1:a:0]" + audio + "[a1]"));
+    EXPECT_TRUE(graph.contains("[4:a:0]" + audio + "[a2]"));
     EXPECT_TRUE(graph.endsWith("[v0][a0][v1][a1][v2][a2]concat=n=3:v=1:a=1[v][a]"));
     // Silent sources follow the files: 10 s for the first, 0.1 s for the one without a duration.
     const QString joined = command.mainRun.join(' ');
@@ -108,10 +120,14 @@ TEST(VideoToolCommandTest, CompressScaleAndHardwareChains)
         QString resolution;
         QString scale;
     };
+    const QString to720 = QStringLiteral(
+        "scale=trunc(min(1\\,720/min(iw\\,ih))*iw/2)*2:trunc(min(1\\,720/min(iw\\,ih))*ih/2)*2:flags=fast_bilinear");
     const Case cases[] = {
-        {"720p from 1080", 1920, 1080, "720p",
-         "scale=trunc(min(1\\,720/ih)*iw/2)*2:trunc(min(1\\,720/ih)*ih/2)*2:flags=fast_bilinear"},
+        {"720p from 1080", 1920, 1080, "720p", to720},
         {"1080p on 1080", 1920, 1080, "1080p", ""},
+        // A portrait picture is limited by its shorter side, its width.
+        {"720p from portrait 1080", 1080, 1920, "720p", to720},
+        {"1080p on portrait 1080", 1080, 1920, "1080p", ""},
         {"odd width", 1279, 720, "Original", "scale=trunc(iw/2)*2:trunc(ih/2)*2"},
     };
     for (const Case& c : cases) {
@@ -188,6 +204,11 @@ TEST(VideoToolCommandTest, TimesAreWrittenInFixedNotation)
     EXPECT_EQ(valueOf(command.mainRun, "-force_key_frames"), "expr:gte(t,n_forced*60.0)");
     EXPECT_EQ(valueOf(command.mainRun, "-segment_time"), "60.0");
     EXPECT_TRUE(command.segmenting);
+
+    // The segment muxer expands "%" in the whole path: the folder's own "%" is doubled, the pattern is not.
+    VideoToolContext percent = parts;
+    percent.temporaryFolder = "/tmp/50%d/VantleTools-X";
+    EXPECT_EQ(VideoToolCommands::build(percent).mainRun.last(), "/tmp/50%%d/VantleTools-X/part-%03d.mp4");
 
     VideoToolContext markers = context(VideoTool::trimSplit, {source(640, 360)});
     markers.request.trimMode = "Split at markers";

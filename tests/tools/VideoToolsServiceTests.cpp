@@ -1,9 +1,12 @@
 #include "MediaFixtures.h"
+#include "ToolRunner.h"
 #include "ToolsTestSupport.h"
 
 #include "engine/ConversionService.h"
 #include "engine/HardwareEncoder.h"
 #include "platform/ProcessHandle.h"
+#include "tools/CompressionPlan.h"
+#include "tools/VideoToolCommand.h"
 #include "tools/VideoToolsService.h"
 
 #include <QDir>
@@ -346,6 +349,62 @@ TEST_F(VideoToolsServiceTest, AviTargetTooLowForTwoPassesFallsBackToOnePass)
     EXPECT_NEAR(info.duration.value_or(0), 20, 0.2);
 }
 
+TEST_F(VideoToolsServiceTest, ResolutionLimitBoundsTheShorterSideOfTheShownPicture)
+{
+    // A phone's portrait video (stored 1920 × 1080, turned a quarter) is limited like its landscape twin,
+    // and the estimate's picture share follows the picture written.
+    struct Case {
+        QString input;
+        const char* resolution;
+        QSize shown;
+    };
+    const Case cases[] = {
+        {turnedClip(), "720p", QSize(720, 1280)},
+        {turnedClip(), "1080p", QSize(1080, 1920)},
+        {wideClip(), "720p", QSize(1280, 720)},
+        {wideClip(), "1080p", QSize(1920, 1080)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QFileInfo(c.input).fileName().toStdString() + " at " + c.resolution);
+        VideoToolRequest request = requestFor(VideoTool::compress, c.input, m_destination);
+        request.compression.resolution = QString::fromUtf8(c.resolution);
+        const Observed observed = runToEnd(request);
+        EXPECT_TRUE(observed.result->succeeded()) << observed.result->message().toStdString();
+        const QString output = observed.result->files.value(0);
+        const QSize shown = displayedSize(output);
+        EXPECT_EQ(shown, c.shown);
+
+        const ConversionMediaInfo source = ConversionService::inspect(c.input);
+        CompressionOptions original = request.compression;
+        original.resolution = QStringLiteral("Original");
+        const double planned = double(CompressionPlan::make(source, request.compression).videoBitRate) /
+                               double(CompressionPlan::make(source, original).videoBitRate);
+        const QSize shownSource = displayedSize(c.input);
+        const double written =
+            double(shown.width() * shown.height()) / double(shownSource.width() * shownSource.height());
+        EXPECT_NEAR(planned, written, 0.01);
+        QFile::remove(output);
+    }
+}
+
+TEST_F(VideoToolsServiceTest, MergeKeepsEveryClipsChannels)
+{
+    // A mono first clip plays on both channels and does not fold the stereo clip after it into mono.
+    VideoToolRequest request = requestFor(VideoTool::merge, monoClip(), m_destination);
+    request.inputs << leftOnlyClip();
+    const Observed observed = runToEnd(request);
+    ASSERT_TRUE(observed.result->succeeded()) << observed.result->message().toStdString();
+    const QString output = observed.result->files.value(0);
+    EXPECT_EQ(streamEntry(output, "a:0", "channels"), "2");
+    EXPECT_EQ(streamEntry(output, "a:0", "sample_rate"), "48000");
+    // The mono clip, on both sides.
+    EXPECT_GT(channelVolume(output, 0, 0.2, 0.6), -30);
+    EXPECT_GT(channelVolume(output, 1, 0.2, 0.6), -30);
+    // The stereo clip: its left side sounds, its right side stays silent.
+    EXPECT_GT(channelVolume(output, 0, 1.2, 0.6), -30);
+    EXPECT_LT(channelVolume(output, 1, 1.2, 0.6), -60);
+}
+
 namespace {
 
 // What ffprobe must find in one output.
@@ -630,12 +689,60 @@ TEST(PlaceOutputsTest, AFailedMoveTakesBackTheOutputsAlreadyMoved)
     EXPECT_TRUE(QDir(destination).isEmpty());
 }
 
-// Temporary folders whose path holds the characters that filter descriptions and option lists treat
-// specially still work for burned-in subtitles and for x265's two-pass statistics.
+// Temporary folders whose path holds the characters that filter descriptions, option lists and file
+// patterns treat specially still work for burned-in subtitles, x265's two-pass statistics, numbered
+// parts and the GIF palette.
 class AwkwardTemporaryFolderTest : public VideoToolsServiceTest {
 protected:
-    QString temporaryName() const override { return QStringLiteral("tmp, it's [a:b];c"); }
+    QString temporaryName() const override { return QStringLiteral("tmp, it's [a:b];c 50%d"); }
 };
+
+TEST_F(AwkwardTemporaryFolderTest, SplitsAndGif)
+{
+    struct Case {
+        const char* name;
+        VideoTool tool;
+        std::function<void(VideoToolRequest&)> change;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"split into parts",
+         VideoTool::trimSplit,
+         [](VideoToolRequest& r) {
+             r.trimMode = "Split into parts";
+             r.segmentLength = 1;
+         },
+         {"clip - Part 1.mp4", "clip - Part 2.mp4"}},
+        {"split at markers",
+         VideoTool::trimSplit,
+         [](VideoToolRequest& r) {
+             r.trimMode = "Split at markers";
+             r.splitTimes = {0.8};
+         },
+         {"clip - Part 1.mp4", "clip - Part 2.mp4"}},
+        {"gif",
+         VideoTool::gif,
+         [](VideoToolRequest& r) {
+             r.start = 0;
+             r.end = 1;
+             r.gifWidth = 160;
+             r.gifFPS = 10;
+         },
+         {"clip - GIF.gif"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Observed observed = runToEnd(with(c.tool, MediaFixtures::mp4(), m_destination + "/" + c.name, c.change));
+        EXPECT_TRUE(observed.result->succeeded()) << observed.result->message().toStdString();
+        QStringList names;
+        for (const QString& file : observed.result->files) {
+            names << QFileInfo(file).fileName();
+            EXPECT_TRUE(ConversionService::inspect(file).videoCodec.has_value());
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_TRUE(toolFolders(m_temp).isEmpty());
+    }
+}
 
 TEST_F(AwkwardTemporaryFolderTest, BurnedSubtitles)
 {
@@ -670,4 +777,65 @@ TEST_F(AwkwardTemporaryFolderTest, HevcTwoPassLogs)
     EXPECT_EQ(compressed.launches.size(), 2);
     EXPECT_EQ(ConversionService::inspect(compressed.result->files.value(0)).videoCodec, "hevc");
     EXPECT_TRUE(toolFolders(m_temp).isEmpty());
+}
+
+// Paths that ffmpeg's filter syntax treats specially, burned in by the real ffmpeg: each must be read from
+// exactly the path given. Beside every path whose ends hold white space lies a decoy at the trimmed path
+// with a cue at another time, so reading the wrong file shows. A relative path (ffmpeg run in the case's
+// folder) is the only way a value can begin with white space.
+TEST(FilterValueTest, AwkwardSubtitlePathsAreReadFromTheRightFile)
+{
+    struct Case {
+        const char* name; // inside the case's folder
+        bool relative;
+    };
+    const Case cases[] = {
+        {" notes.srt", true},
+        {"\tnotes.srt", true},
+        {"  both ends .srt  ", true},
+        {" it's [a], b; c\\d 50%.srt ", true},
+        {"notes.srt ", false},
+        {"notes.srt\t", false},
+        {"clips /notes.srt", false},
+        {" clips/ notes.srt", false},
+        {"it's \"quoted\".srt", false},
+        {"a:b=c.srt", false},
+        {"a,b;c.srt", false},
+        {"[in] brackets [out].srt", false},
+        {"back\\slash\\.srt", false},
+        {"50%d 100%.srt", false},
+        {"all: 'a', [b]; c\\d 50% .srt ", false},
+    };
+    const QString black = blackClip();
+    QTemporaryDir root(QDir(workFolder()).absoluteFilePath("paths-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    int index = 0;
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        SCOPED_TRACE("\"" + name.toStdString() + "\"");
+        const QDir folder(root.filePath(QString::number(index++)));
+        ASSERT_TRUE(QDir().mkpath(folder.absoluteFilePath(QFileInfo(name).path())));
+        const auto write = [](const QString& path, const QByteArray& cue) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write("1\n" + cue + "\nHELLO THERE\n") > 0;
+        };
+        const QString value = c.relative ? name : folder.absoluteFilePath(name);
+        ASSERT_TRUE(write(folder.absoluteFilePath(name), "00:00:00,000 --> 00:00:01,500"));
+        const QString trimmed = folder.absoluteFilePath(value.trimmed());
+        if (trimmed != folder.absoluteFilePath(name)) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(trimmed).path()));
+            ASSERT_TRUE(write(trimmed, "00:00:02,000 --> 00:00:02,900"));
+        }
+        const QString output = folder.absoluteFilePath("burned.mp4");
+        const auto result = vantle::test::runTool(
+            QStringLiteral("ffmpeg"),
+            {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), black,
+             QStringLiteral("-vf"), QStringLiteral("subtitles=filename=") + VideoToolCommands::filterValue(value),
+             QStringLiteral("-an"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+             QStringLiteral("ultrafast"), output},
+            120000, folder.absolutePath());
+        ASSERT_TRUE(result.succeeded()) << result.standardError.toStdString();
+        EXPECT_GT(brightestPixel(output, 0.5), 120); // the file's own cue
+        EXPECT_LT(brightestPixel(output, 2.5), 40);  // and not the decoy's
+    }
 }
