@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QTimer>
@@ -174,6 +175,29 @@ void VantleApp::show()
 void VantleApp::runStartupTask()
 {
     m_notch->start(m_model, [this] { openDownloader(); });
+    showUnreadableSettingsNotice();
+}
+
+void VantleApp::showUnreadableSettingsNotice()
+{
+    const QString keptAs = platform::SettingsStore::shared().unreadableFileKeptAs();
+    if (keptAs.isEmpty() || m_unreadableSettingsNoticeShown)
+        return;
+    m_unreadableSettingsNoticeShown = true;
+    const QString title = QStringLiteral("Settings could not be read");
+    auto* box = new QMessageBox(m_window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(title);
+    // One plain-text label: the path is the user's and never read as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(title + QStringLiteral("\n\n") +
+                 QStringLiteral("Vantle could not read its settings and started with default settings. The "
+                                "unreadable file was kept as %1.")
+                     .arg(keptAs));
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->open();
 }
 
 void VantleApp::openDownloader()

@@ -23,7 +23,8 @@ class UpdateResultDialog;
 
 // The application: its four long-lived models (made once, kept for the run), the one window "main"
 // titled "Vantle", the onboarding gate, the colour scheme from "appearance", the menu commands
-// "Check for Updates…" and "Welcome to Vantle", the start-up task and the open-downloader action.
+// "Check for Updates…" and "Welcome to Vantle", the start-up task (which also says once when the stored
+// settings could not be read) and the open-downloader action.
 class VantleApp : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +64,7 @@ private:
     void applyAppearance();
     void applyOnboardingGate(bool animated);
     void runStartupTask();
+    void showUnreadableSettingsNotice();
 
     Options m_options;
     AppModel* m_model;
@@ -78,4 +80,5 @@ private:
     QAction* m_checkForUpdates = nullptr;
     QAction* m_welcome = nullptr;
     UpdateResultDialog* m_updateDialog = nullptr;
+    bool m_unreadableSettingsNoticeShown = false;
 };

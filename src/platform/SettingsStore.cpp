@@ -1,13 +1,18 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/Files.h"
+
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
+#include <QtDebug>
 
 namespace platform {
 
@@ -18,7 +23,9 @@ namespace {
 constexpr quint32 kMagic = 0x564E5453; // "VNTS"
 constexpr quint32 kVersion = 1;
 
-bool readSettings(QIODevice& device, QSettings::SettingsMap& map)
+// Reads the whole file or nothing: a wrong header, a value that cannot be decoded or bytes left over after
+// the map (a damaged count would otherwise hide the entries behind it) make the file unreadable.
+bool parseSettings(QIODevice& device, QVariantMap& values)
 {
     if (device.atEnd())
         return true; // an empty file is an empty store
@@ -29,9 +36,14 @@ bool readSettings(QIODevice& device, QSettings::SettingsMap& map)
     stream >> magic >> version;
     if (magic != kMagic || version != kVersion)
         return false;
-    QVariantMap values;
     stream >> values;
-    if (stream.status() != QDataStream::Ok)
+    return stream.status() == QDataStream::Ok && device.atEnd();
+}
+
+bool readSettings(QIODevice& device, QSettings::SettingsMap& map)
+{
+    QVariantMap values;
+    if (!parseSettings(device, values))
         return false;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         map.insert(it.key(), it.value());
@@ -60,6 +72,37 @@ QSettings::Format settingsFormat()
 QString defaultFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/settings.dat");
+}
+
+// Whether the file can be used as the store: missing (a first start) or read completely.
+bool isReadableOrMissing(const QString& filePath)
+{
+    QFile file(filePath);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QVariantMap values;
+    return parseSettings(file, values);
+}
+
+// Renames the unreadable file beside itself, never over another file; the new path, or empty when it
+// could not be renamed.
+QString setAsideUnreadableFile(const QString& filePath)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = filePath + QStringLiteral(".unreadable-") + stamp;
+    for (int attempt = 1;; ++attempt) {
+        const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+        QString error;
+        if (files::moveNoReplace(filePath, candidate, &error))
+            return candidate;
+        const QFileInfo taken(candidate);
+        if (!taken.exists() && !taken.isSymLink()) {
+            qWarning().noquote() << "Settings file" << filePath << "could not be read nor set aside:" << error;
+            return {};
+        }
+    }
 }
 
 std::mutex& sharedMutex()
@@ -116,8 +159,23 @@ void SettingsStore::open(const QString& filePath)
     std::lock_guard lock(m_mutex);
     if (m_settings)
         m_settings->sync();
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
-    m_settings = std::make_unique<QSettings>(filePath, settingsFormat());
+    m_settings.reset();
+    m_memoryValues.clear();
+    m_unreadableFileKeptAs.clear();
+    m_filePath = QFileInfo(filePath).absoluteFilePath();
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+
+    // QSettings would take an unreadable file for an empty one and replace it on the next write.
+    if (!isReadableOrMissing(m_filePath)) {
+        m_unreadableFileKeptAs = setAsideUnreadableFile(m_filePath);
+        if (m_unreadableFileKeptAs.isEmpty()) {
+            m_unreadableFileKeptAs = m_filePath;
+            return; // values in memory only: the file stays exactly as it is
+        }
+        qWarning().noquote() << "Settings file" << m_filePath << "could not be read; kept as" << m_unreadableFileKeptAs;
+    }
+
+    m_settings = std::make_unique<QSettings>(m_filePath, settingsFormat());
     // Every write is synced at once under our lock; QSettings' own deferred flush (an event to its
     // thread) would touch it without that lock, so the object gets no thread to receive events on.
     m_settings->moveToThread(nullptr);
@@ -126,18 +184,34 @@ void SettingsStore::open(const QString& filePath)
 QString SettingsStore::filePath() const
 {
     std::lock_guard lock(m_mutex);
-    return m_settings->fileName();
+    return m_filePath;
+}
+
+QString SettingsStore::unreadableFileKeptAs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_unreadableFileKeptAs;
+}
+
+bool SettingsStore::writesToFile() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings != nullptr;
 }
 
 QVariant SettingsStore::value(const QString& key, const QVariant& defaultValue) const
 {
     std::lock_guard lock(m_mutex);
+    if (!m_settings)
+        return m_memoryValues.value(key, defaultValue);
     return m_settings->value(key, defaultValue);
 }
 
 bool SettingsStore::contains(const QString& key) const
 {
     std::lock_guard lock(m_mutex);
+    if (!m_settings)
+        return m_memoryValues.contains(key);
     return m_settings->contains(key);
 }
 
@@ -145,8 +219,12 @@ void SettingsStore::setValue(const QString& key, const QVariant& value)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_settings->setValue(key, value);
-        m_settings->sync();
+        if (m_settings) {
+            m_settings->setValue(key, value);
+            m_settings->sync();
+        } else {
+            m_memoryValues.insert(key, value);
+        }
     }
     Q_EMIT valueChanged(key);
 }
@@ -155,8 +233,15 @@ void SettingsStore::remove(const QString& key)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_settings->remove(key);
-        m_settings->sync();
+        if (m_settings) {
+            m_settings->remove(key);
+            m_settings->sync();
+        } else {
+            // As in the file: a key takes the keys of its group ("key/…") with it.
+            const QString group = key + QLatin1Char('/');
+            m_memoryValues.removeIf(
+                [&](const auto& entry) { return entry.key() == key || entry.key().startsWith(group); });
+        }
     }
     Q_EMIT valueChanged(key);
 }
@@ -166,9 +251,14 @@ void SettingsStore::clear()
     QStringList keys;
     {
         std::lock_guard lock(m_mutex);
-        keys = m_settings->allKeys();
-        m_settings->clear();
-        m_settings->sync();
+        if (m_settings) {
+            keys = m_settings->allKeys();
+            m_settings->clear();
+            m_settings->sync();
+        } else {
+            keys = m_memoryValues.keys();
+            m_memoryValues.clear();
+        }
     }
     for (const QString& key : keys)
         Q_EMIT valueChanged(key);
@@ -177,7 +267,8 @@ void SettingsStore::clear()
 void SettingsStore::sync()
 {
     std::lock_guard lock(m_mutex);
-    m_settings->sync();
+    if (m_settings)
+        m_settings->sync();
 }
 
 } // namespace platform

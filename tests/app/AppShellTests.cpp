@@ -22,11 +22,16 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -466,4 +471,79 @@ TEST_F(AppShellTest, AppearanceSettingSwitchesTheSchemeAtOnce)
         platform::SettingsStore::shared().setValue(QStringLiteral("appearance"), QString::fromLatin1(value));
         EXPECT_EQ(Theme::shared().isDark(), dark) << value;
     }
+}
+
+TEST_F(AppShellTest, UnreadableSettingsAreKeptAndReportedOnceAfterStartUp)
+{
+    // An earlier run's store, with its first bytes overwritten since.
+    const QString file = TestEnvironment::settingsFile();
+    auto& store = platform::SettingsStore::shared();
+    store.setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    store.setValue(QStringLiteral("downloadDirectory"), TestEnvironment::home());
+    store.setValue(QStringLiteral("appearance"), QStringLiteral("dark"));
+    TestEnvironment::useFreshSettings();
+    QByteArray damaged;
+    {
+        QFile stored(file);
+        ASSERT_TRUE(stored.open(QIODevice::ReadWrite));
+        stored.write(QByteArray(8, '\0'));
+        ASSERT_TRUE(stored.seek(0));
+        damaged = stored.readAll();
+    }
+    platform::SettingsStore::useFile(file);
+
+    VantleApp app(testOptions());
+    EXPECT_NE(app.onboarding(), nullptr); // default settings
+    EXPECT_FALSE(Theme::shared().isDark());
+    const auto notices = [&] {
+        QList<QMessageBox*> shown;
+        for (QMessageBox* box : app.window()->findChildren<QMessageBox*>()) {
+            if (box->isVisible())
+                shown << box;
+        }
+        return shown;
+    };
+    EXPECT_TRUE(notices().isEmpty()); // not before start-up
+    app.show();
+    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }, 10000));
+
+    const QFileInfo info(file);
+    const QStringList kept =
+        info.dir().entryList({info.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(kept.size(), 1) << kept.join(u' ').toStdString();
+    const QString keptPath = info.dir().absoluteFilePath(kept.first());
+
+    ASSERT_EQ(notices().size(), 1);
+    QPointer<QMessageBox> box = notices().first();
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Settings could not be read"));
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), QStringLiteral("Settings could not be read\n\nVantle could not read its settings and "
+                                          "started with default settings. The unreadable file was kept as %1.")
+                               .arg(keptPath));
+    ASSERT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->buttons().first()->text(), QStringLiteral("OK"));
+    box->buttons().first()->click();
+    ASSERT_TRUE(waitUntil([&] { return box.isNull(); }, 10000));
+
+    // Shown again, the window says nothing more.
+    app.window()->hide();
+    app.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(notices().isEmpty());
+
+    // "Get started" starts a new store and leaves the kept copy as it was.
+    ASSERT_NE(app.onboarding(), nullptr);
+    app.onboarding()->continueButton()->click();
+    EXPECT_TRUE(onboardingCompleted());
+    QFile keptFile(keptPath);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), damaged);
+
+    // The next run reads the new store and has nothing to report.
+    platform::SettingsStore::useFile(file);
+    VantleApp next(testOptions());
+    next.show();
+    QCoreApplication::processEvents();
+    EXPECT_NE(next.contentView(), nullptr);
+    EXPECT_TRUE(next.window()->findChildren<QMessageBox*>().isEmpty());
 }
