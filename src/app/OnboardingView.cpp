@@ -3,6 +3,7 @@
 #include "app/AppResources.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/AnimatedValue.h"
+#include "ui/Decoration.h"
 #include "ui/PrimaryButton.h"
 #include "ui/QuietSurface.h"
 #include "ui/SymbolView.h"
@@ -26,7 +27,7 @@ public:
     explicit LogoTile(QWidget* parent) : QWidget(parent)
     {
         setFixedSize(96, 96);
-        setAccessibleName(QString());
+        decoration::hideFromAccessibility(this);
     }
     bool showsSymbol() const { return !appresources::logo().has_value(); }
 

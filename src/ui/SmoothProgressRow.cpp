@@ -3,6 +3,8 @@
 #include "ui/AccessibilitySettings.h"
 #include "ui/Theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,6 +28,54 @@ double uptime()
 constexpr int kBarHeight = 6;
 constexpr int kSpacing = 9;
 
+// The row as one progress bar for assistive technology: the texts drawn inside are not separate elements.
+// The value interface is there only while the fraction is known.
+class SmoothProgressAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit SmoothProgressAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::ProgressBar) {}
+
+    QString text(QAccessible::Text type) const override
+    {
+        const SmoothProgressRow* r = row();
+        switch (type) {
+        case QAccessible::Name:
+            return r->title();
+        case QAccessible::Value:
+            return r->accessibilityPercent() ? r->accessibilityValue() : QString();
+        case QAccessible::Description:
+            return r->accessibilityPercent() ? QString() : r->accessibilityValue();
+        default:
+            return QAccessibleWidget::text(type);
+        }
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return row()->accessibilityPercent() ? static_cast<QAccessibleValueInterface*>(this) : nullptr;
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override
+    {
+        const std::optional<int> percent = row()->accessibilityPercent();
+        return percent ? QVariant(*percent) : QVariant();
+    }
+    void setCurrentValue(const QVariant&) override {} // progress is read only
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    const SmoothProgressRow* row() const { return static_cast<const SmoothProgressRow*>(widget()); }
+};
+
+QAccessibleInterface* accessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("SmoothProgressRow") && object && object->isWidgetType())
+        return new SmoothProgressAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 SmoothProgressRow::SmoothProgressRow(const QString& title, std::optional<double> fraction, bool isActive,
@@ -33,12 +83,18 @@ SmoothProgressRow::SmoothProgressRow(const QString& title, std::optional<double>
     : QWidget(parent), m_title(title), m_fraction(fraction), m_isActive(isActive), m_unknownLabel(unknownLabel),
       m_clock(uptime), m_timer(new QTimer(this)), m_indeterminateTimer(new QTimer(this))
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     m_timer->setInterval(16);
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &SmoothProgressRow::step);
     m_indeterminateTimer->setInterval(33);
     connect(m_indeterminateTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    updateAccessibility();
     restart();
 }
 
@@ -169,17 +225,33 @@ QString SmoothProgressRow::trailingText() const
     return m_unknownLabel;
 }
 
-QString SmoothProgressRow::accessibilityValue() const
+std::optional<int> SmoothProgressRow::accessibilityPercent() const
 {
     if (const auto t = target())
-        return QString::number(static_cast<int>(*t * 100.0)) + QStringLiteral(" percent");
+        return static_cast<int>(*t * 100.0);
+    return std::nullopt;
+}
+
+QString SmoothProgressRow::accessibilityValue() const
+{
+    if (const auto percent = accessibilityPercent())
+        return QString::number(*percent) + QStringLiteral(" percent");
     return m_unknownLabel.isEmpty() ? QStringLiteral("In progress") : m_unknownLabel;
 }
 
 void SmoothProgressRow::updateAccessibility()
 {
+    // The widget's own name and description announce their changes; the element reads them from the row.
     setAccessibleName(m_title);
-    setAccessibleDescription(accessibilityValue());
+    const std::optional<int> percent = accessibilityPercent();
+    setAccessibleDescription(percent ? QString() : accessibilityValue());
+    if (percent != m_announcedPercent) {
+        m_announcedPercent = percent;
+        if (QAccessible::isActive()) {
+            QAccessibleValueChangeEvent event(this, percent ? QVariant(*percent) : QVariant());
+            QAccessible::updateAccessibility(&event);
+        }
+    }
 }
 
 QSize SmoothProgressRow::sizeHint() const

@@ -35,8 +35,11 @@ public:
     bool isEasing() const;
     // The header's trailing text: the whole percentage of the shown value, or the unknown label.
     QString trailingText() const;
-    // What assistive technology reads: follows the target at once, not the eased value.
+    // What assistive technology reads: follows the target at once, not the eased value. The row is a
+    // progress bar named after its title whose value is the whole percentage of the target (0 to 100);
+    // without a known fraction it has no value and describes itself with the unknown label.
     QString accessibilityValue() const;
+    std::optional<int> accessibilityPercent() const;
 
     // One easing step (the timer calls it every 16 ms).
     void step();
@@ -53,6 +56,7 @@ private:
     void restart();
     void updateIndeterminateTimer();
     void updateAccessibility();
+    std::optional<int> m_announcedPercent;
 
     QString m_title;
     std::optional<double> m_fraction;

@@ -1,5 +1,6 @@
 #include "ui/SymbolView.h"
 
+#include "ui/Decoration.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -8,7 +9,7 @@
 SymbolView::SymbolView(const QString& name, qreal pointSize, QWidget* parent)
     : QWidget(parent), m_name(name), m_pointSize(pointSize)
 {
-    setAccessibleName(QString());
+    decoration::hideFromAccessibility(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-// One symbol glyph, drawn centred in its frame. Hidden from accessibility: symbols beside text are
-// decoration.
+// One symbol glyph, drawn centred in its frame. Hidden from assistive technology: symbols beside text
+// are decoration (decoration::hideFromAccessibility).
 class SymbolView : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "ui/ThumbnailView.h"
 
+#include "ui/Decoration.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -27,7 +28,7 @@ QNetworkAccessManager& ThumbnailView::networkAccess()
 ThumbnailView::ThumbnailView(const std::optional<QUrl>& url, qreal cornerRadius, QWidget* parent)
     : QWidget(parent), m_cornerRadius(cornerRadius)
 {
-    setAccessibleName(QString());
+    decoration::hideFromAccessibility(this);
     setUrl(url);
 }
 

@@ -13,9 +13,11 @@
 #include "transcript/TranscriptWorkspace.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/PrimaryButton.h"
+#include "ui/SymbolView.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
+#include "AccessibleElements.h"
 #include "TestEnvironment.h"
 
 #include "FakeMediaEngine.h"
@@ -277,6 +279,53 @@ TEST_F(AppShellTest, SidebarAnnouncesOnlyNamedRowsToAssistiveTechnology)
         view.sidebar()->model()->index(view.sidebar()->rowOf(WorkspacePage::forTool(VideoTool::compress)) - 1, 0));
     EXPECT_EQ(heading.top(), recipes.bottom() + 1);
     EXPECT_GE(heading.height(), 40);
+}
+
+TEST_F(AppShellTest, AssistiveTechnologyMeetsNoSymbolCharactersOnAnyPage)
+{
+    VantleApp app(testOptions());
+    app.window()->resize(1100, 760);
+    app.show();
+    // What a screen reader presents of the window: no icon-font character in any text, no symbol drawn
+    // beside a text as an element of its own, and every button named.
+    const auto check = [&](const char* where) {
+        SCOPED_TRACE(where);
+        int elements = 0;
+        vantle::test::forEachPresentedElement(app.window(), [&](QAccessibleInterface* element) {
+            ++elements;
+            const QString described = vantle::test::describe(element);
+            for (QAccessible::Text text : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
+                EXPECT_FALSE(vantle::test::hasPrivateUseCharacter(element->text(text))) << qPrintable(described);
+            EXPECT_EQ(qobject_cast<SymbolView*>(element->object()), nullptr) << qPrintable(described);
+            if (element->role() == QAccessible::Button || element->role() == QAccessible::ButtonMenu) {
+                EXPECT_FALSE(element->text(QAccessible::Name).trimmed().isEmpty()) << qPrintable(described);
+            }
+        });
+        EXPECT_GT(elements, 10);
+    };
+    ASSERT_NE(app.onboarding(), nullptr);
+    check("onboarding");
+    app.onboarding()->continueButton()->click();
+    ContentView* view = app.contentView();
+    ASSERT_NE(view, nullptr);
+
+    QList<WorkspacePage> pages{WorkspacePage::download(), WorkspacePage::transcript(), WorkspacePage::converter(),
+                               WorkspacePage::recipes(), WorkspacePage::settings()};
+    for (VideoTool tool : videotool::allCases())
+        pages << WorkspacePage::forTool(tool);
+    for (const WorkspacePage& page : pages) {
+        view->setSection(page);
+        QCoreApplication::processEvents();
+        check(qPrintable(page.title()));
+    }
+
+    // The download page with an analysed video.
+    view->setSection(WorkspacePage::download());
+    app.model()->setLinkText(QStringLiteral("https://example.com/clip"));
+    app.model()->analyze(false);
+    ASSERT_TRUE(waitUntil([&] { return app.model()->video().has_value(); }, 10000));
+    QCoreApplication::processEvents();
+    check("analysed video");
 }
 
 TEST_F(AppShellTest, SidebarRowsShowProcessingWhileTheirToolRuns)

@@ -1,6 +1,8 @@
 #include "ui/AccessibilitySettings.h"
 #include "ui/SmoothProgressRow.h"
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -149,4 +151,56 @@ TEST_F(SmoothProgressRowTest, NewFractionDuringARiseStartsFromWhereTheBarStands)
     advance(*row, 0.45);
     EXPECT_NEAR(row->displayed(), 0.5, 1e-9);
     EXPECT_EQ(row->accessibilityValue(), QStringLiteral("75 percent"));
+}
+
+TEST_F(SmoothProgressRowTest, AssistiveTechnologyReadsAProgressBarNamedAfterTheTitle)
+{
+    const struct {
+        const char* name;
+        std::optional<double> fraction;
+        QString unknownLabel;
+        std::optional<int> value; // none: no value at all
+        QString description;
+    } cases[] = {
+        {"known", 0.4567, QStringLiteral("Working"), 45, QString()},
+        {"clamped above", 1.5, QStringLiteral("Working"), 100, QString()},
+        {"clamped below", -0.5, QStringLiteral("Working"), 0, QString()},
+        {"unknown", std::nullopt, QStringLiteral("Working"), std::nullopt, QStringLiteral("Working")},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), QStringLiteral("Working"), std::nullopt,
+         QStringLiteral("Working")},
+        {"unknown without a label", std::nullopt, QString(), std::nullopt, QStringLiteral("In progress")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto row = makeRow(c.fraction, true, c.unknownLabel);
+        row->setTitle(QStringLiteral("Compressing"));
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(row.get());
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->role(), QAccessible::ProgressBar);
+        EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Compressing"));
+        EXPECT_EQ(element->text(QAccessible::Description), c.description);
+        EXPECT_EQ(element->childCount(), 0);
+        QAccessibleValueInterface* value = element->valueInterface();
+        if (!c.value) {
+            EXPECT_EQ(value, nullptr);
+            EXPECT_EQ(element->text(QAccessible::Value), QString());
+            continue;
+        }
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->currentValue(), QVariant(*c.value));
+        EXPECT_EQ(value->minimumValue().toInt(), 0);
+        EXPECT_EQ(value->maximumValue().toInt(), 100);
+        EXPECT_EQ(element->text(QAccessible::Value), QString::number(*c.value) + QStringLiteral(" percent"));
+    }
+
+    // The value follows the reported fraction at once, not the eased bar, and goes when progress is lost.
+    auto row = makeRow(0.2, true, QStringLiteral("Working"));
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(row.get());
+    row->setFraction(0.8);
+    ASSERT_NE(element->valueInterface(), nullptr);
+    EXPECT_EQ(element->valueInterface()->currentValue(), QVariant(80));
+    EXPECT_LT(row->displayed(), 0.8);
+    row->setFraction(std::nullopt);
+    EXPECT_EQ(element->valueInterface(), nullptr);
+    EXPECT_EQ(element->text(QAccessible::Description), QStringLiteral("Working"));
 }

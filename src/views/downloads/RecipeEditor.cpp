@@ -195,7 +195,7 @@ QWidget* RecipeEditor::buildForm()
     m_name->setPlaceholderText(QStringLiteral("Recipe name"));
     m_name->setAccessibleName(QStringLiteral("Name"));
     m_name->setText(m_state.draft.name);
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_state.draft.name = text;
         refresh();
     });
@@ -290,7 +290,7 @@ QWidget* RecipeEditor::buildForm()
     m_sizeField->setAccessibleName(QStringLiteral("Maximum size in MB"));
     m_sizeField->setFixedWidth(100);
     m_sizeField->setText(m_state.sizeText);
-    connect(m_sizeField, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(m_sizeField, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_state.sizeText = text;
         refresh();
     });
@@ -316,7 +316,7 @@ QWidget* RecipeEditor::buildForm()
     m_language->setPlaceholderText(QStringLiteral("Off — or a language code, e.g. en, pa, hi"));
     m_language->setAccessibleName(QStringLiteral("Subtitle language"));
     m_language->setText(m_state.draft.options.subtitleLanguage);
-    connect(m_language, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(m_language, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_state.draft.options.subtitleLanguage = text;
         refresh();
     });

@@ -3,6 +3,7 @@
 #include "engine/ByteText.h"
 #include "model/AppModel.h"
 #include "quickdownload/ClipboardNotchController.h"
+#include "ui/Decoration.h"
 #include "ui/Symbols.h"
 #include "ui/ThumbnailView.h"
 #include "views/quickdownload/CardPieces.h"
@@ -57,7 +58,7 @@ QLabel* symbolLabel(const QString& name, int size, const QColor& color, QWidget*
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
-    label->setAccessibleName(QString());
+    decoration::hideFromAccessibility(label);
     return label;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/PrivacySettings.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workspace.h"
+#include "ui/FieldText.h"
 #include "ui/PrimaryButton.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
@@ -320,8 +321,10 @@ void YouTubeSessionSettings::build()
     m_profileField->setPlaceholderText(QStringLiteral("Browser profile (optional, e.g. Default or Profile 1)"));
     m_profileField->setAccessibleName(QStringLiteral("Browser profile"));
     m_profileField->setFont(callout());
-    connect(m_profileField, &QLineEdit::textEdited, this,
-            [](const QString& value) { platform::SettingsStore::shared().setValue(kProfileKey, value); });
+    connect(m_profileField, &QLineEdit::textChanged, this, [this](const QString& value) {
+        if (value != m_profile)
+            platform::SettingsStore::shared().setValue(kProfileKey, value);
+    });
     profileColumn->addWidget(m_profileField);
     profileColumn->addWidget(
         wrappingText(QStringLiteral("If you use multiple profiles, sign in with the same profile you enter here."),
@@ -517,8 +520,7 @@ void YouTubeSessionSettings::refresh()
     m_profileName->setText(m_profile.isEmpty() ? QStringLiteral("Browser profile: Automatic")
                                                : QStringLiteral("Browser profile: ") + lastComponent(m_profile));
     m_profileName->setToolTip(m_profile);
-    if (m_profileField->text() != m_profile)
-        m_profileField->setText(m_profile);
+    fieldtext::show(m_profileField, m_profile);
     m_stepOne->setText(QStringLiteral("1. Open YouTube in ") + source.title() +
                        QStringLiteral(" and complete any sign-in or verification."));
     m_signInButton->setText(m_isOpening ? QStringLiteral("Opening browser\u2026")

@@ -2,11 +2,14 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class EditorTimelineStrip;
 
 // One range handle of the timeline: white, 12 × 60, centred on its boundary. It takes the keyboard
-// (arrows move the boundary by 0.1 s, the stand-in for the accessibility adjust action) and carries
-// the accessibility name "In point" or "Out point" with the boundary's time as its description.
+// (arrows move the boundary by 0.1 s). For assistive technology it is a slider named "In point" or
+// "Out point" whose value is the boundary's time (read as editorTime), with increase and decrease
+// actions that move it by 0.1 s as the arrows do.
 class EditorRangeHandle : public QWidget {
     Q_OBJECT
 public:
@@ -15,6 +18,13 @@ public:
     static constexpr int kHeight = 60;
 
     bool isStart() const { return m_isStart; }
+    // The boundary in seconds, as the strip shows it, and the length of the video.
+    double time() const;
+    double duration() const;
+    // Asks for the boundary moved by `delta` seconds; the owner clamps it.
+    void adjust(double delta);
+    // Tells assistive technology when the boundary has moved (the strip calls it on every refresh).
+    void announceTime();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -25,4 +35,5 @@ protected:
 private:
     bool m_isStart;
     EditorTimelineStrip* m_strip;
+    std::optional<double> m_announced;
 };

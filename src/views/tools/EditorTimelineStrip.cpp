@@ -78,8 +78,8 @@ void EditorTimelineStrip::refresh()
         m_thumbnails << QImage::fromData(thumbnails[i], "PNG");
     setEnabled(m_editor.canPlay());
     if (m_start) {
-        m_start->setAccessibleDescription(editorTime(m_rangeStart));
-        m_end->setAccessibleDescription(editorTime(m_rangeEnd));
+        m_start->announceTime();
+        m_end->announceTime();
     }
     placeHandles();
     update();

@@ -2,6 +2,7 @@
 
 #include "tools/VideoToolsModel.h"
 #include "ui/CoalescedRefresh.h"
+#include "ui/FieldText.h"
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
 #include "views/tools/ToolOptionsEstimateCard.h"
@@ -139,7 +140,7 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     m_targetSize->setObjectName(QStringLiteral("targetSizeField"));
     m_targetSize->setPlaceholderText(QStringLiteral("Target size"));
     m_targetSize->setAccessibleName(QStringLiteral("Target size in MB"));
-    connect(m_targetSize, &QLineEdit::textEdited, this,
+    connect(m_targetSize, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_model->setCompressionTargetSizeText(text); });
     sizeLayout->addWidget(m_targetSize, 1);
     sizeLayout->addWidget(
@@ -242,8 +243,7 @@ void CompressOptions::refresh()
         m_usesTarget->setChecked(usesTarget);
     }
     m_targetGroup->setVisible(usesTarget);
-    if (m_targetSize->text() != m_model->compressionTargetSizeText())
-        m_targetSize->setText(m_model->compressionTargetSizeText());
+    fieldtext::show(m_targetSize, m_model->compressionTargetSizeText());
     {
         const QSignalBlocker blocker(m_accurate);
         m_accurate->setChecked(m_model->compressionAccurateSize());

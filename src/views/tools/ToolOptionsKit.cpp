@@ -1,5 +1,6 @@
 #include "views/tools/ToolOptionsKit.h"
 
+#include "ui/FieldText.h"
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
 
@@ -91,7 +92,7 @@ SecondsField::SecondsField(const QString& title, QWidget* parent) : QWidget(pare
     label->setBuddy(m_field);
     layout->addWidget(label);
     layout->addWidget(m_field);
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (edited)
             edited(text);
     });
@@ -99,9 +100,7 @@ SecondsField::SecondsField(const QString& title, QWidget* parent) : QWidget(pare
 
 void SecondsField::setText(const QString& text)
 {
-    // Leaves the field alone when it already shows the text, so typing keeps its cursor.
-    if (m_field->text() != text)
-        m_field->setText(text);
+    fieldtext::show(m_field, text);
 }
 
 WrappingToggle::WrappingToggle(const QString& text, const QFont& font, QWidget* parent) : QWidget(parent)

@@ -52,8 +52,9 @@ private:
     QComboBox* m_box;
 };
 
-// A title above a quiet text field for a number of seconds (placeholder "Seconds"). Every keystroke
-// calls `edited`; setText() shows the model's text without calling back.
+// A title above a quiet text field for a number of seconds (placeholder "Seconds"). Every change of the
+// text, typed or set whole by assistive technology, calls `edited`; setText() shows the model's text
+// without calling back.
 class SecondsField : public QWidget {
     Q_OBJECT
 public:

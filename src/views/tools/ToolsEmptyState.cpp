@@ -2,6 +2,7 @@
 
 #include "ui/AccessibilitySettings.h"
 #include "ui/AnimatedValue.h"
+#include "ui/Decoration.h"
 #include "ui/Looks.h"
 #include "ui/PrimaryButton.h"
 #include "ui/QuietSurface.h"
@@ -37,6 +38,7 @@ public:
         setFixedSize(static_cast<int>(kCardWidth) + 2 * kSideRoom,
                      static_cast<int>(kCardHeight) + kTopRoom + kBottomPadding + 6);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        decoration::hideFromAccessibility(this);
         connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
     }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Workspace.h"
 #include "transcript/TranscriptWorkspace.h"
+#include "ui/FieldText.h"
 #include "ui/PrimaryButton.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
@@ -265,7 +266,9 @@ QWidget* TranscriptView::buildLinkCard()
     m_linkField->setAccessibleName(QStringLiteral("YouTube video link"));
     fieldRow->addWidget(m_linkField, 1);
     layout->addWidget(fieldBox);
-    connect(m_linkField, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(m_linkField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text == m_workspace->linkText())
+            return;
         m_workspace->setLinkText(text);
         // Every edit of the link starts over: the old link's tracks, text and errors go.
         setLocalError(std::nullopt);
@@ -403,7 +406,7 @@ QWidget* TranscriptView::buildTranscriptCard()
     m_clearSearch->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     searchRow->addWidget(m_clearSearch);
     layout->addWidget(searchBox);
-    connect(m_searchField, &QLineEdit::textEdited, this, &TranscriptView::setSearchQuery);
+    connect(m_searchField, &QLineEdit::textChanged, this, &TranscriptView::setSearchQuery);
     connect(m_searchField, &QLineEdit::returnPressed, this, [this] { moveMatch(1); });
     connect(m_clearSearch, &QPushButton::clicked, this, [this] {
         setSearchQuery(QString());
@@ -547,8 +550,7 @@ void TranscriptView::refresh()
 {
     const bool working = m_workspace->isWorking();
 
-    if (m_linkField->text() != m_workspace->linkText())
-        m_linkField->setText(m_workspace->linkText());
+    fieldtext::show(m_linkField, m_workspace->linkText());
     m_find->setEnabled(!working);
 
     const QString error = errorText();
@@ -585,8 +587,7 @@ void TranscriptView::refresh()
 
     const QString transcript = m_workspace->transcript();
     m_transcriptCard->setVisible(!transcript.isEmpty());
-    if (m_searchField->text() != m_searchQuery)
-        m_searchField->setText(m_searchQuery);
+    fieldtext::show(m_searchField, m_searchQuery);
     m_clearSearch->setVisible(!m_searchQuery.isEmpty());
     const QList<TextRange> found = matches();
     m_matchLabel->setText(matchLabelText(found.size()));

@@ -10,7 +10,9 @@
 #include "model/AppModel.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
+#include "ui/SmoothProgressRow.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QCoreApplication>
 
@@ -141,6 +143,13 @@ TEST_F(ConverterPageTest, ContentFollowsTheConverterState)
     engine->convertProgress(0, 0.5, 2048);
     EXPECT_EQ(page->progressHeading(), QStringLiteral("Copying streams"));
     EXPECT_EQ(page->writtenText(), ByteText::size(2048) + QStringLiteral(" written"));
+    // Assistive technology reads the row as a progress bar at the conversion's percentage.
+    QAccessibleInterface* progress = QAccessible::queryAccessibleInterface(page->findChild<SmoothProgressRow*>());
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(progress->text(QAccessible::Name), QStringLiteral("Converting"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return progress->valueInterface() && progress->valueInterface()->currentValue() == QVariant(50); }));
     options->card(ConversionPreset::mp3Audio)->click();
     EXPECT_EQ(model->converterPreset(), ConversionPreset::mp3Audio);
     EXPECT_EQ(bar->button()->text(), QStringLiteral("Convert audio"));

@@ -2,6 +2,7 @@
 // and cancelling in both modes.
 #include "views/downloads/RecipeEditor.h"
 
+#include "AccessibleElements.h"
 #include "QueueTestSupport.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
@@ -178,6 +179,50 @@ TEST_F(RecipeEditorTest, CancelAndEscapeCloseWithoutSaving)
     QTest::keyClick(again.get(), Qt::Key_Escape);
     EXPECT_FALSE(again->isVisible());
     EXPECT_TRUE(saved.isEmpty());
+}
+
+TEST_F(RecipeEditorTest, TextSetThroughAccessibilityIsUsed)
+{
+    // Dictation and automation set a field's whole text without a key press; the editor checks and saves
+    // it as typed text.
+    const struct {
+        const char* name;
+        std::function<QLineEdit*(RecipeEditor&)> field;
+        QString text;
+        std::function<void(RecipeEditor&)> check;
+    } cases[] = {
+        {"name", [](RecipeEditor& e) { return e.nameField(); }, QStringLiteral("Road trip"),
+         [&](RecipeEditor& e) {
+             e.confirmButton()->click();
+             ASSERT_EQ(saved.size(), 1);
+             EXPECT_EQ(saved[0].name, QStringLiteral("Road trip"));
+         }},
+        {"blank name", [](RecipeEditor& e) { return e.nameField(); }, QStringLiteral("   "),
+         [](RecipeEditor& e) { EXPECT_FALSE(e.confirmButton()->isEnabled()); }},
+        {"size", [](RecipeEditor& e) { return e.sizeField(); }, QStringLiteral("abc"),
+         [](RecipeEditor& e) {
+             EXPECT_FALSE(e.sizeMessage()->isHidden());
+             EXPECT_EQ(e.sizeMessage()->text(), QStringLiteral("Enter a whole number from 1 to 1,000,000."));
+             EXPECT_FALSE(e.confirmButton()->isEnabled());
+         }},
+        {"language", [](RecipeEditor& e) { return e.languageField(); }, QStringLiteral("pt-BR"),
+         [&](RecipeEditor& e) {
+             e.confirmButton()->click();
+             ASSERT_EQ(saved.size(), 1);
+             EXPECT_EQ(saved[0].options.subtitleLanguage, QStringLiteral("pt-br"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        saved.clear();
+        auto editor = open(stored(), false);
+        editor->sizeSwitch()->click(); // shows the size field
+        ASSERT_TRUE(editor->confirmButton()->isEnabled());
+        QLineEdit* field = c.field(*editor);
+        ASSERT_TRUE(vantle::test::setTextThroughAccessibility(field, c.text));
+        EXPECT_EQ(field->text(), c.text);
+        c.check(*editor);
+    }
 }
 
 TEST_F(RecipeEditorTest, EveryPickerIsNamedForAssistiveTechnology)

@@ -2,12 +2,14 @@
 // the fake engines and the real application model.
 #include "../../quickdownload/QuickDownloadTestSupport.h"
 
+#include "AccessibleElements.h"
 #include "platform/PanelPlacement.h"
 #include "ui/ThumbnailView.h"
 #include "views/quickdownload/CardPieces.h"
 #include "views/quickdownload/NotchDownloadView.h"
 #include "views/quickdownload/QuickDownloadPanel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -170,6 +172,34 @@ TEST_F(QuickDownloadCardTest, TheMainButtonQueuesAndTheStatusFollowsTheJobToTheE
     EXPECT_EQ(card()->statusLabel()->text(), QStringLiteral("Saved \u00b7 convert in Vantle for any player"));
     QTest::mouseClick(card()->primaryButton(), Qt::LeftButton);
     EXPECT_EQ(workspace->revealed, QStringList{file});
+}
+
+TEST_F(QuickDownloadCardTest, AssistiveTechnologyReadsTheTextsAndNotTheSymbolsBesideThem)
+{
+    // Everything a screen reader presents of the card: no icon-font character, every control named.
+    const auto presented = [&] {
+        QStringList names;
+        vantle::test::forEachPresentedElement(card(), [&](QAccessibleInterface* element) {
+            const QString described = vantle::test::describe(element);
+            for (QAccessible::Text text : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
+                EXPECT_FALSE(vantle::test::hasPrivateUseCharacter(element->text(text))) << qPrintable(described);
+            if (element->role() == QAccessible::Button || element->role() == QAccessible::ButtonMenu) {
+                EXPECT_FALSE(element->text(QAccessible::Name).isEmpty()) << qPrintable(described);
+            }
+            names << element->text(QAccessible::Name);
+        });
+        return names;
+    };
+    presentAndAnalyse(analysed());
+    EXPECT_TRUE(presented().contains(QStringLiteral("youtube.com")));
+
+    QTest::mouseClick(card()->primaryButton(), Qt::LeftButton);
+    ASSERT_EQ(modelEngine->downloads.size(), 1u);
+    modelEngine->launch(0, nullptr);
+    modelEngine->completeWithFile(0, m_dir.filePath(QStringLiteral("video.mp4")));
+    ASSERT_TRUE(waitUntil([&] { return card()->statusLabel()->text() == QStringLiteral("Download complete"); }));
+    refresh();
+    EXPECT_TRUE(presented().contains(QStringLiteral("Download complete")));
 }
 
 TEST_F(QuickDownloadCardTest, AProgressTickRefreshesTheCardOnce)

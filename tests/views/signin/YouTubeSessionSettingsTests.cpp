@@ -1,3 +1,4 @@
+#include "AccessibleElements.h"
 #include "SignInTestSupport.h"
 #include "engine/DownloadError.h"
 #include "ui/PrimaryButton.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,34 @@ TEST_F(YouTubeSessionSettingsTest, EveryChangeOfTheChoiceSendsTheStatusBackToNot
     store(kSourceKey, QStringLiteral("edge"));
     store(kProfileKey, stored(kProfileKey));
     EXPECT_EQ(status->state(), State::connected);
+}
+
+TEST_F(YouTubeSessionSettingsTest, ProfileSetThroughAccessibilityIsStoredAndStoredProfilesAreNotWrittenBack)
+{
+    store(kSourceKey, QStringLiteral("chrome"));
+    auto view = makeView();
+    QTest::mouseClick(child<QToolButton>(view.get(), "advancedToggle"), Qt::LeftButton);
+    auto* field = child<QLineEdit>(view.get(), "profileField");
+    ASSERT_TRUE(field->isVisibleTo(view.get()));
+
+    // Dictation and automation set the whole text without a key press.
+    markConnected();
+    ASSERT_TRUE(vantle::test::setTextThroughAccessibility(field, QStringLiteral("Profile 2")));
+    settle();
+    EXPECT_EQ(stored(kProfileKey), QStringLiteral("Profile 2"));
+    EXPECT_EQ(textOf(view.get(), "browserProfile"), QStringLiteral("Browser profile: Profile 2"));
+    EXPECT_EQ(status->state(), State::notChecked);
+
+    // A profile stored elsewhere shows in the field, and the field does not store it a second time.
+    int profileWrites = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&settings(), &platform::SettingsStore::valueChanged,
+                         [&](const QString& key) { profileWrites += key == kProfileKey; });
+    store(kProfileKey, QStringLiteral("Profile 3"));
+    settle();
+    QObject::disconnect(counting);
+    EXPECT_EQ(field->text(), QStringLiteral("Profile 3"));
+    EXPECT_EQ(profileWrites, 1);
 }
 
 TEST_F(YouTubeSessionSettingsTest, SourceChangeForgetsTheFolderProfileAndMessages)

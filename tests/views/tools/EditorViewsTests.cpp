@@ -14,6 +14,7 @@
 #include "views/tools/EditorTimeline.h"
 #include "views/tools/EditorTimelineStrip.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -192,7 +193,7 @@ TEST_F(EditorViewsTest, HandleDragsSetTheRangeAndThePlayerFollowsTheClampedValue
     EXPECT_EQ(in->geometry().center().x() + 1, 6 + 120);
     EXPECT_EQ(out->geometry().center().x() + 1, 6 + 480);
     EXPECT_EQ(in->accessibleName(), QStringLiteral("In point"));
-    EXPECT_EQ(in->accessibleDescription(), QStringLiteral("00:02.00"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(in)->text(QAccessible::Value), QStringLiteral("00:02.00"));
 
     // Dragging the in point past the out point stops 0.05 s before it; the player shows that.
     const QPointF grip(6, 30);
@@ -202,7 +203,7 @@ TEST_F(EditorViewsTest, HandleDragsSetTheRangeAndThePlayerFollowsTheClampedValue
     EXPECT_NEAR(owner.start, 7.95, 1e-9);
     EXPECT_NEAR(editor->time(), 7.95, 1e-9);
     EXPECT_NEAR(player->seeks.last(), 7.95, 1e-9);
-    EXPECT_EQ(in->accessibleDescription(), QStringLiteral("00:07.95"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(in)->text(QAccessible::Value), QStringLiteral("00:07.95"));
 
     // The out point dragged past the strip's right end stops at the length.
     drag(out, grip, {out->mapFrom(timeline.strip(), QPoint(6 + 700, 30)).toPointF()});
@@ -216,6 +217,53 @@ TEST_F(EditorViewsTest, HandleDragsSetTheRangeAndThePlayerFollowsTheClampedValue
     QTest::keyClick(out, Qt::Key_Left);
     EXPECT_NEAR(owner.end, 9.9, 1e-9);
     EXPECT_DOUBLE_EQ(editor->time(), at);
+}
+
+TEST_F(EditorViewsTest, AssistiveTechnologyReadsAndAdjustsTheHandlesLikeSliders)
+{
+    loadPlayable(lumaClip25(), 10);
+    EditorTimeline timeline(*editor, true);
+    timeline.resize(612, 90);
+    RangeOwner owner{nullptr, 10, 2, 8, {}};
+    owner.connectTo(timeline);
+    timeline.show();
+    timeline.refreshNow();
+    QAccessibleInterface* in = QAccessible::queryAccessibleInterface(timeline.strip()->startHandle());
+    QAccessibleInterface* out = QAccessible::queryAccessibleInterface(timeline.strip()->endHandle());
+    ASSERT_TRUE(in && out);
+    EXPECT_EQ(in->role(), QAccessible::Slider);
+    EXPECT_EQ(in->text(QAccessible::Name), QStringLiteral("In point"));
+    EXPECT_EQ(out->text(QAccessible::Name), QStringLiteral("Out point"));
+    EXPECT_EQ(in->text(QAccessible::Value), QStringLiteral("00:02.00"));
+    EXPECT_EQ(out->text(QAccessible::Value), QStringLiteral("00:08.00"));
+    ASSERT_NE(in->valueInterface(), nullptr);
+    EXPECT_DOUBLE_EQ(in->valueInterface()->currentValue().toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(in->valueInterface()->minimumValue().toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(in->valueInterface()->maximumValue().toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(in->valueInterface()->minimumStepSize().toDouble(), 0.1);
+
+    // Increase and decrease move a boundary by a tenth, as the arrows do, and leave the player alone.
+    ASSERT_NE(in->actionInterface(), nullptr);
+    const QStringList actions = in->actionInterface()->actionNames();
+    EXPECT_TRUE(actions.contains(QAccessibleActionInterface::increaseAction()));
+    EXPECT_TRUE(actions.contains(QAccessibleActionInterface::decreaseAction()));
+    const double at = editor->time();
+    const qsizetype seeks = player->seeks.size();
+    in->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_NEAR(owner.start, 2.1, 1e-9);
+    EXPECT_EQ(in->text(QAccessible::Value), QStringLiteral("00:02.10"));
+    EXPECT_NEAR(in->valueInterface()->currentValue().toDouble(), 2.1, 1e-9);
+    out->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+    out->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_NEAR(owner.end, 7.8, 1e-9);
+    EXPECT_EQ(out->text(QAccessible::Value), QStringLiteral("00:07.80"));
+    EXPECT_DOUBLE_EQ(editor->time(), at);
+    EXPECT_EQ(player->seeks.size(), seeks);
+
+    // A value set directly is asked for as it is; the owner's clamping holds.
+    out->valueInterface()->setCurrentValue(12.0);
+    EXPECT_DOUBLE_EQ(owner.end, 10.0);
+    EXPECT_EQ(out->text(QAccessible::Value), QStringLiteral("00:10.00"));
 }
 
 TEST_F(EditorViewsTest, WhileTheToolRunsHandlesChangeNothingButScrubbingWorks)

@@ -1,6 +1,7 @@
 // The options column of the video tools offscreen, over real tool models with a stand-in runner, probe,
 // player and file panels: the run button, the settings of each tool, the quality picker and the size
 // estimate.
+#include "AccessibleElements.h"
 #include "EditorTestMedia.h"
 #include "TestEnvironment.h"
 #include "ToolsModelTestSupport.h"
@@ -414,6 +415,88 @@ TEST_F(ToolOptionsTest, ControlsWriteTheModel)
         c.act(*view->controls());
         EXPECT_TRUE(c.written(*model));
     }
+}
+
+TEST_F(ToolOptionsTest, TextSetThroughAccessibilityReachesTheRun)
+{
+    // Dictation and automation set a field's whole text without a key press; the run uses it as typed text.
+    const struct {
+        const char* name;
+        VideoTool tool;
+        std::function<void(VideoToolsModel&)> prepare;
+        std::function<QLineEdit*(ToolOptionControls&)> field;
+        QString text;
+        std::function<bool(const VideoToolRequest&)> used;
+    } cases[] = {
+        {"trim start", VideoTool::trimSplit, [](VideoToolsModel&) {},
+         [](ToolOptionControls& c) { return c.secondsField("Start (seconds)")->field(); }, QStringLiteral("1.5"),
+         [](const VideoToolRequest& r) { return r.start == 1.5; }},
+        {"trim end", VideoTool::trimSplit, [](VideoToolsModel&) {},
+         [](ToolOptionControls& c) { return c.secondsField("End (seconds)")->field(); }, QStringLiteral("7"),
+         [](const VideoToolRequest& r) { return r.end == 7.0; }},
+        {"part length", VideoTool::trimSplit,
+         [](VideoToolsModel& m) { m.setTrimMode(QStringLiteral("Split into parts")); },
+         [](ToolOptionControls& c) { return c.secondsField("Length of each part (seconds)")->field(); },
+         QStringLiteral("12"), [](const VideoToolRequest& r) { return r.segmentLength == 12.0; }},
+        {"gif end", VideoTool::gif, [](VideoToolsModel&) {},
+         [](ToolOptionControls& c) { return c.secondsField("End (seconds)")->field(); }, QStringLiteral("2"),
+         [](const VideoToolRequest& r) { return r.start == 0.0 && r.end == 2.0; }},
+        {"target size", VideoTool::compress, [](VideoToolsModel& m) { m.setCompressionUsesTargetSize(true); },
+         [](ToolOptionControls& c) { return c.compress()->targetSizeField(); }, QStringLiteral("25"),
+         [](const VideoToolRequest& r) {
+             return r.compression.usesTargetSize && r.compression.targetSizeText == QStringLiteral("25");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        release();
+        VideoToolsModel* model = make(c.tool);
+        VideoToolsOptionsView* view = column(model);
+        choose(model, {QStringLiteral("/media/one.mp4")});
+        c.prepare(*model);
+        view->flush();
+        QLineEdit* field = c.field(*view->controls());
+        ASSERT_TRUE(field->isVisibleTo(view));
+        ASSERT_TRUE(vantle::test::setTextThroughAccessibility(field, c.text));
+        EXPECT_EQ(field->text(), c.text);
+        if (c.tool == VideoTool::compress) {
+            ASSERT_TRUE(waitUntil([&] { return model->compressionPlan().has_value(); }));
+        }
+        view->flush();
+        const qsizetype before = runner.requests.size();
+        QTest::mouseClick(view->runButton(), Qt::LeftButton);
+        ASSERT_EQ(runner.requests.size(), before + 1) << model->error().toStdString();
+        EXPECT_TRUE(c.used(runner.requests.last()));
+        EXPECT_EQ(field->text(), c.text);
+        VideoToolResult cancelled;
+        cancelled.error = std::make_exception_ptr(CancellationError());
+        runner.completed(cancelled);
+    }
+}
+
+TEST_F(ToolOptionsTest, TypingInTheMiddleOfAFieldKeepsTheCursorAndIsWrittenOnce)
+{
+    VideoToolsModel* model = make(VideoTool::gif);
+    VideoToolsOptionsView* view = column(model);
+    view->flush();
+    QLineEdit* field = view->controls()->secondsField("End (seconds)")->field();
+    QSignalSpy endChanges(model, &VideoToolsModel::endTextChanged);
+    field->setFocus();
+    field->setText(QStringLiteral("15"));
+    ASSERT_EQ(model->endText(), QStringLiteral("15"));
+    field->setCursorPosition(1);
+    QTest::keyClick(field, Qt::Key_2);
+    view->flush();
+    EXPECT_EQ(model->endText(), QStringLiteral("125"));
+    EXPECT_EQ(field->text(), QStringLiteral("125"));
+    EXPECT_EQ(field->cursorPosition(), 2);
+    EXPECT_EQ(endChanges.count(), 2);
+
+    // The model's own change shows in the field without being written back.
+    model->setEndText(QStringLiteral("4"));
+    view->flush();
+    EXPECT_EQ(field->text(), QStringLiteral("4"));
+    EXPECT_EQ(endChanges.count(), 3);
 }
 
 TEST_F(ToolOptionsTest, ResetCropPutsTheFrameBackInTheMiddle)

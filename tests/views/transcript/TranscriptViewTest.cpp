@@ -7,6 +7,7 @@
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
 
+#include "AccessibleElements.h"
 #include "FakeTranscriptEngine.h"
 #include "TestEnvironment.h"
 #include "TranscriptViewTestSupport.h"
@@ -313,6 +314,47 @@ TEST_F(TranscriptViewTest, LeavingThePageStartsItsOwnStateAfresh)
     pages.removeWidget(&other);
     pages.removeWidget(&view);
     view.setParent(nullptr);
+}
+
+TEST_F(TranscriptViewTest, TextSetThroughAccessibilityIsUsed)
+{
+    // Dictation and automation set a field's whole text without a key press; the page uses it as typed text.
+    const struct {
+        const char* name;
+        std::function<QLineEdit*()> field;
+        QString text;
+        std::function<void()> check;
+    } cases[] = {
+        {"search", [&] { return view.searchField(); }, QStringLiteral("cafe"),
+         [&] {
+             processEventsFor(10);
+             EXPECT_EQ(view.matchLabelText(), QStringLiteral("1 of 2 matches"));
+             EXPECT_EQ(view.textView()->extraSelections().size(), 2);
+         }},
+        {"link", [&] { return view.linkField(); }, QStringLiteral("https://www.youtube.com/watch?v=def"),
+         [&] {
+             // A new link starts over, as typing does.
+             EXPECT_TRUE(workspace.tracks().isEmpty());
+             EXPECT_TRUE(workspace.transcript().isEmpty());
+             QTest::mouseClick(view.findButton(), Qt::LeftButton);
+             ASSERT_TRUE(waitUntil([&] { return engine->callCount() == calls + 1; }, 10000));
+             EXPECT_EQ(engine->call(calls)->url, QUrl(QStringLiteral("https://www.youtube.com/watch?v=def")));
+             engine->releaseInfo(calls++, talk());
+             ASSERT_TRUE(settled());
+             processEventsFor(10);
+             EXPECT_FALSE(view.errorCard()->isVisible()) << qPrintable(view.errorText());
+             EXPECT_FALSE(view.captionCard()->isHidden());
+         }},
+    };
+    extract(QStringLiteral("Caf\u00e9 one, cafe two."));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit* field = c.field();
+        field->setCursorPosition(0);
+        ASSERT_TRUE(vantle::test::setTextThroughAccessibility(field, c.text));
+        EXPECT_EQ(field->text(), c.text);
+        c.check();
+    }
 }
 
 TEST_F(TranscriptViewTest, ControlsCarryTheirNamesForAssistiveTechnology)
