@@ -64,9 +64,12 @@ std::optional<QStringList> DesktopWorkspace::chooseFiles(const QString& prompt, 
 std::optional<QString> DesktopWorkspace::chooseSaveFile(const QString& suggestedName, const QString& typeName,
                                                         const QString& extension)
 {
-    const QString start =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(suggestedName);
-    QFileDialog panel(QApplication::activeWindow(), QString(), start,
+    // The documents folder when there is one; else the home folder. A panel given a folder that does not
+    // exist would open in the process's working folder instead.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QFileDialog panel(QApplication::activeWindow(), QString(), QDir(folder).filePath(suggestedName),
                       QStringLiteral("%1 (*.%2)").arg(typeName, extension));
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);

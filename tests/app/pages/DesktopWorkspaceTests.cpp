@@ -125,4 +125,53 @@ TEST_F(DesktopWorkspaceTest, FilePanelShowsItsGuidanceAndPromptAndACancelAnswers
     EXPECT_EQ(accepted, cookies);
 }
 
+// The save panel opens in the documents folder, or in the home folder when there is none: never in the
+// folder the process happens to run in.
+TEST_F(DesktopWorkspaceTest, SavePanelOpensInDocumentsOrElseTheHomeFolder)
+{
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString oldCurrent = QDir::currentPath();
+    const QString working = makeFolder(QStringLiteral("working"));
+    ASSERT_TRUE(QDir::setCurrent(working));
+    struct Restore {
+        QByteArray home;
+        QString current;
+        ~Restore()
+        {
+            qputenv("HOME", home);
+            QDir::setCurrent(current);
+        }
+    } restore{oldHome, oldCurrent};
+
+    const struct {
+        const char* name;
+        bool hasDocuments;
+    } cases[] = {{"home-without-documents", false}, {"home-with-documents", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString home = makeFolder(QString::fromLatin1(c.name));
+        if (c.hasDocuments)
+            makeFolder(QString::fromLatin1(c.name) + QStringLiteral("/Documents"));
+        qputenv("HOME", QFile::encodeName(home));
+        QString opened;
+        QStringList suggested;
+        const std::optional<QString> chosen = answeringPanel(
+            [&] {
+                return workspace.chooseSaveFile(QStringLiteral("Transcript.txt"), QStringLiteral("Plain text"),
+                                                QStringLiteral("txt"));
+            },
+            [&](QFileDialog* panel) {
+                opened = panel->directory().absolutePath();
+                suggested = panel->selectedFiles();
+                panel->reject();
+            });
+        const QString expected = c.hasDocuments ? home + QStringLiteral("/Documents") : home;
+        EXPECT_EQ(opened.toStdString(), expected.toStdString());
+        EXPECT_NE(opened.toStdString(), working.toStdString());
+        ASSERT_EQ(suggested.size(), 1);
+        EXPECT_EQ(suggested.first().toStdString(), (expected + QStringLiteral("/Transcript.txt")).toStdString());
+        EXPECT_EQ(chosen, std::nullopt);
+    }
+}
+
 } // namespace
