@@ -7,8 +7,11 @@ namespace {
 // Cancels every panel and opens nothing.
 class QuietWorkspace final : public Workspace {
 public:
-    std::optional<QString> chooseFolder(const QString&) override { return std::nullopt; }
-    std::optional<QString> chooseFile(const QString&) override { return std::nullopt; }
+    std::optional<QString> chooseFolder(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseFile(const QString&, const QString&) override { return std::nullopt; }
     void reveal(const QString&) override {}
     bool openUrl(const QUrl&) override { return false; }
 };

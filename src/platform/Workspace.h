@@ -22,12 +22,17 @@ class Workspace {
 public:
     virtual ~Workspace() = default;
 
+    // The file and folder panels show their message (the guidance for the choice) as the window title and
+    // their prompt as the label of the button that accepts the choice; an empty text leaves the panel's
+    // own.
+    //
     // A modal folder panel: folders only, may create folders, one selection, opening at startFolder.
     // The chosen folder's absolute path, or nothing when the user cancelled.
-    virtual std::optional<QString> chooseFolder(const QString& startFolder) = 0;
-    // A modal file panel showing message: files only, one selection, any file type. The chosen file's
-    // absolute path, or nothing when the user cancelled.
-    virtual std::optional<QString> chooseFile(const QString& message) = 0;
+    virtual std::optional<QString> chooseFolder(const QString& startFolder, const QString& message = {},
+                                                const QString& prompt = {}) = 0;
+    // A modal file panel: files only, one selection, any file type. The chosen file's absolute path, or
+    // nothing when the user cancelled.
+    virtual std::optional<QString> chooseFile(const QString& message, const QString& prompt = {}) = 0;
     // A modal file panel with the given prompt: files only, any file type, several at once when
     // allowsMultiple. The chosen files' absolute paths in the panel's order, or nothing when the user
     // cancelled. The default asks chooseFile for one file.

@@ -10,10 +10,13 @@ namespace CopiedYouTubeLink {
 
 namespace {
 
+// "videoseries" has the shape of an id but is the word YouTube uses for a playlist player
+// (embed/videoseries?list=…); it never names a video. Ids are case-sensitive, so only this exact
+// spelling is refused.
 bool isVideoID(const QString& id)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{11}$"));
-    return pattern.match(id).hasMatch();
+    return pattern.match(id).hasMatch() && id != QLatin1String("videoseries");
 }
 
 bool containsWhiteSpace(const QString& text)

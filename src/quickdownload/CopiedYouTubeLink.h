@@ -10,7 +10,8 @@
 //
 // Accepted forms: the short link (youtu.be/<id>), the "/watch" page with a query item "v", and the paths
 // shorts/<id>, live/<id> and embed/<id>, on the hosts YouTubeSessionContext::isYouTube accepts, over http
-// or https, without user, password or port. "/watch/" (with a trailing slash) is not the watch page.
+// or https, without user, password or port. The id is 11 characters from letters, digits, "_" and "-",
+// except "videoseries", the playlist player's path word. "/watch/" (with a trailing slash) is not the watch page.
 // Escapes: the URL parser turns an escaped unreserved character (letters, digits, "-", "_", ".", "~") into
 // the character itself, which names the same URL; every other escape (%2F, %20, …) is kept as written, so
 // no id or path part containing one is accepted.

@@ -115,4 +115,9 @@ QWidget* divider(QWidget* parent)
     return line;
 }
 
+QString actionTitle(const QString& text)
+{
+    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 } // namespace viewkit

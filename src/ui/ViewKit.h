@@ -47,4 +47,9 @@ QHBoxLayout* row(QWidget* owner, int spacing, const QMargins& margins = {});
 // A horizontal one-pixel hairline in the palette's mid tone.
 QWidget* divider(QWidget* parent = nullptr);
 
+// The title to give a menu item (QAction) or a standard push or tool button so that it shows and is
+// announced as `text` reads: Qt takes a single "&" there as the marker of a keyboard mnemonic and drops
+// it, so every "&" is doubled. Not for the shared look buttons, which paint their text as written.
+QString actionTitle(const QString& text);
+
 } // namespace viewkit

@@ -44,14 +44,18 @@ using FakeMediaEngine = vantle::test::FakeMediaEngine;
 // Panels that answer with what the test set, and a log of what was revealed.
 class FakeWorkspace final : public platform::Workspace {
 public:
-    std::optional<QString> chooseFolder(const QString& startFolder) override
+    std::optional<QString> chooseFolder(const QString& startFolder, const QString& message,
+                                        const QString& prompt) override
     {
         folderPanelStarts.append(startFolder);
+        folderPanelMessages.append(message);
+        folderPanelPrompts.append(prompt);
         return nextFolder;
     }
-    std::optional<QString> chooseFile(const QString& message) override
+    std::optional<QString> chooseFile(const QString& message, const QString& prompt) override
     {
         filePanelMessages.append(message);
+        filePanelPrompts.append(prompt);
         return nextFile;
     }
     void reveal(const QString& path) override { revealed.append(path); }
@@ -60,7 +64,10 @@ public:
     std::optional<QString> nextFolder;
     std::optional<QString> nextFile;
     QStringList folderPanelStarts;
+    QStringList folderPanelMessages;
+    QStringList folderPanelPrompts;
     QStringList filePanelMessages;
+    QStringList filePanelPrompts;
     QStringList revealed;
 };
 

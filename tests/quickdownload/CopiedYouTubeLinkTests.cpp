@@ -109,6 +109,37 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"no-break space inside", s("https://youtu.be/\u00a0dQw4w9WgXcQ"), false}, Case{"empty", QString(), false},
         Case{"blank", s("   \n"), false}, Case{"plain words", s("just some copied words"), false}));
 
+// "videoseries" fits the id pattern but is the playlist player's path word, never a video: every link
+// form that carries it is refused. Ids are case-sensitive, so other spellings stay ordinary ids.
+TEST(CopiedYouTubeLinkPlaylistPlayer, VideoseriesIsNoVideoInAnyForm)
+{
+    const struct {
+        const char* text;
+        const char* canonical; // nullptr: refused
+    } cases[] = {
+        {"https://www.youtube.com/embed/videoseries?list=PLx0sYbCqOb8TBPRdmBHs5Iftvv9TPboYG", nullptr},
+        {"https://www.youtube-nocookie.com/embed/videoseries?list=PL123&index=2", nullptr},
+        {"https://youtu.be/videoseries", nullptr},
+        {"https://www.youtube.com/watch?v=videoseries", nullptr},
+        {"https://www.youtube.com/watch?v=videoseries&list=PL123", nullptr},
+        {"https://www.youtube.com/shorts/videoseries", nullptr},
+        {"https://www.youtube.com/live/videoseries/", nullptr},
+        {"https://www.youtube.com/embed/videoserie%73?list=PL123", nullptr},
+        {"https://www.youtube.com/embed/VideoSeries?list=PL123", "https://www.youtube.com/watch?v=VideoSeries"},
+        {"https://youtu.be/videoSeries", "https://www.youtube.com/watch?v=videoSeries"},
+        {"https://www.youtube.com/watch?v=VIDEOSERIES", "https://www.youtube.com/watch?v=VIDEOSERIES"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QUrl> url = CopiedYouTubeLink::videoURL(QString::fromUtf8(c.text));
+        if (c.canonical) {
+            ASSERT_TRUE(url.has_value()) << c.text;
+            EXPECT_EQ(url->toString(QUrl::FullyEncoded), QString::fromUtf8(c.canonical)) << c.text;
+        } else {
+            EXPECT_FALSE(url.has_value()) << c.text << " -> " << url->toString().toStdString();
+        }
+    }
+}
+
 TEST(CopiedYouTubeLinkLimit, TextOverFourKilobytesIsRefusedBeforeParsing)
 {
     // A watch link padded with query items to exactly 4096 bytes, then to 4097.

@@ -18,12 +18,12 @@ namespace toolsmodeltest {
 
 class FakePanels : public platform::Workspace {
 public:
-    std::optional<QString> chooseFolder(const QString& startFolder) override
+    std::optional<QString> chooseFolder(const QString& startFolder, const QString&, const QString&) override
     {
         asked << QStringLiteral("folder:") + startFolder;
         return folder;
     }
-    std::optional<QString> chooseFile(const QString&) override { return std::nullopt; }
+    std::optional<QString> chooseFile(const QString&, const QString&) override { return std::nullopt; }
     std::optional<QStringList> chooseFiles(const QString& prompt, bool allowsMultiple) override
     {
         asked << prompt + (allowsMultiple ? QStringLiteral(" (several)") : QStringLiteral(" (one)"));

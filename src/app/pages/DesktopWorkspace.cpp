@@ -11,28 +11,48 @@
 #include <QStandardPaths>
 #include <QUuid>
 
-std::optional<QString> DesktopWorkspace::chooseFolder(const QString& startFolder)
+namespace {
+
+// The first chosen path of a panel the user accepted, made absolute; nothing when it was cancelled.
+std::optional<QString> chosenPath(QFileDialog& panel)
 {
-    const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString(), startFolder,
-                                                             QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty())
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty() ||
+        panel.selectedFiles().constFirst().isEmpty())
         return std::nullopt;
-    return QFileInfo(folder).absoluteFilePath();
+    return QFileInfo(panel.selectedFiles().constFirst()).absoluteFilePath();
 }
 
-std::optional<QString> DesktopWorkspace::chooseFile(const QString& message)
+void setPrompt(QFileDialog& panel, const QString& prompt)
 {
-    const QString file = QFileDialog::getOpenFileName(QApplication::activeWindow(), message);
-    if (file.isEmpty())
-        return std::nullopt;
-    return QFileInfo(file).absoluteFilePath();
+    if (!prompt.isEmpty())
+        panel.setLabelText(QFileDialog::Accept, prompt);
+}
+
+} // namespace
+
+std::optional<QString> DesktopWorkspace::chooseFolder(const QString& startFolder, const QString& message,
+                                                      const QString& prompt)
+{
+    QFileDialog panel(QApplication::activeWindow(), message, startFolder);
+    panel.setFileMode(QFileDialog::Directory);
+    panel.setOption(QFileDialog::ShowDirsOnly);
+    setPrompt(panel, prompt);
+    return chosenPath(panel);
+}
+
+std::optional<QString> DesktopWorkspace::chooseFile(const QString& message, const QString& prompt)
+{
+    QFileDialog panel(QApplication::activeWindow(), message);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    setPrompt(panel, prompt);
+    return chosenPath(panel);
 }
 
 std::optional<QStringList> DesktopWorkspace::chooseFiles(const QString& prompt, bool allowsMultiple)
 {
     QFileDialog panel(QApplication::activeWindow());
     panel.setFileMode(allowsMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    panel.setLabelText(QFileDialog::Accept, prompt);
+    setPrompt(panel, prompt);
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return std::nullopt;
     QStringList files;
@@ -44,16 +64,17 @@ std::optional<QStringList> DesktopWorkspace::chooseFiles(const QString& prompt, 
 std::optional<QString> DesktopWorkspace::chooseSaveFile(const QString& suggestedName, const QString& typeName,
                                                         const QString& extension)
 {
-    const QString start =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(suggestedName);
-    QFileDialog panel(QApplication::activeWindow(), QString(), start,
+    // The documents folder when there is one; else the home folder. A panel given a folder that does not
+    // exist would open in the process's working folder instead.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QFileDialog panel(QApplication::activeWindow(), QString(), QDir(folder).filePath(suggestedName),
                       QStringLiteral("%1 (*.%2)").arg(typeName, extension));
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);
     panel.setDefaultSuffix(extension);
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
-        return std::nullopt;
-    return QFileInfo(panel.selectedFiles().constFirst()).absoluteFilePath();
+    return chosenPath(panel);
 }
 
 void DesktopWorkspace::reveal(const QString& path)

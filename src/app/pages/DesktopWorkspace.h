@@ -7,8 +7,9 @@
 // opening its folder; links open in the default application.
 class DesktopWorkspace final : public platform::Workspace {
 public:
-    std::optional<QString> chooseFolder(const QString& startFolder) override;
-    std::optional<QString> chooseFile(const QString& message) override;
+    std::optional<QString> chooseFolder(const QString& startFolder, const QString& message,
+                                        const QString& prompt) override;
+    std::optional<QString> chooseFile(const QString& message, const QString& prompt) override;
     std::optional<QStringList> chooseFiles(const QString& prompt, bool allowsMultiple) override;
     std::optional<QString> chooseSaveFile(const QString& suggestedName, const QString& typeName,
                                           const QString& extension) override;

@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,6 +29,86 @@ using namespace downloadviews;
 namespace {
 
 constexpr int kSettleMs = 300;
+
+// The title line: the title, then "· size" right after it on the same line, both vertically centred.
+// The title keeps its room first: it takes its whole width while the size's smallest form still fits
+// after it, and is cut short only beyond that; the size gets what is left, up to its whole width.
+class TitleLine : public QWidget {
+public:
+    static constexpr int kSpacing = 6;
+
+    explicit TitleLine(QWidget* parent) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        m_title = new ElidedLabel(Qt::ElideRight, this);
+        m_size = new ElidedLabel(Qt::ElideRight, this);
+    }
+
+    ElidedLabel* title() const { return m_title; }
+    ElidedLabel* size() const { return m_size; }
+
+    // Places the labels again after a change of their texts or of the size's visibility.
+    void refit()
+    {
+        updateGeometry();
+        place();
+    }
+
+    QSize sizeHint() const override { return measure(m_title->sizeHint(), m_size->sizeHint()); }
+    QSize minimumSizeHint() const override { return measure(m_title->minimumSizeHint(), m_size->minimumSizeHint()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    // A label whose wanted size changed (its font, for one) asks its parent to lay it out again.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            refit();
+        return QWidget::event(event);
+    }
+
+private:
+    bool showsSize() const { return !m_size->isHidden(); }
+
+    QSize measure(const QSize& title, const QSize& size) const
+    {
+        if (!showsSize())
+            return {title.width(), m_title->sizeHint().height()};
+        return {title.width() + kSpacing + size.width(),
+                qMax(m_title->sizeHint().height(), m_size->sizeHint().height())};
+    }
+
+    void place()
+    {
+        const int available = width();
+        const int titleWanted = m_title->sizeHint().width();
+        int titleWidth = qMin(titleWanted, available);
+        int sizeWidth = 0;
+        if (showsSize()) {
+            const int sizeWanted = m_size->sizeHint().width();
+            const int sizeLeast = qMin(sizeWanted, m_size->minimumSizeHint().width());
+            titleWidth = qBound(0, available - kSpacing - sizeLeast, titleWanted);
+            sizeWidth = qBound(0, available - kSpacing - titleWidth, sizeWanted);
+        }
+        setLabel(m_title, 0, titleWidth);
+        if (showsSize())
+            setLabel(m_size, titleWidth + kSpacing, sizeWidth);
+    }
+
+    void setLabel(QLabel* label, int x, int labelWidth)
+    {
+        const int labelHeight = label->sizeHint().height();
+        const QRect area(x, (height() - labelHeight) / 2, labelWidth, labelHeight);
+        label->setGeometry(QStyle::visualRect(layoutDirection(), rect(), area));
+    }
+
+    ElidedLabel* m_title;
+    ElidedLabel* m_size;
+};
 
 } // namespace
 
@@ -66,20 +147,15 @@ QueueRow::QueueRow(const QueueRowData& data, bool conversionBusy, QWidget* paren
 
     auto* texts = new QWidget(header);
     auto* textColumn = column(texts, 5);
-    auto* titleLine = new QWidget(texts);
-    auto* titleRow = row(titleLine, 6);
+    auto* titleLine = new TitleLine(texts);
     m_titleLine = titleLine;
-    titleLine->installEventFilter(this);
-    m_title = new ElidedLabel(Qt::ElideRight, titleLine);
+    m_title = titleLine->title();
     m_title->setFont(Theme::font(TextStyle::callout, QFont::DemiBold));
     m_title->setObjectName(QStringLiteral("jobTitle"));
-    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_size = new ElidedLabel(Qt::ElideRight, titleLine);
+    m_size = titleLine->size();
     m_size->setFont(Theme::systemFont(11));
     setTone(m_size, Tone::secondary);
     m_size->setObjectName(QStringLiteral("jobSize"));
-    titleRow->addWidget(m_title, 1);
-    titleRow->addWidget(m_size, 0);
     m_status = new ElidedLabel(Qt::ElideRight, texts);
     m_status->setFont(Theme::font(TextStyle::caption));
     setTone(m_status, Tone::secondary);
@@ -216,7 +292,7 @@ void QueueRow::apply(bool statusChanged)
     m_size->setVisible(look.sizeText.has_value());
     m_size->setFullText(look.sizeText ? QStringLiteral("· ") + *look.sizeText : QString());
     m_size->setToolTip(look.sizeText.value_or(QString()));
-    fitTitleLine();
+    static_cast<TitleLine*>(m_titleLine)->refit();
     m_status->setFullText(look.statusLine);
     m_status->setToolTip(look.statusLine);
 
@@ -276,24 +352,6 @@ void QueueRow::fitActionLabel()
         m_action->setSymbol(QString());
         m_action->setText(m_actionTitle);
     }
-}
-
-// The title keeps its room first; the size gets what is left.
-void QueueRow::fitTitleLine()
-{
-    const int available = m_titleLine->width();
-    if (available <= 0 || m_size->isHidden())
-        return;
-    const int titleWidth = m_title->sizeHint().width();
-    const int sizeWidth = m_size->sizeHint().width();
-    m_size->setFixedWidth(qMax(0, qMin(sizeWidth, available - titleWidth - 6)));
-}
-
-bool QueueRow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_titleLine && event->type() == QEvent::Resize)
-        fitTitleLine();
-    return QWidget::eventFilter(watched, event);
 }
 
 void QueueRow::resizeEvent(QResizeEvent* event)

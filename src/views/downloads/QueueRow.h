@@ -75,13 +75,11 @@ Q_SIGNALS:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void apply(bool statusChanged);
     void showPlaceholder();
     void fitActionLabel();
-    void fitTitleLine();
     void request(QueueRowAction action);
     void request(QueueRowMenuItem item);
 

@@ -152,7 +152,7 @@ void RecipeDownloadControls::rebuildMenu()
     if (!recipes.isEmpty()) {
         m_menu->addSection(QStringLiteral("Saved recipes"));
         for (const DownloadRecipe& recipe : recipes) {
-            QAction* entry = m_menu->addAction(recipe.name);
+            QAction* entry = m_menu->addAction(viewkit::actionTitle(recipe.name));
             entry->setCheckable(true);
             entry->setChecked(selected == recipe.id);
             entry->setData(recipe.id);

@@ -34,8 +34,7 @@ QFont callout(QFont::Weight weight = QFont::Normal)
 
 QPushButton* button(const QString& title, const QString& objectName, QWidget* parent)
 {
-    // A push button reads "&" as a mnemonic marker: the title is shown as written.
-    auto* b = new QPushButton(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
+    auto* b = new QPushButton(viewkit::actionTitle(title), parent);
     b->setObjectName(objectName);
     b->setAccessibleName(title);
     b->setFont(callout());

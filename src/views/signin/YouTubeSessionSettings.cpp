@@ -592,7 +592,7 @@ void YouTubeSessionSettings::copyLink()
 void YouTubeSessionSettings::chooseFile()
 {
     const std::optional<QString> path = platform::Workspace::shared().chooseFile(
-        QStringLiteral("Choose a YouTube cookies.txt file in Netscape format."));
+        QStringLiteral("Choose a YouTube cookies.txt file in Netscape format."), QStringLiteral("Use cookies file"));
     if (!path || path->isEmpty())
         return;
     // The file is read off the main thread (a wrong pick may be large); a source change meanwhile drops
@@ -626,7 +626,11 @@ void YouTubeSessionSettings::chooseFile()
 void YouTubeSessionSettings::chooseBrowserFolder()
 {
     const YouTubeSessionSource source = chosenSource();
-    const std::optional<QString> chosen = platform::Workspace::shared().chooseFolder(folderPanelStart(source));
+    const std::optional<QString> chosen = platform::Workspace::shared().chooseFolder(
+        folderPanelStart(source),
+        QStringLiteral("Select your ") + source.title() +
+            QStringLiteral(" folder or the profile you use for YouTube (for example Default or Profile 1)."),
+        QStringLiteral("Use browser folder"));
     if (!chosen || chosen->isEmpty())
         return;
     QString folder = QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath());

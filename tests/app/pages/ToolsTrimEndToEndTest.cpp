@@ -49,8 +49,8 @@ namespace {
 // The file and folder panels answer with the test's clip and output folder, as a person would choose them.
 class ChosenPanels final : public platform::Workspace {
 public:
-    std::optional<QString> chooseFolder(const QString&) override { return folder; }
-    std::optional<QString> chooseFile(const QString&) override { return std::nullopt; }
+    std::optional<QString> chooseFolder(const QString&, const QString&, const QString&) override { return folder; }
+    std::optional<QString> chooseFile(const QString&, const QString&) override { return std::nullopt; }
     std::optional<QStringList> chooseFiles(const QString&, bool) override { return files; }
     void reveal(const QString&) override {}
     bool openUrl(const QUrl&) override { return false; }

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -262,6 +263,55 @@ TEST_F(QueueRowTest, NarrowRowShowsOnlyTheSymbolAndKeepsTheName)
     EXPECT_TRUE(row.actionButton()->text().isEmpty());
     EXPECT_EQ(row.actionButton()->symbol(), QStringLiteral("xmark"));
     EXPECT_EQ(row.actionButton()->accessibleName(), QStringLiteral("Cancel"));
+}
+
+// "· size" follows the title on its line: right after the title's text for a short title; a long title
+// keeps its room first and is cut short, and the size still follows it.
+TEST_F(QueueRowTest, SizeFollowsTheTitleOnItsLine)
+{
+    const struct {
+        const char* name;
+        const char* title;
+        bool titleCut;
+    } cases[] = {
+        {"short title", "A video", false},
+        {"long title",
+         "A very long video title that goes on and on about many things and does not fit on one line of the "
+         "row at all, not even nearly",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueueRowData data = downloading(100'000);
+        data.title = QString::fromUtf8(c.title);
+        QueueRow row(data);
+        row.resize(600, 200);
+        row.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+        auto* title = row.findChild<QLabel*>(QStringLiteral("jobTitle"));
+        auto* size = row.findChild<QLabel*>(QStringLiteral("jobSize"));
+        ASSERT_TRUE(title && size);
+        ASSERT_TRUE(size->isVisible());
+
+        const QRect titleBox(title->mapTo(&row, QPoint(0, 0)), title->size());
+        const QRect sizeBox(size->mapTo(&row, QPoint(0, 0)), size->size());
+        const int titleTextEnd = titleBox.left() + title->fontMetrics().horizontalAdvance(title->text());
+        EXPECT_EQ(title->text().endsWith(QStringLiteral("…")), c.titleCut) << title->text().toStdString();
+        // Right after the title's text, within the line's spacing and a pixel of rounding.
+        EXPECT_GE(sizeBox.left(), titleTextEnd);
+        EXPECT_LE(sizeBox.left(), titleTextEnd + 8) << "title text ends at " << titleTextEnd;
+        // On the same line: the two vertical centres within a pixel or two.
+        EXPECT_LE(std::abs(sizeBox.center().y() - titleBox.center().y()), 2);
+        // The size shows (cut short itself beside a long title, but there).
+        EXPECT_GT(sizeBox.width(), 0);
+        EXPECT_TRUE(size->text().startsWith(QStringLiteral("·"))) << size->text().toStdString();
+        // Inside the row, left of the action button.
+        EXPECT_LE(sizeBox.right(), row.actionButton()->mapTo(&row, QPoint(0, 0)).x());
+        if (!c.titleCut) {
+            EXPECT_EQ(title->text(), data.title);
+            EXPECT_EQ(size->text(), QStringLiteral("· 1.1 MB")) << "the whole size shows beside a short title";
+        }
+    }
 }
 
 TEST_F(QueueRowTest, ByteRowIsOneAccessibleElementWithItsProgressAsValue)

@@ -10,6 +10,7 @@
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -377,6 +378,37 @@ TEST_F(RecipesViewTest, EveryControlIsNamedForAssistiveTechnology)
 } // namespace
 
 namespace {
+
+// Qt reads a single "&" in a menu title as a mnemonic marker and drops it; a recipe's name must show and be
+// announced in the Recipes menu exactly as the user wrote it.
+TEST_F(RecipesViewTest, RecipeNamesWithAmpersandsShowInTheMenuAsWritten)
+{
+    const QStringList names{QStringLiteral("Small & light"), QStringLiteral("Tom && Jerry"), QStringLiteral("&Leading"),
+                            QStringLiteral("Trailing&"), QStringLiteral("R&B&Soul")};
+    for (const QString& name : names)
+        addRecipe(name);
+    QMenu* menu = controls->menu();
+    QAccessibleInterface* menuElement = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(menuElement, nullptr);
+    for (const DownloadRecipe& recipe : model->recipes()) {
+        QAction* entry = nullptr;
+        int index = -1;
+        for (int i = 0; i < menu->actions().size(); ++i) {
+            if (menu->actions().at(i)->data().toUuid() == recipe.id) {
+                entry = menu->actions().at(i);
+                index = i;
+            }
+        }
+        ASSERT_NE(entry, nullptr) << recipe.name.toStdString();
+        // iconText is Qt's reading of the title without its mnemonic markers: the text the menu draws.
+        EXPECT_EQ(entry->iconText().toStdString(), recipe.name.toStdString());
+        QAccessibleInterface* item = menuElement->child(index);
+        ASSERT_NE(item, nullptr) << recipe.name.toStdString();
+        EXPECT_EQ(item->text(QAccessible::Name).toStdString(), recipe.name.toStdString());
+        entry->trigger();
+        EXPECT_EQ(model->selectedRecipeID(), recipe.id) << recipe.name.toStdString();
+    }
+}
 
 TEST_F(RecipesViewTest, PageScrollsOnlyWhenItsContentIsTaller)
 {

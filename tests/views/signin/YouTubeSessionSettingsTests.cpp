@@ -285,8 +285,10 @@ TEST_F(YouTubeSessionSettingsTest, CookiesFileIsCheckedByItsFirstLine)
         store(kSourceKey, QStringLiteral("none"));
         store(kSourceKey, QStringLiteral("file"));
     }
+    // The panel says what to choose and its button what the choice does.
     EXPECT_EQ(workspace->filePanelMessages.first(),
               QStringLiteral("Choose a YouTube cookies.txt file in Netscape format."));
+    EXPECT_EQ(workspace->filePanelPrompts.first(), QStringLiteral("Use cookies file"));
 
     // A cancelled panel changes nothing.
     store(kCookieKey, previous);
@@ -333,6 +335,12 @@ TEST_F(YouTubeSessionSettingsTest, ChosenBrowserFolderIsVerifiedAndStoredAsItsel
     EXPECT_EQ(status->state(), State::notChecked);
     EXPECT_FALSE(view->error());
     EXPECT_EQ(textOf(view.get(), "browserProfile"), QStringLiteral("Browser profile: chrome-data"));
+
+    // The panel names the browser in its guidance and its button what the choice does.
+    EXPECT_EQ(workspace->folderPanelMessages.first(),
+              QStringLiteral("Select your Google Chrome folder or the profile you use for YouTube (for example "
+                             "Default or Profile 1)."));
+    EXPECT_EQ(workspace->folderPanelPrompts.first(), QStringLiteral("Use browser folder"));
 
     // The panel opens in (or above) Chrome's own data folder, inside the hidden ~/.config.
     ASSERT_FALSE(workspace->folderPanelStarts.isEmpty());

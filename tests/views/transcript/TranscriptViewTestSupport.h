@@ -14,8 +14,11 @@ public:
     std::optional<QString> answer;
     QStringList asked; // suggested names
 
-    std::optional<QString> chooseFolder(const QString&) override { return std::nullopt; }
-    std::optional<QString> chooseFile(const QString&) override { return std::nullopt; }
+    std::optional<QString> chooseFolder(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseFile(const QString&, const QString&) override { return std::nullopt; }
     std::optional<QString> chooseSaveFile(const QString& suggestedName, const QString&, const QString&) override
     {
         asked << suggestedName;
