@@ -34,7 +34,7 @@ QStringList standardAudio()
 }
 
 // Escapes characters with a backslash, and the white space at either end: ffmpeg's parser drops
-// unescaped white space around a value, so a file named " notes.srt" would be read as "notes.srt".
+// unescaped white space around a value, so a file whose name starts with a blank would be read without it.
 QString escaped(const QString& value, const QString& special)
 {
     static const QString blank = QStringLiteral(" \t\n\r");
