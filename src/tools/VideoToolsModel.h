@@ -39,6 +39,8 @@ class VideoEditorModel;
 //                     Views write them with the setters; texts are compared verbatim by the runner.
 //   splitTimes        split markers, ascending (changed by addSplit and setSplitTimes)
 //   compressionInfo   the probe of the first input (compress only); absent while probing or after a failure
+//   compressionInfoError  why that probe failed ("This file does not contain readable media." …); empty
+//                     while probing, after a success, and once the first input changes
 //   isRunning, isCancelling, progress (absent: unknown), outputBytes (absent: not reported), phase,
 //   error (empty: none), results (the outputs of the last successful run)
 //   recentOutputs     compress only: remembered outputs, newest first, at most 30, kept across restarts
@@ -125,6 +127,7 @@ public:
     bool compressionAccurateSize() const { return m_compressionAccurateSize; }
     void setCompressionAccurateSize(bool value);
     const std::optional<ConversionMediaInfo>& compressionInfo() const { return m_compressionInfo; }
+    QString compressionInfoError() const; // announced by compressionInfoChanged()
 
     double speed() const { return m_speed; }
     void setSpeed(double value);
@@ -254,7 +257,7 @@ private:
     void rememberOutputs(const QStringList& files, const VideoToolRequest& request,
                          std::optional<qint64> originalBytes);
     void finishEditorRefresh(quint64 task, const QString& file);
-    void setCompressionInfo(std::optional<ConversionMediaInfo> info, const QString& source);
+    void setCompressionInfo(std::optional<ConversionMediaInfo> info, const QString& source, const QString& error = {});
     void setRunning(bool value);
     void setCancelling(bool value);
     void setProgress(std::optional<double> value);
@@ -281,7 +284,8 @@ private:
     QString m_compressionTargetSizeText;
     bool m_compressionAccurateSize = false;
     std::optional<ConversionMediaInfo> m_compressionInfo;
-    QString m_compressionInfoSource; // the file compressionInfo describes; empty when none
+    QString m_compressionInfoSource; // the file compressionInfo (or its error) describes; empty when none
+    QString m_compressionInfoError;
     double m_speed = 1.5;
     QString m_trimMode = QStringLiteral("Trim clip");
     QString m_startText = QStringLiteral("0");

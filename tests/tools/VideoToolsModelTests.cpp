@@ -240,13 +240,24 @@ TEST_F(ToolsModelTest, TheProbeFollowsTheFirstInputAndALateAnswerForAnEarlierFil
     EXPECT_FALSE(model->compressionPlan());
     EXPECT_EQ(model->compressionPlanMessage(), QStringLiteral("Enter a target size of at least 1 MB."));
 
-    // A failed probe leaves no details; other tools never probe.
-    model->setInspector([](const QString&) -> ConversionMediaInfo { throw std::runtime_error("unreadable"); });
+    // A failed probe leaves no details but says why, until the first input changes; other tools never
+    // probe.
+    model->setInspector([](const QString& path) -> ConversionMediaInfo {
+        if (path.endsWith(QLatin1String("broken.mp4")))
+            throw DownloadError::commandFailed(QStringLiteral("This file does not contain readable media."));
+        return probeOf(333);
+    });
+    EXPECT_TRUE(model->compressionInfoError().isEmpty());
     model->setInputs({QStringLiteral("/media/broken.mp4")});
     ASSERT_TRUE(platform::WorkerPool::waitForDone(20000));
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(model->compressionInfo());
     EXPECT_FALSE(model->compressionPlanMessage());
+    EXPECT_EQ(model->compressionInfoError(), "This file does not contain readable media.");
+    model->setInputs({QStringLiteral("/media/fast.mp4")});
+    EXPECT_TRUE(model->compressionInfoError().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return model->compressionInfo().has_value(); }));
+    EXPECT_TRUE(model->compressionInfoError().isEmpty());
 
     auto speed = make(VideoTool::speed);
     speed->setInputs({QStringLiteral("/media/fast.mp4")});

@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 #include "ToolsModelTestSupport.h"
 #include "editor/VideoEditorModel.h"
+#include "engine/ConversionService.h"
 #include "engine/DownloadError.h"
 #include "platform/MainThread.h"
 #include "platform/SettingsStore.h"
@@ -15,9 +16,14 @@
 #include "ui/SecondaryButton.h"
 #include "ui/SmoothProgressRow.h"
 #include "ui/ViewKit.h"
+#include "views/tools/EditorErrorOverlay.h"
 #include "views/tools/RecentOutputRow.h"
 #include "views/tools/RecentOutputsView.h"
 #include "views/tools/ToolActivityCard.h"
+#include "views/tools/ToolOptionsCompress.h"
+#include "views/tools/ToolOptionsControls.h"
+#include "views/tools/ToolOptionsEstimateCard.h"
+#include "views/tools/ToolOptionsView.h"
 #include "views/tools/ToolsEmptyState.h"
 #include "views/tools/ToolsSection.h"
 #include "views/tools/VideoEditorPanel.h"
@@ -361,6 +367,51 @@ TEST_F(ToolsPageTest, ShowingTheCompressPageAgainRetriesAFailedProbe)
     page.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(probes.load(), 2);
+}
+
+TEST_F(ToolsPageTest, AFileThatIsNotMediaSaysSoAtOnceOnEveryToolPage)
+{
+    const QString unreadable = QStringLiteral("This file does not contain readable media.");
+    const QString junk = folder.filePath(QStringLiteral("clip.mp4"));
+    {
+        QFile file(junk);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("These are notes, not a video.\n");
+    }
+    for (VideoTool tool : videotool::allCases()) {
+        SCOPED_TRACE(videotool::title(tool).toStdString());
+        VideoToolsModel& model = makeModel(tool);
+        model.setInspector(&ConversionService::inspect); // the real ffprobe, as the editor's
+        VideoToolsView& page = makePage(model);
+        VideoToolsOptionsView options(&model);
+        options.resize(320, 900);
+        options.show();
+        model.setInputs({junk});
+
+        // The fake player never answers: the message comes from ffprobe alone.
+        EditorErrorOverlay* overlay = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                page.refreshNow();
+                overlay = page.findChild<EditorErrorOverlay*>();
+                return overlay != nullptr && overlay->isVisible();
+            },
+            10000));
+        EXPECT_EQ(overlay->message(), unreadable);
+        EXPECT_FALSE(overlay->previewButton()->isVisible());
+
+        // The options column says the same where it would invite the user to choose a video.
+        if (tool == VideoTool::compress) {
+            CompressionEstimateCard* card = options.controls()->compress()->estimateCard();
+            ASSERT_TRUE(waitUntil([&] { return card->shown().kind != CompressionEstimate::Kind::noVideo; }, 10000));
+            EXPECT_EQ(card->shownTexts(), (QStringList{QStringLiteral("Size estimate"), unreadable}));
+        }
+        for (const QLabel* label : options.findChildren<QLabel*>()) {
+            if (label->isVisibleTo(&options)) {
+                EXPECT_NE(label->text(), "Choose a video to see its original and estimated size.");
+            }
+        }
+    }
 }
 
 // --- activity card ---
