@@ -123,6 +123,7 @@ VANTLE_SETTER(setProgress, std::optional<double>, m_progress, progressChanged)
 VANTLE_SETTER(setOutputBytes, std::optional<qint64>, m_outputBytes, outputBytesChanged)
 VANTLE_SETTER(setPhase, const QString&, m_phase, phaseChanged)
 VANTLE_SETTER(setResults, const QStringList&, m_results, resultsChanged)
+VANTLE_SETTER(setMissedTarget, const std::optional<MissedTarget>&, m_missedTarget, missedTargetChanged)
 VANTLE_SETTER(setRecentOutputs, const QList<RecentCompressionOutput>&, m_recentOutputs, recentOutputsChanged)
 #undef VANTLE_SETTER
 

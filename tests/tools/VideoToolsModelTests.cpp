@@ -803,6 +803,72 @@ TEST_F(ToolsModelTest, CompressRunsAddTheirOutputsNewestFirstKeepThirtyAndCleari
     EXPECT_TRUE(VideoToolsModel(VideoTool::compress).recentOutputs().isEmpty());
 }
 
+TEST_F(ToolsModelTest, ATargetSizeRunSaysWhenItsOutputCameOutLarger)
+{
+    QTemporaryDir folder;
+    auto output = [&folder](qint64 bytes) {
+        const QString path = folder.filePath(QStringLiteral("out-%1.avi").arg(bytes));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.resize(bytes));
+        return path;
+    };
+    struct Case {
+        const char* name;
+        bool usesTarget;
+        QString targetText;
+        qint64 bytes;
+        bool missed;
+    };
+    const Case cases[] = {
+        {"within five percent", true, QStringLiteral("1"), 1050000, false},
+        {"one byte more", true, QStringLiteral("1"), 1050001, true},
+        {"decimal comma kept as typed", true, QStringLiteral("2,5"), 2700000, true},
+        {"blanks around the number", true, QStringLiteral(" 2 "), 2200000, true},
+        {"smaller than the target", true, QStringLiteral("2"), 900000, false},
+        {"quality run", false, QStringLiteral("1"), 5000000, false},
+    };
+    auto model = make(VideoTool::compress);
+    chooseLoaded(*model, editortest::lumaClip25(), 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setCompressionUsesTargetSize(c.usesTarget);
+        model->setCompressionTargetSizeText(c.targetText);
+        model->start();
+        ASSERT_TRUE(model->isRunning()) << model->error().toStdString();
+        EXPECT_FALSE(model->missedTarget()); // a new run forgets the last one's
+        runner.launched(sleeper());
+        const QString file = output(c.bytes);
+        runner.completed(VideoToolResult{{file}, nullptr});
+
+        EXPECT_EQ(model->phase(), "Finished");
+        EXPECT_TRUE(model->error().isEmpty());
+        ASSERT_EQ(model->missedTarget().has_value(), c.missed);
+        if (c.missed) {
+            EXPECT_EQ(model->missedTarget()->file, file);
+            EXPECT_EQ(model->missedTarget()->bytes, c.bytes);
+            EXPECT_EQ(model->missedTarget()->targetText, c.targetText.trimmed());
+        }
+        // Remembered like every other output.
+        ASSERT_FALSE(model->recentOutputs().isEmpty());
+        EXPECT_EQ(model->recentOutputs().first().path, file);
+        EXPECT_EQ(model->recentOutputs().first().bytes, c.bytes);
+        EXPECT_EQ(model->recentOutputs().first().quality,
+                  c.usesTarget ? QStringLiteral("Target size") : QStringLiteral("Default"));
+    }
+
+    // Other tools never compare against a target.
+    auto speed = make(VideoTool::speed);
+    speed->setCompressionUsesTargetSize(true);
+    speed->setCompressionTargetSizeText(QStringLiteral("1"));
+    chooseLoaded(*speed, editortest::lumaClip25(), 12);
+    speed->start();
+    runner.launched(sleeper());
+    runner.completed(VideoToolResult{{output(5000001)}, nullptr});
+    EXPECT_EQ(speed->phase(), "Finished");
+    EXPECT_FALSE(speed->missedTarget());
+}
+
 TEST_F(ToolsModelTest, OtherToolsNeverReadOrWriteTheRecentOutputs)
 {
     const QByteArray stored = recentcompressionoutputs::encode({entry(1)});
