@@ -3,6 +3,7 @@
 #include "editor/RunControl.h"
 #include "engine/CancellationError.h"
 #include "engine/DownloadError.h"
+#include "engine/FFmpegFailureText.h"
 #include "platform/ProcessHandle.h"
 
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace EditorMediaService {
@@ -29,19 +31,33 @@ std::shared_ptr<platform::ProcessHandle> makeProcess(const QString& program, con
     return platform::ProcessHandle::create(options);
 }
 
-// Runs an ffmpeg whose standard output is not wanted; keeps the tail of its error output. Throws as
-// encodePreview documents.
-void runQuietly(const QString& program, const QStringList& arguments, RunControl& control)
+// ffmpeg's last error lines kept for a failure message.
+constexpr qsizetype kKeptErrorLines = 10;
+
+// The message of a failed run, from the tail of its error output and its last error lines.
+using FailureText = std::function<QString(const QByteArray& tail, const QStringList& lines)>;
+
+// Runs an ffmpeg whose standard output is not wanted; keeps the end of its error output for the
+// failure's message. Throws as encodePreview documents.
+void runQuietly(const QString& program, const QStringList& arguments, RunControl& control,
+                const FailureText& failureText)
 {
     auto process = makeProcess(program, arguments);
     control.launch(process);
     QByteArray tail;
-    process->readLines([](const QByteArray&) {}, [&tail](const QByteArray& line) { appendBounded(tail, line + '\n'); });
+    QStringList lines;
+    process->readLines([](const QByteArray&) {},
+                       [&tail, &lines](const QByteArray& line) {
+                           appendBounded(tail, line + '\n');
+                           lines << QString::fromUtf8(line);
+                           if (lines.size() > kKeptErrorLines)
+                               lines.removeFirst();
+                       });
     const platform::ProcessExit exit = process->waitForExit();
     if (control.isCancelled() || process->terminationRequested())
         throw CancellationError();
     if (exit.crashed || exit.code != 0)
-        throw DownloadError::commandFailed(errorTail(tail));
+        throw DownloadError::commandFailed(failureText(tail, lines));
 }
 
 int evenAtLeastTwo(double value)
@@ -160,7 +176,13 @@ QStringList previewArguments(const QString& source, const QString& output)
 
 void encodePreview(const QString& ffmpegPath, const QString& source, const QString& output, RunControl& control)
 {
-    runQuietly(ffmpegPath, previewArguments(source, output), control);
+    const QString input = QFileInfo(source).absoluteFilePath();
+    runQuietly(ffmpegPath, previewArguments(source, output), control,
+               [input](const QByteArray&, const QStringList& lines) {
+                   return QStringLiteral("Could not create a compatible preview: ") +
+                          FFmpegFailureText::meaningfulLine(lines, {input},
+                                                            QStringLiteral("FFmpeg could not process this file."));
+               });
 }
 
 QString errorTail(const QByteArray& errorOutput)
@@ -241,7 +263,8 @@ QStringList sequenceArguments(const QList<SequenceClip>& clips, const QString& o
 void renderSequence(const QString& ffmpegPath, const QList<SequenceClip>& clips, const QString& output,
                     RunControl& control)
 {
-    runQuietly(ffmpegPath, sequenceArguments(clips, output, kSequenceEncodeSize), control);
+    runQuietly(ffmpegPath, sequenceArguments(clips, output, kSequenceEncodeSize), control,
+               [](const QByteArray& tail, const QStringList&) { return errorTail(tail); });
 }
 
 } // namespace EditorMediaService

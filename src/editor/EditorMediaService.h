@@ -45,8 +45,9 @@ QByteArray grabFrame(const QString& ffmpegPath, const QString& path, double seco
 // first audio stream.
 QStringList previewArguments(const QString& source, const QString& output);
 // Makes the compatible preview. Throws CancellationError when cancelled (ffmpeg never started or was
-// stopped), platform::ProcessStartError when it cannot start, DownloadError::commandFailed with the
-// tail of ffmpeg's error output when it fails.
+// stopped), platform::ProcessStartError when it cannot start, DownloadError::commandFailed with
+// "Could not create a compatible preview: " and ffmpeg's most telling line (FFmpegFailureText) when it
+// fails.
 void encodePreview(const QString& ffmpegPath, const QString& source, const QString& output, RunControl& control);
 
 // The last kErrorTailBytes bytes of an error output, decoded as UTF-8 (invalid bytes replaced).
@@ -76,7 +77,8 @@ struct SequenceClip {
 // encodeSize), square pixels, 30 fps, 48 kHz stereo sound padded or cut to the clip's length, joined in
 // order into one MP4.
 QStringList sequenceArguments(const QList<SequenceClip>& clips, const QString& output, QSize encodeSize);
-// Renders it. Throws as encodePreview does.
+// Renders it. Throws as encodePreview does, except that a failure's message is the tail of ffmpeg's
+// error output.
 void renderSequence(const QString& ffmpegPath, const QList<SequenceClip>& clips, const QString& output,
                     RunControl& control);
 

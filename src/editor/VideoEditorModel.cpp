@@ -324,6 +324,7 @@ void VideoEditorModel::clear()
     setPreviewError({});
     setSequence(false);
     setSourceLacksVideo(false);
+    setSourceUnreadable(false);
     setLoading(false);
 }
 
@@ -379,7 +380,7 @@ QString VideoEditorModel::ensurePreviewDirectory(QString* error)
 
 void VideoEditorModel::prepareCompatiblePreview()
 {
-    if (m_sourcePath.isEmpty() || m_isPreparingPreview || m_isSequence)
+    if (m_sourcePath.isEmpty() || m_isPreparingPreview || m_isSequence || m_isSourceUnreadable)
         return;
     if (m_sourceLacksVideo) {
         setPreviewError(kNoVideo);
@@ -466,6 +467,7 @@ void VideoEditorModel::load(const QString& path, bool force)
     setCanPlay(false);
     setPreviewError({});
     setSourceLacksVideo(false);
+    setSourceUnreadable(false);
     setLoading(true);
 
     m_pending = std::make_unique<PendingLoad>();
@@ -481,14 +483,19 @@ void VideoEditorModel::load(const QString& path, bool force)
         const QPointer<QObject> receiver(this);
         platform::WorkerPool::run([=, probePath = *ffprobe] {
             std::optional<MediaFacts> facts;
+            QString unreadable;
             try {
                 facts = EditorMediaService::probe(probePath, playback, *control);
+            } catch (const DownloadError& error) {
+                // ffprobe ran and found no media in the file.
+                unreadable = error.errorDescription();
             } catch (...) {
             }
             if (control->isCancelled())
                 return;
-            platform::postToMainThread(
-                receiver, [=] { static_cast<VideoEditorModel*>(receiver.data())->onProbed(generation, facts); });
+            platform::postToMainThread(receiver, [=] {
+                static_cast<VideoEditorModel*>(receiver.data())->onProbed(generation, facts, unreadable);
+            });
         });
     } else {
         m_pending->probed = true;
@@ -503,10 +510,20 @@ void VideoEditorModel::load(const QString& path, bool force)
     finishLoadIfReady();
 }
 
-void VideoEditorModel::onProbed(quint64 generation, std::optional<MediaFacts> facts)
+void VideoEditorModel::onProbed(quint64 generation, std::optional<MediaFacts> facts, const QString& unreadable)
 {
     if (!m_pending || m_pending->sequence || m_pending->generation != generation)
         return;
+    if (!unreadable.isEmpty()) {
+        // Nothing the player or a compatible preview could do for it: say so now.
+        m_pending.reset();
+        m_loadTimeout->stop();
+        removeItem();
+        setSourceUnreadable(true);
+        setLoading(false);
+        setPreviewError(unreadable);
+        return;
+    }
     m_pending->probed = true;
     m_pending->facts = std::move(facts);
     finishLoadIfReady();
@@ -723,6 +740,7 @@ void VideoEditorModel::loadSequence(const QStringList& clips)
     setLoading(true);
     setCanPlay(false);
     setPreviewError({});
+    setSourceUnreadable(false);
     m_loopRange.reset();
 
     const std::optional<QString> ffprobe = locate(QStringLiteral("ffprobe"));
@@ -928,9 +946,19 @@ void VideoEditorModel::setSourceLacksVideo(bool value)
     updateCanPreparePreview();
 }
 
+void VideoEditorModel::setSourceUnreadable(bool value)
+{
+    if (m_isSourceUnreadable == value)
+        return;
+    m_isSourceUnreadable = value;
+    Q_EMIT isSourceUnreadableChanged();
+    updateCanPreparePreview();
+}
+
 void VideoEditorModel::updateCanPreparePreview()
 {
-    const bool value = !m_sourcePath.isEmpty() && !m_isSequence && !m_canPlay && !m_isLoading && !m_sourceLacksVideo;
+    const bool value = !m_sourcePath.isEmpty() && !m_isSequence && !m_canPlay && !m_isLoading && !m_sourceLacksVideo &&
+                       !m_isSourceUnreadable;
     if (m_canPreparePreview == value)
         return;
     m_canPreparePreview = value;

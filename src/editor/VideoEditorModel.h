@@ -50,8 +50,10 @@ struct MediaFacts;
 //   isSequence        the player shows the merge sequence.
 //   sequenceStarts    start second of each clip in the sequence, in clip order.
 //   canPlay           a playable item is in the player.
+//   isSourceUnreadable  ffprobe found no readable media in the loaded file: previewError says so, the
+//                     player is left empty and no compatible preview is offered.
 //   canPreparePreview a compatible preview may be offered: a file is loaded (not a sequence), it cannot
-//                     be played, and it is not known to lack a video stream.
+//                     be played, it is readable media and it is not known to lack a video stream.
 class VideoEditorModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString sourcePath READ sourcePath NOTIFY sourcePathChanged)
@@ -66,6 +68,7 @@ class VideoEditorModel : public QObject {
     Q_PROPERTY(bool isSequence READ isSequence NOTIFY isSequenceChanged)
     Q_PROPERTY(QList<double> sequenceStarts READ sequenceStarts NOTIFY sequenceStartsChanged)
     Q_PROPERTY(bool canPlay READ canPlay NOTIFY canPlayChanged)
+    Q_PROPERTY(bool isSourceUnreadable READ isSourceUnreadable NOTIFY isSourceUnreadableChanged)
     Q_PROPERTY(bool canPreparePreview READ canPreparePreview NOTIFY canPreparePreviewChanged)
 public:
     // A closed range of seconds, lower ≤ upper.
@@ -106,6 +109,7 @@ public:
     // The clips of the sequence last asked for (loadSequence), in their order; empty for a single file.
     QStringList sequenceClips() const { return m_sequenceClips; }
     bool canPlay() const { return m_canPlay; }
+    bool isSourceUnreadable() const { return m_isSourceUnreadable; }
     bool canPreparePreview() const;
 
     // Written by callers. The rate is used whenever playback starts, and at once while playing (the
@@ -144,8 +148,10 @@ public:
     void cancelPreview();
 
     // Loads one local file (or the compatible preview made for it earlier). Returns at once; isLoading
-    // is true until the file is ready or has fallen back to the ffprobe facts with a message. Does
-    // nothing when that file is already loaded and playable as a single file, unless force is set.
+    // is true until the file is ready or has fallen back to the ffprobe facts with a message. A file
+    // ffprobe cannot read as media ends the load as soon as ffprobe says so, whatever the player makes of
+    // it, with ffprobe's message ("This file does not contain readable media."). Does nothing when that
+    // file is already loaded and playable as a single file, unless force is set.
     void load(const QString& path, bool force = false);
     // Makes an ffmpeg preview of sourcePath within 960 × 540 that the player can use and reloads the
     // source through it. Only when the user asks; does nothing without a source or while one runs.
@@ -172,6 +178,7 @@ Q_SIGNALS:
     void isSequenceChanged();
     void sequenceStartsChanged();
     void canPlayChanged();
+    void isSourceUnreadableChanged();
     void canPreparePreviewChanged();
 
 private:
@@ -187,7 +194,7 @@ private:
     void onItemFailed(int item, const QString& reason);
     void onItemEnded(int item);
     void onTick();
-    void onProbed(quint64 generation, std::optional<MediaFacts> facts);
+    void onProbed(quint64 generation, std::optional<MediaFacts> facts, const QString& unreadable);
     void finishLoadIfReady();
     void fallBack(const PendingLoad& load);
     void applyFallback(const std::optional<MediaFacts>& facts);
@@ -214,6 +221,7 @@ private:
     void setSequenceStarts(const QList<double>& value);
     void setCanPlay(bool value);
     void setSourceLacksVideo(bool value);
+    void setSourceUnreadable(bool value);
     void updateCanPreparePreview();
 
     EditorPlayerFactory m_playerFactory;
@@ -236,6 +244,7 @@ private:
     QStringList m_sequenceClips;
     bool m_canPlay = false;
     bool m_sourceLacksVideo = false;
+    bool m_isSourceUnreadable = false;
     bool m_canPreparePreview = false;
 
     double m_playbackRate = 1.0;

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -569,28 +568,6 @@ QString tempoChain(double speed)
 QString filterValue(const QString& value)
 {
     return escaped(optionValue(value), QStringLiteral("\\'[],;"));
-}
-
-QString failureMessage(const QStringList& lines)
-{
-    static const QRegularExpression prefix(QStringLiteral("^\\[[^\\]]* @ 0x[0-9a-fA-F]+\\]\\s*"));
-    static const QStringList generic{text("Nothing was written into output file"), text("Conversion failed!"),
-                                     text("Exiting normally")};
-    QString lastGeneric;
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        QString line = lines.at(i);
-        line.remove(prefix);
-        line = line.trimmed();
-        if (line.isEmpty())
-            continue;
-        const bool isGeneric =
-            std::any_of(generic.begin(), generic.end(), [&line](const QString& g) { return line.startsWith(g); });
-        if (!isGeneric)
-            return line;
-        if (lastGeneric.isEmpty())
-            lastGeneric = line;
-    }
-    return lastGeneric.isEmpty() ? QStringLiteral("FFmpeg could not process this file.") : lastGeneric;
 }
 
 } // namespace VideoToolCommands

@@ -58,8 +58,4 @@ QString tempoChain(double speed);
 // A value for an option inside a filter description: escaped for the option value, then for the graph.
 QString filterValue(const QString& text);
 
-// The ffmpeg message to show for a failed run, from its last message lines (oldest first): the
-// "[name @ 0x…] " prefix removed, a specific line preferred over the generic closing lines.
-QString failureMessage(const QStringList& lines);
-
 } // namespace VideoToolCommands

@@ -123,6 +123,7 @@ VANTLE_SETTER(setProgress, std::optional<double>, m_progress, progressChanged)
 VANTLE_SETTER(setOutputBytes, std::optional<qint64>, m_outputBytes, outputBytesChanged)
 VANTLE_SETTER(setPhase, const QString&, m_phase, phaseChanged)
 VANTLE_SETTER(setResults, const QStringList&, m_results, resultsChanged)
+VANTLE_SETTER(setMissedTarget, const std::optional<MissedTarget>&, m_missedTarget, missedTargetChanged)
 VANTLE_SETTER(setRecentOutputs, const QList<RecentCompressionOutput>&, m_recentOutputs, recentOutputsChanged)
 #undef VANTLE_SETTER
 
@@ -149,13 +150,15 @@ void VideoToolsModel::setSplitTimes(QList<double> value)
         Q_EMIT splitTimesChanged();
 }
 
-void VideoToolsModel::setCompressionInfo(std::optional<ConversionMediaInfo> info, const QString& source)
+void VideoToolsModel::setCompressionInfo(std::optional<ConversionMediaInfo> info, const QString& source,
+                                         const QString& error)
 {
-    if (m_compressionInfo == info && m_compressionInfoSource == source)
+    if (m_compressionInfo == info && m_compressionInfoSource == source && m_compressionInfoError == error)
         return;
-    const bool infoChanged = m_compressionInfo != info;
+    const bool infoChanged = m_compressionInfo != info || m_compressionInfoError != error;
     m_compressionInfo = std::move(info);
     m_compressionInfoSource = source;
+    m_compressionInfoError = error;
     if (infoChanged)
         Q_EMIT compressionInfoChanged();
     Q_EMIT compressionDerivedChanged();
@@ -273,6 +276,11 @@ std::optional<ConversionMediaInfo> VideoToolsModel::activeCompressionInfo() cons
     if (m_compressionInfoSource != m_inputs.value(0))
         return std::nullopt;
     return m_compressionInfo;
+}
+
+QString VideoToolsModel::compressionInfoError() const
+{
+    return m_compressionInfoSource == m_inputs.value(0) ? m_compressionInfoError : QString();
 }
 
 std::optional<CompressionPlan> VideoToolsModel::compressionPlan() const

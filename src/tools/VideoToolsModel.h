@@ -39,8 +39,12 @@ class VideoEditorModel;
 //                     Views write them with the setters; texts are compared verbatim by the runner.
 //   splitTimes        split markers, ascending (changed by addSplit and setSplitTimes)
 //   compressionInfo   the probe of the first input (compress only); absent while probing or after a failure
+//   compressionInfoError  why that probe failed ("This file does not contain readable media." …); empty
+//                     while probing, after a success, and once the first input changes
 //   isRunning, isCancelling, progress (absent: unknown), outputBytes (absent: not reported), phase,
 //   error (empty: none), results (the outputs of the last successful run)
+//   missedTarget      compress with a target size: the output of the last run when it came out more than
+//                     5 % larger than the target (the run still finished); absent otherwise
 //   recentOutputs     compress only: remembered outputs, newest first, at most 30, kept across restarts
 //
 // Derived values, read on demand, announced by rangeChanged() (rangeStart, rangeEnd) and
@@ -80,6 +84,13 @@ class VideoToolsModel : public QObject {
     Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
     Q_PROPERTY(QStringList results READ results NOTIFY resultsChanged)
 public:
+    // A finished compression that came out larger than the size the user asked for.
+    struct MissedTarget {
+        QString file;       // the output
+        qint64 bytes = 0;   // its size
+        QString targetText; // the target in megabytes, as typed
+        bool operator==(const MissedTarget&) const = default;
+    };
     // The runner of a request (VideoToolsService::run); tests install a fake.
     using ToolRunner =
         std::function<void(const VideoToolRequest& request, QObject* receiver, VideoToolsService::LaunchedCallback,
@@ -125,6 +136,7 @@ public:
     bool compressionAccurateSize() const { return m_compressionAccurateSize; }
     void setCompressionAccurateSize(bool value);
     const std::optional<ConversionMediaInfo>& compressionInfo() const { return m_compressionInfo; }
+    QString compressionInfoError() const; // announced by compressionInfoChanged()
 
     double speed() const { return m_speed; }
     void setSpeed(double value);
@@ -163,6 +175,7 @@ public:
     QString error() const { return m_error; }
     void setError(const QString& value); // views may show a message of their own here
     QStringList results() const { return m_results; }
+    std::optional<MissedTarget> missedTarget() const { return m_missedTarget; }
     QList<RecentCompressionOutput> recentOutputs() const { return m_recentOutputs; }
 
     // --- derived values ---
@@ -240,6 +253,7 @@ Q_SIGNALS:
     void phaseChanged();
     void errorChanged();
     void resultsChanged();
+    void missedTargetChanged();
     void recentOutputsChanged();
     // Derived areas.
     void rangeChanged();
@@ -254,13 +268,14 @@ private:
     void rememberOutputs(const QStringList& files, const VideoToolRequest& request,
                          std::optional<qint64> originalBytes);
     void finishEditorRefresh(quint64 task, const QString& file);
-    void setCompressionInfo(std::optional<ConversionMediaInfo> info, const QString& source);
+    void setCompressionInfo(std::optional<ConversionMediaInfo> info, const QString& source, const QString& error = {});
     void setRunning(bool value);
     void setCancelling(bool value);
     void setProgress(std::optional<double> value);
     void setOutputBytes(std::optional<qint64> value);
     void setPhase(const QString& value);
     void setResults(const QStringList& value);
+    void setMissedTarget(const std::optional<MissedTarget>& value);
     void setRecentOutputs(const QList<RecentCompressionOutput>& value);
 
     const VideoTool m_selected;
@@ -281,7 +296,8 @@ private:
     QString m_compressionTargetSizeText;
     bool m_compressionAccurateSize = false;
     std::optional<ConversionMediaInfo> m_compressionInfo;
-    QString m_compressionInfoSource; // the file compressionInfo describes; empty when none
+    QString m_compressionInfoSource; // the file compressionInfo (or its error) describes; empty when none
+    QString m_compressionInfoError;
     double m_speed = 1.5;
     QString m_trimMode = QStringLiteral("Trim clip");
     QString m_startText = QStringLiteral("0");
@@ -304,6 +320,7 @@ private:
     QString m_phase;
     QString m_error;
     QStringList m_results;
+    std::optional<MissedTarget> m_missedTarget;
     QList<RecentCompressionOutput> m_recentOutputs;
 
     std::shared_ptr<RunTicket> m_run; // the run in progress

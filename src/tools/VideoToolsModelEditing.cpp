@@ -3,6 +3,7 @@
 #include "tools/VideoToolsModel.h"
 
 #include "editor/VideoEditorModel.h"
+#include "engine/DownloadError.h"
 #include "platform/MainThread.h"
 #include "platform/Workspace.h"
 #include "tools/NumberText.h"
@@ -60,16 +61,19 @@ void VideoToolsModel::refreshCompressionInfo()
     const QPointer<QObject> receiver(this);
     platform::WorkerPool::run([receiver, inspector = m_inspector, file, task] {
         std::optional<ConversionMediaInfo> info;
+        QString error;
         try {
             info = inspector(file);
         } catch (...) {
-            // A failed probe counts as no information; a new selection tries again.
+            // No information, and the reason for the page; a new selection tries again.
+            error =
+                describeFailure(std::current_exception(), QStringLiteral("This file does not contain readable media."));
         }
-        platform::postToMainThread(receiver, [receiver, file, task, info] {
+        platform::postToMainThread(receiver, [receiver, file, task, info, error] {
             auto* model = static_cast<VideoToolsModel*>(receiver.data());
             if (model == nullptr || task != model->m_probeTask || model->m_inputs.value(0) != file)
                 return;
-            model->setCompressionInfo(info, info ? file : QString());
+            model->setCompressionInfo(info, file, error);
         });
     });
 }

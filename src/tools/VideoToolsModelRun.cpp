@@ -5,9 +5,31 @@
 #include "editor/VideoEditorModel.h"
 #include "engine/DownloadError.h"
 #include "platform/ProcessHandle.h"
+#include "tools/NumberText.h"
 
 #include <QFileInfo>
 #include <QPointer>
+
+namespace {
+
+// Compressions land within a few percent of their target; beyond this the user did not get what they asked.
+constexpr double kTargetTolerance = 1.05;
+
+// The output of a target-size compression when it is clearly larger than the target.
+std::optional<VideoToolsModel::MissedTarget> targetMissedBy(const QStringList& files, const CompressionOptions& options)
+{
+    if (!options.usesTargetSize || files.isEmpty())
+        return std::nullopt;
+    const std::optional<double> megabytes = NumberText::parseTyped(options.targetSizeText);
+    if (!megabytes || !(*megabytes > 0))
+        return std::nullopt;
+    const QFileInfo output(files.first());
+    if (!output.exists() || !(double(output.size()) > *megabytes * 1000000 * kTargetTolerance))
+        return std::nullopt;
+    return VideoToolsModel::MissedTarget{output.absoluteFilePath(), output.size(), options.targetSizeText.trimmed()};
+}
+
+} // namespace
 
 // The run in progress, shared with the runner's callbacks. The callbacks arrive on the main thread even
 // after the model is gone (no receiver is given to the runner), so a child launched for a released model
@@ -103,6 +125,7 @@ void VideoToolsModel::start()
 
     setError({});
     setResults({});
+    setMissedTarget(std::nullopt);
     setProgress(0.0);
     setOutputBytes(std::nullopt);
     setPhase(QStringLiteral("Preparing"));
@@ -171,8 +194,10 @@ void VideoToolsModel::onCompleted(const VideoToolResult& result, const VideoTool
     setCancelling(false);
     if (result.succeeded()) {
         setResults(result.files);
-        if (m_selected == VideoTool::compress)
+        if (m_selected == VideoTool::compress) {
             rememberOutputs(result.files, request, sourceBytes);
+            setMissedTarget(targetMissedBy(result.files, request.compression));
+        }
         setProgress(1.0);
         setPhase(QStringLiteral("Finished"));
     } else {

@@ -4,6 +4,7 @@
 #include "engine/ConversionCommand.h"
 #include "engine/ConversionService.h"
 #include "engine/DownloadError.h"
+#include "engine/FFmpegFailureText.h"
 #include "engine/HardwareEncoder.h"
 #include "engine/ToolLookup.h"
 #include "platform/Files.h"
@@ -95,10 +96,14 @@ constexpr ProgressSpan kSecondHalf{0.5, 0.5, true};
 
 class Runner {
 public:
-    Runner(QString ffmpeg, const Reporter& reporter) : m_ffmpeg(std::move(ffmpeg)), m_reporter(reporter) {}
+    // inputPaths: the files the run reads, which ffmpeg's message may name.
+    Runner(QString ffmpeg, QStringList inputPaths, const Reporter& reporter)
+        : m_ffmpeg(std::move(ffmpeg)), m_inputPaths(std::move(inputPaths)), m_reporter(reporter)
+    {
+    }
 
     // One ffmpeg process to its end. Throws CancellationError when it was asked to stop, the system's error
-    // when it cannot start, DownloadError::commandFailed with ffmpeg's message when it fails.
+    // when it cannot start, DownloadError::commandFailed with ffmpeg's most telling line when it fails.
     void run(const QStringList& arguments, double expectedDuration, const ProgressSpan& span)
     {
         throwIfCancelled();
@@ -127,7 +132,8 @@ public:
         if (process->terminationRequested())
             throw CancellationError();
         if (exit.crashed || exit.code != 0)
-            throw DownloadError::commandFailed(VideoToolCommands::failureMessage(parser.messages()));
+            throw DownloadError::commandFailed(FFmpegFailureText::meaningfulLine(
+                parser.messages(), m_inputPaths, QStringLiteral("FFmpeg could not process this file.")));
     }
 
     // A stop that reached a process after it ended (between two runs) still stops the tool run.
@@ -141,6 +147,7 @@ public:
 
 private:
     QString m_ffmpeg;
+    QStringList m_inputPaths;
     const Reporter& m_reporter;
     std::vector<std::shared_ptr<platform::ProcessHandle>> m_processes;
 };
@@ -287,7 +294,10 @@ QStringList runNow(const VideoToolRequest& original, const Reporter& reporter)
 
     if (!(command.expectedDuration > 0))
         reporter.progress(std::nullopt, std::nullopt);
-    Runner runner(ffmpeg, reporter);
+    QStringList inputPaths = request.inputs;
+    if (request.secondary)
+        inputPaths << *request.secondary;
+    Runner runner(ffmpeg, inputPaths, reporter);
     runCommand(runner, command);
 
     const QStringList outputs = collectOutputs(command, temporaryFolder);

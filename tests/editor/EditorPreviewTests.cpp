@@ -6,7 +6,9 @@
 #include "editor/VideoEditorModel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -148,14 +150,19 @@ TEST_F(PreviewTest, FailuresSayWhatWentWrong)
     EXPECT_EQ(editor->previewError(),
               QStringLiteral("FFmpeg is missing from Vantle. Rebuild or download a complete copy of the app."));
 
-    // ffmpeg's own complaint, at most its last 1200 bytes, and no half file.
+    // ffmpeg's own complaint, the one line that names the problem, and no half file: here the source
+    // was moved away after it was loaded.
     editor->setToolLocator({});
-    loadUnplayable(junkFile());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString source = folder.filePath(QStringLiteral("holiday clip.mp4"));
+    ASSERT_TRUE(QFile::copy(fullHdClip(), source));
+    loadUnplayable(source);
+    ASSERT_TRUE(QFile::remove(source));
     editor->prepareCompatiblePreview();
     ASSERT_TRUE(waitUntil([&] { return !editor->isPreparingPreview(); }, 20000));
-    EXPECT_TRUE(editor->previewError().contains(QStringLiteral("Invalid data found when processing input")))
-        << editor->previewError().toStdString();
-    EXPECT_LE(editor->previewError().toUtf8().size(), 1200);
+    EXPECT_EQ(editor->previewError(),
+              QStringLiteral("Could not create a compatible preview: ") + source + ": No such file or directory");
     EXPECT_TRUE(filesIn(editor->previewDirectory()).isEmpty());
     EXPECT_TRUE(editor->previewFiles().isEmpty());
 }

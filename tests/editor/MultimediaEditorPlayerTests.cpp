@@ -154,11 +154,12 @@ TEST_F(BackendTest, FileWithoutVideoFallsBack)
     EXPECT_EQ(editor->previewError(), QStringLiteral("This file has no video to preview."));
     EXPECT_NEAR(editor->duration(), 2.0, 0.1);
 
+    // A file that is not media at all: ffprobe's verdict, with no preview to offer.
     editor->load(junkFile());
     ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 30000));
     EXPECT_FALSE(editor->canPlay());
-    EXPECT_EQ(editor->previewError(),
-              QStringLiteral("This format needs a compatible preview. Your original file will be used for export."));
+    EXPECT_EQ(editor->previewError(), QStringLiteral("This file does not contain readable media."));
+    EXPECT_FALSE(editor->canPreparePreview());
 }
 
 TEST_F(BackendTest, PlaysTheMergeSequence)

@@ -24,6 +24,7 @@ using vantle::test::waitUntil;
 
 namespace {
 
+const QString kUnreadable = QStringLiteral("This file does not contain readable media.");
 const QString kNeedsPreview =
     QStringLiteral("This format needs a compatible preview. Your original file will be used for export.");
 
@@ -302,7 +303,10 @@ TEST_F(EditorModelTest, UnplayableFilesFallBackToTheProbe)
          true},
         {"audio only", audioOnly(), [](FakePlayer& p) { p.finishLoading(2.0, false); },
          QStringLiteral("This file has no video to preview."), 2.0, QSize(16, 9), false},
-        {"not media", junkFile(), [](FakePlayer& p) { p.fail(); }, kNeedsPreview, 0, QSize(16, 9), true},
+        // ffprobe's verdict stands whatever the player answered first: no preview is offered.
+        {"not media", junkFile(), [](FakePlayer& p) { p.fail(); }, kUnreadable, 0, QSize(16, 9), false},
+        {"not media, opened by the player", junkFile(), [](FakePlayer& p) { p.finishLoading(2.0); }, kUnreadable, 0,
+         QSize(16, 9), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,6 +332,36 @@ TEST_F(EditorModelTest, UnplayableFilesFallBackToTheProbe)
     editor->prepareCompatiblePreview();
     EXPECT_FALSE(editor->isPreparingPreview());
     EXPECT_EQ(editor->previewError(), QStringLiteral("This file has no video to preview."));
+}
+
+TEST_F(EditorModelTest, AFileThatIsNotMediaSaysSoWithoutWaitingForThePlayer)
+{
+    QSignalSpy unreadable(editor.get(), &VideoEditorModel::isSourceUnreadableChanged);
+    editor->load(junkFile());
+    ASSERT_NE(player, nullptr);
+    // The player never answers; ffprobe's answer ends the load long before the player's time limit.
+    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 10000));
+    EXPECT_EQ(editor->previewError(), kUnreadable);
+    EXPECT_TRUE(editor->isSourceUnreadable());
+    EXPECT_EQ(unreadable.count(), 1);
+    EXPECT_FALSE(editor->canPlay());
+    EXPECT_FALSE(editor->canPreparePreview());
+    EXPECT_TRUE(player->source.isEmpty());
+    // A late answer of the player for that file changes nothing.
+    player->finishLoading(2.0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editor->canPlay());
+    EXPECT_EQ(editor->previewError(), kUnreadable);
+    // Nothing to make a preview of.
+    editor->prepareCompatiblePreview();
+    EXPECT_FALSE(editor->isPreparingPreview());
+    EXPECT_EQ(editor->previewError(), kUnreadable);
+
+    // The next file starts afresh.
+    loadPlayable(lumaClip25(), 2.0);
+    EXPECT_FALSE(editor->isSourceUnreadable());
+    EXPECT_TRUE(editor->previewError().isEmpty());
+    EXPECT_EQ(unreadable.count(), 2);
 }
 
 TEST_F(EditorModelTest, WithoutABackendEveryFileNeedsAPreview)

@@ -54,27 +54,6 @@ TEST(VideoToolCommandTest, TempoChains)
         EXPECT_EQ(VideoToolCommands::tempoChain(speed), QString::fromLatin1(chain)) << speed;
 }
 
-TEST(VideoToolCommandTest, FailureMessages)
-{
-    const QString fallback = QStringLiteral("FFmpeg could not process this file.");
-    struct Case {
-        QStringList lines;
-        QString expected;
-    };
-    const Case cases[] = {
-        {{}, fallback},
-        {{"[libx264 @ 0x55d0c3a1b2c0] broken frame size", "Conversion failed!"}, "broken frame size"},
-        {{"[mpeg4 @ 0x5590ab11b180] requested bitrate is too low",
-          "Nothing was written into output file 0 (/tmp/x.avi), because at least one of its streams received no "
-          "packets."},
-         "requested bitrate is too low"},
-        {{"Conversion failed!"}, "Conversion failed!"},
-        {{"first", "second"}, "second"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(VideoToolCommands::failureMessage(c.lines), c.expected);
-}
-
 TEST(VideoToolCommandTest, FilterValuesAreEscapedForBothLevels)
 {
     // The option level escapes \ ' : and white space at either end; the graph level then escapes \ ' [ ] , ;

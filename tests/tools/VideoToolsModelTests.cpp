@@ -240,13 +240,24 @@ TEST_F(ToolsModelTest, TheProbeFollowsTheFirstInputAndALateAnswerForAnEarlierFil
     EXPECT_FALSE(model->compressionPlan());
     EXPECT_EQ(model->compressionPlanMessage(), QStringLiteral("Enter a target size of at least 1 MB."));
 
-    // A failed probe leaves no details; other tools never probe.
-    model->setInspector([](const QString&) -> ConversionMediaInfo { throw std::runtime_error("unreadable"); });
+    // A failed probe leaves no details but says why, until the first input changes; other tools never
+    // probe.
+    model->setInspector([](const QString& path) -> ConversionMediaInfo {
+        if (path.endsWith(QLatin1String("broken.mp4")))
+            throw DownloadError::commandFailed(QStringLiteral("This file does not contain readable media."));
+        return probeOf(333);
+    });
+    EXPECT_TRUE(model->compressionInfoError().isEmpty());
     model->setInputs({QStringLiteral("/media/broken.mp4")});
     ASSERT_TRUE(platform::WorkerPool::waitForDone(20000));
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(model->compressionInfo());
     EXPECT_FALSE(model->compressionPlanMessage());
+    EXPECT_EQ(model->compressionInfoError(), "This file does not contain readable media.");
+    model->setInputs({QStringLiteral("/media/fast.mp4")});
+    EXPECT_TRUE(model->compressionInfoError().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return model->compressionInfo().has_value(); }));
+    EXPECT_TRUE(model->compressionInfoError().isEmpty());
 
     auto speed = make(VideoTool::speed);
     speed->setInputs({QStringLiteral("/media/fast.mp4")});
@@ -790,6 +801,72 @@ TEST_F(ToolsModelTest, CompressRunsAddTheirOutputsNewestFirstKeepThirtyAndCleari
     EXPECT_TRUE(model->recentOutputs().isEmpty());
     EXPECT_FALSE(platform::SettingsStore::shared().contains(recentcompressionoutputs::settingsKey()));
     EXPECT_TRUE(VideoToolsModel(VideoTool::compress).recentOutputs().isEmpty());
+}
+
+TEST_F(ToolsModelTest, ATargetSizeRunSaysWhenItsOutputCameOutLarger)
+{
+    QTemporaryDir folder;
+    auto output = [&folder](qint64 bytes) {
+        const QString path = folder.filePath(QStringLiteral("out-%1.avi").arg(bytes));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.resize(bytes));
+        return path;
+    };
+    struct Case {
+        const char* name;
+        bool usesTarget;
+        QString targetText;
+        qint64 bytes;
+        bool missed;
+    };
+    const Case cases[] = {
+        {"within five percent", true, QStringLiteral("1"), 1050000, false},
+        {"one byte more", true, QStringLiteral("1"), 1050001, true},
+        {"decimal comma kept as typed", true, QStringLiteral("2,5"), 2700000, true},
+        {"blanks around the number", true, QStringLiteral(" 2 "), 2200000, true},
+        {"smaller than the target", true, QStringLiteral("2"), 900000, false},
+        {"quality run", false, QStringLiteral("1"), 5000000, false},
+    };
+    auto model = make(VideoTool::compress);
+    chooseLoaded(*model, editortest::lumaClip25(), 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setCompressionUsesTargetSize(c.usesTarget);
+        model->setCompressionTargetSizeText(c.targetText);
+        model->start();
+        ASSERT_TRUE(model->isRunning()) << model->error().toStdString();
+        EXPECT_FALSE(model->missedTarget()); // a new run forgets the last one's
+        runner.launched(sleeper());
+        const QString file = output(c.bytes);
+        runner.completed(VideoToolResult{{file}, nullptr});
+
+        EXPECT_EQ(model->phase(), "Finished");
+        EXPECT_TRUE(model->error().isEmpty());
+        ASSERT_EQ(model->missedTarget().has_value(), c.missed);
+        if (c.missed) {
+            EXPECT_EQ(model->missedTarget()->file, file);
+            EXPECT_EQ(model->missedTarget()->bytes, c.bytes);
+            EXPECT_EQ(model->missedTarget()->targetText, c.targetText.trimmed());
+        }
+        // Remembered like every other output.
+        ASSERT_FALSE(model->recentOutputs().isEmpty());
+        EXPECT_EQ(model->recentOutputs().first().path, file);
+        EXPECT_EQ(model->recentOutputs().first().bytes, c.bytes);
+        EXPECT_EQ(model->recentOutputs().first().quality,
+                  c.usesTarget ? QStringLiteral("Target size") : QStringLiteral("Default"));
+    }
+
+    // Other tools never compare against a target.
+    auto speed = make(VideoTool::speed);
+    speed->setCompressionUsesTargetSize(true);
+    speed->setCompressionTargetSizeText(QStringLiteral("1"));
+    chooseLoaded(*speed, editortest::lumaClip25(), 12);
+    speed->start();
+    runner.launched(sleeper());
+    runner.completed(VideoToolResult{{output(5000001)}, nullptr});
+    EXPECT_EQ(speed->phase(), "Finished");
+    EXPECT_FALSE(speed->missedTarget());
 }
 
 TEST_F(ToolsModelTest, OtherToolsNeverReadOrWriteTheRecentOutputs)

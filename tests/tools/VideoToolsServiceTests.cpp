@@ -124,17 +124,28 @@ TEST_F(VideoToolsServiceTest, FailureGivesFfmpegsSpecificMessageAndLeavesNothing
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, '\x01'));
     file.close();
-    VideoToolRequest request = requestFor(VideoTool::subtitles, MediaFixtures::mp4(), m_destination);
-    request.secondary = garbage;
-    const Observed observed = runToEnd(request);
-    ASSERT_FALSE(observed.result->succeeded());
-    const QString message = observed.result->message();
-    EXPECT_FALSE(message.isEmpty());
-    EXPECT_NE(message, "FFmpeg could not process this file.");
-    EXPECT_FALSE(message.startsWith("Conversion failed")) << message.toStdString();
-    EXPECT_FALSE(message.contains(" @ 0x")) << message.toStdString();
-    EXPECT_TRUE(destinationFiles().isEmpty());
-    EXPECT_TRUE(toolFolders(m_temp).isEmpty());
+    // Muxed as a track, ffmpeg names the file it cannot read. Burned in, it reads a private copy: the
+    // filter's own complaint names that copy, and the generic lines ffmpeg writes after it do not win.
+    const struct {
+        const char* mode;
+        QRegularExpression message;
+    } cases[] = {
+        {"Selectable captions",
+         QRegularExpression("^" + QRegularExpression::escape(garbage) + ": Invalid data found when processing input$")},
+        {"Burn into video", QRegularExpression("^Unable to open /.*/VantleTools-[^/]+/captions\\.srt$")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        VideoToolRequest request = requestFor(VideoTool::subtitles, MediaFixtures::mp4(), m_destination);
+        request.secondary = garbage;
+        request.subtitleMode = QString::fromLatin1(c.mode);
+        const Observed observed = runToEnd(request);
+        ASSERT_FALSE(observed.result->succeeded());
+        const QString message = observed.result->message();
+        EXPECT_TRUE(c.message.match(message).hasMatch()) << message.toStdString();
+        EXPECT_TRUE(destinationFiles().isEmpty());
+        EXPECT_TRUE(toolFolders(m_temp).isEmpty());
+    }
 }
 
 TEST_F(VideoToolsServiceTest, RefusalsBeforeFfmpeg)

@@ -40,6 +40,8 @@ void EditorErrorOverlay::refresh()
 {
     m_message->setText(m_editor.previewError());
     m_message->setAccessibleName(m_editor.previewError());
+    // No preview can be made of a file that holds no readable media.
+    m_preview->setVisible(!m_editor.isSourceUnreadable());
 }
 
 void EditorErrorOverlay::paintEvent(QPaintEvent*)

@@ -6,7 +6,8 @@ class QLabel;
 class SecondaryButton;
 class VideoEditorModel;
 
-// The card over the picture that shows the editor's message and offers a compatible preview.
+// The card over the picture that shows the editor's message and offers a compatible preview (not for a
+// file that holds no readable media).
 class EditorErrorOverlay : public QWidget {
     Q_OBJECT
 public:

@@ -42,6 +42,30 @@ QWidget* resultRow(const QString& path, QWidget* parent)
     return row;
 }
 
+// The output of a compression that came out larger than its target: what it is, and where.
+QWidget* missedTargetRow(const VideoToolsModel::MissedTarget& missed, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("resultRow"));
+    auto* layout = viewkit::row(row, 8);
+    auto* mark = new SymbolView(QStringLiteral("exclamationmark.circle"), 13, row);
+    mark->setTone(SymbolView::Tone::secondary);
+    layout->addWidget(mark, 0, Qt::AlignVCenter);
+    auto* label = viewkit::wrappingText(ToolActivityCard::missedTargetText(missed), Theme::font(TextStyle::callout),
+                                        viewkit::Tone::primary, row);
+    label->setObjectName(QStringLiteral("resultDetails"));
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label, 1, Qt::AlignVCenter);
+    const QString name = QFileInfo(missed.file).fileName();
+    auto* reveal = new SecondaryButton(QStringLiteral("Show in Folder"), row);
+    reveal->setObjectName(QStringLiteral("revealResult"));
+    reveal->setAccessibleName(QStringLiteral("Show ") + name + QStringLiteral(" in Folder"));
+    QObject::connect(reveal, &QAbstractButton::clicked, row,
+                     [path = missed.file] { platform::Workspace::shared().reveal(path); });
+    layout->addWidget(reveal, 0, Qt::AlignVCenter);
+    return row;
+}
+
 } // namespace
 
 ToolActivityCard::ToolActivityCard(VideoToolsModel& model, QWidget* parent)
@@ -92,14 +116,22 @@ ToolActivityCard::ToolActivityCard(VideoToolsModel& model, QWidget* parent)
 
     m_refresh->follow(&m_model, &VideoToolsModel::isRunningChanged, &VideoToolsModel::phaseChanged,
                       &VideoToolsModel::progressChanged, &VideoToolsModel::outputBytesChanged,
-                      &VideoToolsModel::errorChanged, &VideoToolsModel::resultsChanged);
+                      &VideoToolsModel::errorChanged, &VideoToolsModel::resultsChanged,
+                      &VideoToolsModel::missedTargetChanged);
     refresh();
 }
 
 bool ToolActivityCard::isShownFor(const VideoToolsModel& model)
 {
     return model.isRunning() || !model.error().isEmpty() ||
-           (model.selected() != VideoTool::compress && !model.results().isEmpty());
+           (model.selected() != VideoTool::compress && !model.results().isEmpty()) || model.missedTarget();
+}
+
+QString ToolActivityCard::missedTargetText(const VideoToolsModel::MissedTarget& missed)
+{
+    const QString dot = QStringLiteral(" · ");
+    return QFileInfo(missed.file).suffix().toUpper() + dot + ByteText::size(missed.bytes) + dot +
+           QStringLiteral("larger than the ") + missed.targetText + QStringLiteral(" MB target");
 }
 
 QList<QWidget*> ToolActivityCard::resultRows() const
@@ -137,16 +169,21 @@ void ToolActivityCard::refresh()
         m_error->setText(error);
 
     const bool showsResults = m_model.selected() != VideoTool::compress && !results.isEmpty();
-    m_resultsBlock->setVisible(showsResults);
+    const std::optional<VideoToolsModel::MissedTarget> missed = m_model.missedTarget();
+    m_resultsBlock->setVisible(showsResults || missed);
+    m_resultsTitle->setVisible(showsResults);
     if (showsResults) {
         m_resultsTitle->setText(results.size() == 1 ? QStringLiteral("Ready")
                                                     : QString::number(results.size()) + QStringLiteral(" files ready"));
-        if (results != m_shownResults)
-            rebuildResults(results);
+        if (results != m_shownResults || m_shownMissed)
+            rebuildResults(results, std::nullopt);
+    } else if (missed && (missed != m_shownMissed || !m_shownResults.isEmpty())) {
+        rebuildResults({}, missed);
     }
 }
 
-void ToolActivityCard::rebuildResults(const QStringList& results)
+void ToolActivityCard::rebuildResults(const QStringList& results,
+                                      const std::optional<VideoToolsModel::MissedTarget>& missed)
 {
     while (QLayoutItem* item = m_resultRows->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -157,5 +194,8 @@ void ToolActivityCard::rebuildResults(const QStringList& results)
     }
     for (const QString& path : results)
         m_resultRows->addWidget(resultRow(path, m_resultsBlock));
+    if (missed)
+        m_resultRows->addWidget(missedTargetRow(*missed, m_resultsBlock));
     m_shownResults = results;
+    m_shownMissed = missed;
 }

@@ -38,11 +38,16 @@ std::pair<qint64, qint64> bounds(qint64 estimatedBytes, double uncertainty)
 }
 
 CompressionEstimate make(const std::optional<ConversionMediaInfo>& info, const std::optional<CompressionPlan>& plan,
-                         const std::optional<QString>& planMessage)
+                         const std::optional<QString>& planMessage, const QString& probeError)
 {
     CompressionEstimate result;
-    if (!info)
+    if (!info) {
+        if (!probeError.isEmpty()) {
+            result.kind = CompressionEstimate::Kind::probeFailed;
+            result.message = probeError;
+        }
         return result;
+    }
     result.original = fileSize(info->fileSize);
     if (plan && plan->estimatedBytes) {
         result.kind = CompressionEstimate::Kind::estimate;
@@ -166,10 +171,14 @@ void CompressionEstimateCard::refresh()
 {
     using Kind = CompressionEstimate::Kind;
     m_shown = compressionestimate::make(m_model->activeCompressionInfo(), m_model->compressionPlan(),
-                                        m_model->compressionPlanMessage());
+                                        m_model->compressionPlanMessage(), m_model->compressionInfoError());
     const Kind kind = m_shown.kind;
-    m_chooseVideo->setVisible(kind == Kind::noVideo);
-    m_sizeRow->setVisible(kind != Kind::noVideo);
+    // A file that could not be probed says why in place of the invitation to choose one.
+    m_chooseVideo->setText(kind == Kind::probeFailed
+                               ? m_shown.message
+                               : QStringLiteral("Choose a video to see its original and estimated size."));
+    m_chooseVideo->setVisible(kind == Kind::noVideo || kind == Kind::probeFailed);
+    m_sizeRow->setVisible(kind != Kind::noVideo && kind != Kind::probeFailed);
     m_original->setText(m_shown.original);
     m_rangeRow->setVisible(kind == Kind::estimate);
     m_range->setText(m_shown.range);

@@ -133,7 +133,7 @@ VideoToolsView::VideoToolsView(VideoToolsModel& model, QWidget* parent)
 
     m_refresh->follow(&m_model, &VideoToolsModel::inputsChanged, &VideoToolsModel::secondaryChanged,
                       &VideoToolsModel::isRunningChanged, &VideoToolsModel::errorChanged,
-                      &VideoToolsModel::resultsChanged);
+                      &VideoToolsModel::resultsChanged, &VideoToolsModel::missedTargetChanged);
     refresh();
 }
 

@@ -72,6 +72,7 @@ TEST_F(EditorViewsTest, PlayerAreaShowsLoadingThenTheMessageWithAPreviewOffer)
     EXPECT_FALSE(area.loadingOverlay()->isVisible());
     ASSERT_TRUE(area.errorOverlay()->isVisible());
     EXPECT_EQ(area.errorOverlay()->message(), kNeedsPreview);
+    EXPECT_TRUE(area.errorOverlay()->previewButton()->isVisible());
     // The card sits inside the picture, at most 420 wide.
     EXPECT_TRUE(area.rect().contains(area.errorOverlay()->geometry()));
     EXPECT_LE(area.errorOverlay()->width(), 420);

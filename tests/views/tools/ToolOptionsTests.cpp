@@ -849,6 +849,13 @@ TEST(CompressionEstimateTexts, FromProbeAndPlan)
         EXPECT_EQ(shown.message, c.message.value_or(QString()));
     }
     EXPECT_EQ(compressionestimate::bounds(505, 0.1), std::make_pair(qint64(454), qint64(555)));
+
+    // A probe that failed says why, and only while there are no details.
+    const QString unreadable = QStringLiteral("This file does not contain readable media.");
+    const CompressionEstimate failed = compressionestimate::make(std::nullopt, std::nullopt, std::nullopt, unreadable);
+    EXPECT_EQ(failed.kind, Kind::probeFailed);
+    EXPECT_EQ(failed.message, unreadable);
+    EXPECT_EQ(compressionestimate::make(info(600), plan(300, 0.1), std::nullopt, unreadable).kind, Kind::estimate);
 }
 
 TEST_F(ToolOptionsTest, EstimateCardFollowsTheProbeAndTheOptions)

@@ -5,19 +5,27 @@
 #include "TestEnvironment.h"
 #include "ToolsModelTestSupport.h"
 #include "editor/VideoEditorModel.h"
+#include "engine/ByteText.h"
+#include "engine/ConversionService.h"
 #include "engine/DownloadError.h"
 #include "platform/MainThread.h"
 #include "platform/SettingsStore.h"
 #include "tools/RecentCompressionOutputListModel.h"
 #include "tools/VideoToolsModel.h"
+#include "tools/VideoToolsService.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
 #include "ui/SmoothProgressRow.h"
 #include "ui/ViewKit.h"
+#include "views/tools/EditorErrorOverlay.h"
 #include "views/tools/RecentOutputRow.h"
 #include "views/tools/RecentOutputsView.h"
 #include "views/tools/ToolActivityCard.h"
+#include "views/tools/ToolOptionsCompress.h"
+#include "views/tools/ToolOptionsControls.h"
+#include "views/tools/ToolOptionsEstimateCard.h"
+#include "views/tools/ToolOptionsView.h"
 #include "views/tools/ToolsEmptyState.h"
 #include "views/tools/ToolsSection.h"
 #include "views/tools/VideoEditorPanel.h"
@@ -363,6 +371,51 @@ TEST_F(ToolsPageTest, ShowingTheCompressPageAgainRetriesAFailedProbe)
     EXPECT_EQ(probes.load(), 2);
 }
 
+TEST_F(ToolsPageTest, AFileThatIsNotMediaSaysSoAtOnceOnEveryToolPage)
+{
+    const QString unreadable = QStringLiteral("This file does not contain readable media.");
+    const QString junk = folder.filePath(QStringLiteral("clip.mp4"));
+    {
+        QFile file(junk);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("These are notes, not a video.\n");
+    }
+    for (VideoTool tool : videotool::allCases()) {
+        SCOPED_TRACE(videotool::title(tool).toStdString());
+        VideoToolsModel& model = makeModel(tool);
+        model.setInspector(&ConversionService::inspect); // the real ffprobe, as the editor's
+        VideoToolsView& page = makePage(model);
+        VideoToolsOptionsView options(&model);
+        options.resize(320, 900);
+        options.show();
+        model.setInputs({junk});
+
+        // The fake player never answers: the message comes from ffprobe alone.
+        EditorErrorOverlay* overlay = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                page.refreshNow();
+                overlay = page.findChild<EditorErrorOverlay*>();
+                return overlay != nullptr && overlay->isVisible();
+            },
+            10000));
+        EXPECT_EQ(overlay->message(), unreadable);
+        EXPECT_FALSE(overlay->previewButton()->isVisible());
+
+        // The options column says the same where it would invite the user to choose a video.
+        if (tool == VideoTool::compress) {
+            CompressionEstimateCard* card = options.controls()->compress()->estimateCard();
+            ASSERT_TRUE(waitUntil([&] { return card->shown().kind != CompressionEstimate::Kind::noVideo; }, 10000));
+            EXPECT_EQ(card->shownTexts(), (QStringList{QStringLiteral("Size estimate"), unreadable}));
+        }
+        for (const QLabel* label : options.findChildren<QLabel*>()) {
+            if (label->isVisibleTo(&options)) {
+                EXPECT_NE(label->text(), "Choose a video to see its original and estimated size.");
+            }
+        }
+    }
+}
+
 // --- activity card ---
 
 TEST_F(ToolsPageTest, ActivityCardFollowsARunThroughProgressBytesAndResults)
@@ -518,6 +571,69 @@ RecentCompressionOutput entry(const QString& path, qint64 bytes, std::optional<q
     output.originalBytes = original;
     output.quality = quality;
     return output;
+}
+
+TEST_F(ToolsPageTest, ACompressionLargerThanItsTargetSizeSaysSoOnTheCard)
+{
+    // Six seconds of 1080p in one megabyte: below what MPEG-4 accepts for two passes, and the one-pass
+    // encode that follows comes out well over the target.
+    const QString source = editortest::make(
+        QStringLiteral("fullhd-6s.mp4"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc2=s=1920x1080:r=25:d=6"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+         QStringLiteral("-i"), QStringLiteral("sine=sample_rate=48000:duration=6"), QStringLiteral("-c:v"),
+         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"),
+         QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac")});
+    VideoToolsModel& model = makeModel(VideoTool::compress);
+    model.setRunner(&VideoToolsService::run);
+    model.setInspector(&ConversionService::inspect);
+    VideoToolsView& page = makePage(model);
+    model.setInputs({source});
+    model.setCompressionFormat(CompressionFormat::avi);
+    model.setCompressionUsesTargetSize(true);
+    model.setCompressionTargetSizeText(QStringLiteral("1"));
+    model.setCompressionAccurateSize(true);
+    start(model);
+    ASSERT_TRUE(waitUntil([&] { return !model.isRunning(); }, 180000));
+
+    // The run finished and its file is there, larger than asked.
+    EXPECT_TRUE(model.error().isEmpty()) << model.error().toStdString();
+    EXPECT_EQ(model.phase(), "Finished");
+    ASSERT_EQ(model.results().size(), 1);
+    const QString output = model.results().first();
+    const qint64 bytes = QFileInfo(output).size();
+    EXPECT_GT(bytes, 1050000);
+
+    page.refreshNow();
+    ToolActivityCard* card = page.activityCard();
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }, 5000));
+    EXPECT_EQ(card->progressRow()->title(), "Finished");
+    EXPECT_FALSE(card->resultsTitle()->isVisible());
+    const QList<QWidget*> rows = card->resultRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(labelText(rows.first(), "resultDetails"),
+              QStringLiteral("AVI · ") + ByteText::size(bytes) + QStringLiteral(" · larger than the 1 MB target"));
+    auto* reveal = rows.first()->findChild<SecondaryButton*>(QStringLiteral("revealResult"));
+    ASSERT_NE(reveal, nullptr);
+    QTest::mouseClick(reveal, Qt::LeftButton);
+    EXPECT_EQ(workspace->revealed, QStringList{output});
+
+    // Remembered as every compression is.
+    ASSERT_EQ(model.recentOutputs().size(), 1);
+    const RecentCompressionOutput entry = model.recentOutputs().first();
+    EXPECT_EQ(entry.path, output);
+    EXPECT_EQ(entry.bytes, bytes);
+    EXPECT_EQ(entry.originalBytes, QFileInfo(source).size());
+    EXPECT_EQ(entry.quality, "Target size");
+    EXPECT_EQ(VideoToolsModel(VideoTool::compress).recentOutputs(), model.recentOutputs());
+
+    // The next run starts with a clean card.
+    model.setCompressionUsesTargetSize(false);
+    model.setRunner(runner.runner());
+    start(model);
+    EXPECT_FALSE(model.missedTarget());
+    page.refreshNow();
+    EXPECT_FALSE(card->resultsBlock()->isVisible());
 }
 
 TEST(RecentOutputRowText, DetailsAndSaving)
