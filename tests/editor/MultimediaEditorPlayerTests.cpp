@@ -181,6 +181,15 @@ TEST_F(BackendTest, PlaysTheMergeSequence)
     EXPECT_EQ(frameSize.width() * 720, frameSize.height() * 1280);
     ASSERT_TRUE(waitUntil([&] { return !editor->isPlaying(); }, 20000));
     EXPECT_NEAR(editor->time(), 2.0, 0.05);
+
+    // Made again while it plays ("Replay sequence"): the new sequence replaces the running one, and plays.
+    editor->togglePlayback();
+    ASSERT_TRUE(waitUntil([&] { return editor->time() > 0.3; }, 15000)) << editor->time();
+    editor->loadSequence({rotatedClip(), clip(1, 1)});
+    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 60000));
+    ASSERT_TRUE(editor->isSequence()) << editor->previewError().toStdString();
+    EXPECT_TRUE(editor->isPlaying());
+    EXPECT_TRUE(waitUntil([&] { return editor->time() > 0.3; }, 15000)) << editor->time();
 }
 
 // The backend's own main(): a GUI application on the offscreen platform. The process ends with _Exit once
