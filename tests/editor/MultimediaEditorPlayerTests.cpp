@@ -76,6 +76,37 @@ protected:
 
 } // namespace
 
+// With no sound server and no sound device (as on the test machines), loads of ordinary H.264/AAC files
+// with sound on play their picture silently, from the first load of a fresh process on.
+TEST(BackendSound, EveryLoadPlaysThePictureWhenNoSoundCanBePlayed)
+{
+    VideoEditorModel editor;
+    editor.setPlayerFactory(MultimediaEditorPlayer::factory());
+    QObject context;
+    int frames = 0;
+    const QStringList files{clip(3, 3), lumaClip25(), clip(3, 3)};
+    for (int i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        editor.load(files[i], true);
+        QVideoSink* sink = MultimediaEditorPlayer::videoSink(editor);
+        ASSERT_NE(sink, nullptr);
+        if (i == 0)
+            QObject::connect(sink, &QVideoSink::videoFrameChanged, &context, [&](const QVideoFrame& frame) {
+                if (frame.isValid())
+                    ++frames;
+            });
+        ASSERT_TRUE(waitUntil([&] { return !editor.isLoading(); }, 30000));
+        ASSERT_TRUE(editor.canPlay()) << editor.previewError().toStdString();
+        const int before = frames;
+        editor.togglePlayback();
+        EXPECT_TRUE(waitUntil([&] { return editor.time() >= 0.5 && frames > before + 2; }, 15000))
+            << editor.time() << " s, " << frames - before << " frames";
+        EXPECT_TRUE(editor.canPlay()) << editor.previewError().toStdString();
+        EXPECT_TRUE(editor.previewError().isEmpty()) << editor.previewError().toStdString();
+        editor.pause();
+    }
+}
+
 TEST_F(BackendTest, LoadsAndSeeksExactlyToFrames)
 {
     load(lumaClip25());
