@@ -21,6 +21,7 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -233,6 +234,8 @@ void VideoEditorModel::seek(double seconds, bool resume)
 
 void VideoEditorModel::pause()
 {
+    // A sequence being built stays paused when it is ready.
+    m_playWhenBuilt = false;
     if (m_player) {
         m_player->pause();
         if (m_isPlaying && m_currentItem != 0) {
@@ -556,7 +559,8 @@ void VideoEditorModel::onItemLoaded(int item, double duration, bool hasVideo, QS
         m_frameRate = EditorMediaService::kSequenceFrameRate;
         setLoading(false);
         startThumbnails(load.playback, load.sequenceDuration, load.generation);
-        togglePlayback();
+        if (std::exchange(m_playWhenBuilt, false))
+            togglePlayback();
         return;
     }
     finishLoadIfReady();
@@ -734,6 +738,7 @@ void VideoEditorModel::loadSequence(const QStringList& clips)
     stopThumbnails();
     stopSequenceRender();
     m_sequenceClips = clips;
+    m_playWhenBuilt = true;
     const quint64 generation = ++m_generation;
     m_pending.reset();
     m_loadTimeout->stop();

@@ -135,6 +135,7 @@ public:
     // then plays. togglePlayback pauses when playing, else rewinds to the loop start (playhead outside the
     // loop or within 0.05 s of its end) or to 0 (within 0.05 s of the end) and plays; it does nothing
     // while canPlay is false. step pauses and moves by whole frames (negative: back).
+    // pause also keeps a sequence that is being built paused once it is ready.
     void seek(double seconds, bool resume);
     void pause();
     void togglePlayback();
@@ -156,8 +157,10 @@ public:
     // Makes an ffmpeg preview of sourcePath within 960 × 540 that the player can use and reloads the
     // source through it. Only when the user asks; does nothing without a source or while one runs.
     void prepareCompatiblePreview();
-    // Renders the clips in order as one 1280 × 720, 30 fps sequence and starts playing it. An empty list
-    // does nothing. isLoading covers the render; failures end in previewError naming the failing clip.
+    // Renders the clips in order as one 1280 × 720, 30 fps sequence and starts playing it, unless pause()
+    // is called while it is being built (a rebuild after the clips changed: loadSequence, then pause). An
+    // empty list does nothing. isLoading covers the render; failures end in previewError naming the
+    // failing clip.
     void loadSequence(const QStringList& clips);
     // The first frame of a clip (or of its compatible preview) as PNG bytes of at most 240 × 140, given to
     // done on the main thread while context lives; empty bytes when there is none. Changes no state.
@@ -251,6 +254,7 @@ private:
     std::optional<LoopRange> m_loopRange;
     bool m_isMuted = false;
     double m_frameRate = 30.0;
+    bool m_playWhenBuilt = false; // the sequence being built starts playing when it is ready
 
     int m_lastItem = 0;
     int m_currentItem = 0; // 0: no item

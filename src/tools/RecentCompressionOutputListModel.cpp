@@ -3,16 +3,19 @@
 #include "tools/VideoToolsModel.h"
 
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSet>
 
 RecentCompressionOutputListModel::RecentCompressionOutputListModel(VideoToolsModel* model, QObject* parent)
-    : QAbstractListModel(parent), m_model(model)
+    : QAbstractListModel(parent), m_model(model), m_watcher(new QFileSystemWatcher(this))
 {
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &RecentCompressionOutputListModel::folderChanged);
     if (!m_model)
         return;
     for (const RecentCompressionOutput& output : m_model->recentOutputs())
         m_rows.append({output, output.exists()});
     connect(m_model, &VideoToolsModel::recentOutputsChanged, this, &RecentCompressionOutputListModel::sync);
+    watchFolders();
 }
 
 int RecentCompressionOutputListModel::rowCount(const QModelIndex& parent) const
@@ -84,6 +87,44 @@ void RecentCompressionOutputListModel::recheckFiles()
         const QModelIndex changed = index(row);
         Q_EMIT dataChanged(changed, changed, {ExistsRole});
     }
+    // A folder that was removed is no longer watched; one that came back is watched again.
+    watchFolders();
+}
+
+void RecentCompressionOutputListModel::folderChanged()
+{
+    // One look at the disk for a burst of changes.
+    if (m_recheckQueued)
+        return;
+    m_recheckQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_recheckQueued = false;
+            recheckFiles();
+        },
+        Qt::QueuedConnection);
+}
+
+void RecentCompressionOutputListModel::watchFolders()
+{
+    QSet<QString> wanted;
+    for (const Row& row : std::as_const(m_rows)) {
+        if (row.output.path.isEmpty())
+            continue;
+        const QFileInfo folder(QFileInfo(row.output.path).absolutePath());
+        if (folder.isDir())
+            wanted.insert(folder.absoluteFilePath());
+    }
+    QStringList gone;
+    for (const QString& watched : m_watcher->directories()) {
+        if (!wanted.remove(watched))
+            gone << watched;
+    }
+    if (!gone.isEmpty())
+        m_watcher->removePaths(gone);
+    if (!wanted.isEmpty())
+        m_watcher->addPaths(QStringList(wanted.begin(), wanted.end()));
 }
 
 void RecentCompressionOutputListModel::sync()
@@ -149,4 +190,5 @@ void RecentCompressionOutputListModel::sync()
         m_rows.resize(next.size());
         endRemoveRows();
     }
+    watchFolders();
 }

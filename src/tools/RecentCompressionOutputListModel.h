@@ -6,14 +6,16 @@
 #include <QList>
 #include <QPointer>
 
+class QFileSystemWatcher;
 class VideoToolsModel;
 
 // The compress page's recent outputs as a list for the views, newest first. It follows the tools model
 // row by row: a run's new outputs are inserted at the top, entries that fell off the end or were cleared
 // are removed, and a changed entry repaints its own row, so views keep the widgets of the other rows.
 //
-// Whether an entry's file is still there is read from the disk when the entry arrives and again on
-// recheckFiles() (the views call it when they are shown or their window becomes active); a change
+// Whether an entry's file is still there is read from the disk when the entry arrives, again whenever
+// something changes in the folder of a listed file (each such folder is watched while it exists), and on
+// recheckFiles() (the views also call it when they are shown or their window becomes active); a change
 // repaints that row only.
 class RecentCompressionOutputListModel : public QAbstractListModel {
     Q_OBJECT
@@ -51,7 +53,11 @@ private:
 
     void sync();
     int rowAtOrAfter(const QUuid& id, int first) const;
+    void watchFolders();
+    void folderChanged();
 
     QPointer<VideoToolsModel> m_model;
     QList<Row> m_rows;
+    QFileSystemWatcher* m_watcher;
+    bool m_recheckQueued = false;
 };

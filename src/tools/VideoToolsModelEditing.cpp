@@ -112,8 +112,10 @@ void VideoToolsModel::refreshEditor()
     if (m_editor->sequenceClips() == m_inputs && (m_editor->canPlay() || m_editor->isLoading()))
         return;
     if (m_editor->isSequence()) {
+        // The sequence shown is made again for the new clips and stays paused: the user did not ask
+        // for playback, and may be on another page by the time it is ready.
         m_editor->loadSequence(m_inputs);
-        afterLoad([this] { m_editor->pause(); });
+        m_editor->pause();
         return;
     }
     const QString shown = m_editor->sourcePath();

@@ -76,6 +76,37 @@ protected:
 
 } // namespace
 
+// With no sound server and no sound device (as on the test machines), loads of ordinary H.264/AAC files
+// with sound on play their picture silently, from the first load of a fresh process on.
+TEST(BackendSound, EveryLoadPlaysThePictureWhenNoSoundCanBePlayed)
+{
+    VideoEditorModel editor;
+    editor.setPlayerFactory(MultimediaEditorPlayer::factory());
+    QObject context;
+    int frames = 0;
+    const QStringList files{clip(3, 3), lumaClip25(), clip(3, 3)};
+    for (int i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        editor.load(files[i], true);
+        QVideoSink* sink = MultimediaEditorPlayer::videoSink(editor);
+        ASSERT_NE(sink, nullptr);
+        if (i == 0)
+            QObject::connect(sink, &QVideoSink::videoFrameChanged, &context, [&](const QVideoFrame& frame) {
+                if (frame.isValid())
+                    ++frames;
+            });
+        ASSERT_TRUE(waitUntil([&] { return !editor.isLoading(); }, 30000));
+        ASSERT_TRUE(editor.canPlay()) << editor.previewError().toStdString();
+        const int before = frames;
+        editor.togglePlayback();
+        EXPECT_TRUE(waitUntil([&] { return editor.time() >= 0.5 && frames > before + 2; }, 15000))
+            << editor.time() << " s, " << frames - before << " frames";
+        EXPECT_TRUE(editor.canPlay()) << editor.previewError().toStdString();
+        EXPECT_TRUE(editor.previewError().isEmpty()) << editor.previewError().toStdString();
+        editor.pause();
+    }
+}
+
 TEST_F(BackendTest, LoadsAndSeeksExactlyToFrames)
 {
     load(lumaClip25());
@@ -182,6 +213,15 @@ TEST_F(BackendTest, PlaysTheMergeSequence)
     EXPECT_EQ(frameSize.width() * 720, frameSize.height() * 1280);
     ASSERT_TRUE(waitUntil([&] { return !editor->isPlaying(); }, 20000));
     EXPECT_NEAR(editor->time(), 2.0, 0.05);
+
+    // Made again while it plays ("Replay sequence"): the new sequence replaces the running one, and plays.
+    editor->togglePlayback();
+    ASSERT_TRUE(waitUntil([&] { return editor->time() > 0.3; }, 15000)) << editor->time();
+    editor->loadSequence({rotatedClip(), clip(1, 1)});
+    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 60000));
+    ASSERT_TRUE(editor->isSequence()) << editor->previewError().toStdString();
+    EXPECT_TRUE(editor->isPlaying());
+    EXPECT_TRUE(waitUntil([&] { return editor->time() > 0.3; }, 15000)) << editor->time();
 }
 
 // The backend's own main(): a GUI application on the offscreen platform. The process ends with _Exit once

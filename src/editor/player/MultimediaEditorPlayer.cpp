@@ -40,10 +40,13 @@ QVideoSink* MultimediaEditorPlayer::videoSink(const VideoEditorModel& editor)
 
 void MultimediaEditorPlayer::setSource(const QString& path, int item)
 {
+    // Stopping an item that has played turns its status back to loaded: that belongs to the old item, not
+    // to the one that comes next.
+    m_item = 0;
+    m_player->stop();
     m_item = path.isEmpty() ? 0 : item;
     m_loaded = false;
     m_failed = false;
-    m_player->stop();
     m_player->setSource(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
 }
 

@@ -29,7 +29,8 @@ double clampUnit(double value)
 
 QString editorTime(double seconds)
 {
-    if (!std::isfinite(seconds) || seconds < 0)
+    // Zero takes this road too: a negative zero (from a subtraction) would print its sign.
+    if (!std::isfinite(seconds) || seconds <= 0)
         return QStringLiteral("00:00.00");
     // The whole seconds must fit a signed 64-bit count before they are divided into minutes; beyond
     // that the text shows the largest count (such lengths only come from typed values).

@@ -14,7 +14,8 @@ class VideoToolsModel;
 // The compress page's recent outputs: the heading with the count and "Clear list", one row per
 // remembered output (newest first) and a note, or a line saying where outputs will appear. Rows follow
 // the list model one by one, so a new run adds rows at the top and keeps the others. Whether the files
-// are still there is read again when the view is shown and when its window becomes active.
+// are still there is read again when something changes in their folders (the list model watches them),
+// when the view is shown and when its window becomes active.
 class RecentOutputsView : public QWidget {
     Q_OBJECT
 public:

@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace editortest;
 using vantle::test::waitUntil;
 using Loop = VideoEditorModel::LoopRange;
@@ -449,6 +451,77 @@ TEST_F(EditorPanelBlocksTest, SequenceButtonNeedsTwoClipsAndAnIdleEditor)
     QTest::mouseClick(clips->editClipsButton(), Qt::LeftButton);
     EXPECT_FALSE(editor().isSequence());
     EXPECT_EQ(editor().sourcePath(), a);
+}
+
+TEST_F(EditorPanelBlocksTest, ASequenceRebuiltForChangedClipsStaysPausedUntilThePreviewIsAskedFor)
+{
+    make(VideoTool::merge);
+    const QString a = clip(1, 1);
+    const QString b = clip(1, 0);
+    const QString c = clip(2, 2);
+    choose({a, b}, 1);
+    // Waits for the sequence render to reach the player and lets the player open it.
+    const auto openSequence = [&](const QStringList& clips) {
+        ASSERT_TRUE(waitUntil([&] { return !player->source.isEmpty(); }, 120000))
+            << editor().previewError().toStdString();
+        player->finishLoading(2);
+        ASSERT_TRUE(waitUntil([&] { return !editor().isLoading(); }, 20000));
+        ASSERT_TRUE(editor().isSequence()) << editor().previewError().toStdString();
+        EXPECT_EQ(editor().sequenceClips(), clips);
+        panel->refreshNow();
+    };
+    player->source.clear();
+    QTest::mouseClick(panel->sequenceButton(), Qt::LeftButton);
+    openSequence({a, b});
+    EXPECT_TRUE(editor().isPlaying());
+    EXPECT_TRUE(player->playing);
+
+    // Adding, moving and removing a clip makes the sequence again, paused; also after the page was left.
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QStringList clips;
+    } changes[] = {
+        {"added",
+         [&] {
+             model->setInputs({a, b, c});
+         },
+         {a, b, c}},
+        {"moved", [&] { QTest::mouseClick(panel->clipOrder()->tiles()[2]->leftButton(), Qt::LeftButton); }, {a, c, b}},
+        {"removed", [&] { QTest::mouseClick(panel->clipOrder()->tiles()[0]->removeButton(), Qt::LeftButton); }, {c, b}},
+        {"added, page left",
+         [&] {
+             model->setInputs({c, b, a});
+             panel->hide();
+         },
+         {c, b, a}},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        player->source.clear();
+        change.change();
+        openSequence(change.clips);
+        EXPECT_FALSE(editor().isPlaying());
+        EXPECT_FALSE(player->playing);
+    }
+
+    // Pressing the button plays the sequence it makes.
+    panel->show();
+    panel->refreshNow();
+    ASSERT_EQ(panel->sequenceButton()->text(), QStringLiteral("Replay sequence"));
+    player->source.clear();
+    QTest::mouseClick(panel->sequenceButton(), Qt::LeftButton);
+    openSequence({c, b, a});
+    EXPECT_TRUE(editor().isPlaying());
+    EXPECT_TRUE(player->playing);
+
+    // Leaving the page before the sequence asked for is ready leaves it paused too.
+    player->source.clear();
+    QTest::mouseClick(panel->sequenceButton(), Qt::LeftButton);
+    panel->hide();
+    openSequence({c, b, a});
+    EXPECT_FALSE(editor().isPlaying());
+    EXPECT_FALSE(player->playing);
 }
 
 TEST_F(EditorPanelBlocksTest, ClipOrderButtonsMoveAndRemoveClips)

@@ -744,6 +744,46 @@ TEST_F(ToolsPageTest, RecentOutputsNoticeFilesMovedAwayAndBackWhenShownAgain)
     EXPECT_TRUE(row->revealButton()->isEnabled());
 }
 
+TEST_F(ToolsPageTest, RecentOutputsNoticeFilesDeletedOrMovedWhileTheyStayOnScreen)
+{
+    // Outputs in two folders; one file is deleted and one moved away while the page stays shown, with no
+    // window event at all: watching their folders is what brings the change.
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString deleted = writeFile(QStringLiteral("Deleted - Compressed.mp4"), 600);
+    const QString kept = writeFile(QStringLiteral("Kept - Compressed.mp4"), 700);
+    const QString moved = other.filePath(QStringLiteral("Moved - Compressed.mp4"));
+    {
+        QFile file(moved);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(800));
+    }
+    recentcompressionoutputs::store({entry(deleted, 600, 1000), entry(kept, 700, 1000), entry(moved, 800, 1000)});
+    VideoToolsModel& model = makeModel(VideoTool::compress);
+    VideoToolsView& page = makePage(model);
+    const QList<RecentOutputRow*> rows = page.recentOutputs()->rows();
+    ASSERT_EQ(rows.size(), 3);
+    for (RecentOutputRow* row : rows)
+        ASSERT_TRUE(row->openButton()->isEnabled());
+
+    const auto gone = [](RecentOutputRow* row) {
+        return row->detailsLabel()->text() == QStringLiteral("File moved or removed") &&
+               !row->openButton()->isEnabled() && !row->revealButton()->isEnabled() && !row->savingLabel()->isVisible();
+    };
+    ASSERT_TRUE(QFile::remove(deleted));
+    EXPECT_TRUE(waitUntil([&] { return gone(rows[0]); }, 1000)) << rows[0]->detailsLabel()->text().toStdString();
+    ASSERT_TRUE(QFile::rename(moved, folder.filePath(QStringLiteral("Moved here.mp4"))));
+    EXPECT_TRUE(waitUntil([&] { return gone(rows[2]); }, 1000)) << rows[2]->detailsLabel()->text().toStdString();
+    EXPECT_EQ(rows[1]->detailsLabel()->text(), "MP4 · 700 bytes · Default");
+    EXPECT_TRUE(rows[1]->openButton()->isEnabled());
+
+    // A file put back is offered again the same way.
+    writeFile(QStringLiteral("Deleted - Compressed.mp4"), 600);
+    EXPECT_TRUE(waitUntil([&] { return rows[0]->openButton()->isEnabled(); }, 1000));
+    EXPECT_EQ(rows[0]->detailsLabel()->text(), "MP4 · 600 bytes · Default");
+    EXPECT_EQ(page.recentOutputs()->rows(), rows);
+}
+
 TEST_F(ToolsPageTest, ACompressRunAddsRowsAtTheTopAndKeepsTheOthers)
 {
     const QString older = writeFile(QStringLiteral("Older - Compressed.mp4"), 500);
