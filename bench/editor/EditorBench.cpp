@@ -7,6 +7,8 @@
 //                (first_frame_s) and until it is ready (loaded_s); then, for each join, playback from 1.5 s
 //                before it, and the longest wait between two frames on the sink from 0.75 s before the join
 //                to 1 s after it (join_stall_max_s: the worst join of all runs).
+//                SequencePreview/0 has the player open every clip only when its join comes (a plain
+//                setSource), SequencePreview/1 lets it open the next clip ahead, as the application does.
 //
 // Counters are mean wall seconds. Inputs are made once and kept:
 //   VANTLE_BENCH_DIR          where inputs are made (default: <temp>/vantle-editor-bench)
@@ -124,8 +126,15 @@ void FirstFrameAndStrip(benchmark::State& state)
     state.counters["twelve_thumbnails_s"] = allImages / runs;
 }
 
+// The backend without opening clips ahead: each join opens the next clip then.
+class PlainPlayer : public MultimediaEditorPlayer {
+public:
+    void preload(const QString&) override {}
+};
+
 void SequencePreview(benchmark::State& state)
 {
+    const bool ahead = state.range(0) != 0;
     const QStringList clips{
         makeInput(QStringLiteral("clip30a.mp4"), QStringLiteral("testsrc2=s=1280x720:r=30:d=30")),
         makeInput(QStringLiteral("clip30b.mp4"), QStringLiteral("testsrc=s=1280x720:r=25:d=30")),
@@ -135,7 +144,10 @@ void SequencePreview(benchmark::State& state)
     int runs = 0;
     for (auto _ : state) {
         VideoEditorModel editor;
-        editor.setPlayerFactory(MultimediaEditorPlayer::factory());
+        if (ahead)
+            editor.setPlayerFactory(MultimediaEditorPlayer::factory());
+        else
+            editor.setPlayerFactory([] { return std::make_unique<PlainPlayer>(); });
         editor.setMuted(true);
         QElapsedTimer clock;
         QList<qint64> frames; // arrival of each frame on the sink, in ns since the click
@@ -187,6 +199,8 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kSecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("SequencePreview", SequencePreview)
+        ->Arg(0)
+        ->Arg(1)
         ->Iterations(iterations())
         ->Unit(benchmark::kSecond)
         ->UseRealTime();
