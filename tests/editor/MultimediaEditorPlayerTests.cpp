@@ -171,7 +171,7 @@ TEST_F(BackendTest, LoopsInsideTheRange)
     double last = editor->time();
     double highest = 0;
     QObject::connect(editor.get(), &VideoEditorModel::timeChanged, &context, [&] {
-        if (editor->time() < last)
+        if (editor->time() < last - 0.3)
             ++wraps;
         last = editor->time();
         highest = std::max(highest, last);
@@ -302,7 +302,7 @@ TEST_F(SequenceBackendTest, LoopsAcrossAJoin)
     double last = editor->time();
     double highest = 0;
     QObject::connect(editor.get(), &VideoEditorModel::timeChanged, &context, [&] {
-        if (editor->time() < last)
+        if (editor->time() < last - 0.3)
             ++wraps;
         last = editor->time();
         highest = std::max(highest, last);

@@ -5,15 +5,44 @@
 #include <QAudioOutput>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
-MultimediaEditorPlayer::MultimediaEditorPlayer(QObject* parent) : EditorPlayer(parent), m_sink(new QVideoSink(this))
+namespace {
+
+// How long a seek may take to show a frame of its time before it is asked for again, and how often.
+constexpr int kSeekCheckMs = 400;
+constexpr int kSeekTries = 5;
+// How far from a frame's own time a seek target may lie and still be shown by it.
+constexpr qint64 kFrameSlackUs = 50000;
+
+// Whether frame shows the time ms (a frame without times shows any).
+bool showsTime(const QVideoFrame& frame, qint64 ms)
 {
+    if (!frame.isValid())
+        return false;
+    const qint64 start = frame.startTime();
+    if (start < 0)
+        return true;
+    const qint64 end = std::max(frame.endTime(), start);
+    const qint64 at = ms * 1000;
+    return at >= start - kFrameSlackUs && at <= end + kFrameSlackUs;
+}
+
+} // namespace
+
+MultimediaEditorPlayer::MultimediaEditorPlayer(QObject* parent)
+    : EditorPlayer(parent), m_sink(new QVideoSink(this)), m_seekCheck(new QTimer(this))
+{
+    m_seekCheck->setSingleShot(true);
+    m_seekCheck->setInterval(kSeekCheckMs);
+    connect(m_seekCheck, &QTimer::timeout, this, &MultimediaEditorPlayer::checkSeek);
     makeLane(0);
 }
 
@@ -70,6 +99,7 @@ void MultimediaEditorPlayer::open(Lane& lane, const QString& path)
     lane.failed = false;
     lane.framed = false;
     lane.pendingSeek = -1;
+    lane.wanted = -1;
     lane.player->setSource(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
 }
 
@@ -83,27 +113,34 @@ void MultimediaEditorPlayer::setSource(const QString& path, int item)
         shown.item = 0;
         shown.player->stop();
         m_active = 1 - m_active;
+        m_seekCheck->stop();
         Lane& lane = active();
         lane.item = item;
-        if (lane.player->playbackState() != QMediaPlayer::PausedState)
+        lane.wanted = -1;
+        // A file still opening is paused when it is open (pausing it before makes this backend end it at once
+        // when it plays).
+        if (lane.loaded && lane.player->playbackState() != QMediaPlayer::PausedState)
             lane.player->pause();
-        const QVideoFrame frame = lane.sink->videoFrame();
-        if (frame.isValid())
-            m_sink->setVideoFrame(frame);
+        // Its first frame shows once the item is announced, unless a seek elsewhere is asked for then.
+        m_showHeldFrame = true;
         if (lane.loaded)
             announceLoaded(item);
         return;
     }
+    m_showHeldFrame = false;
     Lane& lane = active();
     if (!path.isEmpty() && lane.path == path && lane.loaded && !lane.failed) {
         // The same file again (a sequence that holds a clip twice): back to its start.
         lane.item = 0;
         lane.player->stop();
         lane.item = item;
+        lane.wanted = -1;
+        m_seekCheck->stop();
         lane.player->pause();
         announceLoaded(item);
         return;
     }
+    m_seekCheck->stop();
     open(lane, path);
     lane.item = path.isEmpty() ? 0 : item;
 }
@@ -131,6 +168,12 @@ void MultimediaEditorPlayer::announceLoaded(int item)
                 return;
             const QSize size = lane.player->metaData().value(QMediaMetaData::Resolution).toSize();
             Q_EMIT itemLoaded(item, double(lane.player->duration()) / 1000.0, lane.player->hasVideo(), size);
+            const Lane& now = active();
+            if (std::exchange(m_showHeldFrame, false) && now.item == item && now.wanted < 0) {
+                const QVideoFrame frame = now.sink->videoFrame();
+                if (frame.isValid())
+                    m_sink->setVideoFrame(frame);
+            }
         },
         Qt::QueuedConnection);
 }
@@ -205,8 +248,33 @@ void MultimediaEditorPlayer::onFrame(int index, const QVideoFrame& frame)
             return;
         }
     }
-    if (index == m_active)
-        m_sink->setVideoFrame(frame);
+    if (index != m_active)
+        return;
+    if (lane.wanted >= 0 && showsTime(frame, lane.wanted)) {
+        lane.wanted = -1;
+        m_seekCheck->stop();
+    }
+    m_sink->setVideoFrame(frame);
+}
+
+void MultimediaEditorPlayer::checkSeek()
+{
+    // The backend now and then drops a seek, mostly one that meets a file still settling after it opened or
+    // took over: no frame of the target came, so it is asked for again (a millisecond on when the player
+    // already reports that position, which it would otherwise take as done; back at the very end).
+    Lane& lane = active();
+    if (lane.item == 0 || lane.wanted < 0)
+        return;
+    if (++lane.seekTries > kSeekTries) {
+        lane.wanted = -1;
+        return;
+    }
+    lane.pendingSeek = -1;
+    qint64 at = lane.wanted;
+    if (lane.player->position() == at)
+        at += at + 1 < lane.player->duration() ? 1 : -1;
+    lane.player->setPosition(at);
+    m_seekCheck->start();
 }
 
 void MultimediaEditorPlayer::play(double rate)
@@ -242,6 +310,12 @@ void MultimediaEditorPlayer::seek(double seconds)
     if (lane.item == 0)
         return;
     const qint64 position = qint64(std::llround(seconds * 1000.0));
+    if (lane.player->hasVideo()) {
+        // Followed until a frame of that time shows.
+        lane.wanted = position;
+        lane.seekTries = 0;
+        m_seekCheck->start();
+    }
     // A seek before the first frame of a file that has just opened is lost: it waits for that frame.
     if (!lane.framed && lane.player->hasVideo()) {
         lane.pendingSeek = position;

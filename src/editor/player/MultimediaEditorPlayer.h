@@ -7,6 +7,7 @@
 class QAudioOutput;
 class QMediaPlayer;
 class QVideoFrame;
+class QTimer;
 class QVideoSink;
 class VideoEditorModel;
 
@@ -52,6 +53,8 @@ private:
         bool failed = false;
         bool framed = false;     // its first frame has come since it was opened
         qint64 pendingSeek = -1; // milliseconds to seek to once it has
+        qint64 wanted = -1;      // the last seek's target until a frame of that time has come
+        int seekTries = 0;
     };
 
     Lane& active() { return m_lanes[m_active]; }
@@ -63,9 +66,12 @@ private:
     void onError(int lane);
     void onFrame(int lane, const QVideoFrame& frame);
     void announceLoaded(int item);
+    void checkSeek();
 
     std::array<Lane, 2> m_lanes;
     int m_active = 0;
     QVideoSink* m_sink;
+    QTimer* m_seekCheck;          // a seek of the shown player that has not shown its frame yet
+    bool m_showHeldFrame = false; // the spare took over: its first frame is shown once the item is announced
     bool m_muted = false;
 };
