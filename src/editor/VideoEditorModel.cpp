@@ -959,12 +959,15 @@ bool VideoEditorModel::openedPart(int item)
 
 void VideoEditorModel::reachPartEnd()
 {
-    if (m_part + 1 < m_layout.parts.size()) {
-        moveToPart(m_part + 1, 0, true);
+    // A loop that ends within this clip goes back to its start, even when the clip ended before the
+    // playhead was seen at the loop's end.
+    const SequenceLayout::Part& part = m_layout.parts[m_part];
+    if (m_loopRange && m_loopRange->upper - 0.02 <= part.start + part.length) {
+        seek(m_loopRange->lower, true);
         return;
     }
-    if (m_loopRange) {
-        seek(m_loopRange->lower, true);
+    if (m_part + 1 < m_layout.parts.size()) {
+        moveToPart(m_part + 1, 0, true);
         return;
     }
     m_player->pause();

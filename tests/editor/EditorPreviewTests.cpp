@@ -277,6 +277,18 @@ TEST_F(PreviewTest, SequenceTimeMapsToTheClipAndItsTime)
     ASSERT_TRUE(waitUntil([&] { return player->source == clips[0]; }, 5000));
     EXPECT_TRUE(editor->isPlaying());
     EXPECT_NEAR(editor->time(), 0.5, 1e-9);
+
+    // A loop that ends at the join: a clip that ends before the playhead was seen at the loop's end goes
+    // back to the loop's start, not on into the next clip.
+    player->finishLoading(2.0);
+    ASSERT_TRUE(waitUntil([&] { return player->playing; }, 5000));
+    editor->setLoopRange(VideoEditorModel::LoopRange{0.3, join});
+    player->positionSeconds = 0.9;
+    player->reachEnd();
+    EXPECT_EQ(player->source, clips[0]);
+    EXPECT_NEAR(player->seeks.last(), 0.3, 1e-9);
+    EXPECT_TRUE(editor->isPlaying());
+    EXPECT_TRUE(player->playing);
 }
 
 TEST_F(PreviewTest, SequenceNamesTheClipItCannotUse)
