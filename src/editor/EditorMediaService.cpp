@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +66,43 @@ int evenAtLeastTwo(double value)
     return std::max(2, int(std::lround(value / 2.0)) * 2);
 }
 
+// Runs one frame grab; the PNG on its standard output, or empty. The error output goes to log when asked.
+QByteArray runGrab(const QString& ffmpegPath, const QStringList& arguments, RunControl& control, QByteArray* log)
+{
+    auto process = makeProcess(ffmpegPath, arguments);
+    try {
+        control.launch(process);
+    } catch (const platform::ProcessStartError&) {
+        return {};
+    }
+    const auto [output, errorOutput] = process->readAll();
+    const platform::ProcessExit exit = process->waitForExit();
+    if (control.isCancelled() || process->terminationRequested())
+        throw CancellationError();
+    if (log)
+        *log = errorOutput;
+    if (exit.crashed || exit.code != 0 || !output.startsWith("\x89PNG"))
+        return {};
+    return output;
+}
+
+// The time of the picture a grab gave, from the showinfo line of its log: seconds after the time asked
+// for (ffmpeg counts from the seek point). Only the filter's own lines count, never the file's metadata.
+std::optional<double> shownTime(const QByteArray& log)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\[Parsed_showinfo_\\d+ @ [^\\]]*\\] n: *\\d+ .*"
+                                                           "pts_time:(-?[0-9]+(?:\\.[0-9]+)?(?:e-?[0-9]+)?)"));
+    for (const QByteArray& line : log.split('\n')) {
+        const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(line));
+        if (!match.hasMatch())
+            continue;
+        bool ok = false;
+        const double value = QLocale::c().toDouble(match.captured(1), &ok);
+        return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 MediaFacts probe(const QString& ffprobePath, const QString& path, RunControl& control)
@@ -106,43 +144,61 @@ QList<double> thumbnailTimes(double duration)
     return times;
 }
 
-QStringList frameArguments(const QString& path, double at, QSize box)
+QList<FrameGrab> stripGrabs(const QString& path, double duration)
 {
-    return {QStringLiteral("-nostdin"),
-            QStringLiteral("-v"),
-            QStringLiteral("error"),
-            QStringLiteral("-ss"),
-            seconds(at),
-            QStringLiteral("-i"),
-            QFileInfo(path).absoluteFilePath(),
-            QStringLiteral("-frames:v"),
-            QStringLiteral("1"),
-            QStringLiteral("-an"),
-            QStringLiteral("-vf"),
-            QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease").arg(box.width()).arg(box.height()),
-            QStringLiteral("-f"),
-            QStringLiteral("image2pipe"),
-            QStringLiteral("-c:v"),
-            QStringLiteral("png"),
-            QStringLiteral("-")};
+    QList<FrameGrab> grabs;
+    for (double at : thumbnailTimes(duration))
+        grabs << FrameGrab{path, at, {}};
+    return grabs;
 }
 
-QByteArray grabFrame(const QString& ffmpegPath, const QString& path, double at, QSize box, RunControl& control)
+QStringList frameArguments(const FrameGrab& grab, QSize box, Decoding decoding)
 {
-    auto process = makeProcess(ffmpegPath, frameArguments(path, at, box));
-    try {
-        control.launch(process);
-    } catch (const platform::ProcessStartError&) {
-        return {};
+    QString filters;
+    if (grab.frame.isEmpty()) {
+        filters = QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease").arg(box.width()).arg(box.height());
+    } else {
+        // The frame scaled into the box, and the picture fitted into that over black.
+        const double scale =
+            std::min(double(box.width()) / grab.frame.width(), double(box.height()) / grab.frame.height());
+        const int width = std::max(1, int(std::lround(grab.frame.width() * scale)));
+        const int height = std::max(1, int(std::lround(grab.frame.height() * scale)));
+        filters = QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease,format=rgb24,"
+                                 "pad=%1:%2:(ow-iw)/2:(oh-ih)/2:black,setsar=1")
+                      .arg(width)
+                      .arg(height);
     }
-    const auto [output, errorOutput] = process->readAll();
-    Q_UNUSED(errorOutput);
-    const platform::ProcessExit exit = process->waitForExit();
-    if (control.isCancelled() || process->terminationRequested())
-        throw CancellationError();
-    if (exit.crashed || exit.code != 0 || !output.startsWith("\x89PNG"))
-        return {};
-    return output;
+    const bool quick = decoding == Decoding::ReferenceFramesOnly;
+    QStringList arguments{QStringLiteral("-nostdin"),
+                          QStringLiteral("-hide_banner"),
+                          QStringLiteral("-nostats"),
+                          QStringLiteral("-v"),
+                          quick ? QStringLiteral("info") : QStringLiteral("error"),
+                          QStringLiteral("-threads"),
+                          QStringLiteral("1")};
+    if (quick) {
+        arguments << QStringLiteral("-skip_frame") << QStringLiteral("noref");
+        filters += QStringLiteral(",showinfo");
+    }
+    arguments << QStringLiteral("-ss") << seconds(grab.seconds) << QStringLiteral("-i")
+              << QFileInfo(grab.path).absoluteFilePath() << QStringLiteral("-frames:v") << QStringLiteral("1")
+              << QStringLiteral("-an") << QStringLiteral("-vf") << filters << QStringLiteral("-f")
+              << QStringLiteral("image2pipe") << QStringLiteral("-c:v") << QStringLiteral("png") << QStringLiteral("-");
+    return arguments;
+}
+
+QByteArray grabFrame(const QString& ffmpegPath, const FrameGrab& grab, QSize box, std::optional<double> tolerance,
+                     RunControl& control)
+{
+    if (tolerance) {
+        QByteArray log;
+        const QByteArray png =
+            runGrab(ffmpegPath, frameArguments(grab, box, Decoding::ReferenceFramesOnly), control, &log);
+        const std::optional<double> late = shownTime(log);
+        if (!png.isEmpty() && late && std::abs(*late) <= *tolerance)
+            return png;
+    }
+    return runGrab(ffmpegPath, frameArguments(grab, box, Decoding::Exact), control, nullptr);
 }
 
 QStringList previewArguments(const QString& source, const QString& output)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class RunControl;
 
 // The editor's work with ffprobe and ffmpeg: facts about a file, timeline frames, the compatible preview
@@ -35,11 +37,29 @@ MediaFacts probe(const QString& ffprobePath, const QString& path);
 // The times of the twelve timeline frames of a file that lasts duration seconds: i × duration ÷ 12.
 QList<double> thumbnailTimes(double duration);
 
-// ffmpeg's arguments for one PNG frame at seconds, scaled down to fit box (aspect kept), on stdout.
-QStringList frameArguments(const QString& path, double seconds, QSize box);
-// Runs them; the PNG bytes, or empty when ffmpeg gives no frame there. Throws CancellationError when
-// control was cancelled before the launch or during the run.
-QByteArray grabFrame(const QString& ffmpegPath, const QString& path, double seconds, QSize box, RunControl& control);
+// One picture to take from a file.
+struct FrameGrab {
+    QString path;       // the file
+    double seconds = 0; // where in it
+    QSize frame;        // empty: the picture as it is; else it is first fitted into a frame of this size over
+                        // black (centred, as large as fits, bars on the other axis)
+};
+// The timeline strip of one file: a grab at each of thumbnailTimes(duration).
+QList<FrameGrab> stripGrabs(const QString& path, double duration);
+
+// How a grab decodes the frames from the key frame before its time up to it: all of them, or only those
+// that later frames refer to, which is quicker but may give a picture a few frames past the time.
+enum class Decoding { Exact, ReferenceFramesOnly };
+// ffmpeg's arguments for one PNG frame, scaled down to fit box (aspect kept), on stdout; single-threaded
+// decoding, so that several grabs can run side by side. ReferenceFramesOnly also logs the picture's
+// time (relative to the grab's) on the error output.
+QStringList frameArguments(const FrameGrab& grab, QSize box, Decoding decoding);
+// Runs a grab; the PNG bytes, or empty when ffmpeg gives no frame there. With a tolerance, the quick
+// decoding is tried first and its picture kept when it lies within tolerance seconds of the time;
+// otherwise (and without a tolerance) the grab decodes exactly. Throws CancellationError when control
+// was cancelled before a launch or during a run.
+QByteArray grabFrame(const QString& ffmpegPath, const FrameGrab& grab, QSize box, std::optional<double> tolerance,
+                     RunControl& control);
 
 // The compatible preview's command line: H.264/AAC MP4 within 960 × 540, first video and (optional)
 // first audio stream.

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
@@ -39,6 +40,8 @@ const QString kClipNeedsPreview = QStringLiteral("Select this clip and create a 
 // How long the player may take to open a file before the load counts as failed.
 constexpr int kLoadTimeoutMs = 20000;
 constexpr QSize kStripImage{180, 110};
+// How far a strip picture may lie from its time, in seconds.
+constexpr double kStripTolerance = 0.2;
 constexpr QSize kClipTile{240, 140};
 
 EditorPlayerFactory& defaultFactory()
@@ -558,7 +561,7 @@ void VideoEditorModel::onItemLoaded(int item, double duration, bool hasVideo, QS
         setThumbnails({});
         m_frameRate = EditorMediaService::kSequenceFrameRate;
         setLoading(false);
-        startThumbnails(load.playback, load.sequenceDuration, load.generation);
+        startThumbnails(EditorMediaService::stripGrabs(load.playback, load.sequenceDuration), load.generation);
         if (std::exchange(m_playWhenBuilt, false))
             togglePlayback();
         return;
@@ -616,7 +619,7 @@ void VideoEditorModel::finishLoadIfReady()
     setDuration(load.playerDuration);
     setCanPlay(true);
     setLoading(false);
-    startThumbnails(load.playback, load.playerDuration, load.generation);
+    startThumbnails(EditorMediaService::stripGrabs(load.playback, load.playerDuration), load.generation);
 }
 
 void VideoEditorModel::fallBack(const PendingLoad& load)
@@ -669,38 +672,52 @@ void VideoEditorModel::applyFallback(const std::optional<MediaFacts>& facts)
 
 // MARK: - Thumbnails
 
-void VideoEditorModel::startThumbnails(const QString& path, double duration, quint64 generation)
+void VideoEditorModel::startThumbnails(const QList<EditorMediaService::FrameGrab>& grabs, quint64 generation)
 {
     stopThumbnails();
     const std::optional<QString> ffmpeg = locate(QStringLiteral("ffmpeg"));
-    const QList<double> times = EditorMediaService::thumbnailTimes(duration);
-    if (!ffmpeg || times.isEmpty())
+    if (!ffmpeg || grabs.isEmpty())
         return;
-    auto control = std::make_shared<RunControl>();
+    auto control = std::make_shared<RunControl>(RunControl::Stop::Kill);
     m_thumbnailControl = control;
+    // Grabs run side by side, one core each: every worker takes the next grab not yet taken. Pictures
+    // come back in any order; the strip takes them in grab order, so a picture that is ready before an
+    // earlier one waits for it.
+    struct Strip {
+        std::atomic<qsizetype> nextGrab{0};       // workers
+        QList<std::optional<QByteArray>> arrived; // main thread
+        qsizetype published = 0;                  // main thread
+    };
+    auto strip = std::make_shared<Strip>();
+    strip->arrived.resize(grabs.size());
+    const int workers = std::min(int(grabs.size()), std::max(2, QThread::idealThreadCount()));
     const QPointer<QObject> receiver(this);
-    platform::WorkerPool::run([=, tool = *ffmpeg] {
-        for (double at : times) {
-            if (control->isCancelled())
-                return;
-            QByteArray png;
-            try {
-                png = EditorMediaService::grabFrame(tool, path, at, kStripImage, *control);
-            } catch (...) {
-                return;
-            }
-            if (png.isEmpty())
-                continue;
-            platform::postToMainThread(receiver, [=] {
-                auto* model = static_cast<VideoEditorModel*>(receiver.data());
-                if (control->isCancelled() || model->m_generation != generation)
+    for (int worker = 0; worker < workers; ++worker) {
+        platform::WorkerPool::run([=, tool = *ffmpeg] {
+            for (qsizetype index = strip->nextGrab++; index < grabs.size(); index = strip->nextGrab++) {
+                QByteArray png;
+                try {
+                    png = EditorMediaService::grabFrame(tool, grabs[index], kStripImage, kStripTolerance, *control);
+                } catch (const CancellationError&) {
                     return;
-                QList<QByteArray> strip = model->m_thumbnails;
-                strip << png;
-                model->setThumbnails(strip);
-            });
-        }
-    });
+                } catch (...) {
+                    // This position stays empty; the ones after it still come.
+                }
+                platform::postToMainThread(receiver, [=] {
+                    auto* model = static_cast<VideoEditorModel*>(receiver.data());
+                    if (control->isCancelled() || model->m_generation != generation)
+                        return;
+                    strip->arrived[index] = png;
+                    QList<QByteArray> shown = model->m_thumbnails;
+                    for (; strip->published < strip->arrived.size() && strip->arrived[strip->published];
+                         ++strip->published)
+                        if (!strip->arrived[strip->published]->isEmpty())
+                            shown << *strip->arrived[strip->published];
+                    model->setThumbnails(shown);
+                });
+            }
+        });
+    }
 }
 
 void VideoEditorModel::thumbnail(const QString& path, QObject* context,
@@ -709,14 +726,14 @@ void VideoEditorModel::thumbnail(const QString& path, QObject* context,
     const QString playback = m_previewFiles.value(path, path);
     const std::optional<QString> ffmpeg = locate(QStringLiteral("ffmpeg"));
     const QPointer<QObject> receiver(context);
-    auto control = std::make_shared<RunControl>();
+    auto control = std::make_shared<RunControl>(RunControl::Stop::Kill);
     std::erase_if(m_tileControls, [](const std::weak_ptr<RunControl>& tile) { return tile.expired(); });
     m_tileControls.push_back(control);
     platform::WorkerPool::run([=] {
         QByteArray png;
         if (ffmpeg) {
             try {
-                png = EditorMediaService::grabFrame(*ffmpeg, playback, 0, kClipTile, *control);
+                png = EditorMediaService::grabFrame(*ffmpeg, {playback, 0, {}}, kClipTile, std::nullopt, *control);
             } catch (...) {
             }
         }
