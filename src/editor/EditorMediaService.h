@@ -8,8 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 class RunControl;
 
 // The editor's work with ffprobe and ffmpeg: facts about a file, timeline frames, the compatible preview
@@ -47,19 +45,29 @@ struct FrameGrab {
 // The timeline strip of one file: a grab at each of thumbnailTimes(duration).
 QList<FrameGrab> stripGrabs(const QString& path, double duration);
 
-// How a grab decodes the frames from the key frame before its time up to it: all of them, or only those
-// that later frames refer to, which is quicker but may give a picture a few frames past the time.
-enum class Decoding { Exact, ReferenceFramesOnly };
-// ffmpeg's arguments for one PNG frame, scaled down to fit box (aspect kept), on stdout; single-threaded
-// decoding, so that several grabs can run side by side. ReferenceFramesOnly also logs the picture's
-// time (relative to the grab's) on the error output.
-QStringList frameArguments(const FrameGrab& grab, QSize box, Decoding decoding);
-// Runs a grab; the PNG bytes, or empty when ffmpeg gives no frame there. With a tolerance, the quick
-// decoding is tried first and its picture kept when it lies within tolerance seconds of the time;
-// otherwise (and without a tolerance) the grab decodes exactly. Throws CancellationError when control
-// was cancelled before a launch or during a run.
-QByteArray grabFrame(const QString& ffmpegPath, const FrameGrab& grab, QSize box, std::optional<double> tolerance,
-                     RunControl& control);
+// How far apart, in seconds, two grabs of a file with this picture size and frame rate may lie to come
+// from one decoding pass: decoding the frames between them costs about as much as starting one more
+// ffmpeg. 0 when either is unknown.
+double sharedPassSpan(QSize pictureSize, double frameRate);
+
+// ffmpeg's arguments for one exact PNG frame at the grab's time (decoding every frame from the key frame
+// before it), fitted into box (aspect kept), on stdout. Decoding is single-threaded, so that several grabs
+// can run side by side.
+QStringList frameArguments(const FrameGrab& grab, QSize box);
+// Runs them; the PNG bytes, or empty when ffmpeg gives no frame there. Throws CancellationError when
+// control was cancelled before the launch or during the run.
+QByteArray grabFrame(const QString& ffmpegPath, const FrameGrab& grab, QSize box, RunControl& control);
+
+// ffmpeg's arguments for one quick pass over grabs of one file and frame, in increasing time: from the key
+// frame before the first up to the last (plus tolerance), decoding only the frames that later ones refer
+// to, it writes as PNGs on stdout the first decoded frame at or after each time (which may lie a few
+// frames past it) and logs their times on the error output.
+QStringList passArguments(const QList<FrameGrab>& grabs, QSize box, double tolerance);
+// Takes such grabs in one quick pass; a grab whose picture the pass does not give within tolerance
+// seconds of its time is then taken exactly. One PNG per grab, in their order; empty where ffmpeg gives no
+// frame. Throws CancellationError when control was cancelled before a launch or during a run.
+QList<QByteArray> grabFrames(const QString& ffmpegPath, const QList<FrameGrab>& grabs, QSize box, double tolerance,
+                             RunControl& control);
 
 // The compatible preview's command line: H.264/AAC MP4 within 960 × 540, first video and (optional)
 // first audio stream.

@@ -189,6 +189,7 @@ Q_SIGNALS:
 private:
     struct PendingLoad;
     struct PreviewFolder;
+    struct StripJob;
 
     EditorPlayer* ensurePlayer();
     void removeItem();
@@ -204,7 +205,12 @@ private:
     void fallBack(const PendingLoad& load);
     void applyFallback(const std::optional<MediaFacts>& facts);
     void failLoadTimeout(quint64 generation);
-    void startThumbnails(const QList<EditorMediaService::FrameGrab>& grabs, quint64 generation);
+    // Starts the timeline strip: a picture of each grab, published in their order. Grabs of one file that
+    // lie at most sharedPassSpan seconds apart may come from one decoding pass.
+    void startThumbnails(const QList<EditorMediaService::FrameGrab>& grabs, quint64 generation,
+                         double sharedPassSpan = 0);
+    static void runStripWorker(const std::shared_ptr<StripJob>& strip, bool first);
+    static void startOtherStripWorkers(const std::shared_ptr<StripJob>& strip);
     void stopThumbnails();
     void stopSequenceRender();
     void stopProbe();

@@ -4,7 +4,9 @@
 #include "FakePlayerEditorTest.h"
 #include "MediaFixtures.h"
 #include "TestEnvironment.h"
+#include "ToolRunner.h"
 #include "editor/EditorMediaService.h"
+#include "editor/RunControl.h"
 #include "editor/VideoEditorModel.h"
 
 #include <QDir>
@@ -443,6 +445,23 @@ TEST_F(EditorModelTest, TimelineStripFillsWithSmallFrames)
         EXPECT_LE(size.width(), 180);
         EXPECT_EQ(size.height(), 110);
         EXPECT_LT(size.width(), size.height());
+    }
+}
+
+TEST(FramePassTest, GivesEachTimeItsOwnPictureFromOnePass)
+{
+    // All twelve strip times of the clip in one quick pass: each picture is the one at its time (within
+    // 0.2 s), also where the pass's own picture lands too late and the grab is taken again exactly.
+    RunControl control;
+    const QString ffmpeg = vantle::test::findTool(QStringLiteral("ffmpeg"));
+    for (int keyFrameInterval : {250, 20}) {
+        SCOPED_TRACE(keyFrameInterval);
+        const QList<EditorMediaService::FrameGrab> grabs =
+            EditorMediaService::stripGrabs(timedClip(keyFrameInterval), kTimedClipSeconds);
+        const QList<QByteArray> pictures = EditorMediaService::grabFrames(ffmpeg, grabs, QSize(180, 110), 0.2, control);
+        ASSERT_EQ(pictures.size(), grabs.size());
+        for (qsizetype i = 0; i < grabs.size(); ++i)
+            EXPECT_NEAR(timedFrame(pictures[i]) / kTimedClipRate, grabs[i].seconds, 0.2) << "grab " << i;
     }
 }
 
