@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -80,13 +81,17 @@ QString makeInput(const QString& name, const QString& source, const QStringList&
     return path;
 }
 
+// Runs the event loop until condition holds. It sleeps between events, as the application's loop does:
+// a loop that spins would take a core from the work being measured.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 300000)
 {
     QDeadlineTimer deadline(timeoutMs);
+    QTimer tick; // wakes the loop to look at the condition and the deadline
+    tick.start(5);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
