@@ -246,6 +246,8 @@ QStringList passArguments(const QList<FrameGrab>& grabs, QSize box, double toler
             seconds(grabs.last().seconds - from + tolerance + 0.5),
             QStringLiteral("-i"),
             QFileInfo(grabs.first().path).absoluteFilePath(),
+            QStringLiteral("-frames:v"),
+            QString::number(grabs.size()),
             QStringLiteral("-an"),
             QStringLiteral("-vf"),
             QStringLiteral("select='%1',%2,showinfo").arg(select, pictureFilters(grabs.first().frame, box)),

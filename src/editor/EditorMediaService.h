@@ -59,9 +59,9 @@ QStringList frameArguments(const FrameGrab& grab, QSize box);
 QByteArray grabFrame(const QString& ffmpegPath, const FrameGrab& grab, QSize box, RunControl& control);
 
 // ffmpeg's arguments for one quick pass over grabs of one file and frame, in increasing time: from the key
-// frame before the first up to the last (plus tolerance), decoding only the frames that later ones refer
-// to, it writes as PNGs on stdout the first decoded frame at or after each time (which may lie a few
-// frames past it) and logs their times on the error output.
+// frame before the first up to the last (plus tolerance, or until it has a picture for each), decoding
+// only the frames that later ones refer to, it writes as PNGs on stdout the first decoded frame at or
+// after each time (which may lie a few frames past it) and logs their times on the error output.
 QStringList passArguments(const QList<FrameGrab>& grabs, QSize box, double tolerance);
 // Takes such grabs in one quick pass; a grab whose picture the pass does not give within tolerance
 // seconds of its time is then taken exactly. One PNG per grab, in their order; empty where ffmpeg gives no

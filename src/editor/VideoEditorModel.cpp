@@ -42,8 +42,8 @@ const QString kClipNeedsPreview = QStringLiteral("Select this clip and create a 
 // How long the player may take to open a file before the load counts as failed.
 constexpr int kLoadTimeoutMs = 20000;
 constexpr QSize kStripImage{180, 110};
-// How long the strip's first ffmpeg runs alone at most before the others start.
-constexpr int kFirstPictureHeadStartMs = 300;
+// How long the strip's first ffmpeg runs alone at most before the others start (it normally ends sooner).
+constexpr int kFirstPictureHeadStartMs = 1000;
 // How far a strip picture may lie from its time, in seconds.
 constexpr double kStripTolerance = 0.2;
 constexpr QSize kClipTile{240, 140};
@@ -59,10 +59,12 @@ QString describe(const std::exception_ptr& error)
     return describeFailure(error, QStringLiteral("Could not create the sequence."));
 }
 
-// How many ffmpeg frame grabs run side by side: one per core (each decodes on one), at least two.
+// How many ffmpeg frame grabs run side by side: one per core (each decodes on one), at least two and at
+// most four, as starting a process does not scale further (more at once take longer each, and no more
+// get done).
 int grabLanes()
 {
-    return std::max(2, QThread::idealThreadCount());
+    return std::clamp(QThread::idealThreadCount(), 2, 4);
 }
 
 // The clip tiles of every editor, taken grabLanes() at a time: the merge tool asks for all its clips'
