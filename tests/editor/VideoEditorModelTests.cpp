@@ -610,3 +610,81 @@ TEST_F(EditorModelTest, ClipTileIsTheFirstFrameWithinItsBox)
     ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
     EXPECT_TRUE(tile.isEmpty());
 }
+
+TEST_F(EditorModelTest, TilesOfManyClipsAskedAtOnceEachShowTheirClipsFirstFrame)
+{
+    // The merge tool asks for every clip's tile at once, more than are taken side by side. Each clip's
+    // first frame is flat grey of its own brightness and every later frame white, so a tile tells which
+    // clip and which frame it shows. Every tile arrives, fitted into 240 × 140 with the clip's shape; a
+    // file without a picture gets empty bytes and holds up none of the others.
+    struct Clip {
+        const char* size;
+        int luma; // of the first frame
+        QSize tile;
+    };
+    const Clip clips[] = {
+        {"320x180", 40, {240, 135}}, {"90x160", 70, {79, 140}},      {"200x200", 100, {140, 140}},
+        {"480x120", 130, {240, 60}}, {"1920x1080", 160, {240, 135}}, {"1280x720", 190, {240, 135}},
+        {"160x90", 55, {240, 135}},
+    };
+    QStringList paths;
+    for (const Clip& clip : clips)
+        paths << make(QStringLiteral("tile-%1-%2.mp4").arg(QLatin1String(clip.size)).arg(clip.luma),
+                      {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("color=c=black:s=%1:r=10:d=1").arg(QLatin1String(clip.size)),
+                       QStringLiteral("-vf"),
+                       QStringLiteral("geq=lum='if(eq(N,0),%1,235)':cb=128:cr=128,format=yuv420p").arg(clip.luma),
+                       QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                       QStringLiteral("veryfast"), QStringLiteral("-qp"), QStringLiteral("10")});
+    paths.insert(3, junkFile());
+
+    QList<std::optional<QByteArray>> tiles(paths.size());
+    QObject context;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        editor->thumbnail(paths[i], &context, [&tiles, i](const QByteArray& png) { tiles[i] = png; });
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::all_of(tiles.begin(), tiles.end(), [](const auto& t) { return bool(t); }); }, 60000));
+
+    EXPECT_TRUE(tiles[3]->isEmpty()) << "the junk file";
+    tiles.removeAt(3);
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        SCOPED_TRACE(clips[i].size);
+        const QImage image = QImage::fromData(*tiles[i], "PNG");
+        ASSERT_FALSE(image.isNull());
+        EXPECT_LE(image.width(), 240);
+        EXPECT_LE(image.height(), 140);
+        EXPECT_NEAR(image.width(), clips[i].tile.width(), 1);
+        EXPECT_NEAR(image.height(), clips[i].tile.height(), 1);
+        // Grey in full range back to the clip's limited-range brightness.
+        const double luma = 16 + qGray(image.pixel(image.width() / 2, image.height() / 2)) * 219.0 / 255.0;
+        EXPECT_NEAR(luma, clips[i].luma, 6);
+    }
+}
+
+TEST_F(EditorModelTest, ReleasingTheEditorStopsItsTilesInFlightAndQueued)
+{
+    // Named pipes nobody writes to: each tile's ffmpeg waits on opening its pipe, as on a stalled disk,
+    // where a termination request does not reach it. More tiles are asked for than run side by side, so
+    // some wait their turn. Releasing the editor ends the ones in flight at once and starts none of the
+    // rest: no ffmpeg is left and no tile is given.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList pipes;
+    for (int i = 0; i < 8; ++i) {
+        pipes << dir.filePath(QStringLiteral("stalled%1.mp4").arg(i));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipes.last()).constData(), 0600), 0);
+    }
+    int given = 0;
+    QObject context;
+    for (const QString& pipe : pipes)
+        editor->thumbnail(pipe, &context, [&](const QByteArray&) { ++given; });
+    ASSERT_TRUE(waitUntil([&] { return waitingOnThePipe(processesMentioning(dir.path())) >= 2; }, 20000));
+
+    editor.reset();
+    EXPECT_TRUE(waitUntil([&] { return processesMentioning(dir.path()).isEmpty(); }, 5000));
+    vantle::test::processEventsFor(500); // the queued tiles, if they were still to run
+    EXPECT_TRUE(processesMentioning(dir.path()).isEmpty());
+    EXPECT_EQ(given, 0);
+    for (const qint64 pid : processesMentioning(dir.path()))
+        ::kill(pid_t(pid), SIGKILL); // nothing stays behind even when this failed
+}
