@@ -60,11 +60,11 @@ QString describe(const std::exception_ptr& error)
 }
 
 // How many ffmpeg frame grabs run side by side: one per core (each decodes on one), at least two and at
-// most four, as starting a process does not scale further (more at once take longer each, and no more
+// most six, as starting processes does not scale further (more at once take longer each, and no more
 // get done).
 int grabLanes()
 {
-    return std::clamp(QThread::idealThreadCount(), 2, 4);
+    return std::clamp(QThread::idealThreadCount(), 2, 6);
 }
 
 // The clip tiles of every editor, taken grabLanes() at a time: the merge tool asks for all its clips'
