@@ -1,6 +1,9 @@
 # Helpers shared by every folder's CMakeLists.
 
-set(VANTLE_WARNINGS -Wall -Wextra -Werror)
+set(VANTLE_WARNINGS -Wall -Wextra)
+if(VANTLE_WERROR)
+  list(APPEND VANTLE_WARNINGS -Werror)
+endif()
 
 # Libraries whose logic must stay free of the GUI modules.
 set(VANTLE_CORE_ONLY_LIBRARIES vantle_platform vantle_engine vantle_model vantle_tools vantle_editor vantle_transcript

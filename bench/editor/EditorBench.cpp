@@ -1,7 +1,11 @@
 // The editor on real media, with the Qt Multimedia backend (offscreen platform):
 //
-//   FirstFrame:  load() of a 60 s 1920 × 1080 H.264 file until its first frame reaches the video sink.
-//   Strip:       from the end of that load until the first, and until all twelve, timeline images arrive.
+//   FirstFrameAndStrip: load() of a 60 s 1920 × 1080 H.264 file until its first frame reaches the video
+//                sink, then from the end of that load until the first, and until all twelve, timeline
+//                images arrive. Two files: the encoder's default key frame distance (250 frames, 8.3 s)
+//                and one key frame every 2 s.
+//   ClipTiles:   the merge tool's tiles of ten clips (1920 × 1080, 1280 × 720 and portrait, 10 s each),
+//                asked for at once, until the first and until all ten arrive.
 //   SequencePreview: loadSequence() of three clips (1280 × 720 30 fps, 1280 × 720 25 fps, 720 × 1280
 //                30 fps; 30 s, 30 s, 23 s: 83 s) until the sequence's first frame reaches the video sink
 //                (first_frame_s) and until it is ready (loaded_s); then, for each join, playback from 1.5 s
@@ -23,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -50,7 +55,8 @@ QString benchFolder()
     return folder;
 }
 
-QString makeInput(const QString& name, const QString& source)
+// A 30 fps H.264 + AAC file of the lavfi picture source; videoOptions go to the encoder.
+QString makeInput(const QString& name, const QString& source, const QStringList& videoOptions = {})
 {
     const QString path = QDir(benchFolder()).filePath(name);
     if (QFileInfo::exists(path))
@@ -72,30 +78,32 @@ QString makeInput(const QString& name, const QString& source)
                          QStringLiteral("-c:v"),
                          QStringLiteral("libx264"),
                          QStringLiteral("-preset"),
-                         QStringLiteral("veryfast"),
-                         QStringLiteral("-c:a"),
-                         QStringLiteral("aac"),
-                         path + QStringLiteral(".part.mp4")};
+                         QStringLiteral("veryfast")};
+    options.arguments << videoOptions << QStringLiteral("-c:a") << QStringLiteral("aac")
+                      << path + QStringLiteral(".part.mp4");
     const auto output = platform::runToCompletion(platform::ProcessHandle::create(options));
     if (output.exit.code != 0 || !QFile::rename(path + QStringLiteral(".part.mp4"), path))
         throw std::runtime_error(output.standardError.toStdString());
     return path;
 }
 
+// Runs the event loop until condition holds. It sleeps between events, as the application's loop does:
+// a loop that spins would take a core from the work being measured.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 300000)
 {
     QDeadlineTimer deadline(timeoutMs);
+    QTimer tick; // wakes the loop to look at the condition and the deadline
+    tick.start(5);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
 
-void FirstFrameAndStrip(benchmark::State& state)
+void FirstFrameAndStrip(benchmark::State& state, const QString& file)
 {
-    const QString file = makeInput(QStringLiteral("hd60.mp4"), QStringLiteral("testsrc2=s=1920x1080:r=30:d=60"));
     double firstFrame = 0, firstImage = 0, allImages = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -124,6 +132,41 @@ void FirstFrameAndStrip(benchmark::State& state)
     state.counters["first_frame_s"] = firstFrame / runs;
     state.counters["first_thumbnail_s"] = firstImage / runs;
     state.counters["twelve_thumbnails_s"] = allImages / runs;
+}
+
+void ClipTiles(benchmark::State& state)
+{
+    QStringList clips;
+    for (int i = 0; i < 10; ++i) {
+        const QString size = i == 9       ? QStringLiteral("720x1280")
+                             : i % 2 == 0 ? QStringLiteral("1920x1080")
+                                          : QStringLiteral("1280x720");
+        clips << makeInput(QStringLiteral("tile%1.mp4").arg(i), QStringLiteral("testsrc2=s=%1:r=30:d=10").arg(size));
+    }
+    double first = 0, all = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        VideoEditorModel editor;
+        QObject context;
+        int arrived = 0;
+        bool empty = false;
+        QElapsedTimer clock;
+        clock.start();
+        for (const QString& clip : clips)
+            editor.thumbnail(clip, &context, [&](const QByteArray& png) {
+                ++arrived;
+                empty = empty || png.isEmpty();
+            });
+        if (!waitUntil([&] { return arrived > 0; }))
+            state.SkipWithError("no tile");
+        first += clock.nsecsElapsed() / 1e9;
+        if (!waitUntil([&] { return arrived == clips.size(); }) || empty)
+            state.SkipWithError("a tile is missing");
+        all += clock.nsecsElapsed() / 1e9;
+        ++runs;
+    }
+    state.counters["first_tile_s"] = first / runs;
+    state.counters["ten_tiles_s"] = all / runs;
 }
 
 // The backend without opening clips ahead: each join opens the next clip then.
@@ -194,7 +237,19 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::RegisterBenchmark("FirstFrameAndStrip", FirstFrameAndStrip)
+    const QString keyFrames8s = makeInput(QStringLiteral("hd60.mp4"), QStringLiteral("testsrc2=s=1920x1080:r=30:d=60"));
+    const QString keyFrames2s =
+        makeInput(QStringLiteral("hd60-g60.mp4"), QStringLiteral("testsrc2=s=1920x1080:r=30:d=60"),
+                  {QStringLiteral("-g"), QStringLiteral("60")});
+    benchmark::RegisterBenchmark("FirstFrameAndStrip/keyframes_8s", FirstFrameAndStrip, keyFrames8s)
+        ->Iterations(iterations())
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("FirstFrameAndStrip/keyframes_2s", FirstFrameAndStrip, keyFrames2s)
+        ->Iterations(iterations())
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("ClipTiles", ClipTiles)
         ->Iterations(iterations())
         ->Unit(benchmark::kSecond)
         ->UseRealTime();

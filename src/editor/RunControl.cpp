@@ -9,19 +9,27 @@ void RunControl::launch(const std::shared_ptr<platform::ProcessHandle>& process)
     if (m_cancelled)
         throw CancellationError();
     process->start();
-    m_process = process;
+    // Ended processes are let go here, so a long run of short processes holds only the live ones.
+    std::erase_if(m_processes, [](const auto& earlier) { return !earlier->isRunning(); });
+    m_processes.push_back(process);
 }
 
 void RunControl::cancel()
 {
-    std::shared_ptr<platform::ProcessHandle> process;
+    std::vector<std::shared_ptr<platform::ProcessHandle>> processes;
     {
         std::lock_guard lock(m_lock);
         m_cancelled = true;
-        process = m_process;
+        processes = m_processes;
     }
-    if (process && process->isRunning())
-        process->terminate();
+    for (const auto& process : processes) {
+        if (!process->isRunning())
+            continue;
+        if (m_stop == Stop::Kill)
+            process->kill();
+        else
+            process->terminate();
+    }
 }
 
 bool RunControl::isCancelled() const

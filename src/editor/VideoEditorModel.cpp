@@ -13,13 +13,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <exception>
+#include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -39,6 +43,10 @@ const QString kClipNeedsPreview = QStringLiteral("Select this clip and create a 
 // How long the player may take to open a file before the load counts as failed.
 constexpr int kLoadTimeoutMs = 20000;
 constexpr QSize kStripImage{180, 110};
+// How long the strip's first ffmpeg runs alone at most before the others start (it normally ends sooner).
+constexpr int kFirstPictureHeadStartMs = 1000;
+// How far a strip picture may lie from its time, in seconds.
+constexpr double kStripTolerance = 0.2;
 constexpr QSize kClipTile{240, 140};
 // The frame every clip of a sequence is fitted into.
 constexpr QSize kSequenceFrame{1280, 720};
@@ -51,25 +59,62 @@ EditorPlayerFactory& defaultFactory()
     return factory;
 }
 
-// One timeline image to take: the frame of path at seconds; with a frame size, fitted into a frame of that
-// size over black first.
-struct FrameGrab {
-    QString path;
-    double seconds = 0;
-    QSize frame;
-};
-
 // The strip of a sequence: twelve images across the whole sequence, each from the clip that shows that
 // second, fitted into the sequence's frame.
-QList<FrameGrab> sequenceStripGrabs(const SequenceLayout& layout)
+QList<EditorMediaService::FrameGrab> sequenceStripGrabs(const SequenceLayout& layout)
 {
-    QList<FrameGrab> grabs;
+    QList<EditorMediaService::FrameGrab> grabs;
     for (double at : EditorMediaService::thumbnailTimes(layout.duration())) {
         const SequenceLayout::Position position = layout.locate(at);
-        grabs << FrameGrab{layout.parts[position.part].playback, position.clipTime, kSequenceFrame};
+        grabs << EditorMediaService::FrameGrab{layout.parts[position.part].playback, position.clipTime, kSequenceFrame};
     }
     return grabs;
 }
+
+// How many ffmpeg frame grabs run side by side: one per core (each decodes on one), at least two and at
+// most six, as starting processes does not scale further (more at once take longer each, and no more
+// get done).
+int grabLanes()
+{
+    return std::clamp(QThread::idealThreadCount(), 2, 6);
+}
+
+// The clip tiles of every editor, taken grabLanes() at a time: the merge tool asks for all its clips'
+// tiles at once, and that many ffmpeg starting together would each take longer than the lot in turn.
+class TileQueue {
+public:
+    static void add(std::function<void()> task)
+    {
+        std::lock_guard lock(s_lock);
+        s_tasks.push_back(std::move(task));
+        if (s_running < grabLanes()) {
+            ++s_running;
+            platform::WorkerPool::run(&TileQueue::drain);
+        }
+    }
+
+private:
+    static void drain()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::lock_guard lock(s_lock);
+                if (s_tasks.empty()) {
+                    --s_running;
+                    return;
+                }
+                task = std::move(s_tasks.front());
+                s_tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    static inline std::mutex s_lock;
+    static inline std::deque<std::function<void()>> s_tasks;
+    static inline int s_running = 0;
+};
 
 } // namespace
 
@@ -96,6 +141,22 @@ struct VideoEditorModel::PendingLoad {
 
 // The preview folder outlives the editor while a background run still uses it: the run removes it once
 // more after its process ended when the editor has been released meanwhile.
+// One timeline strip being made. Its workers take the passes in order; the pictures come back to the
+// main thread, which publishes them in grab order: a picture ready before an earlier one waits for it.
+struct VideoEditorModel::StripJob {
+    QString tool;
+    QList<EditorMediaService::FrameGrab> grabs;
+    QList<QList<qsizetype>> passes; // grab indices, each list taken by one ffmpeg
+    std::shared_ptr<RunControl> control;
+    QPointer<QObject> receiver;
+    quint64 generation = 0;
+    int workers = 0;
+    std::atomic<qsizetype> nextPass{0};       // workers
+    std::atomic<bool> othersStarted{false};   // the workers after the first
+    QList<std::optional<QByteArray>> arrived; // main thread
+    qsizetype published = 0;                  // main thread
+};
+
 struct VideoEditorModel::PreviewFolder {
     QString path;
     std::atomic<bool> released{false};
@@ -671,7 +732,8 @@ void VideoEditorModel::finishLoadIfReady()
     setDuration(load.playerDuration);
     setCanPlay(true);
     setLoading(false);
-    startThumbnails(load.playback, load.playerDuration, load.generation);
+    startThumbnails(EditorMediaService::stripGrabs(load.playback, load.playerDuration), load.generation,
+                    EditorMediaService::sharedPassSpan(m_pictureSize, m_frameRate));
 }
 
 void VideoEditorModel::fallBack(const PendingLoad& load)
@@ -724,38 +786,89 @@ void VideoEditorModel::applyFallback(const std::optional<MediaFacts>& facts)
 
 // MARK: - Thumbnails
 
-void VideoEditorModel::startThumbnails(const QString& path, double duration, quint64 generation)
+void VideoEditorModel::startThumbnails(const QList<EditorMediaService::FrameGrab>& grabs, quint64 generation,
+                                       double sharedPassSpan)
 {
     stopThumbnails();
     const std::optional<QString> ffmpeg = locate(QStringLiteral("ffmpeg"));
-    const QList<double> times = EditorMediaService::thumbnailTimes(duration);
-    if (!ffmpeg || times.isEmpty())
+    if (!ffmpeg || grabs.isEmpty())
         return;
-    auto control = std::make_shared<RunControl>();
+    auto control = std::make_shared<RunControl>(RunControl::Stop::Kill);
     m_thumbnailControl = control;
-    const QPointer<QObject> receiver(this);
-    platform::WorkerPool::run([=, tool = *ffmpeg] {
-        for (double at : times) {
-            if (control->isCancelled())
-                return;
-            QByteArray png;
-            try {
-                png = EditorMediaService::grabFrame(tool, path, at, kStripImage, *control);
-            } catch (...) {
-                return;
-            }
-            if (png.isEmpty())
-                continue;
-            platform::postToMainThread(receiver, [=] {
-                auto* model = static_cast<VideoEditorModel*>(receiver.data());
-                if (control->isCancelled() || model->m_generation != generation)
-                    return;
-                QList<QByteArray> strip = model->m_thumbnails;
-                strip << png;
-                model->setThumbnails(strip);
-            });
+
+    // Each worker runs one ffmpeg at a time, decoding on one core. The first picture is taken alone, so
+    // that it shows at once; the rest are shared evenly between the workers, as passes over neighbouring
+    // grabs of one file that are close enough to be decoded through rather than each sought (a new ffmpeg
+    // costs more than the frames between them).
+    const int workers = std::min(int(grabs.size()), grabLanes());
+    const qsizetype passLength = (grabs.size() - 1 + workers - 1) / workers;
+    QList<QList<qsizetype>> passes{{0}};
+    for (qsizetype i = 1; i < grabs.size(); ++i) {
+        const QList<qsizetype>& last = passes.last();
+        const EditorMediaService::FrameGrab& before = grabs[last.last()];
+        const bool shared = passes.size() > 1 && last.size() < passLength && grabs[i].path == before.path &&
+                            grabs[i].frame == before.frame && grabs[i].seconds > before.seconds &&
+                            grabs[i].seconds - before.seconds <= sharedPassSpan;
+        if (shared)
+            passes.last() << i;
+        else
+            passes << QList<qsizetype>{i};
+    }
+
+    auto strip = std::make_shared<StripJob>();
+    strip->tool = *ffmpeg;
+    strip->grabs = grabs;
+    strip->passes = passes;
+    strip->control = control;
+    strip->receiver = this;
+    strip->generation = generation;
+    strip->workers = workers;
+    strip->arrived.resize(grabs.size());
+    // The first picture's ffmpeg starts alone, as others starting with it would slow it down; the other
+    // workers follow once it is taken, or after a head start when it takes long.
+    platform::WorkerPool::run([strip] { runStripWorker(strip, true); });
+    QTimer::singleShot(kFirstPictureHeadStartMs, this, [strip] { startOtherStripWorkers(strip); });
+}
+
+void VideoEditorModel::startOtherStripWorkers(const std::shared_ptr<StripJob>& strip)
+{
+    if (strip->othersStarted.exchange(true) || strip->control->isCancelled())
+        return;
+    for (int worker = 1; worker < strip->workers; ++worker)
+        platform::WorkerPool::run([strip] { runStripWorker(strip, false); });
+}
+
+void VideoEditorModel::runStripWorker(const std::shared_ptr<StripJob>& strip, bool first)
+{
+    for (qsizetype next = strip->nextPass++; next < strip->passes.size(); next = strip->nextPass++) {
+        const QList<qsizetype> pass = strip->passes[next];
+        QList<EditorMediaService::FrameGrab> taken;
+        for (qsizetype index : pass)
+            taken << strip->grabs[index];
+        QList<QByteArray> pictures(pass.size());
+        try {
+            pictures =
+                EditorMediaService::grabFrames(strip->tool, taken, kStripImage, kStripTolerance, *strip->control);
+        } catch (const CancellationError&) {
+            return;
+        } catch (...) {
+            // These positions stay empty; the ones after them still come.
         }
-    });
+        platform::postToMainThread(strip->receiver, [strip, pass, pictures] {
+            auto* model = static_cast<VideoEditorModel*>(strip->receiver.data());
+            if (strip->control->isCancelled() || model->m_generation != strip->generation)
+                return;
+            for (qsizetype k = 0; k < pass.size(); ++k)
+                strip->arrived[pass[k]] = pictures[k];
+            QList<QByteArray> shown = model->m_thumbnails;
+            for (; strip->published < strip->arrived.size() && strip->arrived[strip->published]; ++strip->published)
+                if (!strip->arrived[strip->published]->isEmpty())
+                    shown << *strip->arrived[strip->published];
+            model->setThumbnails(shown);
+        });
+        if (std::exchange(first, false))
+            startOtherStripWorkers(strip);
+    }
 }
 
 void VideoEditorModel::thumbnail(const QString& path, QObject* context,
@@ -764,14 +877,14 @@ void VideoEditorModel::thumbnail(const QString& path, QObject* context,
     const QString playback = m_previewFiles.value(path, path);
     const std::optional<QString> ffmpeg = locate(QStringLiteral("ffmpeg"));
     const QPointer<QObject> receiver(context);
-    auto control = std::make_shared<RunControl>();
+    auto control = std::make_shared<RunControl>(RunControl::Stop::Kill);
     std::erase_if(m_tileControls, [](const std::weak_ptr<RunControl>& tile) { return tile.expired(); });
     m_tileControls.push_back(control);
-    platform::WorkerPool::run([=] {
+    TileQueue::add([=] {
         QByteArray png;
         if (ffmpeg) {
             try {
-                png = EditorMediaService::grabFrame(*ffmpeg, playback, 0, kClipTile, *control);
+                png = EditorMediaService::grabFrame(*ffmpeg, {playback, 0, {}}, kClipTile, *control);
             } catch (...) {
             }
         }
@@ -862,6 +975,8 @@ void VideoEditorModel::finishSequenceIfReady()
         return;
     // A clip ffprobe finds no picture or no length in fails the build at once, the first in clip order.
     SequenceLayout layout;
+    // Neighbouring strip images of one clip may share a decoding pass as far apart as the costliest clip allows.
+    double passSpan = std::numeric_limits<double>::infinity();
     for (qsizetype i = 0; i < m_pending->clips.size(); ++i) {
         const std::optional<MediaFacts>& facts = m_pending->clipFacts[i];
         const std::optional<double> length = facts ? facts->videoLength() : std::nullopt;
@@ -871,6 +986,8 @@ void VideoEditorModel::finishSequenceIfReady()
             return;
         }
         layout.append(m_pending->clips[i], m_pending->playbacks[i], *length, facts->frameRate.value_or(30.0));
+        passSpan = std::min(passSpan,
+                            EditorMediaService::sharedPassSpan(facts->displaySize(), facts->frameRate.value_or(30.0)));
     }
     if (!m_pending->playerDone)
         return;
@@ -894,7 +1011,7 @@ void VideoEditorModel::finishSequenceIfReady()
     setTime(0);
     setThumbnails({});
     setLoading(false);
-    startSequenceThumbnails(build.generation);
+    startThumbnails(sequenceStripGrabs(layout), build.generation, passSpan);
     preloadAhead();
     if (std::exchange(m_playWhenBuilt, false))
         togglePlayback();
@@ -1017,41 +1134,6 @@ void VideoEditorModel::stepInSequence(int frames)
     const double clipTime = std::clamp((frame + 0.5) / rate(part), 0.0, target.length);
     setTime(std::clamp(target.start + clipTime, 0.0, m_duration));
     moveToPart(part, clipTime, false);
-}
-
-void VideoEditorModel::startSequenceThumbnails(quint64 generation)
-{
-    // The images come one after another, in order; a position that gives none is left out.
-    stopThumbnails();
-    const std::optional<QString> ffmpeg = locate(QStringLiteral("ffmpeg"));
-    const QList<FrameGrab> grabs = sequenceStripGrabs(m_layout);
-    if (!ffmpeg || grabs.isEmpty())
-        return;
-    auto control = std::make_shared<RunControl>();
-    m_thumbnailControl = control;
-    const QPointer<QObject> receiver(this);
-    platform::WorkerPool::run([=, tool = *ffmpeg] {
-        for (const FrameGrab& grab : grabs) {
-            if (control->isCancelled())
-                return;
-            QByteArray png;
-            try {
-                png = EditorMediaService::grabFrame(tool, grab.path, grab.seconds, kStripImage, *control);
-            } catch (...) {
-                return;
-            }
-            if (png.isEmpty())
-                continue;
-            platform::postToMainThread(receiver, [=] {
-                auto* model = static_cast<VideoEditorModel*>(receiver.data());
-                if (control->isCancelled() || model->m_generation != generation)
-                    return;
-                QList<QByteArray> strip = model->m_thumbnails;
-                strip << png;
-                model->setThumbnails(strip);
-            });
-        }
-    });
 }
 
 // MARK: - Published fields

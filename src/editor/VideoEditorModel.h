@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorMediaService.h"
 #include "editor/EditorPlayer.h"
 #include "editor/SequenceLayout.h"
 
@@ -48,8 +49,9 @@ struct MediaFacts;
 //   isLoading         a file load or a sequence build is in progress.
 //   isPreparingPreview  a compatible preview is being made.
 //   previewError      the message to show over the player; empty when there is none.
-//   thumbnails        the timeline strip: up to 12 PNG images of at most 180 × 110, taken at i × duration
-//                     ÷ 12 and appended one by one as they arrive.
+//   thumbnails        the timeline strip: up to 12 PNG images of at most 180 × 110, each within 0.2 s of
+//                     i × duration ÷ 12, appended in that order as they arrive (a position that gives no
+//                     picture is left out).
 //   isSequence        the player shows the merge sequence.
 //   sequenceStarts    start second of each clip in the sequence, in clip order.
 //   canPlay           a playable item is in the player.
@@ -195,6 +197,7 @@ Q_SIGNALS:
 private:
     struct PendingLoad;
     struct PreviewFolder;
+    struct StripJob;
 
     EditorPlayer* ensurePlayer();
     void removeItem();
@@ -212,7 +215,12 @@ private:
     void fallBack(const PendingLoad& load);
     void applyFallback(const std::optional<MediaFacts>& facts);
     void failLoadTimeout(quint64 generation);
-    void startThumbnails(const QString& path, double duration, quint64 generation);
+    // Starts the timeline strip: a picture of each grab, published in their order. Grabs of one file that
+    // lie at most sharedPassSpan seconds apart may come from one decoding pass.
+    void startThumbnails(const QList<EditorMediaService::FrameGrab>& grabs, quint64 generation,
+                         double sharedPassSpan = 0);
+    static void runStripWorker(const std::shared_ptr<StripJob>& strip, bool first);
+    static void startOtherStripWorkers(const std::shared_ptr<StripJob>& strip);
     void stopThumbnails();
     void stopProbe();
     QString ensurePreviewDirectory(QString* error);
@@ -229,7 +237,6 @@ private:
     void reachPartEnd();
     void preloadAhead();
     void stepInSequence(int frames);
-    void startSequenceThumbnails(quint64 generation);
 
     void setSourcePath(const QString& value);
     void setDuration(double value);

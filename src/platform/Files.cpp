@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -234,6 +235,20 @@ QString mountTop(const QString& path, dev_t device)
     }
 }
 
+// The device of the file system that holds path, or would hold it: that of its nearest existing ancestor.
+std::optional<dev_t> deviceOf(QString path)
+{
+    for (;;) {
+        struct stat info;
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+            return info.st_dev;
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            return std::nullopt;
+        path = parent;
+    }
+}
+
 // Moves absolute into trash/files under a free name, with its trash/info/<name>.trashinfo written first
 // (created exclusively, which also reserves the name). shownPath is what the info file records: the
 // absolute path for the home Trash, the path relative to the file system's top for a top-folder Trash.
@@ -378,7 +393,8 @@ bool moveToTrash(const QString& path, QString* error)
         return false;
     }
 
-    // The home Trash, when the item is on its file system (the usual case: Downloads under home).
+    // The home Trash, when the item is on its file system (the usual case: Downloads under home). An item
+    // on that file system never goes to a top-folder Trash: when the home Trash cannot be made, it stays.
     const QString home = homeTrashFolder();
     QString failure;
     if (!home.isEmpty()) {
@@ -387,6 +403,9 @@ bool moveToTrash(const QString& path, QString* error)
             if (::stat(QFile::encodeName(home + QStringLiteral("/files")).constData(), &trash) == 0 &&
                 trash.st_dev == item.st_dev)
                 return trashInto(home, absolute, absolute, error);
+        } else if (deviceOf(home) == item.st_dev) {
+            setError(error, QStringLiteral("Could not move %1 to the Trash: %2").arg(path, failure));
+            return false;
         }
     } else {
         failure = QStringLiteral("no home folder is set");

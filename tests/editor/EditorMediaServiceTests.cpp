@@ -1,9 +1,13 @@
 // The editor's pure pieces: reading ffprobe's report, the sequence's clip places, the preview command and
-// the bounded error tail.
+// the bounded error tail; and frame grabs fitted into a frame.
 #include "EditorTestMedia.h"
+#include "ToolRunner.h"
 #include "editor/EditorMediaService.h"
 #include "editor/MediaFacts.h"
+#include "editor/RunControl.h"
 #include "editor/SequenceLayout.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,36 @@ TEST(SequenceLayoutTest, MapsSequenceTimeToTheClipAndItsTime)
         const SequenceLayout::Position position = layout.locate(c.at);
         EXPECT_EQ(position.part, c.part);
         EXPECT_NEAR(position.clipTime, c.clipTime, 1e-9);
+    }
+}
+
+TEST(FrameGrabTest, FitsThePictureIntoTheFrameOverBlackAtTheStripSize)
+{
+    // A portrait clip in the 1280 × 720 sequence frame: the frame scaled to the strip's 180 × 110 is
+    // 180 × 101, and the picture (57 × 101) sits in its middle with black bars left and right; taken
+    // exactly, and in a quick pass.
+    RunControl control;
+    const QString ffmpeg = vantle::test::findTool(QStringLiteral("ffmpeg"));
+    const FrameGrab grab{editortest::rotatedClip(), 0.5, QSize(1280, 720)};
+    for (const QByteArray& png : {grabFrame(ffmpeg, grab, QSize(180, 110), control),
+                                  grabFrames(ffmpeg, {grab}, QSize(180, 110), 0.2, control).value(0)}) {
+        const QImage image = QImage::fromData(png, "PNG");
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(180, 101));
+        auto brightest = [&](int x) {
+            int most = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                const QRgb pixel = image.pixel(x, y);
+                most = std::max({most, qRed(pixel), qGreen(pixel), qBlue(pixel)});
+            }
+            return most;
+        };
+        for (int x : {0, 30, 58, 122, 150, 179}) {
+            SCOPED_TRACE(x);
+            EXPECT_LE(brightest(x), 8); // bar
+        }
+        for (int x : {70, 90, 110})
+            EXPECT_GT(brightest(x), 60) << x; // picture
     }
 }
 

@@ -172,6 +172,32 @@ QString junkFile()
     return path;
 }
 
+QString timedClip(int keyFrameInterval)
+{
+    return make(
+        QStringLiteral("timed-g%1.mp4").arg(keyFrameInterval),
+        {QStringLiteral("-f"),
+         QStringLiteral("lavfi"),
+         QStringLiteral("-i"),
+         QStringLiteral("color=c=black:s=160x90:r=10"),
+         QStringLiteral("-vf"),
+         QStringLiteral("geq=lum='if(lt(Y,H/2),20+16*floor(N/10),20+16*mod(N,10))':cb=128:cr=128,format=yuv420p"),
+         QStringLiteral("-frames:v"),
+         QStringLiteral("130"),
+         QStringLiteral("-c:v"),
+         QStringLiteral("libx264"),
+         QStringLiteral("-preset"),
+         QStringLiteral("veryfast"),
+         QStringLiteral("-qp"),
+         QStringLiteral("10"),
+         QStringLiteral("-bf"),
+         QStringLiteral("3"),
+         QStringLiteral("-x264-params"),
+         QStringLiteral("b-adapt=0:b-pyramid=none:scenecut=0"),
+         QStringLiteral("-g"),
+         QString::number(keyFrameInterval)});
+}
+
 QString clip(double videoSeconds, double audioSeconds)
 {
     QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),

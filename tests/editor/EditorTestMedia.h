@@ -28,6 +28,13 @@ QString fullHdClip();   // 1920 × 1080, 0.4 s, with sound
 QString slowClip();     // 1920 × 1080, 4 s, whose preview takes a few seconds to make
 QString audioOnly();    // AAC only, 2 s
 QString junkFile();     // text named .mp4
+// 160 × 90, 10 fps, 130 frames (13 s), no sound, whose pictures tell their frame number n: the top half
+// is flat grey Y = 20 + 16 × (n ÷ 10), the bottom half Y = 20 + 16 × (n mod 10). Three B-frames between
+// reference frames (none of them referenced), so a decoder that skips unreferenced frames lands up to
+// 0.4 s late; a key frame every keyFrameInterval frames.
+QString timedClip(int keyFrameInterval);
+inline constexpr double kTimedClipRate = 10;
+inline constexpr double kTimedClipSeconds = 13;
 // A 160 × 90 clip of videoSeconds; with audioSeconds > 0 a tone of that length, else no audio stream.
 QString clip(double videoSeconds, double audioSeconds);
 

@@ -2,22 +2,34 @@
 // timeline strip and the fallback for files the player cannot use.
 #include "EditorTestMedia.h"
 #include "FakePlayerEditorTest.h"
+#include "MediaFixtures.h"
 #include "TestEnvironment.h"
+#include "ToolRunner.h"
 #include "editor/EditorMediaService.h"
+#include "editor/RunControl.h"
 #include "editor/VideoEditorModel.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <thread>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace editortest;
 using vantle::test::waitUntil;
@@ -38,6 +50,32 @@ QSize pngSize(const QByteArray& png)
                    uchar(png[at + 3]));
     };
     return {read(16), read(20)};
+}
+
+// The frame number a timed clip's picture shows (see timedClip), or -1 when it is no picture.
+int timedFrame(const QByteArray& png)
+{
+    const QImage image = QImage::fromData(png, "PNG");
+    if (image.isNull())
+        return -1;
+    auto band = [&](int y) {
+        // Grey in full range back to the clip's limited-range brightness.
+        const double luma = 16 + qGray(image.pixel(image.width() / 2, y)) * 219.0 / 255.0;
+        return int(std::lround((luma - 20) / 16));
+    };
+    return band(image.height() / 4) * 10 + band(image.height() * 3 / 4);
+}
+
+// How many of the processes wait for a writer to open a named pipe they open.
+int waitingOnThePipe(const QList<qint64>& processes)
+{
+    int waiting = 0;
+    for (const qint64 pid : processes) {
+        QFile wait(QStringLiteral("/proc/%1/wchan").arg(pid));
+        if (wait.open(QIODevice::ReadOnly) && wait.readAll() == "wait_for_partner")
+            ++waiting;
+    }
+    return waiting;
 }
 
 class EditorModelTest : public FakePlayerEditorTest {};
@@ -399,8 +437,8 @@ TEST_F(EditorModelTest, TimelineStripFillsWithSmallFrames)
     QSignalSpy strip(editor.get(), &VideoEditorModel::thumbnailsChanged);
     loadPlayable(rotatedClip(), 1.0);
     ASSERT_TRUE(waitUntil([&] { return editor->thumbnails().size() == 12; }, 60000));
-    // Published one by one as they arrive.
-    EXPECT_GE(strip.count(), 12);
+    // Published in steps as they arrive, not all at the end.
+    EXPECT_GE(strip.count(), 2);
     for (const QByteArray& png : editor->thumbnails()) {
         const QSize size = pngSize(png);
         // Upright (portrait) and within 180 × 110.
@@ -408,6 +446,139 @@ TEST_F(EditorModelTest, TimelineStripFillsWithSmallFrames)
         EXPECT_EQ(size.height(), 110);
         EXPECT_LT(size.width(), size.height());
     }
+}
+
+TEST(FramePassTest, GivesEachTimeItsOwnPictureFromOnePass)
+{
+    // All twelve strip times of the clip in one quick pass: each picture is the one at its time (within
+    // 0.2 s), also where the pass's own picture lands too late and the grab is taken again exactly.
+    RunControl control;
+    const QString ffmpeg = vantle::test::findTool(QStringLiteral("ffmpeg"));
+    for (int keyFrameInterval : {250, 20}) {
+        SCOPED_TRACE(keyFrameInterval);
+        const QList<EditorMediaService::FrameGrab> grabs =
+            EditorMediaService::stripGrabs(timedClip(keyFrameInterval), kTimedClipSeconds);
+        const QList<QByteArray> pictures = EditorMediaService::grabFrames(ffmpeg, grabs, QSize(180, 110), 0.2, control);
+        ASSERT_EQ(pictures.size(), grabs.size());
+        for (qsizetype i = 0; i < grabs.size(); ++i)
+            EXPECT_NEAR(timedFrame(pictures[i]) / kTimedClipRate, grabs[i].seconds, 0.2) << "grab " << i;
+    }
+}
+
+TEST_F(EditorModelTest, StripCellsShowTheirOwnTimesInOrder)
+{
+    // One key frame in the whole clip, and one every 2 s. The grabs run side by side and end in any
+    // order; every cell must still show its own time, within 0.2 s, also where a quick decode would land
+    // late (the clip's unreferenced frames).
+    const QList<double> times = EditorMediaService::thumbnailTimes(kTimedClipSeconds);
+    for (int keyFrameInterval : {250, 20}) {
+        SCOPED_TRACE(keyFrameInterval);
+        QList<int> published;
+        QObject context;
+        QObject::connect(editor.get(), &VideoEditorModel::thumbnailsChanged, &context,
+                         [&] { published << int(editor->thumbnails().size()); });
+        loadPlayable(timedClip(keyFrameInterval), kTimedClipSeconds);
+        ASSERT_TRUE(waitUntil([&] { return editor->thumbnails().size() == 12; }, 60000));
+        for (qsizetype i = 0; i < 12; ++i) {
+            const QByteArray png = editor->thumbnails()[i];
+            EXPECT_NEAR(timedFrame(png) / kTimedClipRate, times[i], 0.2) << "cell " << i;
+            const QSize size = pngSize(png);
+            EXPECT_LE(size.width(), 180);
+            EXPECT_LE(size.height(), 110);
+        }
+        // Filled from the left while the user watches, never replaced.
+        EXPECT_GE(published.size(), 2);
+        EXPECT_TRUE(std::is_sorted(published.begin(), published.end()));
+    }
+}
+
+TEST_F(EditorModelTest, StoppingTheStripEndsEveryGrabInFlight)
+{
+    // The file is a named pipe that gives a real clip to its first reader, ffprobe, and nothing after:
+    // the strip's grabs then wait on it, as on a stalled disk, and a termination request does not reach
+    // ffmpeg there. Releasing the editor, clearing it or loading another file must end every grab in
+    // flight at once and start none of the rest: no ffmpeg is left, no picture comes, and nothing is left
+    // in the temporary folder.
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<VideoEditorModel>&)> stop;
+    };
+    const Case cases[] = {
+        {"released", [](std::unique_ptr<VideoEditorModel>& model) { model.reset(); }},
+        {"cleared", [](std::unique_ptr<VideoEditorModel>& model) { model->clear(); }},
+        {"replaced", [](std::unique_ptr<VideoEditorModel>& model) { model->load(lumaClip25()); }},
+    };
+    // The temporary folder is one of the test's own while the editor runs.
+    struct TemporaryFolder {
+        QTemporaryDir folder;
+        const std::optional<QByteArray> before =
+            qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+        TemporaryFolder() { qputenv("TMPDIR", QFile::encodeName(folder.path())); }
+        ~TemporaryFolder() { before ? qputenv("TMPDIR", *before) : qunsetenv("TMPDIR"); }
+    };
+    QFile source(vantle::test::MediaFixtures::mp4());
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray clip = source.readAll();
+    // ffprobe stops reading before the end: the writer then gets an error, not a signal.
+    struct sigaction ignore = {}, before = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString pipe = dir.filePath(QStringLiteral("stalled.mp4"));
+        const QByteArray pipeName = QFile::encodeName(pipe);
+        ASSERT_EQ(::mkfifo(pipeName.constData(), 0600), 0);
+        // Gives the clip to the pipe's first reader; lets the writer go if nobody came.
+        struct Feeder {
+            QByteArray name;
+            std::atomic<bool> given{false};
+            std::thread writer;
+            Feeder(const QByteArray& pipeName, const QByteArray& bytes) : name(pipeName)
+            {
+                writer = std::thread([this, bytes] {
+                    const int fd = ::open(name.constData(), O_WRONLY);
+                    for (qsizetype done = 0; fd >= 0 && done < bytes.size();) {
+                        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+                        if (written <= 0)
+                            break;
+                        done += written;
+                    }
+                    if (fd >= 0)
+                        ::close(fd);
+                    given = true;
+                });
+            }
+            ~Feeder()
+            {
+                if (!given)
+                    ::close(::open(name.constData(), O_RDONLY | O_NONBLOCK));
+                writer.join();
+            }
+        } feeder(pipeName, clip);
+
+        TemporaryFolder temporary;
+        ASSERT_TRUE(temporary.folder.isValid());
+        if (!editor)
+            SetUp();
+        loadPlayable(pipe, 2.0);
+        ASSERT_TRUE(waitUntil([&] { return feeder.given.load(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return waitingOnThePipe(processesMentioning(pipe)) >= 2; }, 20000));
+        c.stop(editor);
+        EXPECT_TRUE(waitUntil([&] { return processesMentioning(pipe).isEmpty(); }, 5000));
+        vantle::test::processEventsFor(500); // the rest of the strip, if it were still coming
+        EXPECT_TRUE(processesMentioning(pipe).isEmpty());
+        if (editor) {
+            EXPECT_TRUE(editor->thumbnails().isEmpty());
+        }
+        EXPECT_EQ(QDir(temporary.folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList());
+        for (const qint64 pid : processesMentioning(pipe))
+            ::kill(pid_t(pid), SIGKILL); // the next case starts clean even when this one failed
+    }
+    ::sigaction(SIGPIPE, &before, nullptr);
 }
 
 TEST_F(EditorModelTest, ANewLoadStopsTheStrip)
@@ -438,4 +609,82 @@ TEST_F(EditorModelTest, ClipTileIsTheFirstFrameWithinItsBox)
     });
     ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
     EXPECT_TRUE(tile.isEmpty());
+}
+
+TEST_F(EditorModelTest, TilesOfManyClipsAskedAtOnceEachShowTheirClipsFirstFrame)
+{
+    // The merge tool asks for every clip's tile at once, more than are taken side by side. Each clip's
+    // first frame is flat grey of its own brightness and every later frame white, so a tile tells which
+    // clip and which frame it shows. Every tile arrives, fitted into 240 × 140 with the clip's shape; a
+    // file without a picture gets empty bytes and holds up none of the others.
+    struct Clip {
+        const char* size;
+        int luma; // of the first frame
+        QSize tile;
+    };
+    const Clip clips[] = {
+        {"320x180", 40, {240, 135}}, {"90x160", 70, {79, 140}},      {"200x200", 100, {140, 140}},
+        {"480x120", 130, {240, 60}}, {"1920x1080", 160, {240, 135}}, {"1280x720", 190, {240, 135}},
+        {"160x90", 55, {240, 135}},
+    };
+    QStringList paths;
+    for (const Clip& clip : clips)
+        paths << make(QStringLiteral("tile-%1-%2.mp4").arg(QLatin1String(clip.size)).arg(clip.luma),
+                      {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("color=c=black:s=%1:r=10:d=1").arg(QLatin1String(clip.size)),
+                       QStringLiteral("-vf"),
+                       QStringLiteral("geq=lum='if(eq(N,0),%1,235)':cb=128:cr=128,format=yuv420p").arg(clip.luma),
+                       QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                       QStringLiteral("veryfast"), QStringLiteral("-qp"), QStringLiteral("10")});
+    paths.insert(3, junkFile());
+
+    QList<std::optional<QByteArray>> tiles(paths.size());
+    QObject context;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        editor->thumbnail(paths[i], &context, [&tiles, i](const QByteArray& png) { tiles[i] = png; });
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::all_of(tiles.begin(), tiles.end(), [](const auto& t) { return bool(t); }); }, 60000));
+
+    EXPECT_TRUE(tiles[3]->isEmpty()) << "the junk file";
+    tiles.removeAt(3);
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        SCOPED_TRACE(clips[i].size);
+        const QImage image = QImage::fromData(*tiles[i], "PNG");
+        ASSERT_FALSE(image.isNull());
+        EXPECT_LE(image.width(), 240);
+        EXPECT_LE(image.height(), 140);
+        EXPECT_NEAR(image.width(), clips[i].tile.width(), 1);
+        EXPECT_NEAR(image.height(), clips[i].tile.height(), 1);
+        // Grey in full range back to the clip's limited-range brightness.
+        const double luma = 16 + qGray(image.pixel(image.width() / 2, image.height() / 2)) * 219.0 / 255.0;
+        EXPECT_NEAR(luma, clips[i].luma, 6);
+    }
+}
+
+TEST_F(EditorModelTest, ReleasingTheEditorStopsItsTilesInFlightAndQueued)
+{
+    // Named pipes nobody writes to: each tile's ffmpeg waits on opening its pipe, as on a stalled disk,
+    // where a termination request does not reach it. More tiles are asked for than run side by side, so
+    // some wait their turn. Releasing the editor ends the ones in flight at once and starts none of the
+    // rest: no ffmpeg is left and no tile is given.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList pipes;
+    for (int i = 0; i < 8; ++i) {
+        pipes << dir.filePath(QStringLiteral("stalled%1.mp4").arg(i));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipes.last()).constData(), 0600), 0);
+    }
+    int given = 0;
+    QObject context;
+    for (const QString& pipe : pipes)
+        editor->thumbnail(pipe, &context, [&](const QByteArray&) { ++given; });
+    ASSERT_TRUE(waitUntil([&] { return waitingOnThePipe(processesMentioning(dir.path())) >= 2; }, 20000));
+
+    editor.reset();
+    EXPECT_TRUE(waitUntil([&] { return processesMentioning(dir.path()).isEmpty(); }, 5000));
+    vantle::test::processEventsFor(500); // the queued tiles, if they were still to run
+    EXPECT_TRUE(processesMentioning(dir.path()).isEmpty());
+    EXPECT_EQ(given, 0);
+    for (const qint64 pid : processesMentioning(dir.path()))
+        ::kill(pid_t(pid), SIGKILL); // nothing stays behind even when this failed
 }

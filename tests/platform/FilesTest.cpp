@@ -175,30 +175,61 @@ TEST_F(FilesTest, InjectedCloneSucceedsOrFailsCleanly)
     EXPECT_EQ(real, QFileInfo::exists(path(QStringLiteral("clone3"))));
 }
 
-// Points XDG_DATA_HOME somewhere for one test and runs it from an empty working folder, so a Trash that
-// lands relative to the working folder shows.
+namespace {
+
+// The top folder of the file system that holds path: its highest ancestor on the same device.
+QString fileSystemTop(const QString& path)
+{
+    struct stat item;
+    if (::stat(QFile::encodeName(path).constData(), &item) != 0)
+        return {};
+    QString top = QFileInfo(path).absoluteFilePath();
+    for (;;) {
+        const QString parent = QFileInfo(top).absolutePath();
+        struct stat info;
+        if (parent == top || ::stat(QFile::encodeName(parent).constData(), &info) != 0 || info.st_dev != item.st_dev)
+            return top;
+        top = parent;
+    }
+}
+
+} // namespace
+
+// Puts HOME and XDG_DATA_HOME in the test's own folder, so the home, the data home and the test's files share
+// one file system whatever the machine mounts where (/tmp is often a tmpfs of its own), and runs the test
+// from an empty working folder, so a Trash that lands relative to the working folder shows.
 class TrashTest : public FilesTest {
 protected:
     void SetUp() override
     {
         FilesTest::SetUp();
+        m_oldHome = qgetenv("HOME");
         m_oldData = qgetenv("XDG_DATA_HOME");
         m_oldWorking = QDir::currentPath();
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("home")));
+        qputenv("HOME", QFile::encodeName(path(QStringLiteral("home"))));
+        useDataHome(path(QStringLiteral("home/.local/share")));
         ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("working")));
         ASSERT_TRUE(QDir::setCurrent(path(QStringLiteral("working"))));
     }
     void TearDown() override
     {
         QDir::setCurrent(m_oldWorking);
-        if (m_oldData.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", m_oldData);
+        restore("HOME", m_oldHome);
+        restore("XDG_DATA_HOME", m_oldData);
         FilesTest::TearDown();
+    }
+    static void restore(const char* name, const QByteArray& value)
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
     }
     void useDataHome(const QString& folder) { qputenv("XDG_DATA_HOME", QFile::encodeName(folder)); }
     QStringList workingEntries() const { return entries(path(QStringLiteral("working"))); }
 
+    QByteArray m_oldHome;
     QByteArray m_oldData;
     QString m_oldWorking;
 };
@@ -273,36 +304,58 @@ TEST_F(TrashTest, AnUnusableDataHomeLeavesTheFileWhereItWas)
 
 TEST_F(TrashTest, AFileOnAnotherFileSystemGoesToThatFileSystemsTrash)
 {
-    // /dev/shm is a memory file system on Linux; the test's data home is on the disk.
-    struct stat shm, disk;
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(m_dir.path()).constData(), &disk) != 0 ||
-        shm.st_dev == disk.st_dev || ::access("/dev/shm", W_OK) != 0)
-        GTEST_SKIP() << "no second writable file system at /dev/shm";
-    useDataHome(path(QStringLiteral("share")));
-    QTemporaryDir other(QStringLiteral("/dev/shm/vantle-trash-XXXXXX"));
-    ASSERT_TRUE(other.isValid());
-    const QString name = QFileInfo(other.path()).fileName() + QStringLiteral(".mp4");
-    const QString file = other.path() + QLatin1Char('/') + name;
-    writeFile(file, "elsewhere");
+    // /dev/shm lies on another file system than the test's folder on most machines: a tmpfs of its own, or a
+    // folder of /dev's. Its file goes to the Trash at the top of that file system, whether the home Trash
+    // can be used or not.
+    struct stat shm, own;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(m_dir.path()).constData(), &own) != 0 ||
+        shm.st_dev == own.st_dev)
+        GTEST_SKIP() << "/dev/shm is on the test folder's file system";
+    const QString top = fileSystemTop(QStringLiteral("/dev/shm"));
+    if (top == QStringLiteral("/") || ::access(QFile::encodeName(top).constData(), W_OK) != 0 ||
+        ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no Trash can be made at " << top.toStdString() << ", the top of /dev/shm's file system";
+    // $top/.Trash/$uid when the administrator made a shared .Trash (a sticky folder), else $top/.Trash-$uid.
+    const QString uid = QString::number(::getuid());
+    struct stat shared;
+    const bool hasShared = ::lstat(QFile::encodeName(top + QStringLiteral("/.Trash")).constData(), &shared) == 0 &&
+                           S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX);
+    const QString trash = hasShared ? top + QStringLiteral("/.Trash/") + uid : top + QStringLiteral("/.Trash-") + uid;
 
-    QString error;
-    const bool moved = files::moveToTrash(file, &error);
-    const QString trash = QStringLiteral("/dev/shm/.Trash-") + QString::number(::getuid());
-    const QByteArray kept = readFile(trash + QStringLiteral("/files/") + name);
-    const QByteArray info = readFile(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
-    QFile::remove(trash + QStringLiteral("/files/") + name);
-    QFile::remove(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
-    QDir().rmdir(trash + QStringLiteral("/files"));
-    QDir().rmdir(trash + QStringLiteral("/info"));
-    QDir().rmdir(trash);
+    const struct {
+        const char* name;
+        QString dataHome;
+    } cases[] = {
+        {"usable data home", path(QStringLiteral("home/.local/share"))},
+        {"data home is a file", path(QStringLiteral("plain-file"))},
+    };
+    writeFile(path(QStringLiteral("plain-file")), "x");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useDataHome(c.dataHome);
+        QTemporaryDir other(QStringLiteral("/dev/shm/vantle-trash-XXXXXX"));
+        ASSERT_TRUE(other.isValid());
+        const QString name = QFileInfo(other.path()).fileName() + QStringLiteral(".mp4");
+        const QString file = other.path() + QLatin1Char('/') + name;
+        writeFile(file, "elsewhere");
 
-    ASSERT_TRUE(moved) << error.toStdString();
-    EXPECT_FALSE(QFile::exists(file));
-    EXPECT_EQ(kept, QByteArray("elsewhere"));
-    // The top-folder Trash records the path relative to its file system's top.
-    EXPECT_TRUE(info.contains("\nPath=" + QUrl::toPercentEncoding(QFileInfo(other.path()).fileName(), "/") + "/" +
-                              QUrl::toPercentEncoding(name) + "\n"))
-        << info.toStdString();
-    EXPECT_FALSE(QFile::exists(path(QStringLiteral("share/Trash/files/") + name)));
-    EXPECT_TRUE(workingEntries().isEmpty()) << workingEntries().join(u' ').toStdString();
+        QString error;
+        const bool moved = files::moveToTrash(file, &error);
+        const QByteArray kept = readFile(trash + QStringLiteral("/files/") + name);
+        const QByteArray info = readFile(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+        QFile::remove(trash + QStringLiteral("/files/") + name);
+        QFile::remove(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+        QDir().rmdir(trash + QStringLiteral("/files"));
+        QDir().rmdir(trash + QStringLiteral("/info"));
+        QDir().rmdir(trash);
+
+        ASSERT_TRUE(moved) << error.toStdString();
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_EQ(kept, QByteArray("elsewhere"));
+        // The top-folder Trash records the path relative to its file system's top.
+        const QString relative = QDir(top).relativeFilePath(file);
+        EXPECT_TRUE(info.contains("\nPath=" + QUrl::toPercentEncoding(relative, "/") + "\n")) << info.toStdString();
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("home/.local/share/Trash/files/")) + name));
+        EXPECT_TRUE(workingEntries().isEmpty()) << workingEntries().join(u' ').toStdString();
+    }
 }

@@ -823,7 +823,7 @@ TEST(FilterValueTest, AwkwardSubtitlePathsAreReadFromTheRightFile)
     int index = 0;
     for (const Case& c : cases) {
         const QString name = QString::fromUtf8(c.name);
-        SCOPED_TRACE("\"" + name.toStdString() + "\"");
+        SCOPED_TRACE(QStringLiteral("\"%1\"").arg(name).toStdString());
         const QDir folder(root.filePath(QString::number(index++)));
         ASSERT_TRUE(QDir().mkpath(folder.absoluteFilePath(QFileInfo(name).path())));
         const auto write = [](const QString& path, const QByteArray& cue) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using TranscriptSearch::ranges;
 
 namespace {
@@ -9,8 +11,14 @@ namespace {
 std::string describe(const QList<TextRange>& found)
 {
     std::string out;
-    for (const TextRange& r : found)
-        out += "(" + std::to_string(r.location) + "," + std::to_string(r.length) + ")";
+    for (const TextRange& r : found) {
+        // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) inside libstdc++ on "(" + std::string.
+        out += '(';
+        out += std::to_string(r.location);
+        out += ',';
+        out += std::to_string(r.length);
+        out += ')';
+    }
     return out;
 }
 

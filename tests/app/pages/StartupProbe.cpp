@@ -1,6 +1,7 @@
 // Measures the main window's start: the time from the process start (and from main()) to the first
 // painted main window, and the resident memory once the window has been idle for a moment. Not a test:
-// run it by hand, e.g. under /usr/bin/time -v, on an otherwise idle machine. The settings live in a
+// run it by hand, e.g. under /usr/bin/time -v, on an otherwise idle machine. VANTLE_PROBE_IDLE_MS sets how
+// long the window stays idle before the memory is read (1500 ms if unset). The settings live in a
 // temporary file so the user's own are never touched; onboarding counts as completed.
 #include "app/VantleApp.h"
 #include "app/pages/MainWindowPages.h"
@@ -60,8 +61,11 @@ protected:
             QTimer::singleShot(0, this, [this] {
                 std::printf("first painted main window: %.0f ms after main(), %.0f ms after process start\n",
                             double(m_sinceMain.nsecsElapsed()) / 1e6, processAgeSeconds() * 1000.0);
-                QTimer::singleShot(1500, qApp, [] {
-                    std::printf("after 1.5 s idle: %s, %s\n", statusLine("VmRSS").constData(),
+                const int idleMs = qEnvironmentVariableIsSet("VANTLE_PROBE_IDLE_MS")
+                                       ? qEnvironmentVariableIntValue("VANTLE_PROBE_IDLE_MS")
+                                       : 1500;
+                QTimer::singleShot(idleMs, qApp, [idleMs] {
+                    std::printf("after %.1f s idle: %s, %s\n", idleMs / 1000.0, statusLine("VmRSS").constData(),
                                 statusLine("VmHWM").constData());
                     QCoreApplication::quit();
                 });

@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -96,7 +97,8 @@ TEST_F(ToolSwitchingTest, AnotherToolAndBackShowsTheFirstToolAsItWasLeft)
     VideoToolsView* trim = choose(VideoTool::trimSplit);
     ASSERT_NE(trim, nullptr);
     VideoToolsModel& model = trim->model();
-    model.setInputs({QStringLiteral("/media/holiday.mp4")});
+    const QString clip = editortest::clip(3, 3);
+    model.setInputs({clip});
     // The page may ask for the file again as its panel comes up: every load the player gets, it opens.
     ASSERT_TRUE(waitUntil([&] {
         if (player && model.editor()->isLoading())
@@ -132,7 +134,7 @@ TEST_F(ToolSwitchingTest, AnotherToolAndBackShowsTheFirstToolAsItWasLeft)
     ASSERT_EQ(back->inputRows().size(), 1);
     const auto* name = back->inputRows().first()->findChild<viewkit::ElidedLabel*>(QStringLiteral("inputName"));
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->fullText(), "holiday.mp4");
+    EXPECT_EQ(name->fullText(), QFileInfo(clip).fileName());
     EXPECT_TRUE(back->inputRows().first()->isVisible());
     VideoToolsOptionsView* backOptions = options();
     ASSERT_NE(backOptions, nullptr);
