@@ -330,25 +330,34 @@ TEST_F(SequenceBackendTest, LoopsAcrossAJoin)
 
 TEST_F(SequenceBackendTest, TheStripShowsTheWholeSequenceInOrder)
 {
-    // Two clips with different brightness steps, so each image tells which clip it came from.
-    clips = {lumaClip25(), lumaClip2997()};
+    // Clips with different brightness steps, so each image tells which clip it came from, the last one
+    // portrait.
+    clips = {lumaClip25(), lumaClip2997(), lumaClip(QSize(90, 160), 25)};
+    const struct {
+        int step;
+        double rate;
+    } kinds[] = {{4, 25.0}, {5, 30000.0 / 1001.0}, {4, 25.0}};
     build();
     ASSERT_TRUE(waitUntil([&] { return editor->thumbnails().size() == 12; }, 60000)) << editor->thumbnails().size();
     const double duration = editor->duration();
-    const double join = editor->sequenceStarts().value(1);
+    const QList<double> starts = editor->sequenceStarts();
+    ASSERT_EQ(starts.size(), 3);
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
         const double at = i * duration / 12;
-        const bool second = at >= join;
-        const int step = second ? 5 : 4;
-        const double rate = second ? 30000.0 / 1001.0 : 25.0;
-        const int expected = int(std::floor(((second ? at - join : at) * rate) + 1e-6));
+        const int part = at >= starts[2] ? 2 : at >= starts[1] ? 1 : 0;
+        const double rate = kinds[part].rate;
+        const int expected = int(std::floor((at - starts[part]) * rate + 1e-6));
         QImage image = QImage::fromData(editor->thumbnails()[i], "PNG").convertToFormat(QImage::Format_Grayscale8);
         ASSERT_FALSE(image.isNull());
-        EXPECT_LE(image.width(), 180);
-        EXPECT_LE(image.height(), 110);
+        // Every image has the sequence frame's shape, within the strip's 180 × 110.
+        EXPECT_EQ(image.size(), QSize(180, 101));
         const double luma = 16.0 + image.pixelColor(image.width() / 2, image.height() / 2).value() * 219.0 / 255.0;
-        EXPECT_NEAR(frameOfLuma(luma, step), expected, 1) << "luma " << luma;
+        // Within the strip's 0.2 s of its time.
+        EXPECT_NEAR(frameOfLuma(luma, kinds[part].step), expected, 0.2 * rate + 1) << "luma " << luma;
+        // The portrait clip stands in the frame between black bars.
+        if (part == 2)
+            EXPECT_LE(image.pixelColor(10, image.height() / 2).value(), 2);
     }
 }
 
