@@ -9,8 +9,7 @@
 #include "engine/DownloadTaskControl.h"
 #include "engine/VideoInfo.h"
 #include "model/Clock.h"
-#include "model/ConversionPart.h"
-#include "model/ConversionStatus.h"
+#include "model/ConverterModel.h"
 #include "model/DownloadJobListModel.h"
 #include "model/DownloadQueuePart.h"
 #include "model/MediaEngine.h"
@@ -30,8 +29,9 @@
 
 class LinkAnalysisPart;
 
-// The application's one model: the link field and its analysis, the choices for the analysed video, the
-// download queue, the recipes and the recipe in use, the download folder and the converter page.
+// The application's model: the link field and its analysis, the choices for the analysed video, the
+// download queue, the recipes and the recipe in use and the download folder. The converter page has a
+// model of its own, handed out by converter().
 //
 // Lives on the main thread and is changed only there. Every published field has a getter and a change
 // signal (<field>Changed) emitted only when its value changes (an assignment of an equal value emits
@@ -40,8 +40,8 @@ class LinkAnalysisPart;
 //   recipeSelectionChanged()  selectedRecipe, recipeIsModified
 //   downloadChoiceChanged()   availableDownloadFormats, recipeProblem, canDownload, recipeSubtitleNotice
 //   queueStateChanged()       isDownloadActive, hasPendingYouTubeRetry
-//   converterStateChanged()   canConvert, canTrashDownloadedSource
-// derivedValuesChanged() follows once after any of them (for views that show values of several areas).
+// derivedValuesChanged() follows once after any of them, and after the converter's converterStateChanged()
+// (for views that show values of several areas).
 // The analysis area's state is its fields (isAnalyzing, analysisError, video, …) with their own signals.
 //
 // The download queue is also a list model (jobListModel()): views bind their rows to it, so a progress
@@ -51,11 +51,11 @@ class LinkAnalysisPart;
 // by the constructor and written at every assignment of their field.
 //
 // The implementation is split by subject: AppModel.cpp (state, settings, lifecycle), AppModelRecipes.cpp,
-// AppModelAnalysis.cpp, AppModelQueue.cpp, AppModelSignIn.cpp, AppModelConverter.cpp. The link analysis
-// (LinkAnalysisPart), the recipe selection (RecipeSelectionPart), the download queue with its running
-// download (DownloadQueuePart, DownloadRunPart) and the converter's inspection and run (ConversionPart)
-// are parts of their own: each owns its state and what it started, and hears back through this façade;
-// the parts never reach into one another.
+// AppModelAnalysis.cpp, AppModelQueue.cpp, AppModelSignIn.cpp. The link analysis (LinkAnalysisPart), the
+// recipe selection (RecipeSelectionPart), the download queue with its running download
+// (DownloadQueuePart, DownloadRunPart) and the converter (ConverterModel) are parts of their own: each
+// owns its state and what it started, and hears back through this façade; the parts never reach into
+// one another.
 class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString linkText READ linkText WRITE setLinkText NOTIFY linkTextChanged)
@@ -79,20 +79,6 @@ class AppModel : public QObject {
     Q_PROPERTY(bool downloadQueueNeedsSession READ downloadQueueNeedsSession NOTIFY downloadQueueNeedsSessionChanged)
     Q_PROPERTY(QUuid downloaderRequestID READ downloaderRequestID NOTIFY downloaderRequestIDChanged)
     Q_PROPERTY(QUrl downloadDirectory READ downloadDirectory WRITE setDownloadDirectory NOTIFY downloadDirectoryChanged)
-    Q_PROPERTY(std::optional<QUrl> converterInput READ converterInput NOTIFY converterInputChanged)
-    Q_PROPERTY(std::optional<ConversionMediaInfo> converterInfo READ converterInfo NOTIFY converterInfoChanged)
-    Q_PROPERTY(QUrl converterOutputDirectory READ converterOutputDirectory NOTIFY converterOutputDirectoryChanged)
-    Q_PROPERTY(
-        ConversionPreset converterPreset READ converterPreset WRITE setConverterPreset NOTIFY converterPresetChanged)
-    Q_PROPERTY(bool isInspectingConverterFile READ isInspectingConverterFile NOTIFY isInspectingConverterFileChanged)
-    Q_PROPERTY(ConversionStatus converterStatus READ converterStatus NOTIFY converterStatusChanged)
-    Q_PROPERTY(std::optional<double> converterFraction READ converterFraction NOTIFY converterFractionChanged)
-    Q_PROPERTY(std::optional<qint64> converterOutputBytes READ converterOutputBytes NOTIFY converterOutputBytesChanged)
-    Q_PROPERTY(std::optional<QString> converterMethod READ converterMethod NOTIFY converterMethodChanged)
-    Q_PROPERTY(std::optional<QUrl> converterOutput READ converterOutput NOTIFY converterOutputChanged)
-    Q_PROPERTY(std::optional<QString> converterError READ converterError NOTIFY converterErrorChanged)
-    Q_PROPERTY(bool deleteDownloadedSourceAfterConversion READ deleteDownloadedSourceAfterConversion WRITE
-                   setDeleteDownloadedSourceAfterConversion NOTIFY deleteDownloadedSourceAfterConversionChanged)
 
 public:
     // What the model works with; absent members take the real engine and the system clock.
@@ -109,6 +95,9 @@ public:
 
     // The snapshot of a one-off adjustment of the next download.
     using OptionsSnapshot = RecipeSelectionPart::OptionsSnapshot;
+
+    // The converter page's model (a child of this model).
+    ConverterModel* converter() const { return m_converter; }
 
     // ---- Published fields ----
     const QString& linkText() const { return m_linkText; }
@@ -133,18 +122,6 @@ public:
     const QUrl& downloadDirectory() const { return m_downloadDirectory; }
     // The download folder's file-system path.
     QString downloadDirectoryPath() const;
-    const std::optional<QUrl>& converterInput() const { return m_converterInput; }
-    const std::optional<ConversionMediaInfo>& converterInfo() const { return m_converterInfo; }
-    const QUrl& converterOutputDirectory() const { return m_converterOutputDirectory; }
-    ConversionPreset converterPreset() const { return m_converterPreset; }
-    bool isInspectingConverterFile() const { return m_isInspectingConverterFile; }
-    ConversionStatus converterStatus() const { return m_converterStatus; }
-    const std::optional<double>& converterFraction() const { return m_converterFraction; }
-    const std::optional<qint64>& converterOutputBytes() const { return m_converterOutputBytes; }
-    const std::optional<QString>& converterMethod() const { return m_converterMethod; }
-    const std::optional<QUrl>& converterOutput() const { return m_converterOutput; }
-    const std::optional<QString>& converterError() const { return m_converterError; }
-    bool deleteDownloadedSourceAfterConversion() const { return m_deleteDownloadedSourceAfterConversion; }
 
     // Fields the views set. setLinkText runs the link field's change handling; setDefaultRecipeID and
     // setDownloadDirectory write their setting.
@@ -153,8 +130,6 @@ public:
     void setSelectedFormatID(const std::optional<QString>& id);
     void setSelectedSubtitleID(const QString& id);
     void setDownloadDirectory(const QUrl& directory);
-    void setConverterPreset(ConversionPreset preset);
-    void setDeleteDownloadedSourceAfterConversion(bool value);
 
     // The options and folder in force before a one-off adjustment; absent without one.
     const std::optional<OptionsSnapshot>& settingsBeforeOneOffAdjustment() const
@@ -163,8 +138,6 @@ public:
     }
 
     // ---- Derived values ----
-    // The converter's input is the file of a download job.
-    bool canTrashDownloadedSource() const { return m_converterLinkedJobID.has_value(); }
     // The recipe in use; absent for a custom download.
     std::optional<DownloadRecipe> selectedRecipe() const;
     // The page's options or folder differ from the recipe in use.
@@ -202,8 +175,7 @@ public:
     // Asks the main window to show the download page (a new downloaderRequestID).
     Q_INVOKABLE void requestDownloader();
 
-    // ==== Download queue, sign-in recovery, converter page, quit (AppModelQueue.cpp,
-    // AppModelSignIn.cpp, AppModelConverter.cpp) ====
+    // ==== Download queue, sign-in recovery, quit (AppModelQueue.cpp, AppModelSignIn.cpp) ====
     // Jobs run one at a time in list order. Row actions name their job by id; the model looks the job up
     // when the action runs, and does nothing for an id it does not know.
 
@@ -247,18 +219,6 @@ public:
     // cache and the shown analysis). Keeps the link text and the jobs.
     Q_INVOKABLE void clearYouTubeSessionAccess();
 
-    // Converter page.
-    // A file with the stream the preset needs is loaded and inspected, and no conversion runs.
-    bool canConvert() const;
-    // "Choose a video or audio file to convert" (platform::Workspace), then prepareConversion.
-    Q_INVOKABLE void chooseConverterFile();
-    // Loads a file (and links the download job it came from); ignored while converting.
-    void prepareConversion(const QUrl& file, const std::optional<QUuid>& downloadedJobID = std::nullopt);
-    Q_INVOKABLE void chooseConverterOutputDirectory();
-    Q_INVOKABLE void startConversion();
-    Q_INVOKABLE void cancelConversion();
-    Q_INVOKABLE void revealConversionOutput();
-
     // Quit: terminates every child process (downloads, conversions, analyses), removes the hidden file of
     // a running conversion and returns without waiting for the worker threads. Connected to
     // QCoreApplication::aboutToQuit when the model is created; the application may also call it itself
@@ -284,24 +244,11 @@ Q_SIGNALS:
     void downloadQueueNeedsSessionChanged();
     void downloaderRequestIDChanged();
     void downloadDirectoryChanged();
-    void converterInputChanged();
-    void converterInfoChanged();
-    void converterOutputDirectoryChanged();
-    void converterPresetChanged();
-    void isInspectingConverterFileChanged();
-    void converterStatusChanged();
-    void converterFractionChanged();
-    void converterOutputBytesChanged();
-    void converterMethodChanged();
-    void converterOutputChanged();
-    void converterErrorChanged();
-    void deleteDownloadedSourceAfterConversionChanged();
     // Computed values, one signal per area (see the class comment); each only when a value changed.
     void recipeSelectionChanged();
     void downloadChoiceChanged();
     void queueStateChanged();
-    void converterStateChanged();
-    // After any of the four above, once.
+    // After any of the three above, once; also after the converter's converterStateChanged().
     void derivedValuesChanged();
     // One job of jobs changed in place (emitted after jobsChanged; rows can update just that job).
     void jobChanged(const QUuid& jobID);
@@ -322,17 +269,6 @@ private:
     void setVideo(const std::optional<VideoInfo>& video);
     void setAudioOnly(bool value);
     void setDownloaderRequestID(const QUuid& id);
-    void setConverterInput(const std::optional<QUrl>& url);
-    void setConverterInfo(const std::optional<ConversionMediaInfo>& info);
-    void setConverterOutputDirectory(const QUrl& directory);
-    void setIsInspectingConverterFile(bool value);
-    void setConverterStatus(ConversionStatus status);
-    void setConverterFraction(const std::optional<double>& fraction);
-    void setConverterOutputBytes(const std::optional<qint64>& bytes);
-    void setConverterMethod(const std::optional<QString>& method);
-    void setConverterOutput(const std::optional<QUrl>& url);
-    void setConverterError(const std::optional<QString>& message);
-    void setConverterLinkedJobID(const std::optional<QUuid>& id);
     // video and analyzedURL change together.
     void setAnalyzedVideo(const std::optional<VideoInfo>& video, const std::optional<QUrl>& url);
 
@@ -350,8 +286,6 @@ private:
         std::optional<QString> recipeSubtitleNotice;
         bool isDownloadActive = false;
         bool hasPendingYouTubeRetry = false;
-        bool canConvert = false;
-        bool canTrashDownloadedSource = false;
     };
     void updateDerivedValues();
 
@@ -361,7 +295,7 @@ private:
     LinkAnalysisPart* m_analysis;
     RecipeSelectionPart* m_recipeSelection;
     DownloadQueuePart* m_queue;
-    ConversionPart* m_conversion;
+    ConverterModel* m_converter;
     DerivedValues m_derived;
 
     // Published fields, in declaration order.
@@ -377,26 +311,13 @@ private:
     bool m_audioOnly = false;
     QUuid m_downloaderRequestID = QUuid::createUuid();
     QUrl m_downloadDirectory;
-    std::optional<QUrl> m_converterInput;
-    std::optional<ConversionMediaInfo> m_converterInfo;
-    QUrl m_converterOutputDirectory;
-    ConversionPreset m_converterPreset = ConversionPreset::mp4H264;
-    bool m_isInspectingConverterFile = false;
-    ConversionStatus m_converterStatus = ConversionStatus::idle;
-    std::optional<double> m_converterFraction;
-    std::optional<qint64> m_converterOutputBytes;
-    std::optional<QString> m_converterMethod;
-    std::optional<QUrl> m_converterOutput;
-    std::optional<QString> m_converterError;
-    bool m_deleteDownloadedSourceAfterConversion = false;
 
     // Not published.
     std::optional<QUrl> m_analyzedURL;
-    std::optional<QUuid> m_converterLinkedJobID;
 
-    // ==== Sign-in recovery, converter page, quit ====
+    // ==== Quit, the converter's link to the queue ====
     void installQuitHook();
-    void handleInspection(const std::optional<ConversionMediaInfo>& info, const QString& error);
-    void handleConversionCompleted(const ConversionPart::Run& run, const ConversionResult& result);
+    // The converter made a new file of a download job's file: the job now shows that file.
+    void handleLinkedJobConverted(const QUuid& jobID, const QString& output, ConversionPreset preset);
     bool m_quitHookInstalled = false;
 };

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -204,10 +205,25 @@ void AppModel::shutDown()
     m_analysis->stop();
     setIsAnalyzing(false);
     m_queue->stop();
-    const QStringList hiddenFiles = m_conversion->stop();
+    const QStringList hiddenFiles = m_converter->stop();
 
     // Every child of the application, also those of other parts (SIGTERM, then SIGKILL after 2 s).
     platform::ProcessHandle::terminateAll();
     for (const QString& path : std::as_const(hiddenFiles))
         QFile::remove(path);
+}
+
+// ---- Converted downloads ----
+
+void AppModel::handleLinkedJobConverted(const QUuid& jobID, const QString& output, ConversionPreset preset)
+{
+    const QFileInfo produced(output);
+    const QString label = QStringLiteral("Converted \u00B7 ") + ConversionPresets::title(preset);
+    m_queue->update(jobID, [&](DownloadJob& job) {
+        job.fileURL = output;
+        job.requiresConversion = false;
+        job.selectionLabel = label;
+        if (produced.exists())
+            job.completedBytes = produced.size();
+    });
 }

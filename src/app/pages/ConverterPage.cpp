@@ -6,7 +6,7 @@
 #include "app/pages/PageKit.h"
 #include "engine/ByteText.h"
 #include "engine/ConversionMediaInfo.h"
-#include "model/AppModel.h"
+#include "model/ConverterModel.h"
 #include "ui/PrimaryButton.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
@@ -38,7 +38,7 @@ QString pathOf(const QUrl& url)
 
 } // namespace
 
-ConverterPage::ConverterPage(AppModel* model, QWidget* parent)
+ConverterPage::ConverterPage(ConverterModel* model, QWidget* parent)
     : QWidget(parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setObjectName(QStringLiteral("converterPage"));
@@ -201,14 +201,15 @@ ConverterPage::ConverterPage(AppModel* model, QWidget* parent)
     stack->addStretch(1);
 
     // Every change of the page's state, coalesced: one refresh per event-loop turn.
-    m_refresh->follow(m_model, &AppModel::converterInputChanged, &AppModel::converterInfoChanged,
-                      &AppModel::isInspectingConverterFileChanged, &AppModel::converterOutputDirectoryChanged,
-                      &AppModel::converterStatusChanged, &AppModel::converterOutputChanged,
-                      &AppModel::converterErrorChanged, &AppModel::deleteDownloadedSourceAfterConversionChanged,
-                      &AppModel::converterPresetChanged, &AppModel::converterStateChanged);
+    m_refresh->follow(m_model, &ConverterModel::converterInputChanged, &ConverterModel::converterInfoChanged,
+                      &ConverterModel::isInspectingConverterFileChanged,
+                      &ConverterModel::converterOutputDirectoryChanged, &ConverterModel::converterStatusChanged,
+                      &ConverterModel::converterOutputChanged, &ConverterModel::converterErrorChanged,
+                      &ConverterModel::deleteDownloadedSourceAfterConversionChanged,
+                      &ConverterModel::converterPresetChanged, &ConverterModel::converterStateChanged);
     // Progress reports come many times a second: they touch the progress card only.
-    for (auto signal : {&AppModel::converterFractionChanged, &AppModel::converterOutputBytesChanged,
-                        &AppModel::converterMethodChanged})
+    for (auto signal : {&ConverterModel::converterFractionChanged, &ConverterModel::converterOutputBytesChanged,
+                        &ConverterModel::converterMethodChanged})
         connect(m_model, signal, this, &ConverterPage::refreshProgress);
     refresh();
 }
@@ -359,7 +360,7 @@ QString ConverterPage::destinationPath() const
 
 // ---- Options panel ----
 
-ConverterOptions::ConverterOptions(AppModel* model, QWidget* parent) : QWidget(parent), m_model(model)
+ConverterOptions::ConverterOptions(ConverterModel* model, QWidget* parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("converterOptions"));
     auto* column = pagekit::column(this, 20);
@@ -396,7 +397,7 @@ ConverterOptions::ConverterOptions(AppModel* model, QWidget* parent) : QWidget(p
         QStringLiteral("MP4 H.264 is the most compatible choice. MKV keeps the original codecs without re-encoding."),
         Theme::font(TextStyle::caption), Tone::tertiary, this));
 
-    connect(m_model, &AppModel::converterPresetChanged, this, &ConverterOptions::refresh);
+    connect(m_model, &ConverterModel::converterPresetChanged, this, &ConverterOptions::refresh);
     refresh();
 }
 
@@ -407,7 +408,7 @@ void ConverterOptions::refresh()
         it.value()->setSelected(it.key() == current);
 }
 
-ConvertBar::ConvertBar(AppModel* model, QWidget* parent)
+ConvertBar::ConvertBar(ConverterModel* model, QWidget* parent)
     : QWidget(parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setObjectName(QStringLiteral("convertBar"));
@@ -422,7 +423,7 @@ ConvertBar::ConvertBar(AppModel* model, QWidget* parent)
     padded->addWidget(m_button);
     column->addWidget(holder);
     connect(m_button, &QAbstractButton::clicked, this, [this] { m_model->startConversion(); });
-    m_refresh->follow(m_model, &AppModel::converterPresetChanged, &AppModel::converterStateChanged);
+    m_refresh->follow(m_model, &ConverterModel::converterPresetChanged, &ConverterModel::converterStateChanged);
     refresh();
 }
 

@@ -9,8 +9,8 @@
 
 #include <optional>
 
-class AppModel;
 class ChoiceCard;
+class ConverterModel;
 class ConverterProgressRow;
 class PrimaryButton;
 class QCheckBox;
@@ -29,7 +29,7 @@ class SymbolLabel;
 class ConverterPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ConverterPage(AppModel* model, QWidget* parent = nullptr);
+    explicit ConverterPage(ConverterModel* model, QWidget* parent = nullptr);
 
     // The chosen-file card's detail line for a file's information: "1920 × 1080 · H264 · 24.3 MB · 3:12",
     // each part present only when its data is.
@@ -69,7 +69,7 @@ private:
     void refresh();
     void refreshProgress();
 
-    AppModel* m_model;
+    ConverterModel* m_model;
     CoalescedRefresh* m_refresh;
     QWidget* m_empty;
     PrimaryButton* m_choose;
@@ -97,13 +97,13 @@ private:
 class ConverterOptions : public QWidget {
     Q_OBJECT
 public:
-    explicit ConverterOptions(AppModel* model, QWidget* parent = nullptr);
+    explicit ConverterOptions(ConverterModel* model, QWidget* parent = nullptr);
     ChoiceCard* card(ConversionPreset preset) const { return m_cards.value(preset); }
     QList<ConversionPreset> shownPresets() const { return m_order; }
 
 private:
     void refresh();
-    AppModel* m_model;
+    ConverterModel* m_model;
     QHash<ConversionPreset, ChoiceCard*> m_cards;
     QList<ConversionPreset> m_order;
 };
@@ -112,7 +112,7 @@ private:
 class ConvertBar : public QWidget {
     Q_OBJECT
 public:
-    explicit ConvertBar(AppModel* model, QWidget* parent = nullptr);
+    explicit ConvertBar(ConverterModel* model, QWidget* parent = nullptr);
     PrimaryButton* button() const
     {
         m_refresh->flush();
@@ -121,7 +121,7 @@ public:
 
 private:
     void refresh();
-    AppModel* m_model;
+    ConverterModel* m_model;
     CoalescedRefresh* m_refresh;
     PrimaryButton* m_button;
 };

@@ -310,13 +310,13 @@ TEST_F(QueueSectionTest, GroupsJobsAndBindsRowActionsById)
     EXPECT_EQ(workspace->revealed, QStringList{file});
     queue()->convertJob(jobAt(1));
     EXPECT_TRUE(log.pages.isEmpty());
-    EXPECT_FALSE(model->converterInput().has_value());
+    EXPECT_FALSE(model->converter()->converterInput().has_value());
     ASSERT_TRUE(queue()->line(jobAt(0))->convertButton()->isVisibleTo(queue()->line(jobAt(0))));
     queue()->line(jobAt(0))->convertButton()->click();
     ASSERT_EQ(log.pages.size(), 1);
     EXPECT_EQ(log.pages.first(), WorkspacePage::converter());
-    EXPECT_EQ(model->converterInput(), std::optional<QUrl>(QUrl::fromLocalFile(file)));
-    EXPECT_TRUE(model->canTrashDownloadedSource());
+    EXPECT_EQ(model->converter()->converterInput(), std::optional<QUrl>(QUrl::fromLocalFile(file)));
+    EXPECT_TRUE(model->converter()->canTrashDownloadedSource());
 
     // Retry on the failed job requeues it.
     queue()->line(jobAt(1))->actionButton()->click();
