@@ -66,6 +66,16 @@ private:
         m_refresh->flush();
         return widget;
     }
+    // The page's sections, top to bottom; each sets the fields of its widgets and returns its root.
+    QWidget* makeHeader(QWidget* parent);
+    QWidget* makeEmptyState(QWidget* parent);
+    QWidget* makeFileCard(QWidget* parent);
+    QWidget* makeDestination(QWidget* parent);
+    QWidget* makeTrashSwitch(QWidget* parent);
+    QWidget* makeProgressCard(QWidget* parent);
+    QWidget* makeCompletionCard(QWidget* parent);
+    QWidget* makeErrorCard(QWidget* parent);
+    void followModel();
     void refresh();
     void refreshProgress();
 
