@@ -1,6 +1,5 @@
 #include "model/AppModel.h"
 
-#include "model/LinkAnalysisPart.h"
 #include "platform/SetIfChanged.h"
 #include "platform/SettingsStore.h"
 
@@ -28,7 +27,7 @@ AppModel::AppModel(QObject* parent) : AppModel(Dependencies{}, parent) {}
 AppModel::AppModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_engine(dependencies.engine ? std::move(dependencies.engine) : makeRealMediaEngine()),
       m_clock(dependencies.clock ? std::move(dependencies.clock) : systemClock()),
-      m_analysis(new LinkAnalysisPart(m_engine, m_clock, this)), m_recipeSelection(new RecipeSelectionPart(this)),
+      m_analysis(new LinkAnalysisModel(m_engine, m_clock, this)), m_recipeSelection(new RecipeSelectionPart(this)),
       m_queue(new DownloadQueuePart(m_engine, m_clock, this)), m_converter(new ConverterModel(m_engine, this))
 {
     DownloadQueuePart::Events queueEvents;
@@ -39,11 +38,17 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     queueEvents.needsSessionChanged = [this] { Q_EMIT downloadQueueNeedsSessionChanged(); };
     m_queue->setEvents(std::move(queueEvents));
 
+    // The analysis area feeds the download choice and the pending sign-in retry; a shown video gets
+    // the options in force applied.
+    for (auto signal : {&LinkAnalysisModel::isAnalyzingChanged, &LinkAnalysisModel::analysisNeedsSessionChanged,
+                        &LinkAnalysisModel::videoChanged})
+        connect(m_analysis, signal, this, &AppModel::updateDerivedValues);
+    connect(m_analysis, &LinkAnalysisModel::videoShown, this, &AppModel::applyDownloadOptions);
+
     connect(m_converter, &ConverterModel::workStarting, this, [this] { installQuitHook(); });
     connect(m_converter, &ConverterModel::converterStateChanged, this, &AppModel::derivedValuesChanged);
     connect(m_converter, &ConverterModel::linkedJobConverted, this, &AppModel::handleLinkedJobConverted);
 
-    m_analysisStartedAt = m_clock->now();
     readStoredSettings();
     updateDerivedValues();
     // Quitting must never leave yt-dlp or ffmpeg running, whatever is under way (an analysis too).
@@ -51,11 +56,6 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 }
 
 AppModel::~AppModel() = default;
-
-int AppModel::analysisCacheCount() const
-{
-    return m_analysis->cacheCount();
-}
 
 void AppModel::readStoredSettings()
 {
@@ -139,57 +139,6 @@ void AppModel::setDownloadOptions(const RecipeOptions& options)
         return;
     Q_EMIT downloadOptionsChanged();
     updateDerivedValues();
-}
-
-void AppModel::setAnalysisMessage(const QString& text)
-{
-    if (!platform::setIfChanged(m_analysisMessage, text))
-        return;
-    Q_EMIT analysisMessageChanged();
-}
-
-void AppModel::setAnalysisStartedAt(const QDateTime& date)
-{
-    if (!platform::setIfChanged(m_analysisStartedAt, date))
-        return;
-    Q_EMIT analysisStartedAtChanged();
-}
-
-void AppModel::setIsAnalyzing(bool value)
-{
-    if (!platform::setIfChanged(m_isAnalyzing, value))
-        return;
-    Q_EMIT isAnalyzingChanged();
-    updateDerivedValues();
-}
-
-void AppModel::setAnalysisError(const std::optional<QString>& message)
-{
-    if (!platform::setIfChanged(m_analysisError, message))
-        return;
-    Q_EMIT analysisErrorChanged();
-}
-
-void AppModel::setAnalysisNeedsSession(bool value)
-{
-    if (!platform::setIfChanged(m_analysisNeedsSession, value))
-        return;
-    Q_EMIT analysisNeedsSessionChanged();
-    updateDerivedValues();
-}
-
-void AppModel::setVideo(const std::optional<VideoInfo>& video)
-{
-    if (!platform::setIfChanged(m_video, video))
-        return;
-    Q_EMIT videoChanged();
-    updateDerivedValues();
-}
-
-void AppModel::setAnalyzedVideo(const std::optional<VideoInfo>& video, const std::optional<QUrl>& url)
-{
-    m_analyzedURL = url;
-    setVideo(video);
 }
 
 void AppModel::setAudioOnly(bool value)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "model/LinkAnalysisOutcome.h"
-
 #include "engine/AnalysisControl.h"
 #include "engine/ConversionMediaInfo.h"
 #include "engine/ConversionPreset.h"
@@ -12,6 +10,7 @@
 #include "model/ConverterModel.h"
 #include "model/DownloadJobListModel.h"
 #include "model/DownloadQueuePart.h"
+#include "model/LinkAnalysisModel.h"
 #include "model/MediaEngine.h"
 #include "model/RecipeSelectionPart.h"
 #include "model/Recipes.h"
@@ -27,11 +26,9 @@
 #include <memory>
 #include <optional>
 
-class LinkAnalysisPart;
-
-// The application's model: the link field and its analysis, the choices for the analysed video, the
-// download queue, the recipes and the recipe in use and the download folder. The converter page has a
-// model of its own, handed out by converter().
+// The application's model: the choices for the analysed video, the download queue, the recipes and the
+// recipe in use and the download folder. The link field with its analysis (analysis()) and the converter
+// page (converter()) have models of their own, children of this one.
 //
 // Lives on the main thread and is changed only there. Every published field has a getter and a change
 // signal (<field>Changed) emitted only when its value changes (an assignment of an equal value emits
@@ -42,7 +39,8 @@ class LinkAnalysisPart;
 //   queueStateChanged()       isDownloadActive, hasPendingYouTubeRetry
 // derivedValuesChanged() follows once after any of them, and after the converter's converterStateChanged()
 // (for views that show values of several areas).
-// The analysis area's state is its fields (isAnalyzing, analysisError, video, …) with their own signals.
+// The analysis model's isAnalyzing, analysisNeedsSession and video feed the download choice and the
+// pending sign-in retry: their changes update these areas.
 //
 // The download queue is also a list model (jobListModel()): views bind their rows to it, so a progress
 // tick repaints one row. jobsChanged() and jobChanged(id) still follow every change of the list.
@@ -51,25 +49,17 @@ class LinkAnalysisPart;
 // by the constructor and written at every assignment of their field.
 //
 // The implementation is split by subject: AppModel.cpp (state, settings, lifecycle), AppModelRecipes.cpp,
-// AppModelAnalysis.cpp, AppModelQueue.cpp, AppModelSignIn.cpp. The link analysis (LinkAnalysisPart), the
-// recipe selection (RecipeSelectionPart), the download queue with its running download
-// (DownloadQueuePart, DownloadRunPart) and the converter (ConverterModel) are parts of their own: each
-// owns its state and what it started, and hears back through this façade; the parts never reach into
-// one another.
+// AppModelQueue.cpp, AppModelSignIn.cpp. The link analysis (LinkAnalysisModel), the recipe selection
+// (RecipeSelectionPart), the download queue with its running download (DownloadQueuePart,
+// DownloadRunPart) and the converter (ConverterModel) are parts of their own: each owns its state and
+// what it started, and this model hears back from them; the parts never reach into one another.
 class AppModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString linkText READ linkText WRITE setLinkText NOTIFY linkTextChanged)
     Q_PROPERTY(QList<DownloadRecipe> recipes READ recipes NOTIFY recipesChanged)
     Q_PROPERTY(std::optional<QUuid> defaultRecipeID READ defaultRecipeID WRITE setDefaultRecipeID NOTIFY
                    defaultRecipeIDChanged)
     Q_PROPERTY(std::optional<QUuid> selectedRecipeID READ selectedRecipeID NOTIFY selectedRecipeIDChanged)
     Q_PROPERTY(RecipeOptions downloadOptions READ downloadOptions NOTIFY downloadOptionsChanged)
-    Q_PROPERTY(QString analysisMessage READ analysisMessage NOTIFY analysisMessageChanged)
-    Q_PROPERTY(QDateTime analysisStartedAt READ analysisStartedAt NOTIFY analysisStartedAtChanged)
-    Q_PROPERTY(bool isAnalyzing READ isAnalyzing NOTIFY isAnalyzingChanged)
-    Q_PROPERTY(std::optional<QString> analysisError READ analysisError NOTIFY analysisErrorChanged)
-    Q_PROPERTY(bool analysisNeedsSession READ analysisNeedsSession NOTIFY analysisNeedsSessionChanged)
-    Q_PROPERTY(std::optional<VideoInfo> video READ video NOTIFY videoChanged)
     Q_PROPERTY(std::optional<QString> selectedFormatID READ selectedFormatID WRITE setSelectedFormatID NOTIFY
                    selectedFormatIDChanged)
     Q_PROPERTY(
@@ -96,21 +86,16 @@ public:
     // The snapshot of a one-off adjustment of the next download.
     using OptionsSnapshot = RecipeSelectionPart::OptionsSnapshot;
 
+    // The link field and its analysis (a child of this model).
+    LinkAnalysisModel* analysis() const { return m_analysis; }
     // The converter page's model (a child of this model).
     ConverterModel* converter() const { return m_converter; }
 
     // ---- Published fields ----
-    const QString& linkText() const { return m_linkText; }
     const QList<DownloadRecipe>& recipes() const { return m_recipeSelection->recipes(); }
     const std::optional<QUuid>& defaultRecipeID() const { return m_recipeSelection->defaultRecipeID(); }
     const std::optional<QUuid>& selectedRecipeID() const { return m_recipeSelection->selectedRecipeID(); }
     const RecipeOptions& downloadOptions() const { return m_recipeSelection->options(); }
-    const QString& analysisMessage() const { return m_analysisMessage; }
-    const QDateTime& analysisStartedAt() const { return m_analysisStartedAt; }
-    bool isAnalyzing() const { return m_isAnalyzing; }
-    const std::optional<QString>& analysisError() const { return m_analysisError; }
-    bool analysisNeedsSession() const { return m_analysisNeedsSession; }
-    const std::optional<VideoInfo>& video() const { return m_video; }
     const std::optional<QString>& selectedFormatID() const { return m_selectedFormatID; }
     const QString& selectedSubtitleID() const { return m_selectedSubtitleID; }
     bool audioOnly() const { return m_audioOnly; }
@@ -123,9 +108,7 @@ public:
     // The download folder's file-system path.
     QString downloadDirectoryPath() const;
 
-    // Fields the views set. setLinkText runs the link field's change handling; setDefaultRecipeID and
-    // setDownloadDirectory write their setting.
-    void setLinkText(const QString& text);
+    // Fields the views set. setDefaultRecipeID and setDownloadDirectory write their setting.
     void setDefaultRecipeID(const std::optional<QUuid>& id);
     void setSelectedFormatID(const std::optional<QString>& id);
     void setSelectedSubtitleID(const QString& id);
@@ -150,14 +133,6 @@ public:
     bool canDownload() const;
     // Informs that the asked-for subtitle language has no track.
     std::optional<QString> recipeSubtitleNotice() const;
-
-    // ---- Link analysis ----
-    // Analyses the link field's text (cached for 180 s per link and sign-in configuration unless refresh).
-    Q_INVOKABLE void analyze(bool refresh = false);
-    // Drops the running analysis; its late results change nothing.
-    Q_INVOKABLE void cancelAnalysis();
-    // Entries in the analysis cache (tests and diagnostics).
-    int analysisCacheCount() const;
 
     // ---- Recipes ----
     Q_INVOKABLE void selectRecipe(const std::optional<QUuid>& id);
@@ -226,17 +201,10 @@ public:
     Q_INVOKABLE void shutDown();
 
 Q_SIGNALS:
-    void linkTextChanged();
     void recipesChanged();
     void defaultRecipeIDChanged();
     void selectedRecipeIDChanged();
     void downloadOptionsChanged();
-    void analysisMessageChanged();
-    void analysisStartedAtChanged();
-    void isAnalyzingChanged();
-    void analysisErrorChanged();
-    void analysisNeedsSessionChanged();
-    void videoChanged();
     void selectedFormatIDChanged();
     void selectedSubtitleIDChanged();
     void audioOnlyChanged();
@@ -261,20 +229,8 @@ private:
     void setRecipes(const QList<DownloadRecipe>& recipes);
     void setSelectedRecipeID(const std::optional<QUuid>& id);
     void setDownloadOptions(const RecipeOptions& options);
-    void setAnalysisMessage(const QString& text);
-    void setAnalysisStartedAt(const QDateTime& date);
-    void setIsAnalyzing(bool value);
-    void setAnalysisError(const std::optional<QString>& message);
-    void setAnalysisNeedsSession(bool value);
-    void setVideo(const std::optional<VideoInfo>& video);
     void setAudioOnly(bool value);
     void setDownloaderRequestID(const QUuid& id);
-    // video and analyzedURL change together.
-    void setAnalyzedVideo(const std::optional<VideoInfo>& video, const std::optional<QUrl>& url);
-
-    // Link analysis: publishes the outcome of the current request.
-    void handleAnalysisOutcome(const QUrl& url, const LinkAnalysisOutcome& outcome);
-
     // The computed values as last published, per area; updateDerivedValues() recomputes them and emits
     // the signals of the areas that changed.
     struct DerivedValues {
@@ -292,28 +248,18 @@ private:
     std::shared_ptr<MediaEngine> m_engine;
     std::shared_ptr<Clock> m_clock;
     // The parts behind this façade, each owning its own state (children of this model).
-    LinkAnalysisPart* m_analysis;
+    LinkAnalysisModel* m_analysis;
     RecipeSelectionPart* m_recipeSelection;
     DownloadQueuePart* m_queue;
     ConverterModel* m_converter;
     DerivedValues m_derived;
 
     // Published fields, in declaration order.
-    QString m_linkText;
-    QString m_analysisMessage = QStringLiteral("Getting video details\u2026");
-    QDateTime m_analysisStartedAt;
-    bool m_isAnalyzing = false;
-    std::optional<QString> m_analysisError;
-    bool m_analysisNeedsSession = false;
-    std::optional<VideoInfo> m_video;
     std::optional<QString> m_selectedFormatID;
     QString m_selectedSubtitleID = QStringLiteral("none");
     bool m_audioOnly = false;
     QUuid m_downloaderRequestID = QUuid::createUuid();
     QUrl m_downloadDirectory;
-
-    // Not published.
-    std::optional<QUrl> m_analyzedURL;
 
     // ==== Quit, the converter's link to the queue ====
     void installQuitHook();

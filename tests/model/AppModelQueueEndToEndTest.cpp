@@ -24,10 +24,10 @@ TEST(AppModelQueueEndToEndTest, ADashLinkDownloadsThroughTheQueueAndConvertsInto
 
     AppModel model; // the real engine
     model.setDownloadDirectory(QUrl::fromLocalFile(downloads.path()));
-    model.setLinkText(server.url(QStringLiteral("/dash/manifest.mpd")));
-    model.analyze();
-    ASSERT_TRUE(waitUntil([&] { return !model.isAnalyzing(); }, 120000));
-    ASSERT_FALSE(model.analysisError()) << model.analysisError()->toStdString();
+    model.analysis()->setLinkText(server.url(QStringLiteral("/dash/manifest.mpd")));
+    model.analysis()->analyze();
+    ASSERT_TRUE(waitUntil([&] { return !model.analysis()->isAnalyzing(); }, 120000));
+    ASSERT_FALSE(model.analysis()->analysisError()) << model.analysis()->analysisError()->toStdString();
     ASSERT_TRUE(model.canDownload());
     ASSERT_TRUE(model.selectedFormatID());
 

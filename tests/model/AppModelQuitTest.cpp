@@ -95,9 +95,9 @@ TEST(AppModelQuitTest, DISABLED_QuitScenario)
     info.recipeFormats = {format};
     ASSERT_TRUE(model.enqueueQuickDownload(info, QUrl(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk")),
                                            format.id, false, RecipeOptions(), QUrl::fromLocalFile(dir), std::nullopt));
-    model.setLinkText(QStringLiteral("https://www.youtube.com/watch?v=bcdefghijkl"));
-    model.analyze();
-    ASSERT_TRUE(model.isAnalyzing());
+    model.analysis()->setLinkText(QStringLiteral("https://www.youtube.com/watch?v=bcdefghijkl"));
+    model.analysis()->analyze();
+    ASSERT_TRUE(model.analysis()->isAnalyzing());
     model.converter()->prepareConversion(QUrl::fromLocalFile(source), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !model.converter()->isInspectingConverterFile(); }, 60000));
     model.converter()->setConverterPreset(ConversionPreset::mkvOriginal);

@@ -60,10 +60,10 @@ TEST_F(AppModelSettingsTest, FreshSettingsGiveDefaultsAndWriteNothing)
     EXPECT_FALSE(model->defaultRecipeID());
     EXPECT_EQ(model->downloadOptions(), RecipeOptions());
     EXPECT_EQ(model->selectedSubtitleID(), QStringLiteral("none"));
-    EXPECT_EQ(model->analysisMessage(), QStringLiteral("Getting video details\u2026"));
-    EXPECT_EQ(model->analysisStartedAt(), m_clock->now());
-    EXPECT_FALSE(model->isAnalyzing());
-    EXPECT_FALSE(model->video());
+    EXPECT_EQ(model->analysis()->analysisMessage(), QStringLiteral("Getting video details\u2026"));
+    EXPECT_EQ(model->analysis()->analysisStartedAt(), m_clock->now());
+    EXPECT_FALSE(model->analysis()->isAnalyzing());
+    EXPECT_FALSE(model->analysis()->video());
     EXPECT_FALSE(model->canDownload());
     EXPECT_FALSE(model->converter()->canTrashDownloadedSource());
     EXPECT_EQ(model->converter()->converterStatus(), ConversionStatus::idle);

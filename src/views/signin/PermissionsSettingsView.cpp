@@ -312,7 +312,7 @@ void PermissionsSettingsView::setMessage(const std::optional<QString>& message)
 
 bool PermissionsSettingsView::hasActiveWork() const
 {
-    if (m_model->isAnalyzing() || m_model->converter()->isInspectingConverterFile() ||
+    if (m_model->analysis()->isAnalyzing() || m_model->converter()->isInspectingConverterFile() ||
         m_model->converter()->converterStatus() == ConversionStatus::converting ||
         m_connection.state() == YouTubeConnectionStatus::State::checking)
         return true;

@@ -171,9 +171,9 @@ TEST_F(ConverterPageTest, CompletionCardAndTrashSwitchOfADownload)
 {
     // A finished download brought in by the queue's convert action.
     engine->setAnalysisResult(sampleVideo());
-    model->setLinkText(queuetest::youtubeLink().toString());
-    model->analyze(false);
-    ASSERT_TRUE(waitUntil([&] { return model->video().has_value(); }));
+    model->analysis()->setLinkText(queuetest::youtubeLink().toString());
+    model->analysis()->analyze(false);
+    ASSERT_TRUE(waitUntil([&] { return model->analysis()->video().has_value(); }));
     model->enqueueDownload();
     const QString file = m_dir.filePath(QStringLiteral("download.webm"));
     engine->completeWithFile(0, file);

@@ -199,11 +199,12 @@ TEST_F(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
         field->editor()->paste();
         if (field->text().isEmpty()) // no clipboard on this platform: type it
             QTest::keyClicks(field->editor(), server.url(QStringLiteral("/dash/page.html")));
-        ASSERT_EQ(app.model()->linkText().trimmed(), server.url(QStringLiteral("/dash/page.html")));
+        ASSERT_EQ(app.model()->analysis()->linkText().trimmed(), server.url(QStringLiteral("/dash/page.html")));
         clickOn(window->findChild<PrimaryButton*>(QStringLiteral("analyzeButton")));
-        ASSERT_TRUE(
-            waitUntil([&] { return app.model()->video().has_value() || app.model()->analysisError(); }, 120000));
-        ASSERT_FALSE(app.model()->analysisError()) << qPrintable(*app.model()->analysisError());
+        ASSERT_TRUE(waitUntil(
+            [&] { return app.model()->analysis()->video().has_value() || app.model()->analysis()->analysisError(); },
+            120000));
+        ASSERT_FALSE(app.model()->analysis()->analysisError()) << qPrintable(*app.model()->analysis()->analysisError());
 
         // Choose the smallest quality in the panel, then Download.
         QList<ChoiceCard*> cards;

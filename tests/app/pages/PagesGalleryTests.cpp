@@ -88,9 +88,9 @@ TEST_F(PagesGalleryTest, PagesLightAndDarkEmptyAndLoaded)
     info.title =
         QStringLiteral("Morning light over the harbour — a long title that needs two lines to be read in full");
     engine->setAnalysisResult(info);
-    m->setLinkText(queuetest::youtubeLink().toString());
-    m->analyze(false);
-    ASSERT_TRUE(waitUntil([&] { return m->video().has_value(); }));
+    m->analysis()->setLinkText(queuetest::youtubeLink().toString());
+    m->analysis()->analyze(false);
+    ASSERT_TRUE(waitUntil([&] { return m->analysis()->video().has_value(); }));
     for (int i = 0; i < 4; ++i)
         m->enqueueDownload();
     engine->completeWithFile(0, m_dir.filePath(QStringLiteral("harbour.mp4")), 52'000'000);

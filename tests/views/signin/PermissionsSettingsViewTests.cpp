@@ -115,8 +115,8 @@ TEST_F(PermissionsSettingsViewTest, EachKindOfActiveWorkBlocksTheReset)
     const std::vector<std::pair<const char*, std::function<void()>>> conditions = {
         {"analysis",
          [&] {
-             model->setLinkText(queuetest::youtubeLink().toString());
-             model->analyze(); // its answer waits in the event queue
+             model->analysis()->setLinkText(queuetest::youtubeLink().toString());
+             model->analysis()->analyze(); // its answer waits in the event queue
          }},
         {"converter inspection", [&] { model->converter()->prepareConversion(QUrl::fromLocalFile(file)); }},
         {"conversion",
