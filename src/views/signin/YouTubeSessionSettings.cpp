@@ -388,17 +388,21 @@ void YouTubeSessionSettings::connectBindings()
     connect(&m_connection, &YouTubeConnectionStatus::checkedAtChanged, this, &YouTubeSessionSettings::scheduleRefresh);
     // The model's inputs of this view: the analysis flag, the check link (link text and the links of the
     // jobs, which come and go with their rows) and the pending retry (analysis and queue sign-in flags, the
-    // queue area). A job's progress does not concern it.
+    // queue area, the sign-in retry area). A job's progress does not concern it.
     connect(m_model->analysis(), &LinkAnalysisModel::isAnalyzingChanged, this,
             &YouTubeSessionSettings::scheduleRefresh);
     connect(m_model->analysis(), &LinkAnalysisModel::linkTextChanged, this, &YouTubeSessionSettings::scheduleRefresh);
-    connect(m_model->jobListModel(), &QAbstractItemModel::rowsInserted, this, &YouTubeSessionSettings::scheduleRefresh);
-    connect(m_model->jobListModel(), &QAbstractItemModel::rowsRemoved, this, &YouTubeSessionSettings::scheduleRefresh);
-    connect(m_model->jobListModel(), &QAbstractItemModel::modelReset, this, &YouTubeSessionSettings::scheduleRefresh);
-    connect(m_model, &AppModel::queueStateChanged, this, &YouTubeSessionSettings::scheduleRefresh);
+    connect(m_model->queue()->listModel(), &QAbstractItemModel::rowsInserted, this,
+            &YouTubeSessionSettings::scheduleRefresh);
+    connect(m_model->queue()->listModel(), &QAbstractItemModel::rowsRemoved, this,
+            &YouTubeSessionSettings::scheduleRefresh);
+    connect(m_model->queue()->listModel(), &QAbstractItemModel::modelReset, this,
+            &YouTubeSessionSettings::scheduleRefresh);
+    connect(m_model->queue(), &DownloadQueueModel::queueStateChanged, this, &YouTubeSessionSettings::scheduleRefresh);
+    connect(m_model, &AppModel::signInRetryChanged, this, &YouTubeSessionSettings::scheduleRefresh);
     connect(m_model->analysis(), &LinkAnalysisModel::analysisNeedsSessionChanged, this,
             &YouTubeSessionSettings::scheduleRefresh);
-    connect(m_model, &AppModel::downloadQueueNeedsSessionChanged, this, &YouTubeSessionSettings::scheduleRefresh);
+    connect(m_model->queue(), &DownloadQueueModel::needsSessionChanged, this, &YouTubeSessionSettings::scheduleRefresh);
 }
 
 void YouTubeSessionSettings::storedSettingChanged(const QString& key)
