@@ -43,7 +43,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 
     connect(m_converter, &ConverterModel::workStarting, this, [this] { installQuitHook(); });
     connect(m_converter, &ConverterModel::converterStateChanged, this, &AppModel::derivedValuesChanged);
-    connect(m_converter, &ConverterModel::linkedJobConverted, this, &AppModel::handleLinkedJobConverted);
+    connect(m_converter, &ConverterModel::linkedJobConverted, m_queue, &DownloadQueueModel::showConvertedFile);
 
     readStoredSettings();
     updateDerivedValues();

@@ -230,9 +230,7 @@ private:
     QUuid m_downloaderRequestID = QUuid::createUuid();
     QUrl m_downloadDirectory;
 
-    // ==== Quit, the converter's link to the queue ====
+    // ==== Quit ====
     void installQuitHook();
-    // The converter made a new file of a download job's file: the job now shows that file.
-    void handleLinkedJobConverted(const QUuid& jobID, const QString& output, ConversionPreset preset);
     bool m_quitHookInstalled = false;
 };

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 
 // ---- Queueing ----
 
@@ -82,19 +81,4 @@ void AppModel::shutDown()
     platform::ProcessHandle::terminateAll();
     for (const QString& path : std::as_const(hiddenFiles))
         QFile::remove(path);
-}
-
-// ---- Converted downloads ----
-
-void AppModel::handleLinkedJobConverted(const QUuid& jobID, const QString& output, ConversionPreset preset)
-{
-    const QFileInfo produced(output);
-    const QString label = QStringLiteral("Converted \u00B7 ") + ConversionPresets::title(preset);
-    m_queue->update(jobID, [&](DownloadJob& job) {
-        job.fileURL = output;
-        job.requiresConversion = false;
-        job.selectionLabel = label;
-        if (produced.exists())
-            job.completedBytes = produced.size();
-    });
 }

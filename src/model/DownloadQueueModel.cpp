@@ -105,23 +105,19 @@ std::optional<DownloadJob> DownloadQueueModel::job(const QUuid& jobID) const
 void DownloadQueueModel::changeJob(qsizetype index, const std::function<void(DownloadJob&)>& change)
 {
     DownloadJob job = jobs().at(index);
-    const DownloadStatus status = job.status;
-    const bool jobNeedsSession = job.needsSession;
     change(job);
     if (!m_list->replace(static_cast<int>(index), job))
         return;
     Q_EMIT jobsChanged();
     Q_EMIT jobChanged(job.id);
-    if (job.status != status || job.needsSession != jobNeedsSession)
-        updateQueueState();
 }
 
 void DownloadQueueModel::enqueue(const DownloadJob& job)
 {
     m_list->append(job);
     Q_EMIT jobsChanged();
-    updateQueueState();
     startNextIfNeeded();
+    updateQueueState();
 }
 
 std::optional<QUuid> DownloadQueueModel::enqueueQuickDownload(const VideoInfo& info, const QUrl& url,
@@ -157,8 +153,10 @@ std::optional<QUuid> DownloadQueueModel::enqueueQuickDownload(const VideoInfo& i
 void DownloadQueueModel::update(const QUuid& jobID, const std::function<void(DownloadJob&)>& change)
 {
     const qsizetype index = indexOf(jobID);
-    if (index >= 0)
-        changeJob(index, change);
+    if (index < 0)
+        return;
+    changeJob(index, change);
+    updateQueueState();
 }
 
 // ---- Running ----
@@ -193,7 +191,6 @@ void DownloadQueueModel::startNextIfNeeded()
     };
     handlers.completed = [this, id](const DownloadResult& result) { finish(id, result); };
     m_run->start(jobs().at(index), std::move(handlers));
-    updateQueueState();
 }
 
 void DownloadQueueModel::apply(const DownloadProgress& progress, const QUuid& jobID)
@@ -250,8 +247,8 @@ void DownloadQueueModel::finish(const QUuid& jobID, const DownloadResult& result
 
     m_run->finishRun();
     updateNeedsSession();
-    updateQueueState();
     startNextIfNeeded();
+    updateQueueState();
 }
 
 void DownloadQueueModel::updateNeedsSession()
@@ -262,7 +259,6 @@ void DownloadQueueModel::updateNeedsSession()
     if (!platform::setIfChanged(m_needsSession, needed))
         return;
     Q_EMIT needsSessionChanged();
-    updateQueueState();
 }
 
 bool DownloadQueueModel::waitsForSignIn() const
@@ -311,6 +307,22 @@ void DownloadQueueModel::retry(const QUuid& jobID)
     changeJob(index, [](DownloadJob& job) { job.resetForRetry(); });
     updateNeedsSession();
     startNextIfNeeded();
+    updateQueueState();
+}
+
+// ---- Converted downloads ----
+
+void DownloadQueueModel::showConvertedFile(const QUuid& jobID, const QString& output, ConversionPreset preset)
+{
+    const QFileInfo produced(output);
+    const QString label = QStringLiteral("Converted \u00B7 ") + ConversionPresets::title(preset);
+    update(jobID, [&](DownloadJob& job) {
+        job.fileURL = output;
+        job.requiresConversion = false;
+        job.selectionLabel = label;
+        if (produced.exists())
+            job.completedBytes = produced.size();
+    });
 }
 
 void DownloadQueueModel::reveal(const DownloadJob& job)
@@ -335,6 +347,7 @@ void DownloadQueueModel::resumeAfterSignIn()
     }
     updateNeedsSession();
     startNextIfNeeded();
+    updateQueueState();
 }
 
 void DownloadQueueModel::stop()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ConversionPreset.h"
 #include "engine/DownloadJob.h"
 #include "engine/SubtitleTrack.h"
 #include "engine/VideoInfo.h"
@@ -73,6 +74,8 @@ public:
     // Changes a job in place (the converter updates the job its file came from); nothing for an unknown
     // id or when the job stays the same.
     void update(const QUuid& jobID, const std::function<void(DownloadJob&)>& change);
+    // The converter made a new file of a job's file: the job now shows that file ("Converted · <preset>").
+    void showConvertedFile(const QUuid& jobID, const QString& output, ConversionPreset preset);
     // Cancels a queued or running job (nothing for a finished one).
     Q_INVOKABLE void cancel(const QUuid& jobID);
     // Requeues a failed or cancelled job in its place (not while its run has not yet ended).
@@ -102,7 +105,8 @@ private:
     void apply(const DownloadProgress& progress, const QUuid& jobID);
     void finish(const QUuid& jobID, const DownloadResult& result);
     void updateNeedsSession();
-    // Recomputes the computed values and emits queueStateChanged() when one of them changed.
+    // Recomputes the computed values and emits queueStateChanged() when one of them changed; called once at
+    // the end of each action, so a run that ends and the next that starts publish no passing idle state.
     void updateQueueState();
 
     std::shared_ptr<Clock> m_clock;
