@@ -29,6 +29,7 @@
 #include <optional>
 
 class LinkAnalysisPart;
+class YouTubeSignInModel;
 
 // The application's one model: the link field and its analysis, the choices for the analysed video, the
 // download queue, the recipes and the recipe in use, the download folder and the converter page.
@@ -231,6 +232,8 @@ public:
     bool isDownloadActive() const { return m_queue->activeJobID().has_value(); }
 
     // Sign-in recovery and the download folder.
+    // The sign-in choice (source, profile, cookies file) and its checks; a child of this model.
+    YouTubeSignInModel* youtubeSignIn() const { return m_signIn; }
     // "https://" + YouTube's web host (setting "youtubeWebHost", default "www.youtube.com") + "/signin".
     QUrl youtubeSignInURL() const;
     // A YouTube link to test the session with: the link field's, else the first YouTube job's.
@@ -395,6 +398,7 @@ private:
     std::optional<QUuid> m_converterLinkedJobID;
 
     // ==== Sign-in recovery, converter page, quit ====
+    YouTubeSignInModel* m_signIn;
     void installQuitHook();
     void handleInspection(const std::optional<ConversionMediaInfo>& info, const QString& error);
     void handleConversionCompleted(const ConversionPart::Run& run, const ConversionResult& result);

@@ -2,6 +2,7 @@
 // the download folder chooser.
 #include "model/AppModel.h"
 #include "model/LinkAnalysisPart.h"
+#include "model/YouTubeSignInModel.h"
 
 #include "engine/YouTubeConnectionStatus.h"
 #include "engine/YouTubeSessionContext.h"
@@ -92,11 +93,7 @@ void AppModel::clearYouTubeSessionAccess()
 {
     cancelAnalysis();
 
-    platform::SettingsStore& settings = platform::SettingsStore::shared();
-    for (const char* key : {"youtubeProfileBookmark", "youtubeProfileBookmarkPath", "youtubeBrowserProfile",
-                            "youtubeCookieFile", "youtubeLastConnected", "youtubeCheckedConfiguration"})
-        settings.remove(QString::fromLatin1(key));
-    settings.setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("none"));
+    m_signIn->clearAccess();
 
     YouTubeConnectionStatus::shared().reset();
     m_analysis->clearCache();
