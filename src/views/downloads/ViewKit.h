@@ -16,7 +16,7 @@ using viewkit::text;
 using viewkit::Tone;
 using viewkit::wrappingText;
 
-// The last component of a folder path ("/Users/a/Music/" → "Music").
+// The last component of a folder path ("/home/a/Music/" → "Music").
 QString lastPathComponent(const QString& path);
 
 } // namespace downloadviews
