@@ -6,6 +6,7 @@
 #include "app/OnboardingView.h"
 #include "app/PageFrame.h"
 #include "app/VantleApp.h"
+#include "app/pages/AboutPanel.h"
 #include "app/pages/ConverterPage.h"
 #include "app/pages/DownloadPage.h"
 #include "app/pages/MainWindowPages.h"
