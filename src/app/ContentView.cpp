@@ -1,6 +1,8 @@
 #include "app/ContentView.h"
 
+#include "app/DetailPanelFrame.h"
 #include "app/PageFrame.h"
+#include "app/PlaceholderPage.h"
 #include "app/Sidebar.h"
 #include "editor/VideoEditorModel.h"
 #include "model/AppModel.h"
