@@ -313,25 +313,6 @@ void ContentView::setPage(const WorkspacePage& page, QWidget* widget)
     }
 }
 
-void ContentView::setDetail(const WorkspacePage& page, QWidget* widget)
-{
-    QWidget* old = m_detailWidgets.take(page);
-    if (widget->objectName().isEmpty())
-        widget->setObjectName(QStringLiteral("detail:") + page.key());
-    m_detailWidgets.insert(page, widget);
-    m_details->addWidget(widget);
-    if (shownPage() == page)
-        m_details->setCurrentWidget(widget);
-    if (old) {
-        if (old == m_qualityPanel)
-            m_qualityPanel = nullptr;
-        if (old == m_converterPanel)
-            m_converterPanel = nullptr;
-        m_details->removeWidget(old);
-        old->deleteLater();
-    }
-}
-
 QWidget* ContentView::currentPage() const
 {
     return m_pages->currentWidget();

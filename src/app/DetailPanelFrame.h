@@ -18,13 +18,10 @@ public:
     // The small heading with the panel's title (the window's navigation title); a panel whose content
     // brings its own heading may hide it.
     void setTitleVisible(bool visible);
-    // The column the content items go into.
-    QVBoxLayout* contentLayout() const { return m_content; }
     // Replaces the content items with one widget (ownership passes to the frame).
     void setContent(QWidget* content);
     // The bar at the foot (ownership passes to the frame); hidden until setBarVisible(true).
     void setActionBar(QWidget* bar);
-    QWidget* actionBarHolder() const { return m_bar; }
     void setBarVisible(bool visible);
     bool isBarVisible() const;
     QScrollArea* scrollArea() const { return m_scroll; }

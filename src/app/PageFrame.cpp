@@ -60,21 +60,3 @@ QLabel* makeSectionLabel(const QString& text, QWidget* parent)
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
-
-QVBoxLayout* makePageColumn(QWidget* page, int spacing, int maximumWidth, int padding)
-{
-    auto* outer = new QHBoxLayout(page);
-    outer->setContentsMargins(padding, padding, padding, padding);
-    outer->setSpacing(0);
-    auto* holder = new QWidget(page);
-    holder->setMaximumWidth(maximumWidth);
-    holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    column->setAlignment(Qt::AlignTop);
-    outer->addStretch(1);
-    outer->addWidget(holder, 100);
-    outer->addStretch(1);
-    return column;
-}

@@ -448,11 +448,6 @@ QString QueueRow::statusText() const
     return m_status->fullText();
 }
 
-QString QueueRow::footerText() const
-{
-    return showsTransfer() && !m_footer->isHidden() ? m_footer->fullText() : QString();
-}
-
 QString QueueRow::errorText() const
 {
     return showsErrorLine() ? m_error->text() : QString();

@@ -50,12 +50,10 @@ public:
     QPushButton* convertButton() const { return m_convert; }
     CompletionMark* completionMark() const { return m_mark; }
     ThumbnailView* thumbnail() const { return m_thumbnail; }
-    QWidget* transferSection() const { return m_transfer; }
     QList<ByteProgressRow*> byteRows() const { return m_stages; }
     QString titleText() const;
     QString sizeText() const;
     QString statusText() const;
-    QString footerText() const;
     QString errorText() const;
     bool showsTransfer() const;
     bool showsConvertRow() const;

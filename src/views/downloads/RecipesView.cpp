@@ -289,11 +289,6 @@ bool RecipeCard::showsDefaultMark() const
     return m_defaultMark->isVisibleTo(this);
 }
 
-QString RecipeCard::summaryText() const
-{
-    return m_summary->fullText();
-}
-
 QString RecipeCard::sizeText() const
 {
     return m_size->text();

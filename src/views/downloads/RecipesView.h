@@ -48,7 +48,6 @@ public:
     QAction* defaultAction() const { return m_default; }
     QAction* deleteAction() const { return m_delete; }
     SecondaryButton* useButton() const { return m_use; }
-    QString summaryText() const;
     QString sizeText() const;
 
 Q_SIGNALS:

@@ -120,12 +120,6 @@ QUrl YouTubeSessionSettings::cookiesHelpURL()
     return QUrl(QStringLiteral("https://github.com/yt-dlp/yt-dlp/wiki/Extractors#exporting-youtube-cookies"));
 }
 
-void YouTubeSessionSettings::setConnectionCheckURL(const std::optional<QUrl>& url)
-{
-    m_connectionCheckURL = url;
-    m_refresh->request();
-}
-
 std::optional<QUrl> YouTubeSessionSettings::checkLink() const
 {
     if (m_connectionCheckURL)

@@ -45,8 +45,6 @@ public:
                            std::optional<QUrl> connectionCheckURL, std::function<void()> onReturnToDownloads,
                            QWidget* parent = nullptr);
 
-    // The host's check link may change while the view is shown.
-    void setConnectionCheckURL(const std::optional<QUrl>& url);
     // The host's link when given, else the model's.
     std::optional<QUrl> checkLink() const;
 
