@@ -1,6 +1,8 @@
 #include "app/ContentView.h"
 
+#include "app/DetailPanelFrame.h"
 #include "app/PageFrame.h"
+#include "app/PlaceholderPage.h"
 #include "app/Sidebar.h"
 #include "editor/VideoEditorModel.h"
 #include "model/AppModel.h"
@@ -307,25 +309,6 @@ void ContentView::setPage(const WorkspacePage& page, QWidget* widget)
         m_pages->setCurrentWidget(widget);
     if (old) {
         m_pages->removeWidget(old);
-        old->deleteLater();
-    }
-}
-
-void ContentView::setDetail(const WorkspacePage& page, QWidget* widget)
-{
-    QWidget* old = m_detailWidgets.take(page);
-    if (widget->objectName().isEmpty())
-        widget->setObjectName(QStringLiteral("detail:") + page.key());
-    m_detailWidgets.insert(page, widget);
-    m_details->addWidget(widget);
-    if (shownPage() == page)
-        m_details->setCurrentWidget(widget);
-    if (old) {
-        if (old == m_qualityPanel)
-            m_qualityPanel = nullptr;
-        if (old == m_converterPanel)
-            m_converterPanel = nullptr;
-        m_details->removeWidget(old);
         old->deleteLater();
     }
 }

@@ -26,6 +26,8 @@
 #include <memory>
 #include <optional>
 
+class YouTubeSignInModel;
+
 // The application's model: the choices for the analysed video, the download queue, the recipes and the
 // recipe in use and the download folder. The link field with its analysis (analysis()) and the converter
 // page (converter()) have models of their own, children of this one.
@@ -178,6 +180,8 @@ public:
     bool isDownloadActive() const { return m_queue->activeJobID().has_value(); }
 
     // Sign-in recovery and the download folder.
+    // The sign-in choice (source, profile, cookies file) and its checks; a child of this model.
+    YouTubeSignInModel* youtubeSignIn() const { return m_signIn; }
     // "https://" + YouTube's web host (setting "youtubeWebHost", default "www.youtube.com") + "/signin".
     QUrl youtubeSignInURL() const;
     // A YouTube link to test the session with: the link field's, else the first YouTube job's.
@@ -261,7 +265,8 @@ private:
     QUuid m_downloaderRequestID = QUuid::createUuid();
     QUrl m_downloadDirectory;
 
-    // ==== Quit, the converter's link to the queue ====
+    // ==== Sign-in, quit, the converter's link to the queue ====
+    YouTubeSignInModel* m_signIn;
     void installQuitHook();
     // The converter made a new file of a download job's file: the job now shows that file.
     void handleLinkedJobConverted(const QUuid& jobID, const QString& output, ConversionPreset preset);

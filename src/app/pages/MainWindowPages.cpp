@@ -1,10 +1,12 @@
 #include "app/pages/MainWindowPages.h"
 
 #include "app/ContentView.h"
+#include "app/pages/AboutPanel.h"
 #include "app/pages/ConverterPage.h"
 #include "app/pages/DesktopWorkspace.h"
+#include "app/pages/DownloadBar.h"
 #include "app/pages/DownloadPage.h"
-#include "app/pages/QualityPanel.h"
+#include "app/pages/QualityContent.h"
 #include "app/pages/SettingsPage.h"
 #include "engine/YouTubeConnectionStatus.h"
 #include "model/AppModel.h"
