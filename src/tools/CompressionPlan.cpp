@@ -1,7 +1,6 @@
 #include "tools/CompressionPlan.h"
 
 #include "engine/DownloadError.h"
-#include "tools/NumberText.h"
 
 #include <QStringList>
 
@@ -25,6 +24,18 @@ constexpr std::array<QualityText, 6> kQualities{{
     {"Low Quality", "Lower quality with a significantly smaller file size", 0.28},
     {"Very Low Quality", "Lowest quality with the smallest file size", 0.16},
 }};
+
+constexpr std::array<const char*, 3> kGoals{{"Fast", "Balanced", "Smaller file"}};
+
+struct ResolutionText {
+    const char* title;
+    int lines; // 0: no limit
+};
+
+constexpr std::array<ResolutionText, 6> kResolutions{
+    {{"Original", 0}, {"2160p", 2160}, {"1440p", 1440}, {"1080p", 1080}, {"720p", 720}, {"480p", 480}}};
+
+constexpr std::array<const char*, 3> kAudio{{"Keep audio", "Compress audio", "Remove audio"}};
 
 constexpr std::array<const char*, 7> kFormats{{"Same as input", "MP4", "MKV", "AVI", "MOV", "FLV", "WebM"}};
 
@@ -69,6 +80,61 @@ double bitrateFactor(CompressionQuality quality)
 }
 
 } // namespace compressionquality
+
+namespace compressiongoal {
+
+const QList<CompressionGoal>& allCases()
+{
+    static const QList<CompressionGoal> all{CompressionGoal::fast, CompressionGoal::balanced,
+                                            CompressionGoal::smallerFile};
+    return all;
+}
+
+QString title(CompressionGoal goal)
+{
+    return QString::fromUtf8(kGoals[size_t(goal)]);
+}
+
+} // namespace compressiongoal
+
+namespace compressionresolution {
+
+const QList<CompressionResolution>& allCases()
+{
+    static const QList<CompressionResolution> all{CompressionResolution::original,  CompressionResolution::lines2160,
+                                                  CompressionResolution::lines1440, CompressionResolution::lines1080,
+                                                  CompressionResolution::lines720,  CompressionResolution::lines480};
+    return all;
+}
+
+QString title(CompressionResolution resolution)
+{
+    return QString::fromUtf8(kResolutions[size_t(resolution)].title);
+}
+
+std::optional<int> lines(CompressionResolution resolution)
+{
+    const int value = kResolutions[size_t(resolution)].lines;
+    return value > 0 ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace compressionresolution
+
+namespace compressionaudio {
+
+const QList<CompressionAudio>& allCases()
+{
+    static const QList<CompressionAudio> all{CompressionAudio::keep, CompressionAudio::compress,
+                                             CompressionAudio::remove};
+    return all;
+}
+
+QString title(CompressionAudio audio)
+{
+    return QString::fromUtf8(kAudio[size_t(audio)]);
+}
+
+} // namespace compressionaudio
 
 namespace compressionformat {
 
@@ -155,25 +221,22 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
     }
 
     // Audio.
-    plan.removesAudio = options.audio == QLatin1String("Remove audio") || !info.audioCodec;
+    plan.removesAudio = options.audio == CompressionAudio::remove || !info.audioCodec;
     plan.copiesAudio =
-        !plan.removesAudio && options.audio == QLatin1String("Keep audio") && copyableAudio.contains(*info.audioCodec);
+        !plan.removesAudio && options.audio == CompressionAudio::keep && copyableAudio.contains(*info.audioCodec);
     if (plan.removesAudio)
         plan.audioBitRate = 0;
     else if (plan.copiesAudio)
         plan.audioBitRate = info.audioBitRate.value_or(192000);
     else
-        plan.audioBitRate = options.audio == QLatin1String("Compress audio") ? 96000 : 192000;
+        plan.audioBitRate = options.audio == CompressionAudio::compress ? 96000 : 192000;
 
     // Height: the lines of the picture's shorter side.
-    static const QStringList resolutions{QStringLiteral("2160p"), QStringLiteral("1440p"), QStringLiteral("1080p"),
-                                         QStringLiteral("720p"), QStringLiteral("480p")};
-    static const int heights[] = {2160, 1440, 1080, 720, 480};
-    const qsizetype resolutionIndex = resolutions.indexOf(options.resolution);
+    const std::optional<int> limit = compressionresolution::lines(options.resolution);
     const std::optional<int> sourceSide = limitedSide(info);
     int height = 0;
-    if (resolutionIndex >= 0) {
-        const int target = heights[resolutionIndex];
+    if (limit) {
+        const int target = *limit;
         plan.heightLimit = target;
         height = sourceSide ? std::min(target, *sourceSide) : target;
     } else {
@@ -207,9 +270,9 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
         break;
     }
     double goalFactor = 1.0;
-    if (options.goal == QLatin1String("Smaller file"))
+    if (options.goal == CompressionGoal::smallerFile)
         goalFactor = 0.85;
-    else if (options.goal == QLatin1String("Fast"))
+    else if (options.goal == CompressionGoal::fast)
         goalFactor = 1.1;
 
     // Raw video rate.
@@ -218,7 +281,7 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
         rawRate = std::max(sourceRate - sourceAudioRate, 250000.0) *
                   compressionquality::bitrateFactor(options.quality) * pixelFactor * encoderFactor * goalFactor;
     } else {
-        const auto megabytes = NumberText::parseTyped(options.targetSizeText);
+        const std::optional<double> megabytes = options.targetMegabytes;
         if (!megabytes || !(*megabytes >= 1))
             throw DownloadError::commandFailed(QStringLiteral("Enter a target size of at least 1 MB."));
         if (!(duration > 0))
@@ -250,7 +313,7 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
     plan.qualityWarning = options.usesTargetSize && floor > rawRate;
 
     plan.usesTwoPass = options.usesTargetSize && options.accurateSize;
-    plan.usesHardware = hardwareEligible && options.goal != QLatin1String("Smaller file") && !plan.usesTwoPass;
+    plan.usesHardware = hardwareEligible && options.goal != CompressionGoal::smallerFile && !plan.usesTwoPass;
     plan.supportsFastStart =
         extension == QLatin1String("mp4") || extension == QLatin1String("m4v") || extension == QLatin1String("mov");
     plan.outputExtension = extension;

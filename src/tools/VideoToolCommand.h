@@ -38,6 +38,9 @@ struct VideoToolCommand {
     QString outputLocation;  // the single result, or the part pattern when segmenting
     double expectedDuration; // seconds; 0 or less: unknown
     bool segmenting = false;
+    // Burned-in captions: the subtitle file is copied here before the runs, so the filter reads a name
+    // of our own making inside the private folder.
+    std::optional<QString> captionsCopy;
 };
 
 namespace VideoToolCommands {
@@ -48,8 +51,8 @@ QStringList baseArguments();
 // "mp4" for H.264, HEVC, AV1 and MPEG-4 video, else "mkv": the container of the tools that copy video.
 QString copyContainer(const ConversionMediaInfo& info);
 
-// The tool's runs. Throws DownloadError::commandFailed with the tool's messages (planning, speed range,
-// split markers) and the system's error when the subtitle file cannot be copied for burning in.
+// The tool's runs. Pure: touches no file. Throws DownloadError::commandFailed with the tool's messages
+// (planning, speed range, split markers).
 VideoToolCommand build(const VideoToolContext& context);
 
 // "atempo" filters that together change the tempo by speed (each within 0.5 … 2).

@@ -3,6 +3,7 @@
 #include "editor/VideoEditorModel.h"
 #include "engine/ConversionService.h"
 #include "engine/DownloadError.h"
+#include "tools/NumberText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -84,13 +85,13 @@ void VideoToolsModel::setOutputDirectory(const QString& value)
         Q_EMIT compressionDerivedChanged();                                                                            \
     }
 
-VANTLE_COMPRESSION_SETTER(setCompression, const QString&, m_compression, compressionChanged)
+VANTLE_COMPRESSION_SETTER(setCompression, CompressionGoal, m_compression, compressionChanged)
 VANTLE_COMPRESSION_SETTER(setCompressionQuality, CompressionQuality, m_compressionQuality, compressionQualityChanged)
-VANTLE_COMPRESSION_SETTER(setCompressionResolution, const QString&, m_compressionResolution,
+VANTLE_COMPRESSION_SETTER(setCompressionResolution, CompressionResolution, m_compressionResolution,
                           compressionResolutionChanged)
 VANTLE_COMPRESSION_SETTER(setCompressionFormat, CompressionFormat, m_compressionFormat, compressionFormatChanged)
 VANTLE_COMPRESSION_SETTER(setCompressionCodec, CompressionCodec, m_compressionCodec, compressionCodecChanged)
-VANTLE_COMPRESSION_SETTER(setCompressionAudio, const QString&, m_compressionAudio, compressionAudioChanged)
+VANTLE_COMPRESSION_SETTER(setCompressionAudio, CompressionAudio, m_compressionAudio, compressionAudioChanged)
 VANTLE_COMPRESSION_SETTER(setCompressionUsesTargetSize, bool, m_compressionUsesTargetSize,
                           compressionUsesTargetSizeChanged)
 VANTLE_COMPRESSION_SETTER(setCompressionTargetSizeText, const QString&, m_compressionTargetSizeText,
@@ -106,14 +107,14 @@ VANTLE_COMPRESSION_SETTER(setCompressionAccurateSize, bool, m_compressionAccurat
     }
 
 VANTLE_SETTER(setSpeed, double, m_speed, speedChanged)
-VANTLE_SETTER(setTrimMode, const QString&, m_trimMode, trimModeChanged)
+VANTLE_SETTER(setTrimMode, TrimMode, m_trimMode, trimModeChanged)
 VANTLE_SETTER(setSegmentText, const QString&, m_segmentText, segmentTextChanged)
-VANTLE_SETTER(setCanvas, const QString&, m_canvas, canvasChanged)
+VANTLE_SETTER(setCanvas, OutputCanvas, m_canvas, canvasChanged)
 VANTLE_SETTER(setCropX, double, m_cropX, cropXChanged)
 VANTLE_SETTER(setCropY, double, m_cropY, cropYChanged)
 VANTLE_SETTER(setCropZoom, double, m_cropZoom, cropZoomChanged)
-VANTLE_SETTER(setSubtitleMode, const QString&, m_subtitleMode, subtitleModeChanged)
-VANTLE_SETTER(setCleanup, const QString&, m_cleanup, cleanupChanged)
+VANTLE_SETTER(setSubtitleMode, SubtitleMode, m_subtitleMode, subtitleModeChanged)
+VANTLE_SETTER(setCleanup, AudioCleanup, m_cleanup, cleanupChanged)
 VANTLE_SETTER(setGifWidth, int, m_gifWidth, gifWidthChanged)
 VANTLE_SETTER(setGifFPS, int, m_gifFPS, gifFPSChanged)
 VANTLE_SETTER(setError, const QString&, m_error, errorChanged)
@@ -211,11 +212,8 @@ double VideoToolsModel::rangeEnd() const
 
 double VideoToolsModel::canvasRatio() const
 {
-    if (m_canvas == QStringLiteral("1080 × 1920"))
-        return 0.5625;
-    if (m_canvas == QStringLiteral("1080 × 1080"))
-        return 1.0;
-    return 16.0 / 9.0;
+    const QSize size = outputcanvas::size(m_canvas);
+    return double(size.width()) / double(size.height());
 }
 
 CompressionOptions VideoToolsModel::compressionOptions() const
@@ -229,7 +227,7 @@ CompressionOptions VideoToolsModel::compressionOptions() const
     options.sourceExtension = m_inputs.isEmpty() ? QString() : QFileInfo(m_inputs.first()).suffix();
     options.audio = m_compressionAudio;
     options.usesTargetSize = m_compressionUsesTargetSize;
-    options.targetSizeText = m_compressionTargetSizeText;
+    options.targetMegabytes = NumberText::parseTyped(m_compressionTargetSizeText);
     options.accurateSize = m_compressionAccurateSize;
     return options;
 }

@@ -29,14 +29,14 @@ class VideoEditorModel;
 //   inputs            the chosen files in the user's order (merge uses all, the other tools the first)
 //   secondary         the new soundtrack (replaceAudio) or subtitle file (subtitles); empty when none
 //   outputDirectory   where outputs go; the Downloads folder, else the home folder
-//   option choices    compression ("Balanced"), compressionQuality (standard), compressionResolution
-//                     ("Original"), compressionFormat (sameAsInput), compressionCodec (h264),
-//                     compressionAudio ("Keep audio"), compressionUsesTargetSize (false),
+//   option choices    compression (balanced), compressionQuality (standard), compressionResolution
+//                     (original), compressionFormat (sameAsInput), compressionCodec (h264),
+//                     compressionAudio (keep), compressionUsesTargetSize (false),
 //                     compressionTargetSizeText (""), compressionAccurateSize (false), speed (1.5),
-//                     trimMode ("Trim clip"), startText ("0"), endText ("10"), segmentText ("60"),
-//                     canvas ("1920 × 1080"), cropX / cropY (0.5), cropZoom (1.0), subtitleMode
-//                     ("Selectable captions"), cleanup ("Normalize volume"), gifWidth (480), gifFPS (15).
-//                     Views write them with the setters; texts are compared verbatim by the runner.
+//                     trimMode (trimClip), startText ("0"), endText ("10"), segmentText ("60"),
+//                     canvas (landscape1080), cropX / cropY (0.5), cropZoom (1.0), subtitleMode
+//                     (selectable), cleanup (normalize), gifWidth (480), gifFPS (15).
+//                     Views write them with the setters and show the choices' titles.
 //   splitTimes        split markers, ascending (changed by addSplit and setSplitTimes)
 //   compressionInfo   the probe of the first input (compress only); absent while probing or after a failure
 //   compressionInfoError  why that probe failed ("This file does not contain readable media." …); empty
@@ -54,10 +54,11 @@ class VideoToolsModel : public QObject {
     Q_PROPERTY(QStringList inputs READ inputs WRITE setInputs NOTIFY inputsChanged)
     Q_PROPERTY(QString secondary READ secondary WRITE setSecondary NOTIFY secondaryChanged)
     Q_PROPERTY(QString outputDirectory READ outputDirectory WRITE setOutputDirectory NOTIFY outputDirectoryChanged)
-    Q_PROPERTY(QString compression READ compression WRITE setCompression NOTIFY compressionChanged)
-    Q_PROPERTY(QString compressionResolution READ compressionResolution WRITE setCompressionResolution NOTIFY
-                   compressionResolutionChanged)
-    Q_PROPERTY(QString compressionAudio READ compressionAudio WRITE setCompressionAudio NOTIFY compressionAudioChanged)
+    Q_PROPERTY(CompressionGoal compression READ compression WRITE setCompression NOTIFY compressionChanged)
+    Q_PROPERTY(CompressionResolution compressionResolution READ compressionResolution WRITE setCompressionResolution
+                   NOTIFY compressionResolutionChanged)
+    Q_PROPERTY(CompressionAudio compressionAudio READ compressionAudio WRITE setCompressionAudio NOTIFY
+                   compressionAudioChanged)
     Q_PROPERTY(bool compressionUsesTargetSize READ compressionUsesTargetSize WRITE setCompressionUsesTargetSize NOTIFY
                    compressionUsesTargetSizeChanged)
     Q_PROPERTY(QString compressionTargetSizeText READ compressionTargetSizeText WRITE setCompressionTargetSizeText
@@ -65,17 +66,17 @@ class VideoToolsModel : public QObject {
     Q_PROPERTY(bool compressionAccurateSize READ compressionAccurateSize WRITE setCompressionAccurateSize NOTIFY
                    compressionAccurateSizeChanged)
     Q_PROPERTY(double speed READ speed WRITE setSpeed NOTIFY speedChanged)
-    Q_PROPERTY(QString trimMode READ trimMode WRITE setTrimMode NOTIFY trimModeChanged)
+    Q_PROPERTY(TrimMode trimMode READ trimMode WRITE setTrimMode NOTIFY trimModeChanged)
     Q_PROPERTY(QString startText READ startText WRITE setStartText NOTIFY startTextChanged)
     Q_PROPERTY(QString endText READ endText WRITE setEndText NOTIFY endTextChanged)
     Q_PROPERTY(QString segmentText READ segmentText WRITE setSegmentText NOTIFY segmentTextChanged)
-    Q_PROPERTY(QString canvas READ canvas WRITE setCanvas NOTIFY canvasChanged)
+    Q_PROPERTY(OutputCanvas canvas READ canvas WRITE setCanvas NOTIFY canvasChanged)
     Q_PROPERTY(double cropX READ cropX WRITE setCropX NOTIFY cropXChanged)
     Q_PROPERTY(double cropY READ cropY WRITE setCropY NOTIFY cropYChanged)
     Q_PROPERTY(double cropZoom READ cropZoom WRITE setCropZoom NOTIFY cropZoomChanged)
     Q_PROPERTY(QList<double> splitTimes READ splitTimes WRITE setSplitTimes NOTIFY splitTimesChanged)
-    Q_PROPERTY(QString subtitleMode READ subtitleMode WRITE setSubtitleMode NOTIFY subtitleModeChanged)
-    Q_PROPERTY(QString cleanup READ cleanup WRITE setCleanup NOTIFY cleanupChanged)
+    Q_PROPERTY(SubtitleMode subtitleMode READ subtitleMode WRITE setSubtitleMode NOTIFY subtitleModeChanged)
+    Q_PROPERTY(AudioCleanup cleanup READ cleanup WRITE setCleanup NOTIFY cleanupChanged)
     Q_PROPERTY(int gifWidth READ gifWidth WRITE setGifWidth NOTIFY gifWidthChanged)
     Q_PROPERTY(int gifFPS READ gifFPS WRITE setGifFPS NOTIFY gifFPSChanged)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
@@ -88,7 +89,7 @@ public:
     struct MissedTarget {
         QString file;       // the output
         qint64 bytes = 0;   // its size
-        QString targetText; // the target in megabytes, as typed
+        QString targetText; // the target in megabytes, as typed when the run started
         bool operator==(const MissedTarget&) const = default;
     };
     // The runner of a request (VideoToolsService::run); tests install a fake.
@@ -117,18 +118,18 @@ public:
     QString outputDirectory() const { return m_outputDirectory; }
     void setOutputDirectory(const QString& value);
 
-    QString compression() const { return m_compression; }
-    void setCompression(const QString& value);
+    CompressionGoal compression() const { return m_compression; }
+    void setCompression(CompressionGoal value);
     CompressionQuality compressionQuality() const { return m_compressionQuality; }
     void setCompressionQuality(CompressionQuality value);
-    QString compressionResolution() const { return m_compressionResolution; }
-    void setCompressionResolution(const QString& value);
+    CompressionResolution compressionResolution() const { return m_compressionResolution; }
+    void setCompressionResolution(CompressionResolution value);
     CompressionFormat compressionFormat() const { return m_compressionFormat; }
     void setCompressionFormat(CompressionFormat value);
     CompressionCodec compressionCodec() const { return m_compressionCodec; }
     void setCompressionCodec(CompressionCodec value);
-    QString compressionAudio() const { return m_compressionAudio; }
-    void setCompressionAudio(const QString& value);
+    CompressionAudio compressionAudio() const { return m_compressionAudio; }
+    void setCompressionAudio(CompressionAudio value);
     bool compressionUsesTargetSize() const { return m_compressionUsesTargetSize; }
     void setCompressionUsesTargetSize(bool value);
     QString compressionTargetSizeText() const { return m_compressionTargetSizeText; }
@@ -140,16 +141,16 @@ public:
 
     double speed() const { return m_speed; }
     void setSpeed(double value);
-    QString trimMode() const { return m_trimMode; }
-    void setTrimMode(const QString& value);
+    TrimMode trimMode() const { return m_trimMode; }
+    void setTrimMode(TrimMode value);
     QString startText() const { return m_startText; }
     void setStartText(const QString& value);
     QString endText() const { return m_endText; }
     void setEndText(const QString& value);
     QString segmentText() const { return m_segmentText; }
     void setSegmentText(const QString& value);
-    QString canvas() const { return m_canvas; }
-    void setCanvas(const QString& value);
+    OutputCanvas canvas() const { return m_canvas; }
+    void setCanvas(OutputCanvas value);
     double cropX() const { return m_cropX; }
     void setCropX(double value);
     double cropY() const { return m_cropY; }
@@ -158,10 +159,10 @@ public:
     void setCropZoom(double value);
     QList<double> splitTimes() const { return m_splitTimes; }
     void setSplitTimes(QList<double> value); // kept ascending
-    QString subtitleMode() const { return m_subtitleMode; }
-    void setSubtitleMode(const QString& value);
-    QString cleanup() const { return m_cleanup; }
-    void setCleanup(const QString& value);
+    SubtitleMode subtitleMode() const { return m_subtitleMode; }
+    void setSubtitleMode(SubtitleMode value);
+    AudioCleanup cleanup() const { return m_cleanup; }
+    void setCleanup(AudioCleanup value);
     int gifWidth() const { return m_gifWidth; }
     void setGifWidth(int value);
     int gifFPS() const { return m_gifFPS; }
@@ -264,7 +265,7 @@ private:
 
     void onLaunched(const std::shared_ptr<platform::ProcessHandle>& process);
     void onProgress(std::optional<double> fraction, std::optional<qint64> bytes);
-    void onCompleted(const VideoToolResult& result, const VideoToolRequest& request, std::optional<qint64> sourceBytes);
+    void onCompleted(const VideoToolResult& result, const RunTicket& ticket);
     void rememberOutputs(const QStringList& files, const VideoToolRequest& request,
                          std::optional<qint64> originalBytes);
     void finishEditorRefresh(quint64 task, const QString& file);
@@ -286,12 +287,12 @@ private:
     QStringList m_inputs;
     QString m_secondary;
     QString m_outputDirectory;
-    QString m_compression = QStringLiteral("Balanced");
+    CompressionGoal m_compression = CompressionGoal::balanced;
     CompressionQuality m_compressionQuality = CompressionQuality::standard;
-    QString m_compressionResolution = QStringLiteral("Original");
+    CompressionResolution m_compressionResolution = CompressionResolution::original;
     CompressionFormat m_compressionFormat = CompressionFormat::sameAsInput;
     CompressionCodec m_compressionCodec = CompressionCodec::h264;
-    QString m_compressionAudio = QStringLiteral("Keep audio");
+    CompressionAudio m_compressionAudio = CompressionAudio::keep;
     bool m_compressionUsesTargetSize = false;
     QString m_compressionTargetSizeText;
     bool m_compressionAccurateSize = false;
@@ -299,18 +300,18 @@ private:
     QString m_compressionInfoSource; // the file compressionInfo (or its error) describes; empty when none
     QString m_compressionInfoError;
     double m_speed = 1.5;
-    QString m_trimMode = QStringLiteral("Trim clip");
+    TrimMode m_trimMode = TrimMode::trimClip;
     QString m_startText = QStringLiteral("0");
     QString m_endText = QStringLiteral("10");
     QString m_segmentText = QStringLiteral("60");
-    QString m_canvas = QStringLiteral("1920 × 1080");
+    OutputCanvas m_canvas = OutputCanvas::landscape1080;
     double m_cropX = 0.5;
     double m_cropY = 0.5;
     double m_cropZoom = 1.0;
     QList<double> m_splitTimes;
     QString m_editedSource; // the single input whose range, crop and markers were last reset
-    QString m_subtitleMode = QStringLiteral("Selectable captions");
-    QString m_cleanup = QStringLiteral("Normalize volume");
+    SubtitleMode m_subtitleMode = SubtitleMode::selectable;
+    AudioCleanup m_cleanup = AudioCleanup::normalize;
     int m_gifWidth = 480;
     int m_gifFPS = 15;
     bool m_isRunning = false;

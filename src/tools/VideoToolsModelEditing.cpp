@@ -169,7 +169,7 @@ void VideoToolsModel::addSplit()
         if (std::fabs(marker - t) < 0.05)
             return;
     }
-    setTrimMode(QStringLiteral("Split at markers"));
+    setTrimMode(TrimMode::splitAtMarkers);
     QList<double> markers = m_splitTimes;
     markers << t;
     setSplitTimes(markers);

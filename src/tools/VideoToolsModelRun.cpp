@@ -5,7 +5,6 @@
 #include "editor/VideoEditorModel.h"
 #include "engine/DownloadError.h"
 #include "platform/ProcessHandle.h"
-#include "tools/NumberText.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -16,17 +15,18 @@ namespace {
 constexpr double kTargetTolerance = 1.05;
 
 // The output of a target-size compression when it is clearly larger than the target.
-std::optional<VideoToolsModel::MissedTarget> targetMissedBy(const QStringList& files, const CompressionOptions& options)
+std::optional<VideoToolsModel::MissedTarget> targetMissedBy(const QStringList& files, const CompressionOptions& options,
+                                                            const QString& targetText)
 {
     if (!options.usesTargetSize || files.isEmpty())
         return std::nullopt;
-    const std::optional<double> megabytes = NumberText::parseTyped(options.targetSizeText);
+    const std::optional<double> megabytes = options.targetMegabytes;
     if (!megabytes || !(*megabytes > 0))
         return std::nullopt;
     const QFileInfo output(files.first());
     if (!output.exists() || !(double(output.size()) > *megabytes * 1000000 * kTargetTolerance))
         return std::nullopt;
-    return VideoToolsModel::MissedTarget{output.absoluteFilePath(), output.size(), options.targetSizeText.trimmed()};
+    return VideoToolsModel::MissedTarget{output.absoluteFilePath(), output.size(), targetText};
 }
 
 } // namespace
@@ -39,6 +39,7 @@ struct VideoToolsModel::RunTicket {
     std::shared_ptr<platform::ProcessHandle> process;
     VideoToolRequest request;
     std::optional<qint64> sourceBytes;
+    QString targetText; // the target size as typed, for the missed-target notice
 };
 
 VideoToolsModel::~VideoToolsModel()
@@ -87,11 +88,11 @@ void VideoToolsModel::start()
         if (!validRange)
             return setError(rangeMessage);
     } else if (tool == VideoTool::trimSplit) {
-        if (m_trimMode == QStringLiteral("Trim clip") && !validRange)
+        if (m_trimMode == TrimMode::trimClip && !validRange)
             return setError(rangeMessage);
-        if (m_trimMode == QStringLiteral("Split into parts") && !(segment > 0))
+        if (m_trimMode == TrimMode::splitIntoParts && !(segment > 0))
             return setError(QStringLiteral("Enter a segment length greater than zero."));
-        if (m_trimMode == QStringLiteral("Split at markers") && m_splitTimes.isEmpty())
+        if (m_trimMode == TrimMode::splitAtMarkers && m_splitTimes.isEmpty())
             return setError(QStringLiteral("Move the playhead and add a split marker first."));
     }
 
@@ -103,23 +104,18 @@ void VideoToolsModel::start()
     request.destination = m_outputDirectory;
     request.compression = compressionOptions();
     request.speed = m_speed;
-    request.trimMode = m_trimMode;
     request.start = start;
     request.end = end;
-    request.segmentLength = segment;
-    request.canvas = m_canvas;
+    request.trim = {m_trimMode, segment, m_splitTimes};
+    request.crop = {m_canvas, m_cropX, m_cropY, m_cropZoom};
     request.subtitleMode = m_subtitleMode;
     request.cleanup = m_cleanup;
-    request.gifWidth = m_gifWidth;
-    request.gifFPS = m_gifFPS;
-    request.cropX = m_cropX;
-    request.cropY = m_cropY;
-    request.cropZoom = m_cropZoom;
-    request.splitTimes = m_splitTimes;
+    request.gif = {m_gifWidth, m_gifFPS};
 
     auto ticket = std::make_shared<RunTicket>();
     ticket->model = this;
     ticket->request = request;
+    ticket->targetText = m_compressionTargetSizeText.trimmed();
     if (const std::optional<ConversionMediaInfo> info = activeCompressionInfo())
         ticket->sourceBytes = info->fileSize;
 
@@ -152,7 +148,7 @@ void VideoToolsModel::start()
         [ticket](const VideoToolResult& result) {
             VideoToolsModel* model = ticket->model.data();
             if (model != nullptr && model->m_run == ticket)
-                model->onCompleted(result, ticket->request, ticket->sourceBytes);
+                model->onCompleted(result, *ticket);
         });
 }
 
@@ -186,17 +182,17 @@ void VideoToolsModel::onProgress(std::optional<double> fraction, std::optional<q
     setOutputBytes(bytes);
 }
 
-void VideoToolsModel::onCompleted(const VideoToolResult& result, const VideoToolRequest& request,
-                                  std::optional<qint64> sourceBytes)
+void VideoToolsModel::onCompleted(const VideoToolResult& result, const RunTicket& ticket)
 {
+    const VideoToolRequest& request = ticket.request;
     m_run.reset();
     setRunning(false);
     setCancelling(false);
     if (result.succeeded()) {
         setResults(result.files);
         if (m_selected == VideoTool::compress) {
-            rememberOutputs(result.files, request, sourceBytes);
-            setMissedTarget(targetMissedBy(result.files, request.compression));
+            rememberOutputs(result.files, request, ticket.sourceBytes);
+            setMissedTarget(targetMissedBy(result.files, request.compression, ticket.targetText));
         }
         setProgress(1.0);
         setPhase(QStringLiteral("Finished"));

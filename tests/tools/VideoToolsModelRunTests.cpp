@@ -47,7 +47,7 @@ TEST_F(ToolsModelRunTest, ACompressRunProducesItsOutputAndRemembersIt)
     model.setInputs({source});
     ASSERT_TRUE(waitUntil([&] { return model.activeCompressionInfo().has_value(); }, 30000));
     ASSERT_TRUE(model.compressionPlan());
-    model.setCompression(QStringLiteral("Fast"));
+    model.setCompression(CompressionGoal::fast);
     model.setCompressionQuality(CompressionQuality::low);
 
     QStringList phases;

@@ -85,28 +85,28 @@ TEST_F(ToolsModelTest, NewModelsStartWithTheDocumentedDefaults)
         EXPECT_TRUE(model.inputs().isEmpty());
         EXPECT_TRUE(model.secondary().isEmpty());
         EXPECT_FALSE(model.outputDirectory().isEmpty());
-        EXPECT_EQ(model.compression(), "Balanced");
+        EXPECT_EQ(compressiongoal::title(model.compression()), "Balanced");
         EXPECT_EQ(model.compressionQuality(), CompressionQuality::standard);
-        EXPECT_EQ(model.compressionResolution(), "Original");
+        EXPECT_EQ(compressionresolution::title(model.compressionResolution()), "Original");
         EXPECT_EQ(model.compressionFormat(), CompressionFormat::sameAsInput);
         EXPECT_EQ(model.compressionCodec(), CompressionCodec::h264);
-        EXPECT_EQ(model.compressionAudio(), "Keep audio");
+        EXPECT_EQ(compressionaudio::title(model.compressionAudio()), "Keep audio");
         EXPECT_FALSE(model.compressionUsesTargetSize());
         EXPECT_EQ(model.compressionTargetSizeText(), "");
         EXPECT_FALSE(model.compressionAccurateSize());
         EXPECT_FALSE(model.compressionInfo());
         EXPECT_EQ(model.speed(), 1.5);
-        EXPECT_EQ(model.trimMode(), "Trim clip");
+        EXPECT_EQ(trimmode::title(model.trimMode()), "Trim clip");
         EXPECT_EQ(model.startText(), "0");
         EXPECT_EQ(model.endText(), "10");
         EXPECT_EQ(model.segmentText(), "60");
-        EXPECT_EQ(model.canvas(), QStringLiteral("1920 × 1080"));
+        EXPECT_EQ(outputcanvas::title(model.canvas()), QStringLiteral("1920 × 1080"));
         EXPECT_EQ(model.cropX(), 0.5);
         EXPECT_EQ(model.cropY(), 0.5);
         EXPECT_EQ(model.cropZoom(), 1.0);
         EXPECT_TRUE(model.splitTimes().isEmpty());
-        EXPECT_EQ(model.subtitleMode(), "Selectable captions");
-        EXPECT_EQ(model.cleanup(), "Normalize volume");
+        EXPECT_EQ(subtitlemode::title(model.subtitleMode()), "Selectable captions");
+        EXPECT_EQ(audiocleanup::title(model.cleanup()), "Normalize volume");
         EXPECT_EQ(model.gifWidth(), 480);
         EXPECT_EQ(model.gifFPS(), 15);
         EXPECT_FALSE(model.isRunning());
@@ -160,13 +160,12 @@ TEST_F(ToolsModelTest, CanvasRatioAndFormatDetailFollowTheChoices)
 {
     auto model = make(VideoTool::cropResize);
     for (const auto& [canvas, ratio] :
-         std::vector<std::pair<QString, double>>{{QStringLiteral("1080 × 1920"), 0.5625},
-                                                 {QStringLiteral("1080 × 1080"), 1.0},
-                                                 {QStringLiteral("1920 × 1080"), 16.0 / 9},
-                                                 {QStringLiteral("1280 × 720"), 16.0 / 9},
-                                                 {QStringLiteral("square"), 16.0 / 9}}) {
+         std::vector<std::pair<OutputCanvas, double>>{{OutputCanvas::portrait1080, 0.5625},
+                                                      {OutputCanvas::square1080, 1.0},
+                                                      {OutputCanvas::landscape1080, 16.0 / 9},
+                                                      {OutputCanvas::landscape720, 16.0 / 9}}) {
         model->setCanvas(canvas);
-        EXPECT_DOUBLE_EQ(model->canvasRatio(), ratio) << canvas.toStdString();
+        EXPECT_DOUBLE_EQ(model->canvasRatio(), ratio) << outputcanvas::title(canvas).toStdString();
     }
 
     auto compress = make(VideoTool::compress);
@@ -326,7 +325,7 @@ TEST_F(ToolsModelTest, StartChecksThePageInOrderAndStopsAtTheFirstProblem)
         {"parts of length 0 with a bad range too", VideoTool::trimSplit,
          [loaded](auto& t, auto& m) {
              loaded(t, m);
-             m.setTrimMode(QStringLiteral("Split into parts"));
+             m.setTrimMode(TrimMode::splitIntoParts);
              m.setSegmentText(QStringLiteral("0"));
              m.setStartText(QStringLiteral("x"));
          },
@@ -334,7 +333,7 @@ TEST_F(ToolsModelTest, StartChecksThePageInOrderAndStopsAtTheFirstProblem)
         {"markers mode without markers", VideoTool::trimSplit,
          [loaded](auto& t, auto& m) {
              loaded(t, m);
-             m.setTrimMode(QStringLiteral("Split at markers"));
+             m.setTrimMode(TrimMode::splitAtMarkers);
          },
          QStringLiteral("Move the playhead and add a split marker first.")},
     };
@@ -373,7 +372,7 @@ TEST_F(ToolsModelTest, ARunFreezesThePageIntoTheRequestAndAPressDuringItChangesN
     EXPECT_EQ(request.speed, 2.0);
     EXPECT_EQ(request.start, -1);
     EXPECT_EQ(request.end, -1);
-    EXPECT_EQ(request.segmentLength, 60);
+    EXPECT_EQ(request.trim.segmentLength, 60);
     EXPECT_FALSE(request.secondary);
     EXPECT_TRUE(model->isRunning());
     EXPECT_EQ(model->phase(), "Preparing");
@@ -671,12 +670,12 @@ TEST_F(ToolsModelTest, SplitMarkersAreAddedAtThePlayheadKeepingTheirMargins)
     splitAt(0.03);
     splitAt(9.98);
     EXPECT_TRUE(model->splitTimes().isEmpty());
-    EXPECT_EQ(model->trimMode(), "Trim clip");
+    EXPECT_EQ(model->trimMode(), TrimMode::trimClip);
     splitAt(6);
     splitAt(2);
     splitAt(6.04);
     EXPECT_EQ(model->splitTimes(), (QList<double>{2, 6}));
-    EXPECT_EQ(model->trimMode(), "Split at markers");
+    EXPECT_EQ(model->trimMode(), TrimMode::splitAtMarkers);
 
     // While running, handles and the split button change nothing.
     model->start();

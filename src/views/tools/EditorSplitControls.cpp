@@ -64,7 +64,7 @@ void EditorSplitControls::refresh()
     m_clear->setVisible(!times.isEmpty());
     m_clear->setEnabled(!running);
 
-    const bool atMarkers = m_model.trimMode() == QLatin1String("Split at markers");
+    const bool atMarkers = m_model.trimMode() == TrimMode::splitAtMarkers;
     m_scroll->setVisible(atMarkers);
     m_caption->setVisible(atMarkers);
     syncChips(atMarkers ? times : QList<double>());

@@ -20,9 +20,9 @@
 
 namespace tooloptions {
 
-QString compressionGoalCaption(const QString& goal, const QString& containerExtension)
+QString compressionGoalCaption(CompressionGoal goal, const QString& containerExtension)
 {
-    if (goal == QLatin1String("Smaller file") || containerExtension == QLatin1String("webm") ||
+    if (goal == CompressionGoal::smallerFile || containerExtension == QLatin1String("webm") ||
         containerExtension == QLatin1String("avi"))
         return QStringLiteral("Uses software encoding for better compression. This takes longer.");
     return QStringLiteral("Uses your computer’s video encoder when available for a faster result.");
@@ -31,42 +31,6 @@ QString compressionGoalCaption(const QString& goal, const QString& containerExte
 } // namespace tooloptions
 
 namespace {
-
-const QStringList& goals()
-{
-    static const QStringList list{QStringLiteral("Fast"), QStringLiteral("Balanced"), QStringLiteral("Smaller file")};
-    return list;
-}
-
-const QStringList& resolutions()
-{
-    static const QStringList list{QStringLiteral("Original"), QStringLiteral("2160p"), QStringLiteral("1440p"),
-                                  QStringLiteral("1080p"),    QStringLiteral("720p"),  QStringLiteral("480p")};
-    return list;
-}
-
-const QStringList& audioChoices()
-{
-    static const QStringList list{QStringLiteral("Keep audio"), QStringLiteral("Compress audio"),
-                                  QStringLiteral("Remove audio")};
-    return list;
-}
-
-QStringList formatNames()
-{
-    QStringList names;
-    for (CompressionFormat format : compressionformat::allCases())
-        names << compressionformat::rawValue(format);
-    return names;
-}
-
-QStringList codecNames()
-{
-    QStringList names;
-    for (CompressionCodec codec : compressioncodec::allCases())
-        names << compressioncodec::rawValue(codec);
-    return names;
-}
 
 QWidget* group(QWidget* parent, int spacing, QVBoxLayout*& layout)
 {
@@ -100,7 +64,8 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     // Format.
     QVBoxLayout* formatLayout = nullptr;
     QWidget* formatGroup = group(this, 8, formatLayout);
-    m_format = new OptionPicker(QStringLiteral("Video format"), formatNames(), formatGroup);
+    m_format = new OptionPicker(QStringLiteral("Video format"),
+                                titles(compressionformat::allCases(), compressionformat::rawValue), formatGroup);
     m_format->setObjectName(QStringLiteral("formatPicker"));
     m_format->picked = [this](int index) { m_model->setCompressionFormat(compressionformat::allCases().at(index)); };
     m_formatCaption = caption(QString(), formatGroup);
@@ -110,17 +75,21 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     layout->addWidget(formatGroup);
 
     // Processing goal.
-    m_goal = new OptionPicker(QStringLiteral("Processing"), goals(), this);
+    m_goal = new OptionPicker(QStringLiteral("Processing"), titles(compressiongoal::allCases(), compressiongoal::title),
+                              this);
     m_goal->setObjectName(QStringLiteral("goalPicker"));
-    m_goal->picked = [this](int index) { m_model->setCompression(goals().at(index)); };
+    m_goal->picked = [this](int index) { m_model->setCompression(compressiongoal::allCases().at(index)); };
     layout->addWidget(m_goal);
     m_goalCaption = caption(QString(), this);
     m_goalCaption->setObjectName(QStringLiteral("goalCaption"));
     layout->addWidget(m_goalCaption);
 
-    m_resolution = new OptionPicker(QStringLiteral("Resolution"), resolutions(), this);
+    m_resolution = new OptionPicker(QStringLiteral("Resolution"),
+                                    titles(compressionresolution::allCases(), compressionresolution::title), this);
     m_resolution->setObjectName(QStringLiteral("resolutionPicker"));
-    m_resolution->picked = [this](int index) { m_model->setCompressionResolution(resolutions().at(index)); };
+    m_resolution->picked = [this](int index) {
+        m_model->setCompressionResolution(compressionresolution::allCases().at(index));
+    };
     layout->addWidget(m_resolution);
 
     // Target size. Toggles follow `toggled`, so the keyboard and an accessibility "Toggle" count too;
@@ -179,14 +148,16 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     QVBoxLayout* moreLayout = viewkit::column(m_more, 16, QMargins(0, 12, 0, 0));
     m_codecGroup = new QWidget(m_more);
     QVBoxLayout* codecLayout = viewkit::column(m_codecGroup, 0);
-    m_codec = new OptionPicker(QStringLiteral("Video codec"), codecNames(), m_codecGroup);
+    m_codec = new OptionPicker(QStringLiteral("Video codec"),
+                               titles(compressioncodec::allCases(), compressioncodec::rawValue), m_codecGroup);
     m_codec->setObjectName(QStringLiteral("codecPicker"));
     m_codec->picked = [this](int index) { m_model->setCompressionCodec(compressioncodec::allCases().at(index)); };
     codecLayout->addWidget(m_codec);
     moreLayout->addWidget(m_codecGroup);
-    m_audio = new OptionPicker(QStringLiteral("Audio"), audioChoices(), m_more);
+    m_audio = new OptionPicker(QStringLiteral("Audio"), titles(compressionaudio::allCases(), compressionaudio::title),
+                               m_more);
     m_audio->setObjectName(QStringLiteral("audioPicker"));
-    m_audio->picked = [this](int index) { m_model->setCompressionAudio(audioChoices().at(index)); };
+    m_audio->picked = [this](int index) { m_model->setCompressionAudio(compressionaudio::allCases().at(index)); };
     moreLayout->addWidget(m_audio);
     moreLayout->addWidget(caption(QStringLiteral("Keep audio copies a compatible soundtrack. Otherwise it is encoded "
                                                  "for your selected video format."),
@@ -231,11 +202,11 @@ void CompressOptions::refresh()
     m_format->setCurrent(compressionformat::allCases().indexOf(m_model->compressionFormat()));
     m_formatCaption->setText(m_model->compressionFormatDetail());
 
-    m_goal->setCurrentText(m_model->compression());
+    m_goal->setCurrent(compressiongoal::allCases().indexOf(m_model->compression()));
     m_goal->setEnabled(!running);
     m_goalCaption->setText(tooloptions::compressionGoalCaption(
         m_model->compression(), m_model->compressionContainerExtension().value_or(QString())));
-    m_resolution->setCurrentText(m_model->compressionResolution());
+    m_resolution->setCurrent(compressionresolution::allCases().indexOf(m_model->compressionResolution()));
     m_resolution->setEnabled(!running);
 
     {
@@ -251,7 +222,7 @@ void CompressOptions::refresh()
 
     m_codecGroup->setVisible(m_model->compressionSupportsCodecChoice());
     m_codec->setCurrent(compressioncodec::allCases().indexOf(m_model->compressionCodec()));
-    m_audio->setCurrentText(m_model->compressionAudio());
+    m_audio->setCurrent(compressionaudio::allCases().indexOf(m_model->compressionAudio()));
     m_audio->setEnabled(!running);
     tooloptions::heightChanged(this);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/CompressionOptions.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -17,7 +19,7 @@ class OptionPicker;
 
 // The goal's caption: software encoding for "Smaller file" and for the software-only containers (webm,
 // avi), the computer's video encoder otherwise.
-QString compressionGoalCaption(const QString& goal, const QString& containerExtension);
+QString compressionGoalCaption(CompressionGoal goal, const QString& containerExtension);
 } // namespace tooloptions
 
 // The compress tool's settings: quality, format, processing goal, resolution, target size, the "More

@@ -30,12 +30,16 @@ QString zoomCaption(double zoom)
     return QStringLiteral("Zoom · ") + QString::asprintf("%.2f", zoom) + QStringLiteral("×");
 }
 
-TrimGroup trimGroup(const QString& trimMode)
+TrimGroup trimGroup(TrimMode trimMode)
 {
-    if (trimMode == QLatin1String("Trim clip"))
+    switch (trimMode) {
+    case TrimMode::trimClip:
         return TrimGroup::range;
-    if (trimMode == QLatin1String("Split into parts"))
+    case TrimMode::splitIntoParts:
         return TrimGroup::partLength;
+    case TrimMode::splitAtMarkers:
+        break;
+    }
     return TrimGroup::markers;
 }
 
@@ -64,33 +68,6 @@ void setSlider(QSlider* slider, double value, double minimum, int steps)
         return;
     const QSignalBlocker blocker(slider);
     slider->setValue(static_cast<int>(std::lround((value - minimum) * steps)));
-}
-
-const QStringList& trimModes()
-{
-    static const QStringList list{QStringLiteral("Trim clip"), QStringLiteral("Split at markers"),
-                                  QStringLiteral("Split into parts")};
-    return list;
-}
-
-const QStringList& canvases()
-{
-    static const QStringList list{QStringLiteral("1920 × 1080"), QStringLiteral("1280 × 720"),
-                                  QStringLiteral("1080 × 1920"), QStringLiteral("1080 × 1080")};
-    return list;
-}
-
-const QStringList& captionModes()
-{
-    static const QStringList list{QStringLiteral("Selectable captions"), QStringLiteral("Burn into video")};
-    return list;
-}
-
-const QStringList& treatments()
-{
-    static const QStringList list{QStringLiteral("Normalize volume"), QStringLiteral("Boost quiet audio"),
-                                  QStringLiteral("Reduce noise")};
-    return list;
 }
 
 const QList<int> kGifWidths{320, 480, 720};
@@ -172,10 +149,10 @@ SecondsField* ToolOptionControls::secondsField(const QString& title) const
 }
 
 OptionPicker* ToolOptionControls::addPicker(const QString& title, const QStringList& choices,
-                                            std::function<void(const QString&)> write)
+                                            std::function<void(int index)> write)
 {
     auto* made = new OptionPicker(title, choices, this);
-    made->picked = [choices, write = std::move(write)](int index) { write(choices.at(index)); };
+    made->picked = std::move(write);
     layout()->addWidget(made);
     m_pickers << made;
     return made;
@@ -222,7 +199,8 @@ void ToolOptionControls::buildSpeed()
 
 void ToolOptionControls::buildTrim()
 {
-    addPicker(QStringLiteral("Action"), trimModes(), [this](const QString& mode) { m_model->setTrimMode(mode); });
+    addPicker(QStringLiteral("Action"), titles(trimmode::allCases(), trimmode::title),
+              [this](int index) { m_model->setTrimMode(trimmode::allCases().at(index)); });
     m_trimRange = new QWidget(this);
     QVBoxLayout* rangeColumn = viewkit::column(m_trimRange, 20);
     rangeColumn->addWidget(addSecondsField(QStringLiteral("Start (seconds)"), m_trimRange,
@@ -240,7 +218,8 @@ void ToolOptionControls::buildTrim()
 
 void ToolOptionControls::buildCrop()
 {
-    addPicker(QStringLiteral("Canvas"), canvases(), [this](const QString& canvas) { m_model->setCanvas(canvas); });
+    addPicker(QStringLiteral("Canvas"), titles(outputcanvas::allCases(), outputcanvas::title),
+              [this](int index) { m_model->setCanvas(outputcanvas::allCases().at(index)); });
     auto* group = new QWidget(this);
     QVBoxLayout* column = viewkit::column(group, 10);
     const QFont small = Theme::font(TextStyle::caption);
@@ -282,8 +261,8 @@ void ToolOptionControls::buildCrop()
 
 void ToolOptionControls::buildSubtitles()
 {
-    addPicker(QStringLiteral("Captions"), captionModes(),
-              [this](const QString& mode) { m_model->setSubtitleMode(mode); });
+    addPicker(QStringLiteral("Captions"), titles(subtitlemode::allCases(), subtitlemode::title),
+              [this](int index) { m_model->setSubtitleMode(subtitlemode::allCases().at(index)); });
     m_subtitleCaption = caption(QString(), this);
     m_subtitleCaption->setObjectName(QStringLiteral("subtitleCaption"));
     layout()->addWidget(m_subtitleCaption);
@@ -291,8 +270,8 @@ void ToolOptionControls::buildSubtitles()
 
 void ToolOptionControls::buildCleanup()
 {
-    addPicker(QStringLiteral("Treatment"), treatments(),
-              [this](const QString& treatment) { m_model->setCleanup(treatment); });
+    addPicker(QStringLiteral("Treatment"), titles(audiocleanup::allCases(), audiocleanup::title),
+              [this](int index) { m_model->setCleanup(audiocleanup::allCases().at(index)); });
 }
 
 void ToolOptionControls::buildGif()
@@ -332,7 +311,7 @@ void ToolOptionControls::refresh()
         setSlider(m_speed, m_model->speed(), 0, kSpeedSteps);
         break;
     case VideoTool::trimSplit: {
-        picker(QStringLiteral("Action"))->setCurrentText(m_model->trimMode());
+        picker(QStringLiteral("Action"))->setCurrent(trimmode::allCases().indexOf(m_model->trimMode()));
         secondsField(QStringLiteral("Start (seconds)"))->setText(m_model->startText());
         secondsField(QStringLiteral("End (seconds)"))->setText(m_model->endText());
         secondsField(QStringLiteral("Length of each part (seconds)"))->setText(m_model->segmentText());
@@ -343,21 +322,21 @@ void ToolOptionControls::refresh()
         break;
     }
     case VideoTool::cropResize:
-        picker(QStringLiteral("Canvas"))->setCurrentText(m_model->canvas());
+        picker(QStringLiteral("Canvas"))->setCurrent(outputcanvas::allCases().indexOf(m_model->canvas()));
         m_zoomCaption->setText(tooloptions::zoomCaption(m_model->cropZoom()));
         setSlider(m_zoom, m_model->cropZoom(), 1, kCropSteps);
         setSlider(m_cropX, m_model->cropX(), 0, kCropSteps);
         setSlider(m_cropY, m_model->cropY(), 0, kCropSteps);
         break;
     case VideoTool::subtitles:
-        picker(QStringLiteral("Captions"))->setCurrentText(m_model->subtitleMode());
-        m_subtitleCaption->setText(m_model->subtitleMode() == QLatin1String("Selectable captions")
+        picker(QStringLiteral("Captions"))->setCurrent(subtitlemode::allCases().indexOf(m_model->subtitleMode()));
+        m_subtitleCaption->setText(m_model->subtitleMode() == SubtitleMode::selectable
                                        ? QStringLiteral("Fast MKV output with a switchable subtitle track.")
                                        : QStringLiteral("MP4 output with captions always visible. This re-encodes "
                                                         "video."));
         break;
     case VideoTool::cleanup:
-        picker(QStringLiteral("Treatment"))->setCurrentText(m_model->cleanup());
+        picker(QStringLiteral("Treatment"))->setCurrent(audiocleanup::allCases().indexOf(m_model->cleanup()));
         break;
     case VideoTool::gif:
         secondsField(QStringLiteral("Start (seconds)"))->setText(m_model->startText());

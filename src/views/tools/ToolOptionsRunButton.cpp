@@ -6,7 +6,7 @@
 
 namespace toolrunbutton {
 
-QString idleTitle(VideoTool tool, const QString& trimMode)
+QString idleTitle(VideoTool tool, TrimMode trimMode)
 {
     switch (tool) {
     case VideoTool::gif:
@@ -14,13 +14,13 @@ QString idleTitle(VideoTool tool, const QString& trimMode)
     case VideoTool::merge:
         return QStringLiteral("Merge videos");
     case VideoTool::trimSplit:
-        return trimMode == QLatin1String("Trim clip") ? QStringLiteral("Trim video") : QStringLiteral("Split video");
+        return trimMode == TrimMode::trimClip ? QStringLiteral("Trim video") : QStringLiteral("Split video");
     default:
         return videotool::title(tool);
     }
 }
 
-QString title(VideoTool tool, const QString& trimMode, bool isRunning, bool isCancelling)
+QString title(VideoTool tool, TrimMode trimMode, bool isRunning, bool isCancelling)
 {
     if (isRunning)
         return isCancelling ? QStringLiteral("Cancelling…") : QStringLiteral("Cancel");

@@ -150,9 +150,9 @@ void VideoEditorPanel::refreshTimeline()
     // are the timeline's own).
     QList<double> markers;
     if (m_model.selected() == VideoTool::trimSplit) {
-        if (m_model.trimMode() == QLatin1String("Split at markers"))
+        if (m_model.trimMode() == TrimMode::splitAtMarkers)
             markers = m_model.splitTimes();
-        else if (m_model.trimMode() == QLatin1String("Split into parts"))
+        else if (m_model.trimMode() == TrimMode::splitIntoParts)
             markers = editorgeometry::partMarkers(m_model.segmentText(), m_model.editor()->duration());
     }
     timeline->setToolMarkers(markers);

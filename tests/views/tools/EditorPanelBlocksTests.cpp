@@ -215,9 +215,9 @@ TEST_F(EditorPanelBlocksTest, PlaybackOptionsFollowTheirSettingsAtOnce)
     model->setStartText(QStringLiteral("2"));
     model->setEndText(QStringLiteral("50")); // past the end: loops up to the end of the file
     EXPECT_EQ(editor().loopRange(), (Loop{2, 10}));
-    model->setTrimMode(QStringLiteral("Split at markers"));
+    model->setTrimMode(TrimMode::splitAtMarkers);
     EXPECT_EQ(editor().loopRange(), std::nullopt);
-    model->setTrimMode(QStringLiteral("Trim clip"));
+    model->setTrimMode(TrimMode::trimClip);
     EXPECT_EQ(editor().loopRange(), (Loop{2, 10}));
     // Unchecking "Loop selection" clears the loop at once; checking it sets it again.
     panel->rangeControls()->loopSwitch()->click();
@@ -296,7 +296,7 @@ TEST_F(EditorPanelBlocksTest, SplitChipsAreAddedAtThePlayheadAndRemoved)
     panel->refreshNow();
     ASSERT_TRUE(split->splitButton()->isEnabled());
     QTest::mouseClick(split->splitButton(), Qt::LeftButton);
-    EXPECT_EQ(model->trimMode(), QStringLiteral("Split at markers"));
+    EXPECT_EQ(model->trimMode(), TrimMode::splitAtMarkers);
     editor().seek(1.5, false);
     QTest::mouseClick(split->splitButton(), Qt::LeftButton);
     EXPECT_EQ(model->splitTimes(), (QList<double>{1.5, 3}));
@@ -340,7 +340,7 @@ TEST_F(EditorPanelBlocksTest, ClearingMarkersLeavesOneClipToExport)
 {
     make(VideoTool::trimSplit);
     choose({lumaClip25()}, 10);
-    model->setTrimMode(QStringLiteral("Split at markers"));
+    model->setTrimMode(TrimMode::splitAtMarkers);
     model->setSplitTimes({2, 4, 6});
     panel->refreshNow();
     QTest::mouseClick(panel->splitControls()->clearButton(), Qt::LeftButton);
@@ -352,7 +352,7 @@ TEST_F(EditorPanelBlocksTest, ClearingMarkersLeavesOneClipToExport)
               QStringLiteral("Exports 1 separate clips from the full video."));
 
     // "Split into parts" marks the part boundaries, without chips.
-    model->setTrimMode(QStringLiteral("Split into parts"));
+    model->setTrimMode(TrimMode::splitIntoParts);
     model->setSegmentText(QStringLiteral("4"));
     panel->refreshNow();
     EXPECT_EQ(panel->preview()->timeline()->strip()->markers(), (QList<double>{4, 8}));
@@ -368,7 +368,7 @@ TEST_F(EditorPanelBlocksTest, CropOverlayWritesTheModelAndIsInertWhileRunning)
     EditorCropOverlay* crop = panel->preview()->cropOverlay();
     ASSERT_NE(crop, nullptr);
     ASSERT_TRUE(crop->isVisible());
-    model->setCanvas(QStringLiteral("1080 × 1920"));
+    model->setCanvas(OutputCanvas::portrait1080);
     model->setCropX(0.5);
     panel->refreshNow();
     // A vertical window on the wide picture: narrower than the overlay and centred.

@@ -77,7 +77,7 @@ int main(int argc, char** argv)
                 model.setStartText(QStringLiteral("1.5"));
                 model.setEndText(QStringLiteral("4.25"));
             } else if (name == QLatin1String("crop")) {
-                model.setCanvas(QStringLiteral("1080 × 1920"));
+                model.setCanvas(OutputCanvas::portrait1080);
                 model.setCropX(0.3);
             }
             model.editor()->seek(3, false);

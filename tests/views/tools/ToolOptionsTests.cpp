@@ -130,27 +130,25 @@ TEST(ToolRunButtonTitles, ByToolModeAndRunState)
 {
     const struct {
         VideoTool tool;
-        const char* trimMode;
+        TrimMode trimMode;
         const char* idle;
     } cases[] = {
-        {VideoTool::compress, "Trim clip", "Compress Video"},
-        {VideoTool::speed, "Trim clip", "Change Speed"},
-        {VideoTool::removeAudio, "Trim clip", "Remove Audio"},
-        {VideoTool::replaceAudio, "Trim clip", "Replace Audio"},
-        {VideoTool::trimSplit, "Trim clip", "Trim video"},
-        {VideoTool::trimSplit, "Split at markers", "Split video"},
-        {VideoTool::trimSplit, "Split into parts", "Split video"},
-        {VideoTool::trimSplit, "trim clip", "Split video"},
-        {VideoTool::trimSplit, "Trim clip ", "Split video"},
-        {VideoTool::cropResize, "Trim clip", "Crop & Resize"},
-        {VideoTool::merge, "Trim clip", "Merge videos"},
-        {VideoTool::subtitles, "Trim clip", "Add Subtitles"},
-        {VideoTool::cleanup, "Trim clip", "Audio Cleanup"},
-        {VideoTool::gif, "Trim clip", "Create GIF"},
+        {VideoTool::compress, TrimMode::trimClip, "Compress Video"},
+        {VideoTool::speed, TrimMode::trimClip, "Change Speed"},
+        {VideoTool::removeAudio, TrimMode::trimClip, "Remove Audio"},
+        {VideoTool::replaceAudio, TrimMode::trimClip, "Replace Audio"},
+        {VideoTool::trimSplit, TrimMode::trimClip, "Trim video"},
+        {VideoTool::trimSplit, TrimMode::splitAtMarkers, "Split video"},
+        {VideoTool::trimSplit, TrimMode::splitIntoParts, "Split video"},
+        {VideoTool::cropResize, TrimMode::trimClip, "Crop & Resize"},
+        {VideoTool::merge, TrimMode::trimClip, "Merge videos"},
+        {VideoTool::subtitles, TrimMode::trimClip, "Add Subtitles"},
+        {VideoTool::cleanup, TrimMode::trimClip, "Audio Cleanup"},
+        {VideoTool::gif, TrimMode::trimClip, "Create GIF"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.idle) + " / " + c.trimMode);
-        const QString mode = QString::fromUtf8(c.trimMode);
+        SCOPED_TRACE(std::string(c.idle) + " / " + trimmode::title(c.trimMode).toStdString());
+        const TrimMode mode = c.trimMode;
         EXPECT_EQ(toolrunbutton::title(c.tool, mode, false, false), QString::fromUtf8(c.idle));
         EXPECT_EQ(toolrunbutton::title(c.tool, mode, true, false), "Cancel");
         EXPECT_EQ(toolrunbutton::title(c.tool, mode, true, true), "Cancelling…");
@@ -316,10 +314,10 @@ TEST_F(ToolOptionsTest, ControlsWriteTheModel)
     } cases[] = {
         {"goal", VideoTool::compress,
          [](ToolOptionControls& c) { pick(c.compress()->goalPicker()->box(), QStringLiteral("Smaller file")); },
-         [](const VideoToolsModel& m) { return m.compression() == "Smaller file"; }},
+         [](const VideoToolsModel& m) { return m.compression() == CompressionGoal::smallerFile; }},
         {"resolution", VideoTool::compress,
          [](ToolOptionControls& c) { pick(c.compress()->resolutionPicker()->box(), QStringLiteral("720p")); },
-         [](const VideoToolsModel& m) { return m.compressionResolution() == "720p"; }},
+         [](const VideoToolsModel& m) { return m.compressionResolution() == CompressionResolution::lines720; }},
         {"format", VideoTool::compress,
          [](ToolOptionControls& c) { pick(c.compress()->formatPicker()->box(), QStringLiteral("WebM")); },
          [](const VideoToolsModel& m) { return m.compressionFormat() == CompressionFormat::webm; }},
@@ -328,7 +326,7 @@ TEST_F(ToolOptionsTest, ControlsWriteTheModel)
          [](const VideoToolsModel& m) { return m.compressionCodec() == CompressionCodec::hevc; }},
         {"audio", VideoTool::compress,
          [](ToolOptionControls& c) { pick(c.compress()->audioPicker()->box(), QStringLiteral("Remove audio")); },
-         [](const VideoToolsModel& m) { return m.compressionAudio() == "Remove audio"; }},
+         [](const VideoToolsModel& m) { return m.compressionAudio() == CompressionAudio::remove; }},
         {"target size by click", VideoTool::compress,
          [](ToolOptionControls& c) { QTest::mouseClick(c.compress()->targetSizeToggle(), Qt::LeftButton); },
          [](const VideoToolsModel& m) { return m.compressionUsesTargetSize(); }},
@@ -358,7 +356,7 @@ TEST_F(ToolOptionsTest, ControlsWriteTheModel)
          [](const VideoToolsModel& m) { return m.speed() == 0.25; }},
         {"trim action", VideoTool::trimSplit,
          [](ToolOptionControls& c) { pick(c.picker("Action")->box(), QStringLiteral("Split into parts")); },
-         [](const VideoToolsModel& m) { return m.trimMode() == "Split into parts"; }},
+         [](const VideoToolsModel& m) { return m.trimMode() == TrimMode::splitIntoParts; }},
         {"trim start", VideoTool::trimSplit,
          [](ToolOptionControls& c) {
              QLineEdit* field = c.secondsField("Start (seconds)")->field();
@@ -375,7 +373,7 @@ TEST_F(ToolOptionsTest, ControlsWriteTheModel)
          [](const VideoToolsModel& m) { return m.endText() == "9x"; }},
         {"canvas", VideoTool::cropResize,
          [](ToolOptionControls& c) { pick(c.picker("Canvas")->box(), QStringLiteral("1080 × 1920")); },
-         [](const VideoToolsModel& m) { return m.canvas() == QStringLiteral("1080 × 1920"); }},
+         [](const VideoToolsModel& m) { return m.canvas() == OutputCanvas::portrait1080; }},
         {"zoom", VideoTool::cropResize, [](ToolOptionControls& c) { c.zoomSlider()->setValue(1500); },
          [](const VideoToolsModel& m) { return m.cropZoom() == 2.5; }},
         {"horizontal", VideoTool::cropResize,
@@ -386,10 +384,10 @@ TEST_F(ToolOptionsTest, ControlsWriteTheModel)
          [](const VideoToolsModel& m) { return m.cropY() == 1.0; }},
         {"captions", VideoTool::subtitles,
          [](ToolOptionControls& c) { pick(c.picker("Captions")->box(), QStringLiteral("Burn into video")); },
-         [](const VideoToolsModel& m) { return m.subtitleMode() == "Burn into video"; }},
+         [](const VideoToolsModel& m) { return m.subtitleMode() == SubtitleMode::burnIn; }},
         {"treatment", VideoTool::cleanup,
          [](ToolOptionControls& c) { pick(c.picker("Treatment")->box(), QStringLiteral("Reduce noise")); },
-         [](const VideoToolsModel& m) { return m.cleanup() == "Reduce noise"; }},
+         [](const VideoToolsModel& m) { return m.cleanup() == AudioCleanup::reduceNoise; }},
         {"gif width", VideoTool::gif,
          [](ToolOptionControls& c) { pick(c.picker("Width")->box(), QStringLiteral("720 px")); },
          [](const VideoToolsModel& m) { return m.gifWidth() == 720; }},
@@ -434,17 +432,16 @@ TEST_F(ToolOptionsTest, TextSetThroughAccessibilityReachesTheRun)
         {"trim end", VideoTool::trimSplit, [](VideoToolsModel&) {},
          [](ToolOptionControls& c) { return c.secondsField("End (seconds)")->field(); }, QStringLiteral("7"),
          [](const VideoToolRequest& r) { return r.end == 7.0; }},
-        {"part length", VideoTool::trimSplit,
-         [](VideoToolsModel& m) { m.setTrimMode(QStringLiteral("Split into parts")); },
+        {"part length", VideoTool::trimSplit, [](VideoToolsModel& m) { m.setTrimMode(TrimMode::splitIntoParts); },
          [](ToolOptionControls& c) { return c.secondsField("Length of each part (seconds)")->field(); },
-         QStringLiteral("12"), [](const VideoToolRequest& r) { return r.segmentLength == 12.0; }},
+         QStringLiteral("12"), [](const VideoToolRequest& r) { return r.trim.segmentLength == 12.0; }},
         {"gif end", VideoTool::gif, [](VideoToolsModel&) {},
          [](ToolOptionControls& c) { return c.secondsField("End (seconds)")->field(); }, QStringLiteral("2"),
          [](const VideoToolRequest& r) { return r.start == 0.0 && r.end == 2.0; }},
         {"target size", VideoTool::compress, [](VideoToolsModel& m) { m.setCompressionUsesTargetSize(true); },
          [](ToolOptionControls& c) { return c.compress()->targetSizeField(); }, QStringLiteral("25"),
          [](const VideoToolRequest& r) {
-             return r.compression.usesTargetSize && r.compression.targetSizeText == QStringLiteral("25");
+             return r.compression.usesTargetSize && r.compression.targetMegabytes == 25.0;
          }},
     };
     for (const auto& c : cases) {
@@ -529,7 +526,7 @@ TEST_F(ToolOptionsTest, ModelChangesShowWithoutBeingWrittenBack)
     QSignalSpy zoomChanges(crop, &VideoToolsModel::cropZoomChanged);
     crop->setCropX(0.25037);
     crop->setCropZoom(1.23456);
-    crop->setCanvas(QStringLiteral("1080 × 1080"));
+    crop->setCanvas(OutputCanvas::square1080);
     cropView->flush();
     EXPECT_EQ(cropView->controls()->horizontalSlider()->value(), 250);
     EXPECT_EQ(cropView->controls()->zoomSlider()->value(), 235);
@@ -580,20 +577,17 @@ TEST_F(ToolOptionsTest, TrimGroupFollowsTheMode)
     EXPECT_FALSE(shown("Length of each part (seconds)"));
     EXPECT_FALSE(markers());
 
-    model->setTrimMode(QStringLiteral("Split into parts"));
+    model->setTrimMode(TrimMode::splitIntoParts);
     EXPECT_FALSE(shown("Start (seconds)"));
     EXPECT_TRUE(shown("Length of each part (seconds)"));
     EXPECT_FALSE(markers());
     EXPECT_EQ(controls->secondsField("Length of each part (seconds)")->field()->text(), "60");
 
-    for (const char* mode : {"Split at markers", "Something else"}) {
-        SCOPED_TRACE(mode);
-        model->setTrimMode(QString::fromUtf8(mode));
-        EXPECT_FALSE(shown("Start (seconds)"));
-        EXPECT_FALSE(shown("Length of each part (seconds)"));
-        EXPECT_TRUE(markers());
-    }
-    EXPECT_EQ(controls->picker("Action")->box()->currentIndex(), -1);
+    model->setTrimMode(TrimMode::splitAtMarkers);
+    EXPECT_FALSE(shown("Start (seconds)"));
+    EXPECT_FALSE(shown("Length of each part (seconds)"));
+    EXPECT_TRUE(markers());
+    EXPECT_EQ(controls->picker("Action")->box()->currentText(), "Split at markers");
     view->flush();
     EXPECT_EQ(view->runButton()->text(), "Split video");
 }
@@ -625,7 +619,7 @@ TEST_F(ToolOptionsTest, SubtitleCaptionFollowsTheMode)
     auto* caption = view->findChild<QLabel*>("subtitleCaption");
     view->flush();
     EXPECT_EQ(caption->text(), "Fast MKV output with a switchable subtitle track.");
-    model->setSubtitleMode(QStringLiteral("Burn into video"));
+    model->setSubtitleMode(SubtitleMode::burnIn);
     view->flush();
     EXPECT_EQ(caption->text(), "MP4 output with captions always visible. This re-encodes video.");
 }
@@ -635,22 +629,22 @@ TEST_F(ToolOptionsTest, CompressCaptionsAndGroupsFollowTheOptions)
     const QString software = QStringLiteral("Uses software encoding for better compression. This takes longer.");
     const QString hardware = QStringLiteral("Uses your computer’s video encoder when available for a faster result.");
     const struct {
-        const char* goal;
+        CompressionGoal goal;
         const char* input;
         CompressionFormat format;
         QString caption;
         bool codecChoice;
     } cases[] = {
-        {"Balanced", "/m/a.mp4", CompressionFormat::sameAsInput, hardware, true},
-        {"Fast", "/m/a.mp4", CompressionFormat::webm, software, false},
-        {"Balanced", "/m/a.mp4", CompressionFormat::avi, software, false},
-        {"Fast", "/m/a.webm", CompressionFormat::sameAsInput, software, false},
-        {"Fast", "/m/a.mp4", CompressionFormat::flv, hardware, false},
-        {"Balanced", "/m/a.mp4", CompressionFormat::mkv, hardware, true},
-        {"Balanced", "/m/a.mp4", CompressionFormat::mov, hardware, true},
-        {"Balanced", "/m/a.xyz", CompressionFormat::sameAsInput, hardware, true}, // container unknown
-        {"Smaller file", "/m/a.mp4", CompressionFormat::mp4, software, true},
-        {"Smaller file", "/m/a.mp4", CompressionFormat::flv, software, false},
+        {CompressionGoal::balanced, "/m/a.mp4", CompressionFormat::sameAsInput, hardware, true},
+        {CompressionGoal::fast, "/m/a.mp4", CompressionFormat::webm, software, false},
+        {CompressionGoal::balanced, "/m/a.mp4", CompressionFormat::avi, software, false},
+        {CompressionGoal::fast, "/m/a.webm", CompressionFormat::sameAsInput, software, false},
+        {CompressionGoal::fast, "/m/a.mp4", CompressionFormat::flv, hardware, false},
+        {CompressionGoal::balanced, "/m/a.mp4", CompressionFormat::mkv, hardware, true},
+        {CompressionGoal::balanced, "/m/a.mp4", CompressionFormat::mov, hardware, true},
+        {CompressionGoal::balanced, "/m/a.xyz", CompressionFormat::sameAsInput, hardware, true}, // container unknown
+        {CompressionGoal::smallerFile, "/m/a.mp4", CompressionFormat::mp4, software, true},
+        {CompressionGoal::smallerFile, "/m/a.mp4", CompressionFormat::flv, software, false},
     };
     VideoToolsModel* model = make(VideoTool::compress);
     VideoToolsOptionsView* view = column(model);
@@ -660,8 +654,9 @@ TEST_F(ToolOptionsTest, CompressCaptionsAndGroupsFollowTheOptions)
     compress->moreOptionsToggle()->click();
     EXPECT_TRUE(compress->moreOptions()->isVisibleTo(view));
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.goal) + " " + c.input + " " + compressionformat::rawValue(c.format).toStdString());
-        model->setCompression(QString::fromUtf8(c.goal));
+        SCOPED_TRACE(compressiongoal::title(c.goal).toStdString() + " " + c.input + " " +
+                     compressionformat::rawValue(c.format).toStdString());
+        model->setCompression(c.goal);
         model->setInputs({QString::fromUtf8(c.input)});
         model->setCompressionFormat(c.format);
         view->flush();
@@ -669,7 +664,7 @@ TEST_F(ToolOptionsTest, CompressCaptionsAndGroupsFollowTheOptions)
         EXPECT_EQ(compress->codecGroup()->isVisibleTo(view), c.codecChoice);
         EXPECT_EQ(compress->formatCaption()->text(), model->compressionFormatDetail());
         EXPECT_EQ(compress->formatPicker()->box()->currentText(), compressionformat::rawValue(c.format));
-        EXPECT_EQ(compress->goalPicker()->box()->currentText(), QString::fromUtf8(c.goal));
+        EXPECT_EQ(compress->goalPicker()->box()->currentText(), compressiongoal::title(c.goal));
     }
 }
 

@@ -116,7 +116,7 @@ void writeToolPages(const QString& folder, const QString& clip)
                                               QStringLiteral("The encoder stopped unexpectedly.")))});
                 savePage(page, QStringLiteral("%1/page-%2-failed-%3.png").arg(folder, key, scheme));
             } else if (tool == VideoTool::trimSplit) {
-                model.setTrimMode(QStringLiteral("Split into parts"));
+                model.setTrimMode(TrimMode::splitIntoParts);
                 model.start();
                 completed(VideoToolResult{{output(QStringLiteral("gallery-bars - Part 1.mp4"), 100),
                                            output(QStringLiteral("gallery-bars - Part 2.mp4"), 100),

@@ -432,7 +432,7 @@ TEST_F(ToolsPageTest, ActivityCardFollowsARunThroughProgressBytesAndResults)
         ToolActivityCard* card = page.activityCard();
         model.setInputs({editortest::lumaClip25()});
         loadPreview(model);
-        model.setTrimMode(QStringLiteral("Split into parts"));
+        model.setTrimMode(TrimMode::splitIntoParts);
         start(model);
         page.refreshNow();
         ASSERT_TRUE(card->isVisible());
