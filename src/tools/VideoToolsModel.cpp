@@ -3,6 +3,7 @@
 #include "editor/VideoEditorModel.h"
 #include "engine/ConversionService.h"
 #include "engine/DownloadError.h"
+#include "platform/SetIfChanged.h"
 #include "tools/NumberText.h"
 
 #include <QDir>
@@ -14,14 +15,6 @@
 #include <cmath>
 
 namespace {
-
-template <typename T> bool assign(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
 
 QString defaultOutputDirectory()
 {
@@ -56,7 +49,7 @@ void VideoToolsModel::setInspector(Inspector inspector)
 
 void VideoToolsModel::setInputs(const QStringList& value)
 {
-    if (!assign(m_inputs, value))
+    if (!platform::setIfChanged(m_inputs, value))
         return;
     Q_EMIT inputsChanged();
     Q_EMIT compressionDerivedChanged();
@@ -66,71 +59,211 @@ void VideoToolsModel::setInputs(const QStringList& value)
 
 void VideoToolsModel::setSecondary(const QString& value)
 {
-    if (assign(m_secondary, value))
+    if (platform::setIfChanged(m_secondary, value))
         Q_EMIT secondaryChanged();
 }
 
 void VideoToolsModel::setOutputDirectory(const QString& value)
 {
-    if (assign(m_outputDirectory, value))
+    if (platform::setIfChanged(m_outputDirectory, value))
         Q_EMIT outputDirectoryChanged();
 }
 
-#define VANTLE_COMPRESSION_SETTER(Name, Type, field, signal)                                                           \
-    void VideoToolsModel::Name(Type value)                                                                             \
-    {                                                                                                                  \
-        if (!assign(field, value))                                                                                     \
-            return;                                                                                                    \
-        Q_EMIT signal();                                                                                               \
-        Q_EMIT compressionDerivedChanged();                                                                            \
-    }
+void VideoToolsModel::setCompression(CompressionGoal value)
+{
+    if (!platform::setIfChanged(m_compression, value))
+        return;
+    Q_EMIT compressionChanged();
+    Q_EMIT compressionDerivedChanged();
+}
 
-VANTLE_COMPRESSION_SETTER(setCompression, CompressionGoal, m_compression, compressionChanged)
-VANTLE_COMPRESSION_SETTER(setCompressionQuality, CompressionQuality, m_compressionQuality, compressionQualityChanged)
-VANTLE_COMPRESSION_SETTER(setCompressionResolution, CompressionResolution, m_compressionResolution,
-                          compressionResolutionChanged)
-VANTLE_COMPRESSION_SETTER(setCompressionFormat, CompressionFormat, m_compressionFormat, compressionFormatChanged)
-VANTLE_COMPRESSION_SETTER(setCompressionCodec, CompressionCodec, m_compressionCodec, compressionCodecChanged)
-VANTLE_COMPRESSION_SETTER(setCompressionAudio, CompressionAudio, m_compressionAudio, compressionAudioChanged)
-VANTLE_COMPRESSION_SETTER(setCompressionUsesTargetSize, bool, m_compressionUsesTargetSize,
-                          compressionUsesTargetSizeChanged)
-VANTLE_COMPRESSION_SETTER(setCompressionTargetSizeText, const QString&, m_compressionTargetSizeText,
-                          compressionTargetSizeTextChanged)
-VANTLE_COMPRESSION_SETTER(setCompressionAccurateSize, bool, m_compressionAccurateSize, compressionAccurateSizeChanged)
-#undef VANTLE_COMPRESSION_SETTER
+void VideoToolsModel::setCompressionQuality(CompressionQuality value)
+{
+    if (!platform::setIfChanged(m_compressionQuality, value))
+        return;
+    Q_EMIT compressionQualityChanged();
+    Q_EMIT compressionDerivedChanged();
+}
 
-#define VANTLE_SETTER(Name, Type, field, signal)                                                                       \
-    void VideoToolsModel::Name(Type value)                                                                             \
-    {                                                                                                                  \
-        if (assign(field, value))                                                                                      \
-            Q_EMIT signal();                                                                                           \
-    }
+void VideoToolsModel::setCompressionResolution(CompressionResolution value)
+{
+    if (!platform::setIfChanged(m_compressionResolution, value))
+        return;
+    Q_EMIT compressionResolutionChanged();
+    Q_EMIT compressionDerivedChanged();
+}
 
-VANTLE_SETTER(setSpeed, double, m_speed, speedChanged)
-VANTLE_SETTER(setTrimMode, TrimMode, m_trimMode, trimModeChanged)
-VANTLE_SETTER(setSegmentText, const QString&, m_segmentText, segmentTextChanged)
-VANTLE_SETTER(setCanvas, OutputCanvas, m_canvas, canvasChanged)
-VANTLE_SETTER(setCropX, double, m_cropX, cropXChanged)
-VANTLE_SETTER(setCropY, double, m_cropY, cropYChanged)
-VANTLE_SETTER(setCropZoom, double, m_cropZoom, cropZoomChanged)
-VANTLE_SETTER(setSubtitleMode, SubtitleMode, m_subtitleMode, subtitleModeChanged)
-VANTLE_SETTER(setCleanup, AudioCleanup, m_cleanup, cleanupChanged)
-VANTLE_SETTER(setGifWidth, int, m_gifWidth, gifWidthChanged)
-VANTLE_SETTER(setGifFPS, int, m_gifFPS, gifFPSChanged)
-VANTLE_SETTER(setError, const QString&, m_error, errorChanged)
-VANTLE_SETTER(setRunning, bool, m_isRunning, isRunningChanged)
-VANTLE_SETTER(setCancelling, bool, m_isCancelling, isCancellingChanged)
-VANTLE_SETTER(setProgress, std::optional<double>, m_progress, progressChanged)
-VANTLE_SETTER(setOutputBytes, std::optional<qint64>, m_outputBytes, outputBytesChanged)
-VANTLE_SETTER(setPhase, const QString&, m_phase, phaseChanged)
-VANTLE_SETTER(setResults, const QStringList&, m_results, resultsChanged)
-VANTLE_SETTER(setMissedTarget, const std::optional<MissedTarget>&, m_missedTarget, missedTargetChanged)
-VANTLE_SETTER(setRecentOutputs, const QList<RecentCompressionOutput>&, m_recentOutputs, recentOutputsChanged)
-#undef VANTLE_SETTER
+void VideoToolsModel::setCompressionFormat(CompressionFormat value)
+{
+    if (!platform::setIfChanged(m_compressionFormat, value))
+        return;
+    Q_EMIT compressionFormatChanged();
+    Q_EMIT compressionDerivedChanged();
+}
+
+void VideoToolsModel::setCompressionCodec(CompressionCodec value)
+{
+    if (!platform::setIfChanged(m_compressionCodec, value))
+        return;
+    Q_EMIT compressionCodecChanged();
+    Q_EMIT compressionDerivedChanged();
+}
+
+void VideoToolsModel::setCompressionAudio(CompressionAudio value)
+{
+    if (!platform::setIfChanged(m_compressionAudio, value))
+        return;
+    Q_EMIT compressionAudioChanged();
+    Q_EMIT compressionDerivedChanged();
+}
+
+void VideoToolsModel::setCompressionUsesTargetSize(bool value)
+{
+    if (!platform::setIfChanged(m_compressionUsesTargetSize, value))
+        return;
+    Q_EMIT compressionUsesTargetSizeChanged();
+    Q_EMIT compressionDerivedChanged();
+}
+
+void VideoToolsModel::setCompressionTargetSizeText(const QString& value)
+{
+    if (!platform::setIfChanged(m_compressionTargetSizeText, value))
+        return;
+    Q_EMIT compressionTargetSizeTextChanged();
+    Q_EMIT compressionDerivedChanged();
+}
+
+void VideoToolsModel::setCompressionAccurateSize(bool value)
+{
+    if (!platform::setIfChanged(m_compressionAccurateSize, value))
+        return;
+    Q_EMIT compressionAccurateSizeChanged();
+    Q_EMIT compressionDerivedChanged();
+}
+
+void VideoToolsModel::setSpeed(double value)
+{
+    if (platform::setIfChanged(m_speed, value))
+        Q_EMIT speedChanged();
+}
+
+void VideoToolsModel::setTrimMode(TrimMode value)
+{
+    if (platform::setIfChanged(m_trimMode, value))
+        Q_EMIT trimModeChanged();
+}
+
+void VideoToolsModel::setSegmentText(const QString& value)
+{
+    if (platform::setIfChanged(m_segmentText, value))
+        Q_EMIT segmentTextChanged();
+}
+
+void VideoToolsModel::setCanvas(OutputCanvas value)
+{
+    if (platform::setIfChanged(m_canvas, value))
+        Q_EMIT canvasChanged();
+}
+
+void VideoToolsModel::setCropX(double value)
+{
+    if (platform::setIfChanged(m_cropX, value))
+        Q_EMIT cropXChanged();
+}
+
+void VideoToolsModel::setCropY(double value)
+{
+    if (platform::setIfChanged(m_cropY, value))
+        Q_EMIT cropYChanged();
+}
+
+void VideoToolsModel::setCropZoom(double value)
+{
+    if (platform::setIfChanged(m_cropZoom, value))
+        Q_EMIT cropZoomChanged();
+}
+
+void VideoToolsModel::setSubtitleMode(SubtitleMode value)
+{
+    if (platform::setIfChanged(m_subtitleMode, value))
+        Q_EMIT subtitleModeChanged();
+}
+
+void VideoToolsModel::setCleanup(AudioCleanup value)
+{
+    if (platform::setIfChanged(m_cleanup, value))
+        Q_EMIT cleanupChanged();
+}
+
+void VideoToolsModel::setGifWidth(int value)
+{
+    if (platform::setIfChanged(m_gifWidth, value))
+        Q_EMIT gifWidthChanged();
+}
+
+void VideoToolsModel::setGifFPS(int value)
+{
+    if (platform::setIfChanged(m_gifFPS, value))
+        Q_EMIT gifFPSChanged();
+}
+
+void VideoToolsModel::setError(const QString& value)
+{
+    if (platform::setIfChanged(m_error, value))
+        Q_EMIT errorChanged();
+}
+
+void VideoToolsModel::setRunning(bool value)
+{
+    if (platform::setIfChanged(m_isRunning, value))
+        Q_EMIT isRunningChanged();
+}
+
+void VideoToolsModel::setCancelling(bool value)
+{
+    if (platform::setIfChanged(m_isCancelling, value))
+        Q_EMIT isCancellingChanged();
+}
+
+void VideoToolsModel::setProgress(std::optional<double> value)
+{
+    if (platform::setIfChanged(m_progress, value))
+        Q_EMIT progressChanged();
+}
+
+void VideoToolsModel::setOutputBytes(std::optional<qint64> value)
+{
+    if (platform::setIfChanged(m_outputBytes, value))
+        Q_EMIT outputBytesChanged();
+}
+
+void VideoToolsModel::setPhase(const QString& value)
+{
+    if (platform::setIfChanged(m_phase, value))
+        Q_EMIT phaseChanged();
+}
+
+void VideoToolsModel::setResults(const QStringList& value)
+{
+    if (platform::setIfChanged(m_results, value))
+        Q_EMIT resultsChanged();
+}
+
+void VideoToolsModel::setMissedTarget(const std::optional<MissedTarget>& value)
+{
+    if (platform::setIfChanged(m_missedTarget, value))
+        Q_EMIT missedTargetChanged();
+}
+
+void VideoToolsModel::setRecentOutputs(const QList<RecentCompressionOutput>& value)
+{
+    if (platform::setIfChanged(m_recentOutputs, value))
+        Q_EMIT recentOutputsChanged();
+}
 
 void VideoToolsModel::setStartText(const QString& value)
 {
-    if (!assign(m_startText, value))
+    if (!platform::setIfChanged(m_startText, value))
         return;
     Q_EMIT startTextChanged();
     Q_EMIT rangeChanged();
@@ -138,7 +271,7 @@ void VideoToolsModel::setStartText(const QString& value)
 
 void VideoToolsModel::setEndText(const QString& value)
 {
-    if (!assign(m_endText, value))
+    if (!platform::setIfChanged(m_endText, value))
         return;
     Q_EMIT endTextChanged();
     Q_EMIT rangeChanged();
@@ -147,7 +280,7 @@ void VideoToolsModel::setEndText(const QString& value)
 void VideoToolsModel::setSplitTimes(QList<double> value)
 {
     std::sort(value.begin(), value.end());
-    if (assign(m_splitTimes, value))
+    if (platform::setIfChanged(m_splitTimes, value))
         Q_EMIT splitTimesChanged();
 }
 
