@@ -1,6 +1,7 @@
 #include "views/tools/ToolOptionsCompress.h"
 
-#include "tools/VideoToolsModel.h"
+#include "tools/CompressionOptionsModel.h"
+#include "tools/ToolRunModel.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/FieldText.h"
 #include "ui/Theme.h"
@@ -41,8 +42,8 @@ QWidget* group(QWidget* parent, int spacing, QVBoxLayout*& layout)
 
 } // namespace
 
-CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
+CompressOptions::CompressOptions(CompressionOptionsModel* model, ToolRunModel* run, QWidget* parent)
+    : QWidget(parent), m_model(model), m_run(run), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     using namespace tooloptions;
     setObjectName(QStringLiteral("compressOptions"));
@@ -67,7 +68,7 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     m_format = new OptionPicker(QStringLiteral("Video format"),
                                 titles(compressionformat::allCases(), compressionformat::rawValue), formatGroup);
     m_format->setObjectName(QStringLiteral("formatPicker"));
-    m_format->picked = [this](int index) { m_model->setCompressionFormat(compressionformat::allCases().at(index)); };
+    m_format->picked = [this](int index) { m_model->setFormat(compressionformat::allCases().at(index)); };
     m_formatCaption = caption(QString(), formatGroup);
     m_formatCaption->setObjectName(QStringLiteral("formatCaption"));
     formatLayout->addWidget(m_format);
@@ -78,7 +79,7 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     m_goal = new OptionPicker(QStringLiteral("Processing"), titles(compressiongoal::allCases(), compressiongoal::title),
                               this);
     m_goal->setObjectName(QStringLiteral("goalPicker"));
-    m_goal->picked = [this](int index) { m_model->setCompression(compressiongoal::allCases().at(index)); };
+    m_goal->picked = [this](int index) { m_model->setGoal(compressiongoal::allCases().at(index)); };
     layout->addWidget(m_goal);
     m_goalCaption = caption(QString(), this);
     m_goalCaption->setObjectName(QStringLiteral("goalCaption"));
@@ -87,9 +88,7 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     m_resolution = new OptionPicker(QStringLiteral("Resolution"),
                                     titles(compressionresolution::allCases(), compressionresolution::title), this);
     m_resolution->setObjectName(QStringLiteral("resolutionPicker"));
-    m_resolution->picked = [this](int index) {
-        m_model->setCompressionResolution(compressionresolution::allCases().at(index));
-    };
+    m_resolution->picked = [this](int index) { m_model->setResolution(compressionresolution::allCases().at(index)); };
     layout->addWidget(m_resolution);
 
     // Target size. Toggles follow `toggled`, so the keyboard and an accessibility "Toggle" count too;
@@ -98,7 +97,7 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
         new WrappingToggle(QStringLiteral("Target output size"), Theme::systemFont(13, QFont::DemiBold), this);
     m_usesTarget = usesTarget->box();
     m_usesTarget->setObjectName(QStringLiteral("targetSizeToggle"));
-    connect(m_usesTarget, &QCheckBox::toggled, this, [this](bool on) { m_model->setCompressionUsesTargetSize(on); });
+    connect(m_usesTarget, &QCheckBox::toggled, this, [this](bool on) { m_model->setUsesTargetSize(on); });
     layout->addWidget(usesTarget);
 
     QVBoxLayout* targetLayout = nullptr;
@@ -110,7 +109,7 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     m_targetSize->setPlaceholderText(QStringLiteral("Target size"));
     m_targetSize->setAccessibleName(QStringLiteral("Target size in MB"));
     connect(m_targetSize, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_model->setCompressionTargetSizeText(text); });
+            [this](const QString& text) { m_model->setTargetSizeText(text); });
     sizeLayout->addWidget(m_targetSize, 1);
     sizeLayout->addWidget(
         viewkit::text(QStringLiteral("MB"), Theme::font(TextStyle::body), viewkit::Tone::secondary, sizeRow));
@@ -119,7 +118,7 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
                                         m_targetGroup);
     m_accurate = accurate->box();
     m_accurate->setObjectName(QStringLiteral("accurateSizeToggle"));
-    connect(m_accurate, &QCheckBox::toggled, this, [this](bool on) { m_model->setCompressionAccurateSize(on); });
+    connect(m_accurate, &QCheckBox::toggled, this, [this](bool on) { m_model->setAccurateSize(on); });
     targetLayout->addWidget(accurate);
     targetLayout->addWidget(caption(QStringLiteral("More accurate size uses two software encoding passes. Fast mode "
                                                    "aims for the target in one pass."),
@@ -151,13 +150,13 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     m_codec = new OptionPicker(QStringLiteral("Video codec"),
                                titles(compressioncodec::allCases(), compressioncodec::rawValue), m_codecGroup);
     m_codec->setObjectName(QStringLiteral("codecPicker"));
-    m_codec->picked = [this](int index) { m_model->setCompressionCodec(compressioncodec::allCases().at(index)); };
+    m_codec->picked = [this](int index) { m_model->setCodec(compressioncodec::allCases().at(index)); };
     codecLayout->addWidget(m_codec);
     moreLayout->addWidget(m_codecGroup);
     m_audio = new OptionPicker(QStringLiteral("Audio"), titles(compressionaudio::allCases(), compressionaudio::title),
                                m_more);
     m_audio->setObjectName(QStringLiteral("audioPicker"));
-    m_audio->picked = [this](int index) { m_model->setCompressionAudio(compressionaudio::allCases().at(index)); };
+    m_audio->picked = [this](int index) { m_model->setAudio(compressionaudio::allCases().at(index)); };
     moreLayout->addWidget(m_audio);
     moreLayout->addWidget(caption(QStringLiteral("Keep audio copies a compatible soundtrack. Otherwise it is encoded "
                                                  "for your selected video format."),
@@ -169,13 +168,12 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     m_estimate = new CompressionEstimateCard(m_model, this);
     layout->addWidget(m_estimate);
 
-    m_refresh->follow(m_model, &VideoToolsModel::compressionQualityChanged, &VideoToolsModel::compressionFormatChanged,
-                      &VideoToolsModel::compressionCodecChanged, &VideoToolsModel::compressionChanged,
-                      &VideoToolsModel::compressionResolutionChanged, &VideoToolsModel::compressionAudioChanged,
-                      &VideoToolsModel::compressionUsesTargetSizeChanged,
-                      &VideoToolsModel::compressionTargetSizeTextChanged,
-                      &VideoToolsModel::compressionAccurateSizeChanged, &VideoToolsModel::inputsChanged,
-                      &VideoToolsModel::isRunningChanged, &VideoToolsModel::compressionDerivedChanged);
+    m_refresh->follow(m_model, &CompressionOptionsModel::qualityChanged, &CompressionOptionsModel::formatChanged,
+                      &CompressionOptionsModel::codecChanged, &CompressionOptionsModel::goalChanged,
+                      &CompressionOptionsModel::resolutionChanged, &CompressionOptionsModel::audioChanged,
+                      &CompressionOptionsModel::usesTargetSizeChanged, &CompressionOptionsModel::targetSizeTextChanged,
+                      &CompressionOptionsModel::accurateSizeChanged, &CompressionOptionsModel::derivedChanged);
+    m_refresh->follow(m_run, &ToolRunModel::isRunningChanged);
     refresh();
 }
 
@@ -192,21 +190,21 @@ void CompressOptions::setMoreOptionsShown(bool shown)
 
 void CompressOptions::refresh()
 {
-    const bool running = m_model->isRunning();
-    const bool usesTarget = m_model->compressionUsesTargetSize();
+    const bool running = m_run->isRunning();
+    const bool usesTarget = m_model->usesTargetSize();
 
     m_quality->setEnabled(!usesTarget);
     m_qualityCaption->setText(usesTarget ? QStringLiteral("The target size determines the video bitrate and quality.")
-                                         : compressionquality::detail(m_model->compressionQuality()));
+                                         : compressionquality::detail(m_model->quality()));
 
-    m_format->setCurrent(compressionformat::allCases().indexOf(m_model->compressionFormat()));
-    m_formatCaption->setText(m_model->compressionFormatDetail());
+    m_format->setCurrent(compressionformat::allCases().indexOf(m_model->format()));
+    m_formatCaption->setText(m_model->formatDetail());
 
-    m_goal->setCurrent(compressiongoal::allCases().indexOf(m_model->compression()));
+    m_goal->setCurrent(compressiongoal::allCases().indexOf(m_model->goal()));
     m_goal->setEnabled(!running);
-    m_goalCaption->setText(tooloptions::compressionGoalCaption(
-        m_model->compression(), m_model->compressionContainerExtension().value_or(QString())));
-    m_resolution->setCurrent(compressionresolution::allCases().indexOf(m_model->compressionResolution()));
+    m_goalCaption->setText(
+        tooloptions::compressionGoalCaption(m_model->goal(), m_model->containerExtension().value_or(QString())));
+    m_resolution->setCurrent(compressionresolution::allCases().indexOf(m_model->resolution()));
     m_resolution->setEnabled(!running);
 
     {
@@ -214,15 +212,15 @@ void CompressOptions::refresh()
         m_usesTarget->setChecked(usesTarget);
     }
     m_targetGroup->setVisible(usesTarget);
-    fieldtext::show(m_targetSize, m_model->compressionTargetSizeText());
+    fieldtext::show(m_targetSize, m_model->targetSizeText());
     {
         const QSignalBlocker blocker(m_accurate);
-        m_accurate->setChecked(m_model->compressionAccurateSize());
+        m_accurate->setChecked(m_model->accurateSize());
     }
 
-    m_codecGroup->setVisible(m_model->compressionSupportsCodecChoice());
-    m_codec->setCurrent(compressioncodec::allCases().indexOf(m_model->compressionCodec()));
-    m_audio->setCurrent(compressionaudio::allCases().indexOf(m_model->compressionAudio()));
+    m_codecGroup->setVisible(m_model->supportsCodecChoice());
+    m_codec->setCurrent(compressioncodec::allCases().indexOf(m_model->codec()));
+    m_audio->setCurrent(compressionaudio::allCases().indexOf(m_model->audio()));
     m_audio->setEnabled(!running);
     tooloptions::heightChanged(this);
 }

@@ -12,7 +12,8 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class VideoToolsModel;
+class CompressionOptionsModel;
+class ToolRunModel;
 
 namespace tooloptions {
 class OptionPicker;
@@ -29,7 +30,8 @@ QString compressionGoalCaption(CompressionGoal goal, const QString& containerExt
 class CompressOptions : public QWidget {
     Q_OBJECT
 public:
-    explicit CompressOptions(VideoToolsModel* model, QWidget* parent = nullptr);
+    // run: the page's run; the settings cannot change while it goes on.
+    CompressOptions(CompressionOptionsModel* model, ToolRunModel* run, QWidget* parent = nullptr);
 
     // Runs a pending refresh (tests read the controls right after changing the model).
     void flush();
@@ -56,7 +58,8 @@ private:
     void refresh();
     void setMoreOptionsShown(bool shown);
 
-    VideoToolsModel* m_model;
+    CompressionOptionsModel* m_model;
+    ToolRunModel* m_run;
     CoalescedRefresh* m_refresh;
     CompressionQualityPicker* m_quality;
     QLabel* m_qualityCaption;

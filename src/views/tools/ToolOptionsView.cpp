@@ -1,5 +1,6 @@
 #include "views/tools/ToolOptionsView.h"
 
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/QuietSurface.h"
@@ -146,7 +147,8 @@ VideoToolsOptionsView::VideoToolsOptionsView(VideoToolsModel* model, QWidget* pa
     column->addStretch(1);
     m_scroll->setWidget(content);
 
-    m_refresh->follow(m_model, &VideoToolsModel::isRunningChanged, &VideoToolsModel::outputDirectoryChanged);
+    m_refresh->follow(m_model->run(), &ToolRunModel::isRunningChanged);
+    m_refresh->follow(m_model, &VideoToolsModel::outputDirectoryChanged);
     refresh();
 }
 
@@ -159,7 +161,7 @@ void VideoToolsOptionsView::flush()
 
 void VideoToolsOptionsView::refresh()
 {
-    const bool running = m_model->isRunning();
+    const bool running = m_model->run()->isRunning();
     m_card->setEnabled(!running);
     m_changeFolder->setEnabled(!running);
     static_cast<FolderText*>(m_folder)->setPath(QDir::toNativeSeparators(m_model->outputDirectory()));

@@ -5,6 +5,8 @@
 #include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
 #include "editor/player/MultimediaEditorPlayer.h"
+#include "tools/ToolEditingModel.h"
+#include "tools/ToolOptionsModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/Theme.h"
 #include "views/tools/ClipOrderView.h"
@@ -74,11 +76,11 @@ int main(int argc, char** argv)
                     model.addSplit();
                 }
             } else if (name == QLatin1String("trim") || name == QLatin1String("gif")) {
-                model.setStartText(QStringLiteral("1.5"));
-                model.setEndText(QStringLiteral("4.25"));
+                model.editing()->setStartText(QStringLiteral("1.5"));
+                model.editing()->setEndText(QStringLiteral("4.25"));
             } else if (name == QLatin1String("crop")) {
-                model.setCanvas(OutputCanvas::portrait1080);
-                model.setCropX(0.3);
+                model.options()->setCanvas(OutputCanvas::portrait1080);
+                model.editing()->setCropX(0.3);
             }
             model.editor()->seek(3, false);
             if (panel.clipOrder()) {
