@@ -13,11 +13,11 @@
 #include "tools/VideoToolsModel.h"
 #include "ui/ViewKit.h"
 #include "views/tools/EditorRangeControls.h"
-#include "views/tools/ToolOptionsControls.h"
+#include "views/tools/ToolOptionControls.h"
 #include "views/tools/ToolOptionsKit.h"
-#include "views/tools/ToolOptionsView.h"
 #include "views/tools/ToolsEmptyState.h"
 #include "views/tools/VideoEditorPanel.h"
+#include "views/tools/VideoToolsOptionsView.h"
 #include "views/tools/VideoToolsView.h"
 
 #include <QCheckBox>

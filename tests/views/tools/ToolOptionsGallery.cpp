@@ -9,10 +9,10 @@
 #include "tools/VideoToolsModel.h"
 #include "ui/QuietTextFieldStyle.h"
 #include "ui/Theme.h"
-#include "views/tools/ToolOptionsCompress.h"
-#include "views/tools/ToolOptionsControls.h"
-#include "views/tools/ToolOptionsQualityPicker.h"
-#include "views/tools/ToolOptionsView.h"
+#include "views/tools/CompressOptions.h"
+#include "views/tools/CompressionQualityPicker.h"
+#include "views/tools/ToolOptionControls.h"
+#include "views/tools/VideoToolsOptionsView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -15,13 +15,13 @@
 #include "tools/VideoToolsModel.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
-#include "views/tools/ToolOptionsCompress.h"
-#include "views/tools/ToolOptionsControls.h"
-#include "views/tools/ToolOptionsEstimateCard.h"
+#include "views/tools/CompressOptions.h"
+#include "views/tools/CompressionEstimateCard.h"
+#include "views/tools/CompressionQualityPicker.h"
+#include "views/tools/ToolOptionControls.h"
 #include "views/tools/ToolOptionsKit.h"
-#include "views/tools/ToolOptionsQualityPicker.h"
-#include "views/tools/ToolOptionsRunButton.h"
-#include "views/tools/ToolOptionsView.h"
+#include "views/tools/ToolRunButton.h"
+#include "views/tools/VideoToolsOptionsView.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "views/tools/ToolOptionsView.h"
+#include "views/tools/VideoToolsOptionsView.h"
 
 #include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
@@ -7,9 +7,9 @@
 #include "ui/SecondaryButton.h"
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
-#include "views/tools/ToolOptionsControls.h"
+#include "views/tools/ToolOptionControls.h"
 #include "views/tools/ToolOptionsKit.h"
-#include "views/tools/ToolOptionsRunButton.h"
+#include "views/tools/ToolRunButton.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "views/tools/ToolOptionsRunButton.h"
+#include "views/tools/ToolRunButton.h"
 
 #include "tools/CompressionOptionsModel.h"
 #include "tools/ToolOptionsModel.h"

@@ -1,4 +1,4 @@
-#include "views/tools/ToolOptionsCompress.h"
+#include "views/tools/CompressOptions.h"
 
 #include "tools/CompressionOptionsModel.h"
 #include "tools/ToolRunModel.h"
@@ -6,9 +6,9 @@
 #include "ui/FieldText.h"
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
-#include "views/tools/ToolOptionsEstimateCard.h"
+#include "views/tools/CompressionEstimateCard.h"
+#include "views/tools/CompressionQualityPicker.h"
 #include "views/tools/ToolOptionsKit.h"
-#include "views/tools/ToolOptionsQualityPicker.h"
 
 #include <QCheckBox>
 #include <QComboBox>

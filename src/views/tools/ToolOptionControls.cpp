@@ -1,4 +1,4 @@
-#include "views/tools/ToolOptionsControls.h"
+#include "views/tools/ToolOptionControls.h"
 
 #include "tools/ToolEditingModel.h"
 #include "tools/ToolOptionsModel.h"
@@ -8,7 +8,7 @@
 #include "ui/SecondaryButton.h"
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
-#include "views/tools/ToolOptionsCompress.h"
+#include "views/tools/CompressOptions.h"
 #include "views/tools/ToolOptionsKit.h"
 
 #include <QHBoxLayout>

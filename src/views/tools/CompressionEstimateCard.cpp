@@ -1,4 +1,4 @@
-#include "views/tools/ToolOptionsEstimateCard.h"
+#include "views/tools/CompressionEstimateCard.h"
 
 #include "engine/ByteText.h"
 #include "tools/CompressionOptionsModel.h"

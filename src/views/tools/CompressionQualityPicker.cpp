@@ -1,4 +1,4 @@
-#include "views/tools/ToolOptionsQualityPicker.h"
+#include "views/tools/CompressionQualityPicker.h"
 
 #include "tools/CompressionOptionsModel.h"
 #include "ui/CoalescedRefresh.h"
