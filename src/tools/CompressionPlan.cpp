@@ -13,6 +13,10 @@ namespace {
 struct QualityText {
     const char* rawValue;
     const char* detail;
+    // The share of the source's video rate the level keeps. Re-encoding costs detail, so "Very High"
+    // spends a little more than the source to stay close to it; "Default" keeps a bit over half, where a
+    // modern encoder re-encoding its own kind of stream still looks like the source; the lower levels
+    // step down to about a sixth, still watchable on a phone screen.
     double factor;
 };
 
@@ -39,6 +43,8 @@ constexpr std::array<const char*, 3> kAudio{{"Keep audio", "Compress audio", "Re
 
 constexpr std::array<const char*, 7> kFormats{{"Same as input", "MP4", "MKV", "AVI", "MOV", "FLV", "WebM"}};
 
+// Below 150 kbit/s no encoder gives a watchable picture even at small sizes: plans never go lower, and a
+// target size that leaves less is refused.
 constexpr double kMinimumVideoRate = 150000;
 constexpr double kLargestRate = 4611686018427387904.0; // 2^62
 
@@ -227,8 +233,10 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
     if (plan.removesAudio)
         plan.audioBitRate = 0;
     else if (plan.copiesAudio)
-        plan.audioBitRate = info.audioBitRate.value_or(192000);
+        plan.audioBitRate = info.audioBitRate.value_or(192000); // a copied track of unknown rate: a typical one
     else
+        // 192 kbit/s keeps AAC, MP3 or Opus transparent for music; 96 kbit/s is plenty for speech and
+        // still fine for most music.
         plan.audioBitRate = options.audio == CompressionAudio::compress ? 96000 : 192000;
 
     // Height: the lines of the picture's shorter side.
@@ -252,8 +260,13 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
         sourceRate = double(info.fileSize) * 8 / duration;
     const double sourceHeight = sourceSide ? double(*sourceSide) : double(height);
     const double ratio = double(height) / std::max(sourceHeight, 1.0);
+    // The rate follows the number of pixels (the square of the line ratio), but smaller pictures need
+    // more bits per pixel for the same look: the share never falls below 0.15.
     const double pixelFactor = ratio < 1 ? std::max(ratio * ratio, 0.15) : 1.0;
 
+    // How much rate each encoder needs for the look H.264 gets from 1: HEVC and VP9 reach it with about
+    // three quarters (when they re-encode another codec; re-encoding their own kind gains nothing), the
+    // older MPEG-4 Part 2 needs about a quarter more.
     double encoderFactor = 1.0;
     switch (plan.encoder) {
     case CompressionEncoder::h264:
@@ -269,6 +282,8 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
         encoderFactor = info.videoCodec == QStringLiteral("vp9") ? 1.0 : 0.78;
         break;
     }
+    // "Smaller file" uses the slower software presets, which keep the look with about 15 % less rate;
+    // "Fast" favours hardware encoders, which need about 10 % more for it.
     double goalFactor = 1.0;
     if (options.goal == CompressionGoal::smallerFile)
         goalFactor = 0.85;
@@ -278,6 +293,8 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
     // Raw video rate.
     double rawRate = 0;
     if (!options.usesTargetSize) {
+        // A source rate below 250 kbit/s (or none reported) is taken as 250 kbit/s, so a nearly empty or
+        // unreadable rate still leaves the levels room above the minimum.
         rawRate = std::max(sourceRate - sourceAudioRate, 250000.0) *
                   compressionquality::bitrateFactor(options.quality) * pixelFactor * encoderFactor * goalFactor;
     } else {
@@ -289,6 +306,7 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
         const double targetBytes = *megabytes * 1000000;
         if (!(double(info.fileSize) > targetBytes))
             throw DownloadError::commandFailed(QStringLiteral("Choose a target smaller than the original file."));
+        // The container's own data (headers, index, packet framing) adds about 2 % to the streams.
         rawRate = targetBytes * 8 / (1.02 * duration) - double(plan.audioBitRate);
         if (!(rawRate >= kMinimumVideoRate)) {
             throw DownloadError::commandFailed(
@@ -301,8 +319,12 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
         plan.estimatedBytes =
             roundedLimited(duration * (double(plan.videoBitRate) + double(plan.audioBitRate)) * 0.125 * 1.02);
     }
+    // One pass of average rate lands within about a fifth of the estimate; two passes within a tenth.
     plan.uncertainty = options.usesTargetSize && options.accurateSize ? 0.1 : 0.2;
 
+    // The least video rate at which H.264 shows a picture of that height without visible blocks on
+    // ordinary footage: about 4 Mbit/s for 2160 lines, 1 Mbit/s for 1080, 500 kbit/s for 720 and
+    // 220 kbit/s below. A target size leaving less gets a quality warning.
     double floor = 220000;
     if (height > 2159)
         floor = 4000000;
