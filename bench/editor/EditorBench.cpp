@@ -6,8 +6,13 @@
 //                and one key frame every 2 s.
 //   ClipTiles:   the merge tool's tiles of ten clips (1920 × 1080, 1280 × 720 and portrait, 10 s each),
 //                asked for at once, until the first and until all ten arrive.
-//   MergeRender: loadSequence() of three 1280 × 720 clips (30 s, 30 s, 23 s: 83 s) until the render is
-//                in the player.
+//   SequencePreview: loadSequence() of three clips (1280 × 720 30 fps, 1280 × 720 25 fps, 720 × 1280
+//                30 fps; 30 s, 30 s, 23 s: 83 s) until the sequence's first frame reaches the video sink
+//                (first_frame_s) and until it is ready (loaded_s); then, for each join, playback from 1.5 s
+//                before it, and the longest wait between two frames on the sink from 0.75 s before the join
+//                to 1 s after it (join_stall_max_s: the worst join of all runs).
+//                SequencePreview/0 has the player open every clip only when its join comes (a plain
+//                setSource), SequencePreview/1 lets it open the next clip ahead, as the application does.
 //
 // Counters are mean wall seconds. Inputs are made once and kept:
 //   VANTLE_BENCH_DIR          where inputs are made (default: <temp>/vantle-editor-bench)
@@ -28,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -163,28 +169,66 @@ void ClipTiles(benchmark::State& state)
     state.counters["ten_tiles_s"] = all / runs;
 }
 
-void MergeRender(benchmark::State& state)
+// The backend without opening clips ahead: each join opens the next clip then.
+class PlainPlayer : public MultimediaEditorPlayer {
+public:
+    void preload(const QString&) override {}
+};
+
+void SequencePreview(benchmark::State& state)
 {
+    const bool ahead = state.range(0) != 0;
     const QStringList clips{
         makeInput(QStringLiteral("clip30a.mp4"), QStringLiteral("testsrc2=s=1280x720:r=30:d=30")),
         makeInput(QStringLiteral("clip30b.mp4"), QStringLiteral("testsrc=s=1280x720:r=25:d=30")),
         makeInput(QStringLiteral("clip23.mp4"), QStringLiteral("testsrc2=s=720x1280:r=30:d=23")),
     };
-    double total = 0;
+    double firstFrame = 0, loaded = 0, worstJoin = 0;
     int runs = 0;
     for (auto _ : state) {
         VideoEditorModel editor;
-        editor.setPlayerFactory(MultimediaEditorPlayer::factory());
+        if (ahead)
+            editor.setPlayerFactory(MultimediaEditorPlayer::factory());
+        else
+            editor.setPlayerFactory([] { return std::make_unique<PlainPlayer>(); });
         editor.setMuted(true);
         QElapsedTimer clock;
+        QList<qint64> frames; // arrival of each frame on the sink, in ns since the click
+        QObject context;
+        // The sink comes with the player, which is made when the sequence first needs it.
+        QObject::connect(&editor, &VideoEditorModel::playerChanged, &context, [&] {
+            QObject::connect(MultimediaEditorPlayer::videoSink(editor), &QVideoSink::videoFrameChanged, &context,
+                             [&](const QVideoFrame& frame) {
+                                 if (frame.isValid())
+                                     frames << clock.nsecsElapsed();
+                             });
+        });
         clock.start();
         editor.loadSequence(clips);
+        if (!waitUntil([&] { return !frames.isEmpty(); }))
+            state.SkipWithError("no first frame");
+        firstFrame += frames.value(0) / 1e9;
         if (!waitUntil([&] { return !editor.isLoading(); }) || !editor.isSequence())
             state.SkipWithError(editor.previewError().toStdString().c_str());
-        total += clock.nsecsElapsed() / 1e9;
+        loaded += clock.nsecsElapsed() / 1e9;
+        const QList<double> starts = editor.sequenceStarts();
+        for (qsizetype join = 1; join < starts.size(); ++join) {
+            editor.pause();
+            editor.seek(starts[join] - 1.5, true);
+            // Timed once playback runs, from 0.75 s before the join.
+            waitUntil([&] { return editor.time() >= starts[join] - 0.75; }, 60000);
+            const qsizetype from = frames.size();
+            if (!waitUntil([&] { return editor.time() >= starts[join] + 1.0; }, 60000))
+                state.SkipWithError("playback did not cross the join");
+            for (qsizetype i = from + 1; i < frames.size(); ++i)
+                worstJoin = std::max(worstJoin, (frames[i] - frames[i - 1]) / 1e9);
+        }
+        editor.pause();
         ++runs;
     }
-    state.counters["render_s"] = total / runs;
+    state.counters["first_frame_s"] = firstFrame / runs;
+    state.counters["loaded_s"] = loaded / runs;
+    state.counters["join_stall_max_s"] = worstJoin;
 }
 
 } // namespace
@@ -209,7 +253,9 @@ int main(int argc, char** argv)
         ->Iterations(iterations())
         ->Unit(benchmark::kSecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("MergeRender", MergeRender)
+    benchmark::RegisterBenchmark("SequencePreview", SequencePreview)
+        ->Arg(0)
+        ->Arg(1)
         ->Iterations(iterations())
         ->Unit(benchmark::kSecond)
         ->UseRealTime();

@@ -134,7 +134,7 @@ ContentView::ContentView(AppModel* model, TranscriptWorkspace* transcript, AppUp
         // Only values after this point count: the identifier present now is not a request.
         connect(m_model, &AppModel::downloaderRequestIDChanged, this,
                 [this] { setSection(WorkspacePage::download()); });
-        connect(m_model, &AppModel::videoChanged, this, &ContentView::refreshQualityBar);
+        connect(m_model->analysis(), &LinkAnalysisModel::videoChanged, this, &ContentView::refreshQualityBar);
     }
 
     m_sidebar->setSelection(m_section);
@@ -295,7 +295,7 @@ DetailPanelFrame* ContentView::converterOptionsPanel()
 void ContentView::refreshQualityBar()
 {
     if (m_qualityPanel)
-        m_qualityPanel->setBarVisible(m_model && m_model->video().has_value());
+        m_qualityPanel->setBarVisible(m_model && m_model->analysis()->video().has_value());
 }
 
 void ContentView::setPage(const WorkspacePage& page, QWidget* widget)

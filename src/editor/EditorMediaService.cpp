@@ -62,11 +62,6 @@ void runQuietly(const QString& program, const QStringList& arguments, RunControl
         throw DownloadError::commandFailed(failureText(tail, lines));
 }
 
-int evenAtLeastTwo(double value)
-{
-    return std::max(2, int(std::lround(value / 2.0)) * 2);
-}
-
 // The filters that turn a decoded picture into a strip or tile image of at most box.
 QString pictureFilters(QSize frame, QSize box)
 {
@@ -336,76 +331,6 @@ void appendBounded(QByteArray& tail, const QByteArray& more)
     tail.append(more);
     if (tail.size() > kErrorTailBytes)
         tail.remove(0, tail.size() - kErrorTailBytes);
-}
-
-SequenceFit fitInSequenceFrame(QSize displaySize)
-{
-    SequenceFit fit;
-    if (displaySize.width() <= 0 || displaySize.height() <= 0)
-        return fit;
-    const double w = displaySize.width();
-    const double h = displaySize.height();
-    fit.scale = std::min(double(kSequenceHeight) / h, double(kSequenceWidth) / w);
-    fit.width = w * fit.scale;
-    fit.height = h * fit.scale;
-    fit.x = (kSequenceWidth - fit.width) * 0.5;
-    fit.y = (kSequenceHeight - fit.height) * 0.5;
-    return fit;
-}
-
-QStringList sequenceArguments(const QList<SequenceClip>& clips, const QString& output, QSize encodeSize)
-{
-    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-nostdin"), QStringLiteral("-v"),
-                          QStringLiteral("error")};
-    for (const SequenceClip& clip : clips)
-        arguments << QStringLiteral("-i") << QFileInfo(clip.path).absoluteFilePath();
-
-    const double factor = double(encodeSize.width()) / kSequenceWidth;
-    QStringList chains;
-    QString joined;
-    for (qsizetype i = 0; i < clips.size(); ++i) {
-        const SequenceClip& clip = clips[i];
-        const SequenceFit fit = fitInSequenceFrame(clip.displaySize);
-        const int width = std::min(encodeSize.width(), evenAtLeastTwo(fit.width * factor));
-        const int height = std::min(encodeSize.height(), evenAtLeastTwo(fit.height * factor));
-        const QString length = seconds(clip.duration);
-        chains << QStringLiteral("[%1:v:0]scale=%2:%3,setsar=1,pad=%4:%5:(ow-iw)/2:(oh-ih)/2:black,fps=%6,"
-                                 "trim=duration=%7,setpts=PTS-STARTPTS[v%1]")
-                      .arg(i)
-                      .arg(width)
-                      .arg(height)
-                      .arg(encodeSize.width())
-                      .arg(encodeSize.height())
-                      .arg(kSequenceFrameRate)
-                      .arg(length);
-        if (clip.hasAudio)
-            chains << QStringLiteral("[%1:a:0]aresample=48000,aformat=sample_fmts=fltp:channel_layouts=stereo,apad,"
-                                     "atrim=duration=%2,asetpts=PTS-STARTPTS[a%1]")
-                          .arg(i)
-                          .arg(length);
-        else
-            chains << QStringLiteral("anullsrc=r=48000:cl=stereo,atrim=duration=%2,aformat=sample_fmts=fltp[a%1]")
-                          .arg(i)
-                          .arg(length);
-        joined += QStringLiteral("[v%1][a%1]").arg(i);
-    }
-    chains << joined + QStringLiteral("concat=n=%1:v=1:a=1[v][a]").arg(clips.size());
-
-    arguments << QStringLiteral("-filter_complex") << chains.join(QLatin1Char(';')) << QStringLiteral("-map")
-              << QStringLiteral("[v]") << QStringLiteral("-map") << QStringLiteral("[a]") << QStringLiteral("-c:v")
-              << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
-              << QStringLiteral("-crf") << QStringLiteral("28") << QStringLiteral("-pix_fmt")
-              << QStringLiteral("yuv420p") << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
-              << QStringLiteral("128k") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
-              << QFileInfo(output).absoluteFilePath();
-    return arguments;
-}
-
-void renderSequence(const QString& ffmpegPath, const QList<SequenceClip>& clips, const QString& output,
-                    RunControl& control)
-{
-    runQuietly(ffmpegPath, sequenceArguments(clips, output, kSequenceEncodeSize), control,
-               [](const QByteArray& tail, const QStringList&) { return errorTail(tail); });
 }
 
 } // namespace EditorMediaService

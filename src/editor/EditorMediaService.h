@@ -10,18 +10,11 @@
 
 class RunControl;
 
-// The editor's work with ffprobe and ffmpeg: facts about a file, timeline frames, the compatible preview
-// and the merge sequence render. The run functions block until the tool ends: call them on
+// The editor's work with ffprobe and ffmpeg: facts about a file, timeline frames and the compatible
+// preview. The run functions block until the tool ends: call them on
 // platform::WorkerPool, never on the main thread. The argument builders are pure.
 namespace EditorMediaService {
 
-// The merge sequence's frame and rate.
-inline constexpr int kSequenceWidth = 1280;
-inline constexpr int kSequenceHeight = 720;
-inline constexpr int kSequenceFrameRate = 30;
-// The size the sequence is encoded at: a quarter of the pixels of the frame it stands for, which keeps
-// the render quick while the picture keeps the frame's shape.
-inline constexpr QSize kSequenceEncodeSize{640, 360};
 // The most of ffmpeg's error output that a failure message carries.
 inline constexpr qsizetype kErrorTailBytes = 1200;
 
@@ -82,32 +75,5 @@ void encodePreview(const QString& ffmpegPath, const QString& source, const QStri
 QString errorTail(const QByteArray& errorOutput);
 // Keeps the last kErrorTailBytes bytes of a stream while it is read.
 void appendBounded(QByteArray& tail, const QByteArray& more);
-
-// Where a picture of displaySize sits in the 1280 × 720 sequence frame: scaled as large as fits, aspect
-// kept, centred.
-struct SequenceFit {
-    double scale = 0;
-    double width = 0;
-    double height = 0;
-    double x = 0;
-    double y = 0;
-};
-SequenceFit fitInSequenceFrame(QSize displaySize);
-
-// One clip of the merge sequence, as its probe found it.
-struct SequenceClip {
-    QString path;        // the file the render reads (the clip or its compatible preview)
-    QSize displaySize;   // picture size as shown
-    double duration = 0; // the video stream's length: sound beyond it is cut, missing sound is silence
-    bool hasAudio = false;
-};
-// The sequence render's command line: every clip fitted and padded into the frame (encoded at
-// encodeSize), square pixels, 30 fps, 48 kHz stereo sound padded or cut to the clip's length, joined in
-// order into one MP4.
-QStringList sequenceArguments(const QList<SequenceClip>& clips, const QString& output, QSize encodeSize);
-// Renders it. Throws as encodePreview does, except that a failure's message is the tail of ffmpeg's
-// error output.
-void renderSequence(const QString& ffmpegPath, const QList<SequenceClip>& clips, const QString& output,
-                    RunControl& control);
 
 } // namespace EditorMediaService

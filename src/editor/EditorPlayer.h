@@ -21,6 +21,10 @@ public:
     // Shows the file at path as the given item, paused at its start; an empty path removes the item.
     // Exactly one of itemLoaded or itemFailed follows for a non-empty path (unless it is replaced first).
     virtual void setSource(const QString& path, int item) = 0;
+    // Opens path ahead, out of sight, so that a later setSource of the same path shows its first frame at
+    // once (the next clip of a sequence). Only a hint, which a backend may ignore: it emits nothing and
+    // leaves the shown item alone. A later call replaces it; an empty path drops it.
+    virtual void preload(const QString& path) { Q_UNUSED(path); }
     // Starts playing at rate (1 is normal speed) / pauses. Harmless without an item.
     virtual void play(double rate) = 0;
     virtual void pause() = 0;

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -47,6 +48,10 @@ constexpr int kFirstPictureHeadStartMs = 1000;
 // How far a strip picture may lie from its time, in seconds.
 constexpr double kStripTolerance = 0.2;
 constexpr QSize kClipTile{240, 140};
+// The frame every clip of a sequence is fitted into.
+constexpr QSize kSequenceFrame{1280, 720};
+// How close to its video's end a clip of a sequence hands over to the next one.
+constexpr double kJoinSlack = 0.005;
 
 EditorPlayerFactory& defaultFactory()
 {
@@ -54,9 +59,16 @@ EditorPlayerFactory& defaultFactory()
     return factory;
 }
 
-QString describe(const std::exception_ptr& error)
+// The strip of a sequence: twelve images across the whole sequence, each from the clip that shows that
+// second, fitted into the sequence's frame.
+QList<EditorMediaService::FrameGrab> sequenceStripGrabs(const SequenceLayout& layout)
 {
-    return describeFailure(error, QStringLiteral("Could not create the sequence."));
+    QList<EditorMediaService::FrameGrab> grabs;
+    for (double at : EditorMediaService::thumbnailTimes(layout.duration())) {
+        const SequenceLayout::Position position = layout.locate(at);
+        grabs << EditorMediaService::FrameGrab{layout.parts[position.part].playback, position.clipTime, kSequenceFrame};
+    }
+    return grabs;
 }
 
 // How many ffmpeg frame grabs run side by side: one per core (each decodes on one), at least two and at
@@ -108,7 +120,7 @@ private:
 
 struct VideoEditorModel::PendingLoad {
     quint64 generation = 0;
-    bool sequence = false;
+    bool sequence = false; // a sequence build: item is its first clip's
     int item = 0;
     QString source;
     QString playback;
@@ -120,8 +132,11 @@ struct VideoEditorModel::PendingLoad {
     bool playerHasVideo = false;
     QSize playerSize;
     QString playerReason;
-    QList<double> starts;
-    double sequenceDuration = 0;
+    // A sequence build: the clips, the files played for them, and their probes as they come in.
+    QStringList clips;
+    QStringList playbacks;
+    QList<std::optional<MediaFacts>> clipFacts;
+    qsizetype probesLeft = 0;
 };
 
 // The preview folder outlives the editor while a background run still uses it: the run removes it once
@@ -157,6 +172,8 @@ VideoEditorModel::VideoEditorModel(QObject* parent)
     connect(m_loadTimeout, &QTimer::timeout, this, [this] {
         if (m_pending && !m_pending->playerDone)
             onItemFailed(m_pending->item, QStringLiteral("The file took too long to open."));
+        else if (m_partOpening)
+            onItemFailed(m_currentItem, QStringLiteral("The file took too long to open."));
     });
 }
 
@@ -164,9 +181,10 @@ VideoEditorModel::~VideoEditorModel()
 {
     // Every run stops: none may outlive the editor, and a run still waiting on the worker pool then never
     // launches its tool.
-    for (const auto& control : {m_probeControl, m_thumbnailControl, m_previewControl, m_sequenceControl})
+    for (const auto& control : {m_probeControl, m_thumbnailControl, m_previewControl})
         if (control)
             control->cancel();
+    stopSequenceProbes();
     for (const auto& tile : m_tileControls)
         if (const auto control = tile.lock())
             control->cancel();
@@ -228,7 +246,6 @@ int VideoEditorModel::showItem(const QString& path)
     const int item = ++m_lastItem;
     m_currentItem = item;
     m_player->setSource(path, item);
-    forgetShownRender(path);
     return item;
 }
 
@@ -237,23 +254,47 @@ void VideoEditorModel::removeItem()
     if (m_player && m_currentItem != 0)
         m_player->setSource({}, 0);
     m_currentItem = 0;
-    forgetShownRender({});
-}
-
-void VideoEditorModel::forgetShownRender(const QString& shown)
-{
-    // A sequence render serves only while it is in the player: the next item replaces it for good.
-    if (!m_shownRender.isEmpty() && m_shownRender != shown)
-        QFile::remove(m_shownRender);
-    m_shownRender.clear();
+    dropSequenceLayout();
 }
 
 void VideoEditorModel::startPlayback()
 {
-    if (m_player)
-        m_player->play(m_playbackRate);
+    if (m_player) {
+        // A clip of the sequence that is still opening starts once it is open.
+        if (m_partOpening)
+            m_resumeOnOpen = true;
+        else
+            m_player->play(m_playbackRate);
+    }
     setPlaying(true);
     m_tick->start();
+}
+
+bool VideoEditorModel::isRunning() const
+{
+    return m_player && (m_player->isPlaying() || (m_partOpening && m_resumeOnOpen));
+}
+
+double VideoEditorModel::playerPosition() const
+{
+    if (m_layout.isEmpty() || m_part < 0)
+        return m_player->position();
+    const SequenceLayout::Part& part = m_layout.parts[m_part];
+    const double inside = m_partOpening ? m_partTarget : m_player->position();
+    return part.start + (std::isfinite(inside) ? std::clamp(inside, 0.0, part.length) : 0.0);
+}
+
+void VideoEditorModel::placePlayhead(double seconds, bool play)
+{
+    // While a sequence is being built its first clip only shows its first frame.
+    if (!m_player || m_currentItem == 0 || (m_pending && m_pending->sequence))
+        return;
+    if (m_layout.isEmpty()) {
+        m_player->seek(seconds);
+        return;
+    }
+    const SequenceLayout::Position position = m_layout.locate(seconds);
+    moveToPart(position.part, position.clipTime, play);
 }
 
 void VideoEditorModel::onTick()
@@ -263,23 +304,35 @@ void VideoEditorModel::onTick()
         setPlaying(false);
         return;
     }
-    const double position = m_player->position();
+    const double position = playerPosition();
     if (std::isfinite(position))
         setTime(std::clamp(position, 0.0, m_duration));
-    const bool playing = m_player->isPlaying();
+    const bool playing = isRunning();
     setPlaying(playing);
     if (!playing) {
         m_tick->stop();
         return;
     }
-    if (m_loopRange && position >= m_loopRange->upper - 0.02)
+    if (m_partOpening)
+        return;
+    if (m_loopRange && position >= m_loopRange->upper - 0.02) {
         seek(m_loopRange->lower, true);
+        return;
+    }
+    // A clip's sound may run on past its picture: the next clip takes over where the picture ends.
+    if (!m_layout.isEmpty() && m_player->position() >= m_layout.parts[m_part].length - kJoinSlack)
+        reachPartEnd();
 }
 
 void VideoEditorModel::onItemEnded(int item)
 {
     if (item == 0 || item != m_currentItem)
         return;
+    if (!m_layout.isEmpty()) {
+        if (!m_partOpening)
+            reachPartEnd();
+        return;
+    }
     if (m_loopRange) {
         seek(m_loopRange->lower, true);
         return;
@@ -294,8 +347,7 @@ void VideoEditorModel::seek(double seconds, bool resume)
 {
     const double target = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, m_duration);
     setTime(target);
-    if (m_player && m_currentItem != 0)
-        m_player->seek(target);
+    placePlayhead(target, resume || isRunning());
     if (resume)
         startPlayback();
 }
@@ -304,10 +356,11 @@ void VideoEditorModel::pause()
 {
     // A sequence being built stays paused when it is ready.
     m_playWhenBuilt = false;
+    m_resumeOnOpen = false;
     if (m_player) {
         m_player->pause();
         if (m_isPlaying && m_currentItem != 0) {
-            const double position = m_player->position();
+            const double position = playerPosition();
             if (std::isfinite(position))
                 setTime(std::clamp(position, 0.0, m_duration));
         }
@@ -320,7 +373,7 @@ void VideoEditorModel::togglePlayback()
 {
     if (!m_canPlay)
         return;
-    if (m_player && m_player->isPlaying()) {
+    if (isRunning()) {
         pause();
         return;
     }
@@ -331,8 +384,7 @@ void VideoEditorModel::togglePlayback()
         target = std::min(0.0, m_duration);
     if (target) {
         setTime(*target);
-        if (m_player && m_currentItem != 0)
-            m_player->seek(*target);
+        placePlayhead(*target, true);
     }
     startPlayback();
 }
@@ -340,8 +392,12 @@ void VideoEditorModel::togglePlayback()
 void VideoEditorModel::step(int frames)
 {
     pause();
-    if (!m_player || m_currentItem == 0)
+    if (!m_player || m_currentItem == 0 || (m_pending && m_pending->sequence))
         return;
+    if (!m_layout.isEmpty()) {
+        stepInSequence(frames);
+        return;
+    }
     // Frames are addressed by their middle, so millisecond rounding never lands on a neighbour.
     const double fps = m_frameRate > 0 ? m_frameRate : 30.0;
     const double current = std::floor(m_time * fps + 1e-3);
@@ -364,6 +420,7 @@ void VideoEditorModel::setPlaybackRate(double rate)
 void VideoEditorModel::setLoopRange(std::optional<LoopRange> range)
 {
     m_loopRange = range;
+    preloadAhead();
 }
 
 void VideoEditorModel::setMuted(bool muted)
@@ -383,7 +440,7 @@ void VideoEditorModel::clear()
     m_loadTimeout->stop();
     stopProbe();
     stopThumbnails();
-    stopSequenceRender();
+    stopSequenceProbes();
     pause();
     removeItem();
     setSourcePath({});
@@ -424,11 +481,11 @@ void VideoEditorModel::stopThumbnails()
     m_thumbnailControl.reset();
 }
 
-void VideoEditorModel::stopSequenceRender()
+void VideoEditorModel::stopSequenceProbes()
 {
-    if (m_sequenceControl)
-        m_sequenceControl->cancel();
-    m_sequenceControl.reset();
+    for (const auto& control : m_clipProbes)
+        control->cancel();
+    m_clipProbes.clear();
 }
 
 QString VideoEditorModel::ensurePreviewDirectory(QString* error)
@@ -524,7 +581,7 @@ void VideoEditorModel::load(const QString& path, bool force)
     const quint64 generation = ++m_generation;
     stopProbe();
     stopThumbnails();
-    stopSequenceRender();
+    stopSequenceProbes();
     pause();
     setSourcePath(path);
     setSequence(false);
@@ -602,6 +659,8 @@ void VideoEditorModel::onProbed(quint64 generation, std::optional<MediaFacts> fa
 
 void VideoEditorModel::onItemLoaded(int item, double duration, bool hasVideo, QSize size)
 {
+    if (openedPart(item))
+        return;
     if (!m_pending || item == 0 || item != m_pending->item || m_pending->playerDone)
         return;
     m_pending->playerDone = true;
@@ -610,29 +669,10 @@ void VideoEditorModel::onItemLoaded(int item, double duration, bool hasVideo, QS
     m_pending->playerHasVideo = hasVideo;
     m_pending->playerSize = size;
     m_loadTimeout->stop();
-    if (m_pending->sequence) {
-        const PendingLoad load = std::move(*m_pending);
-        m_pending.reset();
-        if (!hasVideo || !(duration > 0)) {
-            finishSequence(load.generation, load.playback, {}, 0, QStringLiteral("Could not create the sequence."));
-            return;
-        }
-        setCanPlay(true);
-        setDuration(load.sequenceDuration);
-        setPictureSize(QSize(EditorMediaService::kSequenceWidth, EditorMediaService::kSequenceHeight));
-        setSequenceStarts(load.starts);
-        setSequence(true);
-        setTime(0);
-        setThumbnails({});
-        m_frameRate = EditorMediaService::kSequenceFrameRate;
-        setLoading(false);
-        startThumbnails(EditorMediaService::stripGrabs(load.playback, load.sequenceDuration), load.generation,
-                        EditorMediaService::sharedPassSpan(m_pictureSize, m_frameRate));
-        if (std::exchange(m_playWhenBuilt, false))
-            togglePlayback();
-        return;
-    }
-    finishLoadIfReady();
+    if (m_pending->sequence)
+        finishSequenceIfReady();
+    else
+        finishLoadIfReady();
 }
 
 void VideoEditorModel::onItemFailed(int item, const QString& reason)
@@ -646,10 +686,7 @@ void VideoEditorModel::onItemFailed(int item, const QString& reason)
         m_pending->playerReason = reason;
         m_loadTimeout->stop();
         if (m_pending->sequence) {
-            const quint64 generation = m_pending->generation;
-            const QString render = m_pending->playback;
-            m_pending.reset();
-            finishSequence(generation, render, {}, 0, reason);
+            failSequence(kClipNeedsPreview + QFileInfo(m_pending->clips.value(0)).fileName());
             return;
         }
         finishLoadIfReady();
@@ -657,6 +694,16 @@ void VideoEditorModel::onItemFailed(int item, const QString& reason)
     }
     if (item != m_currentItem)
         return;
+    if (!m_layout.isEmpty()) {
+        // A clip of the sequence the player cannot play, found when it is reached.
+        const QString clip = m_layout.parts[m_part].clip;
+        m_loadTimeout->stop();
+        pause();
+        m_partOpening = false;
+        setCanPlay(false);
+        setPreviewError(kSequencePrefix + kClipNeedsPreview + QFileInfo(clip).fileName());
+        return;
+    }
     // The installed item stopped working while it was shown.
     pause();
     setCanPlay(false);
@@ -857,7 +904,7 @@ void VideoEditorModel::loadSequence(const QStringList& clips)
     cancelPreview();
     stopProbe();
     stopThumbnails();
-    stopSequenceRender();
+    stopSequenceProbes();
     m_sequenceClips = clips;
     m_playWhenBuilt = true;
     const quint64 generation = ++m_generation;
@@ -869,99 +916,224 @@ void VideoEditorModel::loadSequence(const QStringList& clips)
     setSourceUnreadable(false);
     m_loopRange.reset();
 
-    const std::optional<QString> ffprobe = locate(QStringLiteral("ffprobe"));
-    const std::optional<QString> ffmpeg = locate(QStringLiteral("ffmpeg"));
-    QString folderError;
-    const QString folder = ensurePreviewDirectory(&folderError);
-    const QString output = folder.isEmpty()
-                               ? QString()
-                               : QDir(folder).filePath(QStringLiteral("Sequence-") +
-                                                       QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-                                                       QStringLiteral(".mp4"));
-    auto control = std::make_shared<RunControl>();
-    m_sequenceControl = control;
-    const QHash<QString, QString> previews = m_previewFiles;
-    const std::shared_ptr<PreviewFolder> folderState = m_folder;
-    const QPointer<QObject> receiver(this);
+    auto build = std::make_unique<PendingLoad>();
+    build->generation = generation;
+    build->sequence = true;
+    build->clips = clips;
+    for (const QString& clip : clips)
+        build->playbacks << m_previewFiles.value(clip, clip);
+    build->clipFacts.resize(clips.size());
+    build->probesLeft = clips.size();
+    m_pending = std::move(build);
 
-    platform::WorkerPool::run([=] {
-        QList<double> starts;
-        double cursor = 0;
-        QString error;
-        bool cancelled = false;
-        try {
-            if (!ffprobe)
-                throw DownloadError::missingTool(QStringLiteral("ffprobe"));
-            if (!ffmpeg)
-                throw DownloadError::missingTool(QStringLiteral("FFmpeg"));
-            if (output.isEmpty())
-                throw std::runtime_error(folderError.toStdString());
-            QList<EditorMediaService::SequenceClip> plan;
-            for (const QString& clip : clips) {
-                if (control->isCancelled())
-                    throw CancellationError();
-                const QString playback = previews.value(clip, clip);
-                std::optional<MediaFacts> facts;
-                try {
-                    facts = EditorMediaService::probe(*ffprobe, playback, *control);
-                } catch (const CancellationError&) {
-                    throw;
-                } catch (...) {
-                }
-                const std::optional<double> length = facts ? facts->videoLength() : std::nullopt;
-                if (!facts || !facts->hasVideo || !length || !(*length > 0) || facts->displaySize().isEmpty())
-                    throw DownloadError::commandFailed(kClipNeedsPreview + QFileInfo(clip).fileName());
-                plan << EditorMediaService::SequenceClip{playback, facts->displaySize(), *length, facts->hasAudio};
-                starts << cursor;
-                cursor += *length;
+    const std::optional<QString> ffprobe = locate(QStringLiteral("ffprobe"));
+    if (!ffprobe) {
+        removeItem();
+        failSequence(DownloadError::missingTool(QStringLiteral("ffprobe")).errorDescription());
+        return;
+    }
+    // Every clip is probed at once, while the first one opens in the player.
+    const QPointer<QObject> receiver(this);
+    for (int index = 0; index < clips.size(); ++index) {
+        auto control = std::make_shared<RunControl>();
+        m_clipProbes.push_back(control);
+        platform::WorkerPool::run([=, probePath = *ffprobe, playback = m_pending->playbacks[index]] {
+            std::optional<MediaFacts> facts;
+            try {
+                facts = EditorMediaService::probe(probePath, playback, *control);
+            } catch (...) {
             }
-            EditorMediaService::renderSequence(*ffmpeg, plan, output, *control);
-        } catch (const CancellationError&) {
-            cancelled = true;
-        } catch (...) {
-            error = describe(std::current_exception());
-        }
-        if ((cancelled || !error.isEmpty()) && !output.isEmpty())
-            QFile::remove(output);
-        if (folderState && folderState->released)
-            platform::removeFolder(folderState->path);
-        if (cancelled)
-            return;
-        platform::postToMainThread(receiver, [=] {
-            static_cast<VideoEditorModel*>(receiver.data())->finishSequence(generation, output, starts, cursor, error);
+            if (control->isCancelled())
+                return;
+            platform::postToMainThread(receiver, [=] {
+                static_cast<VideoEditorModel*>(receiver.data())->onClipProbed(generation, index, facts);
+            });
         });
-    });
+    }
+    if (ensurePlayer()) {
+        // The sequence shown so far goes: its clips' places no longer hold.
+        removeItem();
+        m_pending->item = showItem(m_pending->playbacks.first());
+        m_loadTimeout->start(kLoadTimeoutMs);
+    } else {
+        m_pending->playerDone = true;
+    }
 }
 
-void VideoEditorModel::finishSequence(quint64 generation, const QString& render, const QList<double>& starts,
-                                      double duration, const QString& error)
+void VideoEditorModel::onClipProbed(quint64 generation, int index, const std::optional<MediaFacts>& facts)
 {
-    if (generation != m_generation) {
-        if (!render.isEmpty())
-            QFile::remove(render);
+    if (!m_pending || !m_pending->sequence || m_pending->generation != generation)
+        return;
+    m_pending->clipFacts[index] = facts;
+    --m_pending->probesLeft;
+    finishSequenceIfReady();
+}
+
+void VideoEditorModel::finishSequenceIfReady()
+{
+    if (!m_pending || !m_pending->sequence || m_pending->probesLeft > 0)
+        return;
+    // A clip ffprobe finds no picture or no length in fails the build at once, the first in clip order.
+    SequenceLayout layout;
+    // Neighbouring strip images of one clip may share a decoding pass as far apart as the costliest clip allows.
+    double passSpan = std::numeric_limits<double>::infinity();
+    for (qsizetype i = 0; i < m_pending->clips.size(); ++i) {
+        const std::optional<MediaFacts>& facts = m_pending->clipFacts[i];
+        const std::optional<double> length = facts ? facts->videoLength() : std::nullopt;
+        if (!facts || !facts->hasVideo || !length || !std::isfinite(*length) || !(*length > 0) ||
+            facts->displaySize().isEmpty()) {
+            failSequence(kClipNeedsPreview + QFileInfo(m_pending->clips[i]).fileName());
+            return;
+        }
+        layout.append(m_pending->clips[i], m_pending->playbacks[i], *length, facts->frameRate.value_or(30.0));
+        passSpan = std::min(passSpan,
+                            EditorMediaService::sharedPassSpan(facts->displaySize(), facts->frameRate.value_or(30.0)));
+    }
+    if (!m_pending->playerDone)
+        return;
+    const PendingLoad build = std::move(*m_pending);
+    m_pending.reset();
+    m_loadTimeout->stop();
+    stopSequenceProbes();
+    if (!build.playerLoaded || !build.playerHasVideo) {
+        failSequence(kClipNeedsPreview + QFileInfo(build.clips.first()).fileName());
         return;
     }
-    m_sequenceControl.reset();
-    if (error.isEmpty() && ensurePlayer()) {
-        m_pending = std::make_unique<PendingLoad>();
-        m_pending->generation = generation;
-        m_pending->sequence = true;
-        m_pending->probed = true;
-        m_pending->playback = render;
-        m_pending->starts = starts;
-        m_pending->sequenceDuration = duration;
-        m_pending->item = showItem(render);
-        m_shownRender = render;
-        m_loadTimeout->start(kLoadTimeoutMs);
-        return;
-    }
-    if (!render.isEmpty())
-        QFile::remove(render);
+    m_layout = layout;
+    m_part = 0;
+    m_partOpening = false;
+    m_frameRate = layout.parts.first().frameRate;
+    setCanPlay(true);
+    setDuration(layout.duration());
+    setPictureSize(kSequenceFrame);
+    setSequenceStarts(layout.starts());
+    setSequence(true);
+    setTime(0);
+    setThumbnails({});
+    setLoading(false);
+    startThumbnails(sequenceStripGrabs(layout), build.generation, passSpan);
+    preloadAhead();
+    if (std::exchange(m_playWhenBuilt, false))
+        togglePlayback();
+}
+
+void VideoEditorModel::failSequence(const QString& reason)
+{
+    m_pending.reset();
+    m_loadTimeout->stop();
+    stopSequenceProbes();
     setLoading(false);
     setSequence(false);
     setCanPlay(false);
     removeItem();
-    setPreviewError(kSequencePrefix + (error.isEmpty() ? kCannotPlay : error));
+    setPreviewError(kSequencePrefix + reason);
+}
+
+void VideoEditorModel::dropSequenceLayout()
+{
+    if (m_player && !m_layout.isEmpty())
+        m_player->preload({});
+    m_layout = {};
+    m_part = -1;
+    m_partOpening = false;
+    m_resumeOnOpen = false;
+}
+
+void VideoEditorModel::moveToPart(int part, double clipTime, bool play)
+{
+    if (part == m_part) {
+        if (m_partOpening) {
+            // Shown once the clip is open.
+            m_partTarget = clipTime;
+            m_resumeOnOpen = play;
+        } else {
+            m_player->seek(clipTime);
+        }
+        return;
+    }
+    m_part = part;
+    m_partOpening = true;
+    m_partTarget = clipTime;
+    m_resumeOnOpen = play;
+    m_frameRate = m_layout.parts[part].frameRate;
+    showItem(m_layout.parts[part].playback);
+    m_loadTimeout->start(kLoadTimeoutMs);
+}
+
+bool VideoEditorModel::openedPart(int item)
+{
+    if (!m_partOpening || item == 0 || item != m_currentItem)
+        return false;
+    m_loadTimeout->stop();
+    m_partOpening = false;
+    if (m_partTarget > 0)
+        m_player->seek(m_partTarget);
+    if (std::exchange(m_resumeOnOpen, false))
+        m_player->play(m_playbackRate);
+    preloadAhead();
+    return true;
+}
+
+void VideoEditorModel::reachPartEnd()
+{
+    // A loop that ends within this clip goes back to its start, even when the clip ended before the
+    // playhead was seen at the loop's end.
+    const SequenceLayout::Part& part = m_layout.parts[m_part];
+    if (m_loopRange && m_loopRange->upper - 0.02 <= part.start + part.length) {
+        seek(m_loopRange->lower, true);
+        return;
+    }
+    if (m_part + 1 < m_layout.parts.size()) {
+        moveToPart(m_part + 1, 0, true);
+        return;
+    }
+    m_player->pause();
+    m_tick->stop();
+    setPlaying(false);
+    setTime(m_duration);
+}
+
+void VideoEditorModel::preloadAhead()
+{
+    if (!m_player || m_layout.isEmpty() || m_part < 0)
+        return;
+    // The clip after this one; with a loop that runs back from this clip into an earlier one, that one.
+    int next = m_part + 1;
+    if (m_loopRange) {
+        const int lower = m_layout.locate(m_loopRange->lower).part;
+        if (m_layout.locate(m_loopRange->upper).part == m_part && lower != m_part)
+            next = lower;
+    }
+    if (next < m_layout.parts.size())
+        m_player->preload(m_layout.parts[next].playback);
+}
+
+void VideoEditorModel::stepInSequence(int frames)
+{
+    // Frames are those of the clip at the playhead, addressed by their middle; a step past a clip's last
+    // frame goes on with the next clip's first, and back.
+    const SequenceLayout::Position at = m_layout.locate(m_time);
+    int part = at.part;
+    const auto rate = [&](int index) {
+        return m_layout.parts[index].frameRate > 0 ? m_layout.parts[index].frameRate : 30.0;
+    };
+    const auto lastFrame = [&](int index) {
+        return std::max(0.0, std::ceil(m_layout.parts[index].length * rate(index) - 1e-3) - 1.0);
+    };
+    double frame = std::floor(at.clipTime * rate(part) + 1e-3) + frames;
+    while (frame > lastFrame(part) && part + 1 < m_layout.parts.size()) {
+        frame -= lastFrame(part) + 1;
+        ++part;
+    }
+    while (frame < 0 && part > 0) {
+        --part;
+        frame += lastFrame(part) + 1;
+    }
+    frame = std::clamp(frame, 0.0, lastFrame(part));
+    const SequenceLayout::Part& target = m_layout.parts[part];
+    const double clipTime = std::clamp((frame + 0.5) / rate(part), 0.0, target.length);
+    setTime(std::clamp(target.start + clipTime, 0.0, m_duration));
+    moveToPart(part, clipTime, false);
 }
 
 // MARK: - Published fields

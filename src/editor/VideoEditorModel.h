@@ -2,6 +2,7 @@
 
 #include "editor/EditorMediaService.h"
 #include "editor/EditorPlayer.h"
+#include "editor/SequenceLayout.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -21,8 +22,10 @@ class RunControl;
 struct MediaFacts;
 
 // The preview engine of one video-tool page: one player for the page's whole life, the file or merge
-// sequence it shows, the playhead, looping, frame steps, the timeline strip, the compatible preview that
-// ffmpeg makes of a file the player cannot use, and the merge sequence render.
+// sequence it shows, the playhead, looping, frame steps, the timeline strip and the compatible preview that
+// ffmpeg makes of a file the player cannot use. A merge sequence is played clip after clip in the one
+// player: the editor maps the sequence's time to a clip and a time inside it, and has the player open the
+// clip that comes next ahead of its join.
 //
 // Lives on the main thread. Its operations never throw and never block: ffprobe and ffmpeg run on the
 // platform worker pool, and every asynchronous result carries the load generation (and, for a preview,
@@ -125,10 +128,11 @@ public:
     bool isMuted() const { return m_isMuted; }
     void setMuted(bool muted);
 
-    // Frames per second of what is shown (from ffprobe; 30 for a sequence and when unknown).
+    // Frames per second of what is shown (from ffprobe: of the clip at the playhead in a sequence; 30 when
+    // unknown).
     double frameRate() const { return m_frameRate; }
-    // The private folder "VantlePreviews-<UUID>" of this editor's previews and renders; empty until the
-    // first preview or sequence needs it.
+    // The private folder "VantlePreviews-<UUID>" of this editor's previews; empty until the first preview
+    // needs it.
     QString previewDirectory() const { return m_previewDirectory; }
     // Source file → compatible preview file, for every preview made in this editor.
     QHash<QString, QString> previewFiles() const { return m_previewFiles; }
@@ -136,7 +140,8 @@ public:
     // Playback. seek clamps to 0…duration (NaN gives 0), publishes time and seeks exactly; with resume it
     // then plays. togglePlayback pauses when playing, else rewinds to the loop start (playhead outside the
     // loop or within 0.05 s of its end) or to 0 (within 0.05 s of the end) and plays; it does nothing
-    // while canPlay is false. step pauses and moves by whole frames (negative: back).
+    // while canPlay is false. step pauses and moves by whole frames (negative: back); in a sequence by the
+    // frames of the clip at the playhead, across the joins.
     // pause also keeps a sequence that is being built paused once it is ready.
     void seek(double seconds, bool resume);
     void pause();
@@ -159,10 +164,13 @@ public:
     // Makes an ffmpeg preview of sourcePath within 960 × 540 that the player can use and reloads the
     // source through it. Only when the user asks; does nothing without a source or while one runs.
     void prepareCompatiblePreview();
-    // Renders the clips in order as one 1280 × 720, 30 fps sequence and starts playing it, unless pause()
-    // is called while it is being built (a rebuild after the clips changed: loadSequence, then pause). An
-    // empty list does nothing. isLoading covers the render; failures end in previewError naming the
-    // failing clip.
+    // Shows the clips (or their compatible previews) end to end in order as one sequence, each fitted into a
+    // 1280 × 720 frame over black by the view, and starts playing it, unless pause() is called while it is
+    // being built (a rebuild after the clips changed: loadSequence, then pause). The clips are probed all at
+    // once while the first one opens in the player; isLoading ends when that one shows its first frame and
+    // sequenceStarts and duration (the clips' video lengths) are known. An empty list does nothing. A clip
+    // ffprobe finds no video or no length in fails the build, and one the player cannot play fails it
+    // when it is reached; previewError then names that clip.
     void loadSequence(const QStringList& clips);
     // The first frame of a clip (or of its compatible preview) as PNG bytes of at most 240 × 140, given to
     // done on the main thread while context lives; empty bytes when there is none. Changes no state.
@@ -193,9 +201,11 @@ private:
 
     EditorPlayer* ensurePlayer();
     void removeItem();
-    void forgetShownRender(const QString& shown);
     int showItem(const QString& path);
     void startPlayback();
+    bool isRunning() const;
+    double playerPosition() const;
+    void placePlayhead(double seconds, bool play);
     void onItemLoaded(int item, double duration, bool hasVideo, QSize size);
     void onItemFailed(int item, const QString& reason);
     void onItemEnded(int item);
@@ -212,12 +222,21 @@ private:
     static void runStripWorker(const std::shared_ptr<StripJob>& strip, bool first);
     static void startOtherStripWorkers(const std::shared_ptr<StripJob>& strip);
     void stopThumbnails();
-    void stopSequenceRender();
     void stopProbe();
     QString ensurePreviewDirectory(QString* error);
     std::optional<QString> locate(const QString& name) const;
-    void finishSequence(quint64 generation, const QString& render, const QList<double>& starts, double duration,
-                        const QString& error);
+
+    // The merge sequence.
+    void onClipProbed(quint64 generation, int index, const std::optional<MediaFacts>& facts);
+    void finishSequenceIfReady();
+    void failSequence(const QString& reason);
+    void stopSequenceProbes();
+    void dropSequenceLayout();
+    void moveToPart(int part, double clipTime, bool play);
+    bool openedPart(int item);
+    void reachPartEnd();
+    void preloadAhead();
+    void stepInSequence(int frames);
 
     void setSourcePath(const QString& value);
     void setDuration(double value);
@@ -272,10 +291,14 @@ private:
     std::shared_ptr<RunControl> m_probeControl; // the ffprobe run of the current load
     std::shared_ptr<RunControl> m_thumbnailControl;
     std::shared_ptr<RunControl> m_previewControl;
-    std::shared_ptr<RunControl> m_sequenceControl;
     std::shared_ptr<PreviewFolder> m_folder;
     QString m_previewDirectory;
-    QString m_shownRender; // the sequence render in the player, if any
+    SequenceLayout m_layout;     // the sequence shown; empty for a file and while one is built
+    int m_part = -1;             // the clip of the sequence that is in the player
+    bool m_partOpening = false;  // that clip's item is still opening
+    double m_partTarget = 0;     // the time inside it to show once it is open
+    bool m_resumeOnOpen = false; // play once it is open
+    std::vector<std::shared_ptr<RunControl>> m_clipProbes; // the clip probes of the sequence being built
     QHash<QString, QString> m_previewFiles;
     mutable std::vector<std::weak_ptr<RunControl>> m_tileControls; // clip tiles being made
 };

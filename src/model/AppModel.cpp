@@ -1,6 +1,6 @@
 #include "model/AppModel.h"
 
-#include "model/LinkAnalysisPart.h"
+#include "platform/SetIfChanged.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -27,8 +27,8 @@ AppModel::AppModel(QObject* parent) : AppModel(Dependencies{}, parent) {}
 AppModel::AppModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_engine(dependencies.engine ? std::move(dependencies.engine) : makeRealMediaEngine()),
       m_clock(dependencies.clock ? std::move(dependencies.clock) : systemClock()),
-      m_analysis(new LinkAnalysisPart(m_engine, m_clock, this)), m_recipeSelection(new RecipeSelectionPart(this)),
-      m_queue(new DownloadQueuePart(m_engine, m_clock, this)), m_conversion(new ConversionPart(m_engine, this))
+      m_analysis(new LinkAnalysisModel(m_engine, m_clock, this)), m_recipeSelection(new RecipeSelectionPart(this)),
+      m_queue(new DownloadQueuePart(m_engine, m_clock, this)), m_converter(new ConverterModel(m_engine, this))
 {
     DownloadQueuePart::Events queueEvents;
     queueEvents.startingRun = [this] { installQuitHook(); };
@@ -38,7 +38,17 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     queueEvents.needsSessionChanged = [this] { Q_EMIT downloadQueueNeedsSessionChanged(); };
     m_queue->setEvents(std::move(queueEvents));
 
-    m_analysisStartedAt = m_clock->now();
+    // The analysis area feeds the download choice and the pending sign-in retry; a shown video gets
+    // the options in force applied.
+    for (auto signal : {&LinkAnalysisModel::isAnalyzingChanged, &LinkAnalysisModel::analysisNeedsSessionChanged,
+                        &LinkAnalysisModel::videoChanged})
+        connect(m_analysis, signal, this, &AppModel::updateDerivedValues);
+    connect(m_analysis, &LinkAnalysisModel::videoShown, this, &AppModel::applyDownloadOptions);
+
+    connect(m_converter, &ConverterModel::workStarting, this, [this] { installQuitHook(); });
+    connect(m_converter, &ConverterModel::converterStateChanged, this, &AppModel::derivedValuesChanged);
+    connect(m_converter, &ConverterModel::linkedJobConverted, this, &AppModel::handleLinkedJobConverted);
+
     readStoredSettings();
     updateDerivedValues();
     // Quitting must never leave yt-dlp or ffmpeg running, whatever is under way (an analysis too).
@@ -46,11 +56,6 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 }
 
 AppModel::~AppModel() = default;
-
-int AppModel::analysisCacheCount() const
-{
-    return m_analysis->cacheCount();
-}
 
 void AppModel::readStoredSettings()
 {
@@ -61,7 +66,7 @@ void AppModel::readStoredSettings()
     if (!settings.contains(downloadDirectoryKey) || directory.isEmpty())
         directory = QDir::homePath() + QStringLiteral("/Downloads");
     m_downloadDirectory = QUrl::fromLocalFile(directory);
-    m_converterOutputDirectory = m_downloadDirectory;
+    m_converter->setConverterOutputDirectory(m_downloadDirectory);
 
     // Recipes and the default recipe (read and normalised by their part), then the start-up selection of
     // the default recipe.
@@ -86,18 +91,16 @@ void AppModel::setDefaultRecipeID(const std::optional<QUuid>& id)
 
 void AppModel::setSelectedFormatID(const std::optional<QString>& id)
 {
-    if (m_selectedFormatID == id)
+    if (!platform::setIfChanged(m_selectedFormatID, id))
         return;
-    m_selectedFormatID = id;
     Q_EMIT selectedFormatIDChanged();
     updateDerivedValues();
 }
 
 void AppModel::setSelectedSubtitleID(const QString& id)
 {
-    if (m_selectedSubtitleID == id)
+    if (!platform::setIfChanged(m_selectedSubtitleID, id))
         return;
-    m_selectedSubtitleID = id;
     Q_EMIT selectedSubtitleIDChanged();
     updateDerivedValues();
 }
@@ -105,40 +108,13 @@ void AppModel::setSelectedSubtitleID(const QString& id)
 void AppModel::setDownloadDirectory(const QUrl& directory)
 {
     platform::SettingsStore::shared().setValue(downloadDirectoryKey, folderPath(directory));
-    if (m_downloadDirectory == directory)
+    if (!platform::setIfChanged(m_downloadDirectory, directory))
         return;
-    m_downloadDirectory = directory;
     Q_EMIT downloadDirectoryChanged();
     updateDerivedValues();
 }
 
-void AppModel::setConverterPreset(ConversionPreset preset)
-{
-    if (m_converterPreset == preset)
-        return;
-    m_converterPreset = preset;
-    Q_EMIT converterPresetChanged();
-    updateDerivedValues();
-}
-
-void AppModel::setDeleteDownloadedSourceAfterConversion(bool value)
-{
-    if (m_deleteDownloadedSourceAfterConversion == value)
-        return;
-    m_deleteDownloadedSourceAfterConversion = value;
-    Q_EMIT deleteDownloadedSourceAfterConversionChanged();
-}
-
 // ---- Private setters ----
-
-// Returns from the setter when the field already holds the value; else assigns it and emits its signal.
-#define VANTLE_ASSIGN(field, value, signal)                                                                            \
-    do {                                                                                                               \
-        if (field == value)                                                                                            \
-            return;                                                                                                    \
-        field = value;                                                                                                 \
-        Q_EMIT signal();                                                                                               \
-    } while (false)
 
 void AppModel::setRecipes(const QList<DownloadRecipe>& recipes)
 {
@@ -165,118 +141,19 @@ void AppModel::setDownloadOptions(const RecipeOptions& options)
     updateDerivedValues();
 }
 
-void AppModel::setAnalysisMessage(const QString& text)
-{
-    VANTLE_ASSIGN(m_analysisMessage, text, analysisMessageChanged);
-}
-
-void AppModel::setAnalysisStartedAt(const QDateTime& date)
-{
-    VANTLE_ASSIGN(m_analysisStartedAt, date, analysisStartedAtChanged);
-}
-
-void AppModel::setIsAnalyzing(bool value)
-{
-    VANTLE_ASSIGN(m_isAnalyzing, value, isAnalyzingChanged);
-    updateDerivedValues();
-}
-
-void AppModel::setAnalysisError(const std::optional<QString>& message)
-{
-    VANTLE_ASSIGN(m_analysisError, message, analysisErrorChanged);
-}
-
-void AppModel::setAnalysisNeedsSession(bool value)
-{
-    VANTLE_ASSIGN(m_analysisNeedsSession, value, analysisNeedsSessionChanged);
-    updateDerivedValues();
-}
-
-void AppModel::setVideo(const std::optional<VideoInfo>& video)
-{
-    VANTLE_ASSIGN(m_video, video, videoChanged);
-    updateDerivedValues();
-}
-
-void AppModel::setAnalyzedVideo(const std::optional<VideoInfo>& video, const std::optional<QUrl>& url)
-{
-    m_analyzedURL = url;
-    setVideo(video);
-}
-
 void AppModel::setAudioOnly(bool value)
 {
-    VANTLE_ASSIGN(m_audioOnly, value, audioOnlyChanged);
+    if (!platform::setIfChanged(m_audioOnly, value))
+        return;
+    Q_EMIT audioOnlyChanged();
     updateDerivedValues();
 }
 
 void AppModel::setDownloaderRequestID(const QUuid& id)
 {
-    VANTLE_ASSIGN(m_downloaderRequestID, id, downloaderRequestIDChanged);
-}
-
-void AppModel::setConverterInput(const std::optional<QUrl>& url)
-{
-    VANTLE_ASSIGN(m_converterInput, url, converterInputChanged);
-    updateDerivedValues();
-}
-
-void AppModel::setConverterInfo(const std::optional<ConversionMediaInfo>& info)
-{
-    VANTLE_ASSIGN(m_converterInfo, info, converterInfoChanged);
-    updateDerivedValues();
-}
-
-void AppModel::setConverterOutputDirectory(const QUrl& directory)
-{
-    VANTLE_ASSIGN(m_converterOutputDirectory, directory, converterOutputDirectoryChanged);
-}
-
-void AppModel::setIsInspectingConverterFile(bool value)
-{
-    VANTLE_ASSIGN(m_isInspectingConverterFile, value, isInspectingConverterFileChanged);
-    updateDerivedValues();
-}
-
-void AppModel::setConverterStatus(ConversionStatus status)
-{
-    VANTLE_ASSIGN(m_converterStatus, status, converterStatusChanged);
-    updateDerivedValues();
-}
-
-void AppModel::setConverterFraction(const std::optional<double>& fraction)
-{
-    VANTLE_ASSIGN(m_converterFraction, fraction, converterFractionChanged);
-}
-
-void AppModel::setConverterOutputBytes(const std::optional<qint64>& bytes)
-{
-    VANTLE_ASSIGN(m_converterOutputBytes, bytes, converterOutputBytesChanged);
-}
-
-void AppModel::setConverterMethod(const std::optional<QString>& method)
-{
-    VANTLE_ASSIGN(m_converterMethod, method, converterMethodChanged);
-}
-
-void AppModel::setConverterOutput(const std::optional<QUrl>& url)
-{
-    VANTLE_ASSIGN(m_converterOutput, url, converterOutputChanged);
-}
-
-void AppModel::setConverterError(const std::optional<QString>& message)
-{
-    VANTLE_ASSIGN(m_converterError, message, converterErrorChanged);
-}
-
-#undef VANTLE_ASSIGN
-
-void AppModel::setConverterLinkedJobID(const std::optional<QUuid>& id)
-{
-    if (m_converterLinkedJobID == id)
+    if (!platform::setIfChanged(m_downloaderRequestID, id))
         return;
-    m_converterLinkedJobID = id;
-    updateDerivedValues();
+    Q_EMIT downloaderRequestIDChanged();
 }
 
 // ---- Computed values ----
@@ -292,8 +169,6 @@ void AppModel::updateDerivedValues()
     now.recipeSubtitleNotice = recipeSubtitleNotice();
     now.isDownloadActive = isDownloadActive();
     now.hasPendingYouTubeRetry = hasPendingYouTubeRetry();
-    now.canConvert = canConvert();
-    now.canTrashDownloadedSource = canTrashDownloadedSource();
 
     const DerivedValues before = std::exchange(m_derived, now);
     bool any = false;
@@ -310,10 +185,6 @@ void AppModel::updateDerivedValues()
         before.hasPendingYouTubeRetry != now.hasPendingYouTubeRetry) {
         any = true;
         Q_EMIT queueStateChanged();
-    }
-    if (before.canConvert != now.canConvert || before.canTrashDownloadedSource != now.canTrashDownloadedSource) {
-        any = true;
-        Q_EMIT converterStateChanged();
     }
     if (any)
         Q_EMIT derivedValuesChanged();

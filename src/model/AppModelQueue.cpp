@@ -2,13 +2,13 @@
 // handing them to DownloadQueuePart (which owns the list, runs the jobs and folds in their progress), the
 // row actions, and the quit path that asks every part to stop what it started.
 #include "model/AppModel.h"
-#include "model/LinkAnalysisPart.h"
 
 #include "engine/YouTubeSessionContext.h"
 #include "platform/Workspace.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -81,10 +81,10 @@ std::optional<DownloadJob> AppModel::job(const QUuid& jobID) const
 
 void AppModel::enqueueDownload()
 {
-    if (!canDownload() || !m_video || !m_analyzedURL)
+    if (!canDownload() || !m_analysis->video() || !m_analysis->analyzedURL())
         return;
-    const VideoInfo info = *m_video;
-    const QUrl url = *m_analyzedURL;
+    const VideoInfo info = *m_analysis->video();
+    const QUrl url = *m_analysis->analyzedURL();
 
     std::optional<VideoFormat> format;
     if (m_selectedFormatID) {
@@ -151,16 +151,13 @@ std::optional<QUuid> AppModel::enqueueQuickDownload(const VideoInfo& info, const
 
 void AppModel::prepareQuickDownloadInWorkspace(const std::optional<VideoInfo>& info, const QUrl& url)
 {
-    setLinkText(url.toString());
-    cancelAnalysis();
+    m_analysis->setLinkText(url.toString());
+    m_analysis->cancelAnalysis();
     if (!info) {
-        analyze(false);
+        m_analysis->analyze(false);
         return;
     }
-    setAnalyzedVideo(*info, url);
-    setAnalysisError(std::nullopt);
-    setAnalysisNeedsSession(false);
-    applyDownloadOptions();
+    m_analysis->showVideo(*info, url);
 }
 
 // ---- Row actions ----
@@ -202,12 +199,26 @@ void AppModel::shutDown()
 {
     // Each part stops what it started: the link analysis, the queue's running download, the conversions.
     m_analysis->stop();
-    setIsAnalyzing(false);
     m_queue->stop();
-    const QStringList hiddenFiles = m_conversion->stop();
+    const QStringList hiddenFiles = m_converter->stop();
 
     // Every child of the application, also those of other parts (SIGTERM, then SIGKILL after 2 s).
     platform::ProcessHandle::terminateAll();
     for (const QString& path : std::as_const(hiddenFiles))
         QFile::remove(path);
+}
+
+// ---- Converted downloads ----
+
+void AppModel::handleLinkedJobConverted(const QUuid& jobID, const QString& output, ConversionPreset preset)
+{
+    const QFileInfo produced(output);
+    const QString label = QStringLiteral("Converted \u00B7 ") + ConversionPresets::title(preset);
+    m_queue->update(jobID, [&](DownloadJob& job) {
+        job.fileURL = output;
+        job.requiresConversion = false;
+        job.selectionLabel = label;
+        if (produced.exists())
+            job.completedBytes = produced.size();
+    });
 }

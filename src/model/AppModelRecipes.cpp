@@ -27,14 +27,14 @@ bool AppModel::recipeIsModified() const
 
 QList<VideoFormat> AppModel::availableDownloadFormats() const
 {
-    if (!m_video)
+    if (!m_analysis->video())
         return {};
-    return downloadOptions().availableFormats(*m_video);
+    return downloadOptions().availableFormats(*m_analysis->video());
 }
 
 std::optional<QString> AppModel::recipeProblem() const
 {
-    if (!m_video)
+    if (!m_analysis->video())
         return std::nullopt;
     const bool capped = downloadOptions().hasSizeCap();
     if (m_audioOnly) {
@@ -43,7 +43,7 @@ std::optional<QString> AppModel::recipeProblem() const
         return std::nullopt;
     }
     if (m_selectedFormatID) {
-        for (const VideoFormat& format : m_video->recipeFormats) {
+        for (const VideoFormat& format : m_analysis->video()->recipeFormats) {
             if (format.id == *m_selectedFormatID) {
                 if (downloadOptions().matches(format))
                     return std::nullopt;
@@ -60,12 +60,13 @@ std::optional<QString> AppModel::recipeProblem() const
 
 bool AppModel::canDownload() const
 {
-    return m_video && m_analyzedURL && !m_isAnalyzing && !recipeProblem();
+    return m_analysis->video() && m_analysis->analyzedURL() && !m_analysis->isAnalyzing() && !recipeProblem();
 }
 
 std::optional<QString> AppModel::recipeSubtitleNotice() const
 {
-    if (!m_video || downloadOptions().subtitleLanguage.isEmpty() || m_selectedSubtitleID != QStringLiteral("none"))
+    if (!m_analysis->video() || downloadOptions().subtitleLanguage.isEmpty() ||
+        m_selectedSubtitleID != QStringLiteral("none"))
         return std::nullopt;
     return downloadOptions().subtitleLanguage.toUpper() +
            QStringLiteral(" subtitles aren\u2019t available. This download will have no subtitles.");
@@ -74,7 +75,7 @@ std::optional<QString> AppModel::recipeSubtitleNotice() const
 void AppModel::applyDownloadOptions()
 {
     // 1. Audio only: an MP3 recipe, or a custom download of a link that offers no video format.
-    const bool noVideoFormats = m_video && m_video->recipeFormats.isEmpty();
+    const bool noVideoFormats = m_analysis->video() && m_analysis->video()->recipeFormats.isEmpty();
     const bool audio = downloadOptions().fileType == RecipeFileType::mp3 || (noVideoFormats && !selectedRecipeID());
     setAudioOnly(audio);
 
@@ -91,8 +92,9 @@ void AppModel::applyDownloadOptions()
 
     // 4, 5. The caption track by language: people before automatic, then by code.
     std::optional<SubtitleTrack> track;
-    if (m_video)
-        track = RecipeSelectionPart::trackForLanguage(m_video->subtitleTracks, downloadOptions().subtitleLanguage);
+    if (m_analysis->video())
+        track = RecipeSelectionPart::trackForLanguage(m_analysis->video()->subtitleTracks,
+                                                      downloadOptions().subtitleLanguage);
     setSelectedSubtitleID(track ? track->id() : QStringLiteral("none"));
 }
 

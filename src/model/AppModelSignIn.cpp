@@ -1,7 +1,6 @@
 // Sign-in recovery (requeueing and analysing again after the user signed in, forgetting the sign-in) and
 // the download folder chooser.
 #include "model/AppModel.h"
-#include "model/LinkAnalysisPart.h"
 
 #include "engine/YouTubeConnectionStatus.h"
 #include "engine/YouTubeSessionContext.h"
@@ -46,7 +45,7 @@ QUrl AppModel::youtubeSignInURL() const
 
 std::optional<QUrl> AppModel::youtubeConnectionCheckURL() const
 {
-    const QString link = m_linkText.trimmed();
+    const QString link = m_analysis->linkText().trimmed();
     const QUrl url(link, QUrl::StrictMode);
     if (!link.isEmpty() && url.isValid()) {
         const QString scheme = url.scheme().toLower();
@@ -63,7 +62,7 @@ std::optional<QUrl> AppModel::youtubeConnectionCheckURL() const
 
 bool AppModel::hasPendingYouTubeRetry() const
 {
-    return m_analysisNeedsSession || downloadQueueNeedsSession() ||
+    return m_analysis->analysisNeedsSession() || downloadQueueNeedsSession() ||
            std::any_of(jobs().cbegin(), jobs().cend(), needsSession);
 }
 
@@ -74,11 +73,11 @@ void AppModel::resumeDownloadsAfterSignIn()
 
 void AppModel::retryAfterYouTubeSignIn()
 {
-    const bool analysisNeededSession = m_analysisNeedsSession;
+    const bool analysisNeededSession = m_analysis->analysisNeedsSession();
     if (downloadQueueNeedsSession() || std::any_of(jobs().cbegin(), jobs().cend(), needsSession))
         resumeDownloadsAfterSignIn();
-    if (analysisNeededSession && !m_isAnalyzing)
-        analyze(true);
+    if (analysisNeededSession && !m_analysis->isAnalyzing())
+        m_analysis->analyze(true);
 }
 
 void AppModel::chooseDownloadDirectory()
@@ -90,7 +89,7 @@ void AppModel::chooseDownloadDirectory()
 
 void AppModel::clearYouTubeSessionAccess()
 {
-    cancelAnalysis();
+    m_analysis->cancelAnalysis();
 
     platform::SettingsStore& settings = platform::SettingsStore::shared();
     for (const char* key : {"youtubeProfileBookmark", "youtubeProfileBookmarkPath", "youtubeBrowserProfile",
@@ -99,9 +98,5 @@ void AppModel::clearYouTubeSessionAccess()
     settings.setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("none"));
 
     YouTubeConnectionStatus::shared().reset();
-    m_analysis->clearCache();
-
-    setAnalyzedVideo(std::nullopt, std::nullopt);
-    setAnalysisError(std::nullopt);
-    setAnalysisNeedsSession(false);
+    m_analysis->forgetAnalyses();
 }

@@ -2,14 +2,9 @@
 
 namespace {
 
-template <typename T> QVariant optionalValue(const std::optional<T>& value)
-{
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
-
-// Every role a row has, for comparing two versions of a job.
-constexpr int firstRole = DownloadJobListModel::IdRole;
-constexpr int lastRole = DownloadJobListModel::DestinationRole;
+// The roles compared between two versions of a job (JobRole names every change anyway).
+constexpr int firstRole = DownloadJobListModel::StatusRole;
+constexpr int lastRole = DownloadJobListModel::TransferredBytesRole;
 
 } // namespace
 
@@ -31,60 +26,13 @@ QVariant DownloadJobListModel::roleValue(const DownloadJob& job, int role)
 {
     switch (role) {
     case Qt::DisplayRole:
-    case TitleRole:
         return job.title;
     case JobRole:
         return QVariant::fromValue(job);
-    case IdRole:
-        return job.id;
-    case UrlRole:
-        return job.url;
     case StatusRole:
         return QVariant::fromValue(job.status);
-    case SelectionLabelRole:
-        return job.selectionLabel;
-    case AudioOnlyRole:
-        return job.audioOnly;
-    case ExpectedPartsRole:
-        return job.expectedParts;
-    case IsDownloadingAudioRole:
-        return job.isDownloadingAudio();
-    case VideoStageRole:
-        return QVariant::fromValue(job.videoStage());
-    case AudioStageRole:
-        return QVariant::fromValue(job.audioStage());
-    case SingleStageRole:
-        return QVariant::fromValue(job.singleStage());
     case TransferredBytesRole:
         return job.transferredBytes();
-    case DisplayedTotalRole:
-        return optionalValue(job.displayedTotal());
-    case DisplayedRemainingRole:
-        return optionalValue(job.displayedRemaining());
-    case RemainingIsOverallRole:
-        return job.remainingIsOverall();
-    case SpeedRole:
-        return optionalValue(job.speedBytesPerSecond);
-    case RetryCountRole:
-        return job.retryCount;
-    case ErrorMessageRole:
-        return optionalValue(job.errorMessage);
-    case NeedsSessionRole:
-        return job.needsSession;
-    case FileRole:
-        return optionalValue(job.fileURL);
-    case CompletedBytesRole:
-        return optionalValue(job.completedBytes);
-    case CompletedAtRole:
-        return optionalValue(job.completedAt);
-    case RequiresConversionRole:
-        return job.requiresConversion;
-    case ThumbnailURLRole:
-        return optionalValue(job.thumbnailURL);
-    case RecipeNameRole:
-        return optionalValue(job.recipeName);
-    case DestinationRole:
-        return job.destination;
     default:
         return {};
     }
@@ -95,32 +43,8 @@ QHash<int, QByteArray> DownloadJobListModel::roleNames() const
     return {
         {Qt::DisplayRole, "display"},
         {JobRole, "job"},
-        {IdRole, "id"},
-        {TitleRole, "title"},
-        {UrlRole, "url"},
         {StatusRole, "status"},
-        {SelectionLabelRole, "selectionLabel"},
-        {AudioOnlyRole, "audioOnly"},
-        {ExpectedPartsRole, "expectedParts"},
-        {IsDownloadingAudioRole, "isDownloadingAudio"},
-        {VideoStageRole, "videoStage"},
-        {AudioStageRole, "audioStage"},
-        {SingleStageRole, "singleStage"},
         {TransferredBytesRole, "transferredBytes"},
-        {DisplayedTotalRole, "displayedTotal"},
-        {DisplayedRemainingRole, "displayedRemaining"},
-        {RemainingIsOverallRole, "remainingIsOverall"},
-        {SpeedRole, "speedBytesPerSecond"},
-        {RetryCountRole, "retryCount"},
-        {ErrorMessageRole, "errorMessage"},
-        {NeedsSessionRole, "needsSession"},
-        {FileRole, "file"},
-        {CompletedBytesRole, "completedBytes"},
-        {CompletedAtRole, "completedAt"},
-        {RequiresConversionRole, "requiresConversion"},
-        {ThumbnailURLRole, "thumbnailURL"},
-        {RecipeNameRole, "recipeName"},
-        {DestinationRole, "destination"},
     };
 }
 
@@ -150,7 +74,7 @@ bool DownloadJobListModel::replace(int row, const DownloadJob& job)
         if (roleValue(m_jobs.at(row), role) != roleValue(job, role))
             roles << role;
     }
-    if (roles.contains(TitleRole))
+    if (m_jobs.at(row).title != job.title)
         roles << Qt::DisplayRole;
     // Every change shows in the whole job too.
     roles << JobRole;

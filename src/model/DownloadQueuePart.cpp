@@ -1,6 +1,7 @@
 #include "model/DownloadQueuePart.h"
 
 #include "model/DownloadRunPart.h"
+#include "platform/SetIfChanged.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -165,10 +166,8 @@ void DownloadQueuePart::updateNeedsSession()
     const bool needed = std::any_of(jobs().cbegin(), jobs().cend(), [](const DownloadJob& job) {
         return job.status == DownloadStatus::failed && job.needsSession;
     });
-    if (m_needsSession == needed)
-        return;
-    m_needsSession = needed;
-    notify(m_events.needsSessionChanged);
+    if (platform::setIfChanged(m_needsSession, needed))
+        notify(m_events.needsSessionChanged);
 }
 
 // ---- Actions ----

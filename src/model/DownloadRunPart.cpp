@@ -20,23 +20,22 @@ void DownloadRunPart::start(const DownloadJob& job, Handlers handlers)
     m_process.reset();
 
     // The engine delivers the callbacks only while this part lives; the guarded pointer keeps a fake
-    // engine to the same rule.
+    // engine to the same rule. Progress and retries go straight to the queue's handlers, for this run only.
     QPointer<DownloadRunPart> part(this);
     const auto current = [part, token] { return part && part->m_jobID && part->m_token == token; };
+    const auto whileCurrent = [current](auto handler) {
+        return [current, handler](const auto& value) {
+            if (current() && handler)
+                handler(value);
+        };
+    };
     m_engine->startDownload(
         job, m_control, this,
         [part, token](const std::shared_ptr<platform::ProcessHandle>& process) {
             if (part && process)
                 part->launched(token, process);
         },
-        [part, current](const DownloadProgress& progress) {
-            if (current() && part->m_handlers.progress)
-                part->m_handlers.progress(progress);
-        },
-        [part, current](int attempt) {
-            if (current() && part->m_handlers.retrying)
-                part->m_handlers.retrying(attempt);
-        },
+        whileCurrent(m_handlers.progress), whileCurrent(m_handlers.retrying),
         [part, current](const DownloadResult& result) {
             if (!current())
                 return;

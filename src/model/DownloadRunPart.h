@@ -21,6 +21,7 @@ public:
     struct Handlers {
         // A process was launched for the run; returning false stops it (the job went away meanwhile).
         std::function<bool()> keepProcess;
+        // A progress line of this run: the queue folds it into its job (DownloadJob::recordDownload).
         std::function<void(const DownloadProgress& progress)> progress;
         std::function<void(int attempt)> retrying;
         // The run ended; the part still counts it as running until finishRun().

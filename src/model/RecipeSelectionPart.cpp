@@ -1,5 +1,6 @@
 #include "model/RecipeSelectionPart.h"
 
+#include "platform/SetIfChanged.h"
 #include "platform/SettingsStore.h"
 
 #include <algorithm>
@@ -45,8 +46,7 @@ void RecipeSelectionPart::writeRecipesSetting()
 
 bool RecipeSelectionPart::setRecipes(const QList<DownloadRecipe>& recipes)
 {
-    const bool changed = m_recipes != recipes;
-    m_recipes = recipes;
+    const bool changed = platform::setIfChanged(m_recipes, recipes);
     writeRecipesSetting();
     return changed;
 }
@@ -59,26 +59,17 @@ bool RecipeSelectionPart::setDefaultRecipeID(const std::optional<QUuid>& id)
         settings.setValue(defaultRecipeKey, uuidText(*id));
     else
         settings.remove(defaultRecipeKey);
-    if (m_defaultRecipeID == id)
-        return false;
-    m_defaultRecipeID = id;
-    return true;
+    return platform::setIfChanged(m_defaultRecipeID, id);
 }
 
 bool RecipeSelectionPart::setSelectedRecipeID(const std::optional<QUuid>& id)
 {
-    if (m_selectedRecipeID == id)
-        return false;
-    m_selectedRecipeID = id;
-    return true;
+    return platform::setIfChanged(m_selectedRecipeID, id);
 }
 
 bool RecipeSelectionPart::setOptions(const RecipeOptions& options)
 {
-    if (m_options == options)
-        return false;
-    m_options = options;
-    return true;
+    return platform::setIfChanged(m_options, options);
 }
 
 std::optional<DownloadRecipe> RecipeSelectionPart::recipe(const QUuid& id) const

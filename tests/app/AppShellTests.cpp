@@ -116,7 +116,7 @@ TEST_F(AppShellTest, OnboardingShowsUntilGetStartedAndReturnsFromTheHelpMenu)
     QPointer<VideoToolsWorkspace> firstTools = first->videoTools();
     first->setSection(WorkspacePage::forTool(VideoTool::gif));
     AppModel* model = app.model();
-    model->setLinkText(QStringLiteral("https://example.com/clip"));
+    model->analysis()->setLinkText(QStringLiteral("https://example.com/clip"));
 
     // "Welcome to Vantle" brings onboarding back and drops the main content with its tool models.
     app.welcomeAction()->trigger();
@@ -130,7 +130,7 @@ TEST_F(AppShellTest, OnboardingShowsUntilGetStartedAndReturnsFromTheHelpMenu)
     EXPECT_NE(app.contentView()->videoTools(), nullptr);
     // The application's models carry on.
     EXPECT_EQ(app.model(), model);
-    EXPECT_EQ(app.model()->linkText(), QStringLiteral("https://example.com/clip"));
+    EXPECT_EQ(app.model()->analysis()->linkText(), QStringLiteral("https://example.com/clip"));
 
     // The next run starts straight in the main content.
     VantleApp second(testOptions());
@@ -322,9 +322,9 @@ TEST_F(AppShellTest, AssistiveTechnologyMeetsNoSymbolCharactersOnAnyPage)
 
     // The download page with an analysed video.
     view->setSection(WorkspacePage::download());
-    app.model()->setLinkText(QStringLiteral("https://example.com/clip"));
-    app.model()->analyze(false);
-    ASSERT_TRUE(waitUntil([&] { return app.model()->video().has_value(); }, 10000));
+    app.model()->analysis()->setLinkText(QStringLiteral("https://example.com/clip"));
+    app.model()->analysis()->analyze(false);
+    ASSERT_TRUE(waitUntil([&] { return app.model()->analysis()->video().has_value(); }, 10000));
     QCoreApplication::processEvents();
     check("analysed video");
 }
@@ -502,13 +502,13 @@ TEST_F(AppShellTest, QualityBarShowsOnlyWithAnAnalysedVideo)
     VantleApp app(testOptions());
     DetailPanelFrame* quality = app.contentView()->qualityPanel();
     EXPECT_FALSE(quality->isBarVisible());
-    app.model()->setLinkText(QStringLiteral("https://example.com/watch/1"));
-    app.model()->analyze(false);
-    ASSERT_TRUE(waitUntil([&] { return app.model()->video().has_value(); }, 30000));
+    app.model()->analysis()->setLinkText(QStringLiteral("https://example.com/watch/1"));
+    app.model()->analysis()->analyze(false);
+    ASSERT_TRUE(waitUntil([&] { return app.model()->analysis()->video().has_value(); }, 30000));
     EXPECT_TRUE(quality->isBarVisible());
-    app.model()->setLinkText(QString());
-    app.model()->analyze(false);
-    ASSERT_TRUE(waitUntil([&] { return !app.model()->video().has_value(); }, 30000));
+    app.model()->analysis()->setLinkText(QString());
+    app.model()->analysis()->analyze(false);
+    ASSERT_TRUE(waitUntil([&] { return !app.model()->analysis()->video().has_value(); }, 30000));
     EXPECT_FALSE(quality->isBarVisible());
 }
 

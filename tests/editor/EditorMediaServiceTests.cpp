@@ -1,15 +1,17 @@
-// The editor's pure pieces: reading ffprobe's report, the sequence fit, the preview command and the
-// bounded error tail; and frame grabs fitted into a frame.
+// The editor's pure pieces: reading ffprobe's report, the sequence's clip places, the preview command and
+// the bounded error tail; and frame grabs fitted into a frame.
 #include "EditorTestMedia.h"
 #include "ToolRunner.h"
 #include "editor/EditorMediaService.h"
 #include "editor/MediaFacts.h"
 #include "editor/RunControl.h"
+#include "editor/SequenceLayout.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 using namespace EditorMediaService;
@@ -69,26 +71,30 @@ TEST(MediaFactsTest, RealProbeOfARotatedFile)
     EXPECT_NEAR(facts.frameRate.value_or(0), 25.0, 1e-9);
 }
 
-TEST(SequenceFitTest, FitsUprightPicturesIntoTheFrame)
+TEST(SequenceLayoutTest, MapsSequenceTimeToTheClipAndItsTime)
 {
+    SequenceLayout layout;
+    EXPECT_EQ(layout.locate(3).part, -1);
+    layout.append(QStringLiteral("a.mp4"), QStringLiteral("a.mp4"), 4, 25);
+    layout.append(QStringLiteral("b.mkv"), QStringLiteral("/previews/b.mp4"), 6, 30);
+    layout.append(QStringLiteral("c.mp4"), QStringLiteral("c.mp4"), 2.5, 24);
+    EXPECT_EQ(layout.starts(), (QList<double>{0, 4, 10}));
+    EXPECT_DOUBLE_EQ(layout.duration(), 12.5);
+    EXPECT_EQ(layout.parts[1].playback, QStringLiteral("/previews/b.mp4"));
+
     struct Case {
-        QSize picture;
-        double scale, width, height, x, y;
+        double at;
+        int part;
+        double clipTime;
     };
-    const Case cases[] = {
-        {QSize(1920, 1080), 2.0 / 3.0, 1280, 720, 0, 0},
-        {QSize(1080, 1920), 0.375, 405, 720, 437.5, 0},
-        {QSize(640, 480), 1.5, 960, 720, 160, 0},
-        {QSize(2560, 720), 0.5, 1280, 360, 0, 180},
-    };
+    // A join belongs to the clip that starts there; times outside the sequence are clamped to it.
+    const Case cases[] = {{0, 0, 0},      {3.99, 0, 3.99}, {4, 1, 0},  {7.25, 1, 3.25},     {10, 2, 0},
+                          {12.5, 2, 2.5}, {40, 2, 2.5},    {-1, 0, 0}, {std::nan(""), 0, 0}};
     for (const Case& c : cases) {
-        const SequenceFit fit = fitInSequenceFrame(c.picture);
-        SCOPED_TRACE(c.picture.width());
-        EXPECT_NEAR(fit.scale, c.scale, 1e-12);
-        EXPECT_NEAR(fit.width, c.width, 1e-9);
-        EXPECT_NEAR(fit.height, c.height, 1e-9);
-        EXPECT_NEAR(fit.x, c.x, 1e-9);
-        EXPECT_NEAR(fit.y, c.y, 1e-9);
+        SCOPED_TRACE(c.at);
+        const SequenceLayout::Position position = layout.locate(c.at);
+        EXPECT_EQ(position.part, c.part);
+        EXPECT_NEAR(position.clipTime, c.clipTime, 1e-9);
     }
 }
 

@@ -33,16 +33,24 @@ QString ffmpeg()
 }
 
 // A flat grey picture whose brightness counts the frames.
-QStringList lumaInputs(const QString& rate, int frames, int step)
+QStringList lumaInputs(const QString& rate, int frames, int step, QSize size = {160, 90})
 {
-    return {QStringLiteral("-f"),        QStringLiteral("lavfi"),
-            QStringLiteral("-i"),        QStringLiteral("color=c=black:s=160x90:r=%1").arg(rate),
-            QStringLiteral("-vf"),       QStringLiteral("geq=lum='20+%1*N':cb=128:cr=128,format=yuv420p").arg(step),
-            QStringLiteral("-frames:v"), QString::number(frames),
-            QStringLiteral("-c:v"),      QStringLiteral("libx264"),
-            QStringLiteral("-preset"),   QStringLiteral("ultrafast"),
-            QStringLiteral("-qp"),       QStringLiteral("0"),
-            QStringLiteral("-g"),        QStringLiteral("1000")};
+    return {QStringLiteral("-f"),
+            QStringLiteral("lavfi"),
+            QStringLiteral("-i"),
+            QStringLiteral("color=c=black:s=%1x%2:r=%3").arg(size.width()).arg(size.height()).arg(rate),
+            QStringLiteral("-vf"),
+            QStringLiteral("geq=lum='20+%1*N':cb=128:cr=128,format=yuv420p").arg(step),
+            QStringLiteral("-frames:v"),
+            QString::number(frames),
+            QStringLiteral("-c:v"),
+            QStringLiteral("libx264"),
+            QStringLiteral("-preset"),
+            QStringLiteral("ultrafast"),
+            QStringLiteral("-qp"),
+            QStringLiteral("0"),
+            QStringLiteral("-g"),
+            QStringLiteral("1000")};
 }
 
 } // namespace
@@ -88,14 +96,22 @@ QString make(const QString& name, const QStringList& arguments)
 
 QString lumaClip25()
 {
-    QStringList args = lumaInputs(QStringLiteral("25"), 50, 4);
+    return lumaClip(QSize(160, 90), 50);
+}
+
+QString lumaClip(QSize size, int frames)
+{
+    QStringList args = lumaInputs(QStringLiteral("25"), frames, 4, size);
     args = QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                       QStringLiteral("sine=frequency=440:sample_rate=48000:duration=2")} +
+                       QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(number(frames / 25.0))} +
            args;
     // The tone is input 0, the picture input 1: map both explicitly.
     args << QStringLiteral("-map") << QStringLiteral("1:v") << QStringLiteral("-map") << QStringLiteral("0:a")
          << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest");
-    return make(QStringLiteral("luma25.mp4"), args);
+    const QString name = size == QSize(160, 90) && frames == 50
+                             ? QStringLiteral("luma25.mp4")
+                             : QStringLiteral("luma25-%1x%2-%3.mp4").arg(size.width()).arg(size.height()).arg(frames);
+    return make(name, args);
 }
 
 QString lumaClip2997()

@@ -4,6 +4,7 @@
 #include "editor/MediaFacts.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +18,10 @@ QString folder();
 // Runs ffmpeg with arguments followed by the output path folder()/name, once per name; returns the path.
 QString make(const QString& name, const QStringList& arguments);
 
-QString lumaClip25();   // 160 × 90, 25 fps, 50 frames (2 s), Y = 20 + 4n, one key frame, with sound
+QString lumaClip25(); // 160 × 90, 25 fps, 50 frames (2 s), Y = 20 + 4n, one key frame, with sound
+// The same picture at another size and count of frames, with sound as long as the picture (a sequence's
+// clips tell themselves apart by their size).
+QString lumaClip(QSize size, int frames);
 QString lumaClip2997(); // 160 × 90, 30000/1001 fps, 40 frames, Y = 20 + 5n, one key frame, no sound
 QString rotatedClip();  // stored 160 × 90 with a quarter-turn display rotation, 1 s
 QString fullHdClip();   // 1920 × 1080, 0.4 s, with sound
@@ -76,6 +80,7 @@ public:
         positionSeconds = seconds;
     }
     void setMuted(bool value) override { muted = value; }
+    void preload(const QString& path) override { preloads << path; }
 
     void finishLoading(double duration, bool hasVideo = true, QSize size = {})
     {
@@ -87,6 +92,7 @@ public:
     QString source;
     int item_ = 0;
     QStringList sources;
+    QStringList preloads; // every preload() asked for, in order
     QList<double> seeks;
     bool playing = false;
     double positionSeconds = 0;

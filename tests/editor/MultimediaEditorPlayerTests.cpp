@@ -1,6 +1,7 @@
 // The Qt Multimedia backend on real media: exact seeks and frame steps land on the expected frame (the
-// frame number is in each picture's brightness), playback ends and loops, and files it cannot use fall
-// back. Runs under the offscreen platform; frames are read from the backend's own video sink.
+// frame number is in each picture's brightness), playback ends and loops, files it cannot use fall back,
+// and merge sequences play clip after clip. Runs under the offscreen platform; frames are read from the backend's own
+// video sink.
 #include "EditorTestMedia.h"
 #include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
@@ -8,11 +9,14 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QSize>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -167,7 +171,7 @@ TEST_F(BackendTest, LoopsInsideTheRange)
     double last = editor->time();
     double highest = 0;
     QObject::connect(editor.get(), &VideoEditorModel::timeChanged, &context, [&] {
-        if (editor->time() < last)
+        if (editor->time() < last - 0.3)
             ++wraps;
         last = editor->time();
         highest = std::max(highest, last);
@@ -193,35 +197,168 @@ TEST_F(BackendTest, FileWithoutVideoFallsBack)
     EXPECT_FALSE(editor->canPreparePreview());
 }
 
-TEST_F(BackendTest, PlaysTheMergeSequence)
-{
-    editor->loadSequence({clip(1, 1), rotatedClip()});
-    // The player (and its sink) comes with the first item, here the rendered sequence: allow the render's time.
-    QVideoSink* sink = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sink = MultimediaEditorPlayer::videoSink(*editor)) != nullptr; }, 60000));
-    QSize frameSize;
-    QObject::connect(sink, &QVideoSink::videoFrameChanged, &context,
-                     [&](const QVideoFrame& frame) { frameSize = frame.size(); });
-    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 60000));
-    ASSERT_TRUE(editor->isSequence()) << editor->previewError().toStdString();
-    EXPECT_TRUE(editor->canPlay());
-    EXPECT_TRUE(editor->isPlaying());
-    EXPECT_EQ(editor->pictureSize(), QSize(1280, 720));
-    EXPECT_NEAR(editor->duration(), 2.0, 0.05);
-    // Frames of the frame's shape arrive, and playback runs through the second clip to the end.
-    ASSERT_TRUE(waitUntil([&] { return frameSize.isValid(); }, 15000));
-    EXPECT_EQ(frameSize.width() * 720, frameSize.height() * 1280);
-    ASSERT_TRUE(waitUntil([&] { return !editor->isPlaying(); }, 20000));
-    EXPECT_NEAR(editor->time(), 2.0, 0.05);
+// A sequence of three clips that tell themselves apart by their size (the brightness of every picture counts
+// its frames): what is shown is read from the backend's sink.
+class SequenceBackendTest : public BackendTest {
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        clips = {lumaClip25(), lumaClip(QSize(192, 108), 50), lumaClip(QSize(90, 160), 25)};
+    }
 
-    // Made again while it plays ("Replay sequence"): the new sequence replaces the running one, and plays.
+    // Builds the sequence of clips, paused, and follows the frames shown.
+    void build()
+    {
+        editor->loadSequence(clips);
+        editor->pause();
+        QVideoSink* sink = MultimediaEditorPlayer::videoSink(*editor);
+        ASSERT_NE(sink, nullptr);
+        QObject::connect(sink, &QVideoSink::videoFrameChanged, &context, [this](const QVideoFrame& frame) {
+            if (!frame.isValid())
+                return;
+            shownLuma = lumaOf(frame);
+            shownSize = frame.size();
+            if (shownSizes.isEmpty() || shownSizes.last() != shownSize)
+                shownSizes << shownSize;
+        });
+        ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 30000));
+        ASSERT_TRUE(editor->isSequence()) << editor->previewError().toStdString();
+    }
+
+    // Waits until the given frame of the given clip is shown.
+    void expectShown(int clip, int frame)
+    {
+        const QSize size = sizes[clip];
+        const bool shown = waitUntil([&] { return shownSize == size && frameOfLuma(shownLuma, 4) == frame; }, 10000);
+        EXPECT_TRUE(shown) << "expected clip " << clip << " frame " << frame << ", shown " << shownSize.width() << "x"
+                           << shownSize.height() << " frame " << frameOfLuma(shownLuma, 4);
+    }
+
+    QStringList clips;
+    const QList<QSize> sizes{QSize(160, 90), QSize(192, 108), QSize(90, 160)};
+    QSize shownSize;
+    QList<QSize> shownSizes; // the sizes shown, in order, each once per stretch
+};
+
+TEST_F(SequenceBackendTest, SeeksAndStepsLandOnTheClipAndFrameOfTheSequenceTime)
+{
+    build();
+    EXPECT_EQ(editor->sequenceStarts(), (QList<double>{0, 2, 4}));
+    EXPECT_NEAR(editor->duration(), 5.0, 0.01);
+    EXPECT_EQ(editor->pictureSize(), QSize(1280, 720));
+    expectShown(0, 0);
+    EXPECT_FALSE(editor->isPlaying());
+    // Into later clips, back, within one clip, and on the first frame of each clip.
+    const struct {
+        double at;
+        int clip;
+        int frame;
+    } cases[] = {{2.42, 1, 10}, {4.62, 2, 15}, {1.9, 0, 47},  {3.5, 1, 37}, {0.22, 0, 5},
+                 {4.0, 2, 0},   {2.0, 1, 0},   {4.98, 2, 24}, {0.02, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        editor->seek(c.at, false);
+        expectShown(c.clip, c.frame);
+        EXPECT_DOUBLE_EQ(editor->time(), c.at);
+    }
+    // Frame steps go on across the joins.
+    editor->seek(1.98, false);
+    expectShown(0, 49);
+    editor->step(1);
+    expectShown(1, 0);
+    editor->step(-1);
+    expectShown(0, 49);
+    editor->step(2);
+    expectShown(1, 1);
+    EXPECT_FALSE(editor->isPlaying());
+}
+
+TEST_F(SequenceBackendTest, PlaysAcrossEveryJoinToTheEnd)
+{
+    build();
+    editor->seek(1.5, true);
+    ASSERT_TRUE(waitUntil([&] { return !editor->isPlaying(); }, 30000)) << editor->time();
+    EXPECT_NEAR(editor->time(), 5.0, 0.05);
+    // Each clip's pictures came in turn, without the user doing anything at the joins.
+    EXPECT_EQ(shownSizes.mid(shownSizes.indexOf(sizes[0])), sizes);
+    EXPECT_TRUE(editor->previewError().isEmpty()) << editor->previewError().toStdString();
+
+    // Playing again starts over from the first clip.
+    shownSizes.clear();
     editor->togglePlayback();
-    ASSERT_TRUE(waitUntil([&] { return editor->time() > 0.3; }, 15000)) << editor->time();
-    editor->loadSequence({rotatedClip(), clip(1, 1)});
-    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 60000));
-    ASSERT_TRUE(editor->isSequence()) << editor->previewError().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return editor->time() > 2.3; }, 15000)) << editor->time();
+    EXPECT_EQ(shownSizes.value(0), sizes[0]);
+    EXPECT_TRUE(shownSizes.contains(sizes[1]));
+    editor->pause();
+}
+
+TEST_F(SequenceBackendTest, LoopsAcrossAJoin)
+{
+    build();
+    editor->setLoopRange(VideoEditorModel::LoopRange{1.6, 2.4});
+    editor->togglePlayback();
+    int wraps = 0;
+    double last = editor->time();
+    double highest = 0;
+    QObject::connect(editor.get(), &VideoEditorModel::timeChanged, &context, [&] {
+        if (editor->time() < last - 0.3)
+            ++wraps;
+        last = editor->time();
+        highest = std::max(highest, last);
+    });
+    // Every picture shown inside the loop is one of its frames: the first clip's from frame 40 (1.6 s) on,
+    // the second clip's up to frame 10 (0.4 s).
+    int earliestFirst = 50, latestSecond = -1;
+    QObject::connect(MultimediaEditorPlayer::videoSink(*editor), &QVideoSink::videoFrameChanged, &context, [&] {
+        if (shownSize == sizes[0])
+            earliestFirst = std::min(earliestFirst, frameOfLuma(shownLuma, 4));
+        else if (shownSize == sizes[1])
+            latestSecond = std::max(latestSecond, frameOfLuma(shownLuma, 4));
+    });
+    ASSERT_TRUE(waitUntil([&] { return wraps >= 3; }, 30000)) << wraps;
     EXPECT_TRUE(editor->isPlaying());
-    EXPECT_TRUE(waitUntil([&] { return editor->time() > 0.3; }, 15000)) << editor->time();
+    EXPECT_LT(highest, 2.5);
+    EXPECT_GE(earliestFirst, 39);
+    EXPECT_LE(latestSecond, 11);
+    // Both sides of the join were shown, over and over.
+    EXPECT_GE(shownSizes.count(sizes[1]), 2);
+    EXPECT_GE(shownSizes.count(sizes[0]), 3);
+    EXPECT_FALSE(shownSizes.contains(sizes[2]));
+    editor->pause();
+}
+
+TEST_F(SequenceBackendTest, TheStripShowsTheWholeSequenceInOrder)
+{
+    // Clips with different brightness steps, so each image tells which clip it came from, the last one
+    // portrait.
+    clips = {lumaClip25(), lumaClip2997(), lumaClip(QSize(90, 160), 25)};
+    const struct {
+        int step;
+        double rate;
+    } kinds[] = {{4, 25.0}, {5, 30000.0 / 1001.0}, {4, 25.0}};
+    build();
+    ASSERT_TRUE(waitUntil([&] { return editor->thumbnails().size() == 12; }, 60000)) << editor->thumbnails().size();
+    const double duration = editor->duration();
+    const QList<double> starts = editor->sequenceStarts();
+    ASSERT_EQ(starts.size(), 3);
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        const double at = i * duration / 12;
+        const int part = at >= starts[2] ? 2 : at >= starts[1] ? 1 : 0;
+        const double rate = kinds[part].rate;
+        const int expected = int(std::floor((at - starts[part]) * rate + 1e-6));
+        QImage image = QImage::fromData(editor->thumbnails()[i], "PNG").convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_FALSE(image.isNull());
+        // Every image has the sequence frame's shape, within the strip's 180 × 110.
+        EXPECT_EQ(image.size(), QSize(180, 101));
+        const double luma = 16.0 + image.pixelColor(image.width() / 2, image.height() / 2).value() * 219.0 / 255.0;
+        // Within the strip's 0.2 s of its time.
+        EXPECT_NEAR(frameOfLuma(luma, kinds[part].step), expected, 0.2 * rate + 1) << "luma " << luma;
+        // The portrait clip stands in the frame between black bars.
+        if (part == 2)
+            EXPECT_LE(image.pixelColor(10, image.height() / 2).value(), 2);
+    }
 }
 
 // The backend's own main(): a GUI application on the offscreen platform. The process ends with _Exit once

@@ -19,8 +19,8 @@ protected:
     {
         SettingsFixture::SetUp();
         m_model = std::make_unique<AppModel>(AppModel::Dependencies{m_engine, m_clock});
-        QObject::connect(m_model.get(), &AppModel::isAnalyzingChanged, m_model.get(),
-                         [this] { m_everAnalyzing = m_everAnalyzing || m_model->isAnalyzing(); });
+        QObject::connect(m_model->analysis(), &LinkAnalysisModel::isAnalyzingChanged, m_model.get(),
+                         [this] { m_everAnalyzing = m_everAnalyzing || m_model->analysis()->isAnalyzing(); });
     }
     void TearDown() override
     {
@@ -35,10 +35,10 @@ protected:
     // Starts an analysis of text and waits until the engine has it; returns the call's index.
     int start(const QString& text, bool refresh = false)
     {
-        m_model->setLinkText(text);
+        m_model->analysis()->setLinkText(text);
         const int index = m_engine->callCount();
-        m_model->analyze(refresh);
-        EXPECT_TRUE(m_model->isAnalyzing());
+        m_model->analysis()->analyze(refresh);
+        EXPECT_TRUE(m_model->analysis()->isAnalyzing());
         EXPECT_TRUE(m_engine->waitForCalls(index + 1));
         return index;
     }
@@ -47,27 +47,27 @@ protected:
     {
         const int index = start(text, refresh);
         m_engine->succeed(index, info);
-        ASSERT_TRUE(waitUntil([&] { return !m_model->isAnalyzing(); }));
-        ASSERT_TRUE(m_model->video());
+        ASSERT_TRUE(waitUntil([&] { return !m_model->analysis()->isAnalyzing(); }));
+        ASSERT_TRUE(m_model->analysis()->video());
     }
     // Runs analyze() for text and reports whether it was answered without an engine call.
     bool answeredFromCache(const QString& text, bool refresh = false)
     {
-        m_model->setLinkText(text);
+        m_model->analysis()->setLinkText(text);
         m_everAnalyzing = false;
         const int before = m_engine->callCount();
-        const QDateTime startedAt = m_model->analysisStartedAt();
-        const QString message = m_model->analysisMessage();
-        m_model->analyze(refresh);
+        const QDateTime startedAt = m_model->analysis()->analysisStartedAt();
+        const QString message = m_model->analysis()->analysisMessage();
+        m_model->analysis()->analyze(refresh);
         drainMainThread();
-        const bool hit = m_engine->callCount() == before && !m_everAnalyzing && m_model->video();
+        const bool hit = m_engine->callCount() == before && !m_everAnalyzing && m_model->analysis()->video();
         if (hit) {
-            EXPECT_EQ(m_model->analysisStartedAt(), startedAt);
-            EXPECT_EQ(m_model->analysisMessage(), message);
+            EXPECT_EQ(m_model->analysis()->analysisStartedAt(), startedAt);
+            EXPECT_EQ(m_model->analysis()->analysisMessage(), message);
         } else {
             // Leave no request running behind.
             m_engine->waitForCalls(before + 1);
-            m_model->cancelAnalysis();
+            m_model->analysis()->cancelAnalysis();
         }
         return hit;
     }
@@ -106,18 +106,18 @@ TEST_F(AppModelAnalysisTest, LinkCheck)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         const int before = m_engine->callCount();
-        m_model->setLinkText(c.text);
-        m_model->analyze();
+        m_model->analysis()->setLinkText(c.text);
+        m_model->analysis()->analyze();
         if (c.accepted) {
-            EXPECT_TRUE(m_model->isAnalyzing());
-            EXPECT_FALSE(m_model->analysisError());
+            EXPECT_TRUE(m_model->analysis()->isAnalyzing());
+            EXPECT_FALSE(m_model->analysis()->analysisError());
             ASSERT_TRUE(m_engine->waitForCalls(before + 1));
             EXPECT_EQ(m_engine->call(before)->url.toString(), *c.accepted);
-            m_model->cancelAnalysis();
+            m_model->analysis()->cancelAnalysis();
         } else {
-            EXPECT_FALSE(m_model->isAnalyzing());
-            EXPECT_EQ(m_model->analysisError(), kRefused);
-            EXPECT_FALSE(m_model->video());
+            EXPECT_FALSE(m_model->analysis()->isAnalyzing());
+            EXPECT_EQ(m_model->analysis()->analysisError(), kRefused);
+            EXPECT_FALSE(m_model->analysis()->video());
             drainMainThread();
             EXPECT_EQ(m_engine->callCount(), before);
         }
@@ -127,38 +127,40 @@ TEST_F(AppModelAnalysisTest, LinkCheck)
 TEST_F(AppModelAnalysisTest, RefusedLinkClearsThePreviousResultButKeepsTheCache)
 {
     complete(kLink, video(QStringLiteral("A")));
-    m_model->setLinkText(QStringLiteral("not a link"));
-    m_model->analyze();
-    EXPECT_EQ(m_model->analysisError(), kRefused);
-    EXPECT_EQ(m_model->analysisCacheCount(), 1);
+    m_model->analysis()->setLinkText(QStringLiteral("not a link"));
+    m_model->analysis()->analyze();
+    EXPECT_EQ(m_model->analysis()->analysisError(), kRefused);
+    EXPECT_EQ(m_model->analysis()->analysisCacheCount(), 1);
     // Changing the text clears the error.
-    m_model->setLinkText(kLink);
-    EXPECT_FALSE(m_model->analysisError());
+    m_model->analysis()->setLinkText(kLink);
+    EXPECT_FALSE(m_model->analysis()->analysisError());
     EXPECT_TRUE(answeredFromCache(kLink));
 }
 
 TEST_F(AppModelAnalysisTest, RunningStateAndSuccess)
 {
-    QSignalSpy messages(m_model.get(), &AppModel::analysisMessageChanged);
+    QSignalSpy messages(m_model->analysis(), &LinkAnalysisModel::analysisMessageChanged);
     m_clock->advance(5000);
     const int index = start(kLink);
-    EXPECT_EQ(m_model->analysisMessage(), QStringLiteral("Getting video details and quality options\u2026"));
-    EXPECT_EQ(m_model->analysisStartedAt(), m_clock->now());
-    EXPECT_FALSE(m_model->video());
+    EXPECT_EQ(m_model->analysis()->analysisMessage(),
+              QStringLiteral("Getting video details and quality options\u2026"));
+    EXPECT_EQ(m_model->analysis()->analysisStartedAt(), m_clock->now());
+    EXPECT_FALSE(m_model->analysis()->video());
     EXPECT_FALSE(m_model->canDownload());
 
     m_engine->sendStatus(index, QStringLiteral("Checking the selected YouTube session\u2026"));
-    ASSERT_TRUE(waitUntil(
-        [&] { return m_model->analysisMessage() == QStringLiteral("Checking the selected YouTube session\u2026"); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return m_model->analysis()->analysisMessage() == QStringLiteral("Checking the selected YouTube session\u2026");
+    }));
 
     m_engine->succeed(index, video(QStringLiteral("Clip"), {format(QStringLiteral("22"), 720)}));
-    ASSERT_TRUE(waitUntil([&] { return !m_model->isAnalyzing(); }));
-    ASSERT_TRUE(m_model->video());
-    EXPECT_EQ(m_model->video()->title, QStringLiteral("Clip"));
+    ASSERT_TRUE(waitUntil([&] { return !m_model->analysis()->isAnalyzing(); }));
+    ASSERT_TRUE(m_model->analysis()->video());
+    EXPECT_EQ(m_model->analysis()->video()->title, QStringLiteral("Clip"));
     EXPECT_EQ(m_model->selectedFormatID(), QStringLiteral("22"));
     EXPECT_TRUE(m_model->canDownload());
-    EXPECT_FALSE(m_model->analysisError());
-    EXPECT_EQ(m_model->analysisCacheCount(), 1);
+    EXPECT_FALSE(m_model->analysis()->analysisError());
+    EXPECT_EQ(m_model->analysis()->analysisCacheCount(), 1);
 }
 
 TEST_F(AppModelAnalysisTest, TwoAnalysesCompletingInReverseOrder)
@@ -172,13 +174,13 @@ TEST_F(AppModelAnalysisTest, TwoAnalysesCompletingInReverseOrder)
     EXPECT_FALSE(m_engine->call(b)->control->isCancelled());
 
     m_engine->succeed(b, video(QStringLiteral("Second")));
-    ASSERT_TRUE(waitUntil([&] { return m_model->video().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_model->analysis()->video().has_value(); }));
     m_engine->succeed(a, video(QStringLiteral("First")));
     platform::WorkerPool::waitForDone(20000);
     drainMainThread();
-    EXPECT_EQ(m_model->video()->title, QStringLiteral("Second"));
-    EXPECT_FALSE(m_model->isAnalyzing());
-    EXPECT_EQ(m_model->analysisCacheCount(), 1);
+    EXPECT_EQ(m_model->analysis()->video()->title, QStringLiteral("Second"));
+    EXPECT_FALSE(m_model->analysis()->isAnalyzing());
+    EXPECT_EQ(m_model->analysis()->analysisCacheCount(), 1);
 
     // Only the later result was cached.
     EXPECT_TRUE(answeredFromCache(second));
@@ -193,52 +195,52 @@ TEST_F(AppModelAnalysisTest, StatusTextsOfAnOlderRequestAreDropped)
     m_engine->sendStatus(b, QStringLiteral("new"));
     m_engine->sendStatus(a, QStringLiteral("stale"));
     drainMainThread();
-    EXPECT_EQ(m_model->analysisMessage(), QStringLiteral("new"));
+    EXPECT_EQ(m_model->analysis()->analysisMessage(), QStringLiteral("new"));
     m_engine->succeed(a, video(QStringLiteral("Stale")));
     // The stale request's task has ended (and posted its result) once only b's task is left.
     ASSERT_TRUE(waitUntil([] { return platform::WorkerPool::pool().activeThreadCount() <= 1; }));
     drainMainThread();
-    EXPECT_TRUE(m_model->isAnalyzing());
-    EXPECT_FALSE(m_model->video());
+    EXPECT_TRUE(m_model->analysis()->isAnalyzing());
+    EXPECT_FALSE(m_model->analysis()->video());
 }
 
 TEST_F(AppModelAnalysisTest, CancelClearsAndALateResultChangesNothing)
 {
     m_engine->setEndOnCancel(false);
-    QSignalSpy errors(m_model.get(), &AppModel::analysisErrorChanged);
+    QSignalSpy errors(m_model->analysis(), &LinkAnalysisModel::analysisErrorChanged);
     const int index = start(kLink);
     errors.clear();
-    m_model->cancelAnalysis();
-    EXPECT_FALSE(m_model->isAnalyzing());
+    m_model->analysis()->cancelAnalysis();
+    EXPECT_FALSE(m_model->analysis()->isAnalyzing());
     EXPECT_TRUE(m_engine->call(index)->control->isCancelled());
     m_engine->succeed(index, video(QStringLiteral("Late")));
     platform::WorkerPool::waitForDone(20000);
     drainMainThread();
-    EXPECT_FALSE(m_model->video());
-    EXPECT_FALSE(m_model->analysisError());
+    EXPECT_FALSE(m_model->analysis()->video());
+    EXPECT_FALSE(m_model->analysis()->analysisError());
     EXPECT_EQ(errors.count(), 0);
-    EXPECT_EQ(m_model->analysisCacheCount(), 0);
+    EXPECT_EQ(m_model->analysis()->analysisCacheCount(), 0);
 }
 
 TEST_F(AppModelAnalysisTest, LinkFieldChanges)
 {
     const int index = start(kLink);
     // The same text again changes nothing.
-    m_model->setLinkText(kLink);
-    EXPECT_TRUE(m_model->isAnalyzing());
+    m_model->analysis()->setLinkText(kLink);
+    EXPECT_TRUE(m_model->analysis()->isAnalyzing());
     EXPECT_FALSE(m_engine->call(index)->control->isCancelled());
     // Another text cancels and clears.
-    m_model->setLinkText(kLink + QStringLiteral("&t=1"));
-    EXPECT_FALSE(m_model->isAnalyzing());
+    m_model->analysis()->setLinkText(kLink + QStringLiteral("&t=1"));
+    EXPECT_FALSE(m_model->analysis()->isAnalyzing());
     EXPECT_TRUE(m_engine->call(index)->control->isCancelled());
     platform::WorkerPool::waitForDone(20000);
     drainMainThread();
-    EXPECT_FALSE(m_model->analysisError()); // the engine's cancellation is silent
-    EXPECT_FALSE(m_model->video());
+    EXPECT_FALSE(m_model->analysis()->analysisError()); // the engine's cancellation is silent
+    EXPECT_FALSE(m_model->analysis()->video());
 
     complete(kLink, video(QStringLiteral("Shown")));
-    m_model->setLinkText(kLink + QStringLiteral(" "));
-    EXPECT_FALSE(m_model->video());
+    m_model->analysis()->setLinkText(kLink + QStringLiteral(" "));
+    EXPECT_FALSE(m_model->analysis()->video());
     EXPECT_FALSE(m_model->canDownload());
 }
 
@@ -263,18 +265,18 @@ TEST_F(AppModelAnalysisTest, Failures)
         SCOPED_TRACE(c.name);
         const int index = start(kLink, true);
         c.fail(index);
-        ASSERT_TRUE(waitUntil([&] { return !m_model->isAnalyzing(); }));
+        ASSERT_TRUE(waitUntil([&] { return !m_model->analysis()->isAnalyzing(); }));
         drainMainThread();
-        EXPECT_EQ(m_model->analysisError(), c.error);
-        EXPECT_EQ(m_model->analysisNeedsSession(), c.needsSession);
-        EXPECT_FALSE(m_model->video());
+        EXPECT_EQ(m_model->analysis()->analysisError(), c.error);
+        EXPECT_EQ(m_model->analysis()->analysisNeedsSession(), c.needsSession);
+        EXPECT_FALSE(m_model->analysis()->video());
         EXPECT_FALSE(m_model->canDownload());
         // The next request clears the sign-in flag at its start.
-        m_model->analyze(true);
-        EXPECT_FALSE(m_model->analysisNeedsSession());
-        EXPECT_FALSE(m_model->analysisError());
+        m_model->analysis()->analyze(true);
+        EXPECT_FALSE(m_model->analysis()->analysisNeedsSession());
+        EXPECT_FALSE(m_model->analysis()->analysisError());
         m_engine->waitForCalls(index + 2);
-        m_model->cancelAnalysis();
+        m_model->analysis()->cancelAnalysis();
     }
 }
 
@@ -314,9 +316,9 @@ TEST_F(AppModelAnalysisTest, CacheKeepsTwelveEntriesDroppingTheOldest)
     for (int i = 1; i <= 13; ++i) {
         complete(QStringLiteral("https://media.example/%1").arg(i), video(QString::number(i)));
         m_clock->advance(1000);
-        EXPECT_LE(m_model->analysisCacheCount(), 12);
+        EXPECT_LE(m_model->analysis()->analysisCacheCount(), 12);
     }
-    EXPECT_EQ(m_model->analysisCacheCount(), 12);
+    EXPECT_EQ(m_model->analysis()->analysisCacheCount(), 12);
     EXPECT_TRUE(answeredFromCache(QStringLiteral("https://media.example/2")));
     EXPECT_TRUE(answeredFromCache(QStringLiteral("https://media.example/13")));
     EXPECT_FALSE(answeredFromCache(QStringLiteral("https://media.example/1")));
@@ -326,12 +328,12 @@ TEST_F(AppModelAnalysisTest, RefreshRunsAgainAndReplacesTheEntry)
 {
     complete(kLink, video(QStringLiteral("Old")));
     const int index = start(kLink, /*refresh=*/true);
-    EXPECT_FALSE(m_model->video()); // hidden while the request runs
+    EXPECT_FALSE(m_model->analysis()->video()); // hidden while the request runs
     m_engine->succeed(index, video(QStringLiteral("New")));
-    ASSERT_TRUE(waitUntil([&] { return m_model->video().has_value(); }));
-    EXPECT_EQ(m_model->analysisCacheCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return m_model->analysis()->video().has_value(); }));
+    EXPECT_EQ(m_model->analysis()->analysisCacheCount(), 1);
     ASSERT_TRUE(answeredFromCache(kLink));
-    EXPECT_EQ(m_model->video()->title, QStringLiteral("New"));
+    EXPECT_EQ(m_model->analysis()->video()->title, QStringLiteral("New"));
 }
 
 TEST_F(AppModelAnalysisTest, AResultForAReleasedModelIsDropped)
@@ -346,7 +348,66 @@ TEST_F(AppModelAnalysisTest, AResultForAReleasedModelIsDropped)
     // The late result (and its status) went nowhere: a model made afterwards on the same engine starts
     // without a video, a cached entry or a status text of the old request.
     AppModel next(AppModel::Dependencies{m_engine, m_clock});
-    EXPECT_FALSE(next.video());
-    EXPECT_EQ(next.analysisCacheCount(), 0);
-    EXPECT_NE(next.analysisMessage(), QStringLiteral("posted before release"));
+    EXPECT_FALSE(next.analysis()->video());
+    EXPECT_EQ(next.analysis()->analysisCacheCount(), 0);
+    EXPECT_NE(next.analysis()->analysisMessage(), QStringLiteral("posted before release"));
+}
+
+// The link field's model on its own: every video it puts on show is announced once (a new analysis, a
+// cached one, one handed in), a handed-in video clears the error, and forgetting drops the cache and
+// what is shown.
+TEST_F(AppModelAnalysisTest, TheAnalysisModelAnnouncesEachShownVideo)
+{
+    LinkAnalysisModel analysis(m_engine, m_clock);
+    QSignalSpy shown(&analysis, &LinkAnalysisModel::videoShown);
+    QSignalSpy videos(&analysis, &LinkAnalysisModel::videoChanged);
+    const VideoInfo clip = video(QStringLiteral("Clip"), {format(QStringLiteral("22"), 720)});
+
+    analysis.setLinkText(kLink);
+    const int index = m_engine->callCount();
+    analysis.analyze();
+    ASSERT_TRUE(m_engine->waitForCalls(index + 1));
+    EXPECT_EQ(shown.count(), 0);
+    m_engine->succeed(index, clip);
+    ASSERT_TRUE(waitUntil([&] { return !analysis.isAnalyzing(); }));
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(analysis.analyzedURL(), QUrl(kLink));
+
+    // From the cache: no engine call, announced all the same, the video itself unchanged.
+    videos.clear();
+    analysis.analyze();
+    EXPECT_EQ(m_engine->callCount(), index + 1);
+    EXPECT_EQ(shown.count(), 2);
+    EXPECT_EQ(videos.count(), 0);
+
+    // A refused link leaves an error; a handed-in video clears it.
+    analysis.setLinkText(QStringLiteral("not a link"));
+    analysis.analyze();
+    ASSERT_EQ(analysis.analysisError(), kRefused);
+    const QUrl other(QStringLiteral("https://media.example/watch?v=2"));
+    analysis.showVideo(clip, other);
+    EXPECT_EQ(shown.count(), 3);
+    EXPECT_FALSE(analysis.analysisError());
+    EXPECT_EQ(analysis.video(), clip);
+    EXPECT_EQ(analysis.analyzedURL(), other);
+
+    analysis.forgetAnalyses();
+    EXPECT_EQ(analysis.analysisCacheCount(), 0);
+    EXPECT_FALSE(analysis.video());
+    EXPECT_FALSE(analysis.analyzedURL());
+    EXPECT_EQ(shown.count(), 3);
+}
+
+// The application model follows its analysis: what can be downloaded changes with the shown video.
+TEST_F(AppModelAnalysisTest, TheDownloadChoiceFollowsTheAnalysis)
+{
+    QSignalSpy choice(m_model.get(), &AppModel::downloadChoiceChanged);
+    complete(kLink, video(QStringLiteral("Clip"), {format(QStringLiteral("22"), 720)}));
+    EXPECT_TRUE(m_model->canDownload());
+    const int afterShown = static_cast<int>(choice.count());
+    EXPECT_GE(afterShown, 1);
+
+    m_model->analysis()->setLinkText(QStringLiteral("https://media.example/other"));
+    EXPECT_FALSE(m_model->canDownload());
+    EXPECT_GT(choice.count(), afterShown);
 }

@@ -34,15 +34,16 @@ TEST(AppModelEndToEndTest, RealEngineAnalysesALoopbackDashPageAndTheRecipeChoose
     model.saveRecipe(recipe);
     model.selectRecipe(recipe.id);
 
-    model.setLinkText(QStringLiteral(" ") + server.url(QStringLiteral("/dash/page.html")) + QStringLiteral("\n"));
-    model.analyze();
-    ASSERT_TRUE(model.isAnalyzing());
-    ASSERT_TRUE(waitUntil([&] { return !model.isAnalyzing(); }, 120000));
-    ASSERT_FALSE(model.analysisError()) << model.analysisError()->toStdString();
-    ASSERT_TRUE(model.video());
+    model.analysis()->setLinkText(QStringLiteral(" ") + server.url(QStringLiteral("/dash/page.html")) +
+                                  QStringLiteral("\n"));
+    model.analysis()->analyze();
+    ASSERT_TRUE(model.analysis()->isAnalyzing());
+    ASSERT_TRUE(waitUntil([&] { return !model.analysis()->isAnalyzing(); }, 120000));
+    ASSERT_FALSE(model.analysis()->analysisError()) << model.analysis()->analysisError()->toStdString();
+    ASSERT_TRUE(model.analysis()->video());
 
     // Four video formats at most: 360p H.264, 360p VP9, 180p H.264 (each paired with audio).
-    const VideoInfo& info = *model.video();
+    const VideoInfo& info = *model.analysis()->video();
     QList<int> heights;
     for (const VideoFormat& f : info.recipeFormats)
         heights << f.height;
@@ -63,8 +64,8 @@ TEST(AppModelEndToEndTest, RealEngineAnalysesALoopbackDashPageAndTheRecipeChoose
 
     // A second analysis of the same link is answered from the cache, without yt-dlp.
     const int requests = server.totalRequestCount();
-    model.analyze();
-    EXPECT_FALSE(model.isAnalyzing());
-    EXPECT_TRUE(model.video());
+    model.analysis()->analyze();
+    EXPECT_FALSE(model.analysis()->isAnalyzing());
+    EXPECT_TRUE(model.analysis()->video());
     EXPECT_EQ(server.totalRequestCount(), requests);
 }

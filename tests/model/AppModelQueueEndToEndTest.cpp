@@ -24,10 +24,10 @@ TEST(AppModelQueueEndToEndTest, ADashLinkDownloadsThroughTheQueueAndConvertsInto
 
     AppModel model; // the real engine
     model.setDownloadDirectory(QUrl::fromLocalFile(downloads.path()));
-    model.setLinkText(server.url(QStringLiteral("/dash/manifest.mpd")));
-    model.analyze();
-    ASSERT_TRUE(waitUntil([&] { return !model.isAnalyzing(); }, 120000));
-    ASSERT_FALSE(model.analysisError()) << model.analysisError()->toStdString();
+    model.analysis()->setLinkText(server.url(QStringLiteral("/dash/manifest.mpd")));
+    model.analysis()->analyze();
+    ASSERT_TRUE(waitUntil([&] { return !model.analysis()->isAnalyzing(); }, 120000));
+    ASSERT_FALSE(model.analysis()->analysisError()) << model.analysis()->analysisError()->toStdString();
     ASSERT_TRUE(model.canDownload());
     ASSERT_TRUE(model.selectedFormatID());
 
@@ -53,22 +53,24 @@ TEST(AppModelQueueEndToEndTest, ADashLinkDownloadsThroughTheQueueAndConvertsInto
     EXPECT_FALSE(model.isDownloadActive());
 
     // Convert the downloaded file from its queue entry.
-    model.prepareConversion(QUrl::fromLocalFile(file), id);
-    ASSERT_TRUE(waitUntil([&] { return !model.isInspectingConverterFile(); }, 60000));
-    ASSERT_TRUE(model.converterInfo()) << model.converterError().value_or(QString()).toStdString();
-    EXPECT_TRUE(model.deleteDownloadedSourceAfterConversion());
-    model.setConverterPreset(ConversionPreset::mkvOriginal);
-    ASSERT_TRUE(model.canConvert());
-    model.startConversion();
-    ASSERT_TRUE(waitUntil([&] { return model.converterStatus() != ConversionStatus::converting; }, 120000));
-    ASSERT_EQ(model.converterStatus(), ConversionStatus::completed)
-        << model.converterError().value_or(QString()).toStdString();
-    EXPECT_FALSE(model.converterError());
-    ASSERT_TRUE(model.converterOutput());
-    const QString output = model.converterOutput()->toLocalFile();
+    model.converter()->prepareConversion(QUrl::fromLocalFile(file), id);
+    ASSERT_TRUE(waitUntil([&] { return !model.converter()->isInspectingConverterFile(); }, 60000));
+    ASSERT_TRUE(model.converter()->converterInfo())
+        << model.converter()->converterError().value_or(QString()).toStdString();
+    EXPECT_TRUE(model.converter()->deleteDownloadedSourceAfterConversion());
+    model.converter()->setConverterPreset(ConversionPreset::mkvOriginal);
+    ASSERT_TRUE(model.converter()->canConvert());
+    model.converter()->startConversion();
+    ASSERT_TRUE(
+        waitUntil([&] { return model.converter()->converterStatus() != ConversionStatus::converting; }, 120000));
+    ASSERT_EQ(model.converter()->converterStatus(), ConversionStatus::completed)
+        << model.converter()->converterError().value_or(QString()).toStdString();
+    EXPECT_FALSE(model.converter()->converterError());
+    ASSERT_TRUE(model.converter()->converterOutput());
+    const QString output = model.converter()->converterOutput()->toLocalFile();
     EXPECT_TRUE(QFileInfo(output).isFile());
     EXPECT_EQ(QFileInfo(output).suffix(), QStringLiteral("mkv"));
-    EXPECT_TRUE(model.converterMethod());
+    EXPECT_TRUE(model.converter()->converterMethod());
 
     // The entry now points at the converted file; the original went to the Trash.
     const DownloadJob entry = *model.job(id);

@@ -32,9 +32,9 @@ protected:
     void showOnPage(const VideoInfo& info, const QUrl& link = youtubeLink())
     {
         engine->setAnalysisResult(info);
-        model->setLinkText(link.toString());
-        model->analyze(true);
-        ASSERT_TRUE(waitUntil([&] { return !model->isAnalyzing() && model->video(); }));
+        model->analysis()->setLinkText(link.toString());
+        model->analysis()->analyze(true);
+        ASSERT_TRUE(waitUntil([&] { return !model->analysis()->isAnalyzing() && model->analysis()->video(); }));
     }
 };
 
@@ -378,8 +378,8 @@ TEST_F(AppModelQueueTest, AOneOffAdjustmentCoversOnePageDownloadAndNoCardDownloa
     ASSERT_FALSE(enqueue().isNull());
     EXPECT_TRUE(model->settingsBeforeOneOffAdjustment());
     EXPECT_EQ(model->downloadOptions().maximumHeight, 720);
-    EXPECT_TRUE(model->video());
-    EXPECT_EQ(model->linkText(), youtubeLink().toString());
+    EXPECT_TRUE(model->analysis()->video());
+    EXPECT_EQ(model->analysis()->linkText(), youtubeLink().toString());
 
     // The page's download uses it, then the options and folder before it come back.
     model->enqueueDownload();
@@ -440,8 +440,8 @@ TEST_F(AppModelQueueTest, CardDownloadsAreRefusedWhenTheChoiceCannotBeDownloaded
             EXPECT_EQ(model->jobs().last().recipeName, QStringLiteral("Card"));
         }
     }
-    EXPECT_TRUE(model->linkText().isEmpty());
-    EXPECT_FALSE(model->video());
+    EXPECT_TRUE(model->analysis()->linkText().isEmpty());
+    EXPECT_FALSE(model->analysis()->video());
 }
 
 TEST_F(AppModelQueueTest, CardCaptionsFollowTheLanguageRule)
@@ -483,9 +483,9 @@ TEST_F(AppModelQueueTest, ACardLinkHandedToThePageShowsItsAnalysisOrAnalysesIt)
 {
     const int analysesBefore = engine->analysisCount();
     model->prepareQuickDownloadInWorkspace(youtubeVideo(), youtubeLink());
-    EXPECT_EQ(model->linkText(), youtubeLink().toString());
-    ASSERT_TRUE(model->video());
-    EXPECT_EQ(model->video()->title, QStringLiteral("A video"));
+    EXPECT_EQ(model->analysis()->linkText(), youtubeLink().toString());
+    ASSERT_TRUE(model->analysis()->video());
+    EXPECT_EQ(model->analysis()->video()->title, QStringLiteral("A video"));
     EXPECT_EQ(model->selectedFormatID(), QStringLiteral("137"));
     EXPECT_TRUE(model->canDownload());
     EXPECT_EQ(engine->analysisCount(), analysesBefore);
@@ -494,9 +494,9 @@ TEST_F(AppModelQueueTest, ACardLinkHandedToThePageShowsItsAnalysisOrAnalysesIt)
     other.title = QStringLiteral("Analysed");
     engine->setAnalysisResult(other);
     model->prepareQuickDownloadInWorkspace(std::nullopt, youtubeLink(QStringLiteral("zzzzzzzzzzz")));
-    EXPECT_TRUE(model->isAnalyzing());
-    ASSERT_TRUE(waitUntil([&] { return !model->isAnalyzing() && model->video(); }));
-    EXPECT_EQ(model->video()->title, QStringLiteral("Analysed"));
+    EXPECT_TRUE(model->analysis()->isAnalyzing());
+    ASSERT_TRUE(waitUntil([&] { return !model->analysis()->isAnalyzing() && model->analysis()->video(); }));
+    EXPECT_EQ(model->analysis()->video()->title, QStringLiteral("Analysed"));
     EXPECT_EQ(engine->analysisCount(), analysesBefore + 1);
 
     const QUuid request = model->downloaderRequestID();

@@ -95,14 +95,15 @@ TEST(AppModelQuitTest, DISABLED_QuitScenario)
     info.recipeFormats = {format};
     ASSERT_TRUE(model.enqueueQuickDownload(info, QUrl(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk")),
                                            format.id, false, RecipeOptions(), QUrl::fromLocalFile(dir), std::nullopt));
-    model.setLinkText(QStringLiteral("https://www.youtube.com/watch?v=bcdefghijkl"));
-    model.analyze();
-    ASSERT_TRUE(model.isAnalyzing());
-    model.prepareConversion(QUrl::fromLocalFile(source), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return !model.isInspectingConverterFile(); }, 60000));
-    model.setConverterPreset(ConversionPreset::mkvOriginal);
-    ASSERT_TRUE(model.canConvert()) << model.converterError().value_or(QString()).toStdString();
-    model.startConversion();
+    model.analysis()->setLinkText(QStringLiteral("https://www.youtube.com/watch?v=bcdefghijkl"));
+    model.analysis()->analyze();
+    ASSERT_TRUE(model.analysis()->isAnalyzing());
+    model.converter()->prepareConversion(QUrl::fromLocalFile(source), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !model.converter()->isInspectingConverterFile(); }, 60000));
+    model.converter()->setConverterPreset(ConversionPreset::mkvOriginal);
+    ASSERT_TRUE(model.converter()->canConvert())
+        << model.converter()->converterError().value_or(QString()).toStdString();
+    model.converter()->startConversion();
 
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -112,7 +113,7 @@ TEST(AppModelQuitTest, DISABLED_QuitScenario)
         },
         60000));
     // Both runs hold their process now.
-    ASSERT_TRUE(waitUntil([&] { return model.converterMethod().has_value(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return model.converter()->converterMethod().has_value(); }, 60000));
 
     QFile marker(dir + QStringLiteral("/quitting"));
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));

@@ -304,15 +304,17 @@ TEST_F(AppModelRecipesTest, RecipeIsModified)
     EXPECT_FALSE(m_model->recipeIsModified());
 }
 
-// Counts every change signal of the model, by name.
+// Counts every change signal of the models, by name.
 struct SignalCounter {
-    explicit SignalCounter(AppModel* model)
+    explicit SignalCounter(std::initializer_list<QObject*> models)
     {
-        const QMetaObject* meta = model->metaObject();
-        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
-            const QMetaMethod method = meta->method(i);
-            if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
-                spies.emplace_back(method.name(), std::make_unique<QSignalSpy>(model, method));
+        for (QObject* model : models) {
+            const QMetaObject* meta = model->metaObject();
+            for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+                const QMetaMethod method = meta->method(i);
+                if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
+                    spies.emplace_back(method.name(), std::make_unique<QSignalSpy>(model, method));
+            }
         }
     }
     // The signals emitted since the last call, with their counts ("audioOnlyChanged×1").
@@ -333,14 +335,15 @@ struct SignalCounter {
 TEST_F(AppModelRecipesTest, SignalsFollowChangesOnlyAndComputedValuesByArea)
 {
     ASSERT_TRUE(showVideo(*m_model, *m_engine, threeHeights()));
-    SignalCounter counter(m_model.get());
+    SignalCounter counter({m_model.get(), m_model->analysis(), m_model->converter()});
     auto fired = [&counter] { return counter.take().join(u' ').toStdString(); };
 
     // An equal value changes nothing and says nothing.
     m_model->setSelectedSubtitleID(m_model->selectedSubtitleID());
     m_model->setSelectedFormatID(m_model->selectedFormatID());
-    m_model->setConverterPreset(m_model->converterPreset());
-    m_model->setDeleteDownloadedSourceAfterConversion(m_model->deleteDownloadedSourceAfterConversion());
+    m_model->converter()->setConverterPreset(m_model->converter()->converterPreset());
+    m_model->converter()->setDeleteDownloadedSourceAfterConversion(
+        m_model->converter()->deleteDownloadedSourceAfterConversion());
     m_model->setDownloadDirectory(m_model->downloadDirectory());
     m_model->useVideo();
     EXPECT_EQ(fired(), "");
@@ -376,6 +379,6 @@ TEST_F(AppModelRecipesTest, SignalsFollowChangesOnlyAndComputedValuesByArea)
     EXPECT_EQ(recipe.find("converterStateChanged"), std::string::npos) << recipe;
 
     // The converter's preset without a loaded file: canConvert stays false, so the area stays quiet.
-    m_model->setConverterPreset(ConversionPreset::mp3Audio);
+    m_model->converter()->setConverterPreset(ConversionPreset::mp3Audio);
     EXPECT_EQ(fired(), "converterPresetChanged\u00D71");
 }

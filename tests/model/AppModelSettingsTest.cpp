@@ -53,21 +53,21 @@ TEST_F(AppModelSettingsTest, FreshSettingsGiveDefaultsAndWriteNothing)
     auto model = makeModel();
     const QUrl downloads = QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Downloads"));
     EXPECT_EQ(model->downloadDirectory(), downloads);
-    EXPECT_EQ(model->converterOutputDirectory(), downloads);
+    EXPECT_EQ(model->converter()->converterOutputDirectory(), downloads);
     EXPECT_EQ(model->downloadDirectoryPath(), QDir::homePath() + QStringLiteral("/Downloads"));
     EXPECT_TRUE(model->recipes().isEmpty());
     EXPECT_FALSE(model->selectedRecipeID());
     EXPECT_FALSE(model->defaultRecipeID());
     EXPECT_EQ(model->downloadOptions(), RecipeOptions());
     EXPECT_EQ(model->selectedSubtitleID(), QStringLiteral("none"));
-    EXPECT_EQ(model->analysisMessage(), QStringLiteral("Getting video details\u2026"));
-    EXPECT_EQ(model->analysisStartedAt(), m_clock->now());
-    EXPECT_FALSE(model->isAnalyzing());
-    EXPECT_FALSE(model->video());
+    EXPECT_EQ(model->analysis()->analysisMessage(), QStringLiteral("Getting video details\u2026"));
+    EXPECT_EQ(model->analysis()->analysisStartedAt(), m_clock->now());
+    EXPECT_FALSE(model->analysis()->isAnalyzing());
+    EXPECT_FALSE(model->analysis()->video());
     EXPECT_FALSE(model->canDownload());
-    EXPECT_FALSE(model->canTrashDownloadedSource());
-    EXPECT_EQ(model->converterStatus(), ConversionStatus::idle);
-    EXPECT_EQ(model->converterPreset(), ConversionPreset::mp4H264);
+    EXPECT_FALSE(model->converter()->canTrashDownloadedSource());
+    EXPECT_EQ(model->converter()->converterStatus(), ConversionStatus::idle);
+    EXPECT_EQ(model->converter()->converterPreset(), ConversionPreset::mp4H264);
     EXPECT_TRUE(model->jobs().isEmpty());
     EXPECT_FALSE(model->downloaderRequestID().isNull());
     for (const QString& key : {kDirectory, kRecipes, kDefault, kBackup})
@@ -183,7 +183,8 @@ TEST_F(AppModelSettingsTest, DefaultRecipeMovesTheDownloadFolderButNotTheConvert
     EXPECT_EQ(model->downloadOptions(), options);
     EXPECT_EQ(model->downloadDirectoryPath(), QStringLiteral("/tmp/recipe-folder"));
     EXPECT_EQ(settings().value(kDirectory).toString(), QStringLiteral("/tmp/recipe-folder"));
-    EXPECT_EQ(model->converterOutputDirectory(), QUrl::fromLocalFile(QStringLiteral("/tmp/stored-folder")));
+    EXPECT_EQ(model->converter()->converterOutputDirectory(),
+              QUrl::fromLocalFile(QStringLiteral("/tmp/stored-folder")));
     EXPECT_FALSE(model->recipeIsModified());
 }
 

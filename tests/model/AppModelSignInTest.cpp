@@ -61,13 +61,13 @@ TEST_F(AppModelSignInTest, RetryAfterSignInRequeuesJobsAndAnalysesAgainWithoutTh
 
     // The link's analysis succeeds once (and is cached), then the refresh asks for a sign-in.
     engine->setAnalysisResult(youtubeVideo());
-    model->setLinkText(youtubeLink().toString());
-    model->analyze();
-    ASSERT_TRUE(waitUntil([&] { return !model->isAnalyzing(); }));
+    model->analysis()->setLinkText(youtubeLink().toString());
+    model->analysis()->analyze();
+    ASSERT_TRUE(waitUntil([&] { return !model->analysis()->isAnalyzing(); }));
     engine->setAnalysisResult(youtubeVideo(), std::make_exception_ptr(signInError));
-    model->analyze(true);
-    ASSERT_TRUE(waitUntil([&] { return !model->isAnalyzing(); }));
-    ASSERT_TRUE(model->analysisNeedsSession());
+    model->analysis()->analyze(true);
+    ASSERT_TRUE(waitUntil([&] { return !model->analysis()->isAnalyzing(); }));
+    ASSERT_TRUE(model->analysis()->analysisNeedsSession());
     EXPECT_TRUE(model->hasPendingYouTubeRetry());
     const QUuid job = failWith(youtubeLink(), signInError);
 
@@ -78,12 +78,12 @@ TEST_F(AppModelSignInTest, RetryAfterSignInRequeuesJobsAndAnalysesAgainWithoutTh
     const int analyses = engine->analysisCount();
     model->retryAfterYouTubeSignIn();
     EXPECT_EQ(statusOf(job), DownloadStatus::preparing);
-    EXPECT_TRUE(model->isAnalyzing());
-    ASSERT_TRUE(waitUntil([&] { return !model->isAnalyzing(); }));
+    EXPECT_TRUE(model->analysis()->isAnalyzing());
+    ASSERT_TRUE(waitUntil([&] { return !model->analysis()->isAnalyzing(); }));
     EXPECT_EQ(engine->analysisCount(), analyses + 1);
-    ASSERT_TRUE(model->video());
-    EXPECT_EQ(model->video()->title, QStringLiteral("Signed in"));
-    EXPECT_FALSE(model->analysisNeedsSession());
+    ASSERT_TRUE(model->analysis()->video());
+    EXPECT_EQ(model->analysis()->video()->title, QStringLiteral("Signed in"));
+    EXPECT_FALSE(model->analysis()->analysisNeedsSession());
 }
 
 TEST_F(AppModelSignInTest, TheConnectionCheckLinkComesFromTheLinkFieldElseTheFirstYouTubeJob)
@@ -113,7 +113,7 @@ TEST_F(AppModelSignInTest, TheConnectionCheckLinkComesFromTheLinkFieldElseTheFir
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field.toStdString());
-        model->setLinkText(c.field);
+        model->analysis()->setLinkText(c.field);
         ASSERT_TRUE(model->youtubeConnectionCheckURL());
         EXPECT_EQ(*model->youtubeConnectionCheckURL(), c.expected);
     }
@@ -150,10 +150,10 @@ TEST_F(AppModelSignInTest, ClearingTheSignInForgetsTheAccessAndKeepsTheLinkAndTh
 
     // An analysed (and cached) link, and a failed job that needs a sign-in.
     engine->setAnalysisResult(youtubeVideo());
-    model->setLinkText(youtubeLink().toString());
-    model->analyze();
-    ASSERT_TRUE(waitUntil([&] { return !model->isAnalyzing() && model->video(); }));
-    ASSERT_EQ(model->analysisCacheCount(), 1);
+    model->analysis()->setLinkText(youtubeLink().toString());
+    model->analysis()->analyze();
+    ASSERT_TRUE(waitUntil([&] { return !model->analysis()->isAnalyzing() && model->analysis()->video(); }));
+    ASSERT_EQ(model->analysis()->analysisCacheCount(), 1);
     failWith(youtubeLink(), signInError);
     const QList<DownloadJob> jobs = model->jobs();
 
@@ -164,19 +164,19 @@ TEST_F(AppModelSignInTest, ClearingTheSignInForgetsTheAccessAndKeepsTheLinkAndTh
     EXPECT_EQ(settings().value(QStringLiteral("downloadDirectory")).toString(), m_dir.path());
     EXPECT_EQ(status.state(), YouTubeConnectionStatus::State::notChecked);
     EXPECT_FALSE(status.checkedAt());
-    EXPECT_EQ(model->analysisCacheCount(), 0);
-    EXPECT_FALSE(model->video());
-    EXPECT_FALSE(model->analysisError());
-    EXPECT_FALSE(model->analysisNeedsSession());
-    EXPECT_EQ(model->linkText(), youtubeLink().toString());
+    EXPECT_EQ(model->analysis()->analysisCacheCount(), 0);
+    EXPECT_FALSE(model->analysis()->video());
+    EXPECT_FALSE(model->analysis()->analysisError());
+    EXPECT_FALSE(model->analysis()->analysisNeedsSession());
+    EXPECT_EQ(model->analysis()->linkText(), youtubeLink().toString());
     EXPECT_EQ(model->jobs(), jobs);
     EXPECT_TRUE(model->downloadQueueNeedsSession());
 
     // The same link is analysed by yt-dlp again.
     const int analyses = engine->analysisCount();
-    model->analyze();
-    EXPECT_TRUE(model->isAnalyzing());
-    ASSERT_TRUE(waitUntil([&] { return !model->isAnalyzing(); }));
+    model->analysis()->analyze();
+    EXPECT_TRUE(model->analysis()->isAnalyzing());
+    ASSERT_TRUE(waitUntil([&] { return !model->analysis()->isAnalyzing(); }));
     EXPECT_EQ(engine->analysisCount(), analyses + 1);
     YouTubeConnectionStatus::setSharedForTesting(nullptr);
 }
@@ -185,14 +185,14 @@ TEST_F(AppModelSignInTest, ClearingTheSignInStopsARunningAnalysis)
 {
     // The analysis' result arrives after the sign-in was cleared: it is dropped.
     engine->setAnalysisResult(youtubeVideo());
-    model->setLinkText(youtubeLink().toString());
-    model->analyze();
+    model->analysis()->setLinkText(youtubeLink().toString());
+    model->analysis()->analyze();
     model->clearYouTubeSessionAccess();
-    EXPECT_FALSE(model->isAnalyzing());
+    EXPECT_FALSE(model->analysis()->isAnalyzing());
     platform::WorkerPool::waitForDone(10000);
     modeltest::drainMainThread();
-    EXPECT_FALSE(model->video());
-    EXPECT_FALSE(model->isAnalyzing());
+    EXPECT_FALSE(model->analysis()->video());
+    EXPECT_FALSE(model->analysis()->isAnalyzing());
 }
 
 TEST_F(AppModelSignInTest, TheDownloadFolderPanelOpensAtTheCurrentFolderAndCancelChangesNothing)

@@ -133,13 +133,13 @@ namespace modeltest {
 inline bool showVideo(AppModel& model, FakeEngine& engine, const VideoInfo& info,
                       const QString& link = QStringLiteral("https://media.example/watch?v=1"))
 {
-    model.setLinkText(link);
+    model.analysis()->setLinkText(link);
     const int index = engine.callCount();
-    model.analyze(true);
+    model.analysis()->analyze(true);
     if (!engine.waitForCalls(index + 1))
         return false;
     engine.succeed(index, info);
-    return waitUntil([&] { return !model.isAnalyzing() && model.video().has_value(); });
+    return waitUntil([&] { return !model.analysis()->isAnalyzing() && model.analysis()->video().has_value(); });
 }
 
 } // namespace modeltest

@@ -173,9 +173,9 @@ TEST_F(QuickDownloadFlowTest, DownloadQueuesTheChoiceInTheMainQueueAndFreezesThe
     EXPECT_EQ(model->jobs().size(), 1);
 
     // Open Vantle no longer hands the link over, but closes the card and opens the window.
-    const QString linkBefore = model->linkText();
+    const QString linkBefore = model->analysis()->linkText();
     controller->openApp();
-    EXPECT_EQ(model->linkText(), linkBefore);
+    EXPECT_EQ(model->analysis()->linkText(), linkBefore);
     EXPECT_EQ(openDownloaderCalls, 1);
     EXPECT_FALSE(host.isPanelVisible());
     EXPECT_FALSE(controller->queuedJobID());
@@ -204,10 +204,10 @@ TEST_F(QuickDownloadFlowTest, OpenVantleHandsTheAnalysedVideoToTheMainWindow)
     start();
     presentAndAnalyse(fourQualities());
     controller->openApp();
-    EXPECT_EQ(model->linkText(), kCanonical.toString());
-    ASSERT_TRUE(model->video());
-    EXPECT_EQ(model->video()->title, QStringLiteral("Four qualities"));
-    EXPECT_FALSE(model->isAnalyzing());
+    EXPECT_EQ(model->analysis()->linkText(), kCanonical.toString());
+    ASSERT_TRUE(model->analysis()->video());
+    EXPECT_EQ(model->analysis()->video()->title, QStringLiteral("Four qualities"));
+    EXPECT_FALSE(model->analysis()->isAnalyzing());
     EXPECT_EQ(modelEngine->analysisCount(), 0) << "the analysed video is adopted, not analysed again";
     EXPECT_EQ(openDownloaderCalls, 1);
     EXPECT_FALSE(host.isPanelVisible());
@@ -216,7 +216,7 @@ TEST_F(QuickDownloadFlowTest, OpenVantleHandsTheAnalysedVideoToTheMainWindow)
     // Before an analysis ended, the main window analyses the link itself.
     copyAndSettle(kOtherLink);
     controller->openApp();
-    EXPECT_EQ(model->linkText(), kOtherCanonical.toString());
+    EXPECT_EQ(model->analysis()->linkText(), kOtherCanonical.toString());
     EXPECT_TRUE(waitUntil([&] { return modelEngine->analysisCount() == 1; }));
 }
 

@@ -6,7 +6,7 @@
 #include "app/pages/PageKit.h"
 #include "engine/ByteText.h"
 #include "engine/ConversionMediaInfo.h"
-#include "model/AppModel.h"
+#include "model/ConverterModel.h"
 #include "ui/PrimaryButton.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
@@ -36,9 +36,17 @@ QString pathOf(const QUrl& url)
     return QDir::toNativeSeparators(url.isLocalFile() ? url.toLocalFile() : url.toString());
 }
 
+// The small monospaced text of the file's details and the written size.
+QFont detailFont()
+{
+    QFont font = Theme::font(TextStyle::caption);
+    font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+    return font;
+}
+
 } // namespace
 
-ConverterPage::ConverterPage(AppModel* model, QWidget* parent)
+ConverterPage::ConverterPage(ConverterModel* model, QWidget* parent)
     : QWidget(parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setObjectName(QStringLiteral("converterPage"));
@@ -50,8 +58,23 @@ ConverterPage::ConverterPage(AppModel* model, QWidget* parent)
     stack->setAlignment(Qt::AlignTop);
     centre->addWidget(columnWidget, 1);
 
-    // Header.
-    auto* header = new QWidget(columnWidget);
+    stack->addWidget(makeHeader(columnWidget));
+    stack->addWidget(makeEmptyState(columnWidget));
+    stack->addWidget(makeFileCard(columnWidget));
+    stack->addWidget(makeDestination(columnWidget));
+    stack->addWidget(makeTrashSwitch(columnWidget));
+    stack->addWidget(makeProgressCard(columnWidget));
+    stack->addWidget(makeCompletionCard(columnWidget));
+    stack->addWidget(makeErrorCard(columnWidget));
+    stack->addStretch(1);
+
+    followModel();
+    refresh();
+}
+
+QWidget* ConverterPage::makeHeader(QWidget* parent)
+{
+    auto* header = new QWidget(parent);
     auto* headerColumn = pagekit::column(header, 7);
     headerColumn->addWidget(pagekit::text(QStringLiteral("Convert video"),
                                           pagekit::tracked(Theme::systemFont(28, QFont::DemiBold), -0.6), Tone::primary,
@@ -59,10 +82,12 @@ ConverterPage::ConverterPage(AppModel* model, QWidget* parent)
     headerColumn->addWidget(pagekit::wrappingText(
         QStringLiteral("Choose a file and an output format. Compatible streams are copied for speed."),
         Theme::font(TextStyle::callout), Tone::secondary, header));
-    stack->addWidget(header);
+    return header;
+}
 
-    // Empty state.
-    m_empty = new QWidget(columnWidget);
+QWidget* ConverterPage::makeEmptyState(QWidget* parent)
+{
+    m_empty = new QWidget(parent);
     m_empty->setObjectName(QStringLiteral("converterEmptyState"));
     auto* empty = pagekit::column(m_empty, 18, QMargins(0, 95, 0, 95));
     empty->addWidget(pagekit::symbolTile(QStringLiteral("film.stack"), 42, QFont::Thin, 112, 25, m_empty), 0,
@@ -80,11 +105,13 @@ ConverterPage::ConverterPage(AppModel* model, QWidget* parent)
     m_choose->setAccessibleName(QStringLiteral("Choose a file…"));
     empty->addWidget(m_choose, 0, Qt::AlignHCenter);
     connect(m_choose, &QAbstractButton::clicked, this, [this] { m_model->chooseConverterFile(); });
-    stack->addWidget(m_empty);
+    return m_empty;
+}
 
-    // Chosen file.
+QWidget* ConverterPage::makeFileCard(QWidget* parent)
+{
     QBoxLayout* fileLayout = nullptr;
-    QuietSurface* fileCard = pagekit::card(15, fileLayout, false, 15, QMargins(17, 17, 17, 17), columnWidget);
+    QuietSurface* fileCard = pagekit::card(15, fileLayout, false, 15, QMargins(17, 17, 17, 17), parent);
     m_fileCard = fileCard;
     m_fileCard->setObjectName(QStringLiteral("converterFileCard"));
     fileLayout->addWidget(pagekit::symbolTile(QStringLiteral("film"), 23, QFont::Light, 58, 13, fileCard), 0,
@@ -94,9 +121,7 @@ ConverterPage::ConverterPage(AppModel* model, QWidget* parent)
     m_fileName = new pagekit::LineLimitedLabel(2, fileTexts);
     m_fileName->setObjectName(QStringLiteral("converterFileName"));
     m_fileName->setFont(Theme::font(TextStyle::callout, QFont::DemiBold));
-    QFont detailFont = Theme::font(TextStyle::caption);
-    detailFont.setStyleHint(QFont::Monospace, QFont::PreferDefault);
-    m_detail = pagekit::text(QString(), detailFont, Tone::secondary, fileTexts);
+    m_detail = pagekit::text(QString(), detailFont(), Tone::secondary, fileTexts);
     m_detail->setObjectName(QStringLiteral("converterFileDetail"));
     fileColumn->addWidget(m_fileName);
     fileColumn->addWidget(m_detail);
@@ -108,10 +133,12 @@ ConverterPage::ConverterPage(AppModel* model, QWidget* parent)
     m_fileChange->setAccessibleDescription(QStringLiteral("Choose another file to convert"));
     fileLayout->addWidget(m_fileChange, 0, Qt::AlignVCenter);
     connect(m_fileChange, &QAbstractButton::clicked, this, [this] { m_model->chooseConverterFile(); });
-    stack->addWidget(m_fileCard);
+    return m_fileCard;
+}
 
-    // Destination.
-    m_destination = new QWidget(columnWidget);
+QWidget* ConverterPage::makeDestination(QWidget* parent)
+{
+    m_destination = new QWidget(parent);
     m_destination->setObjectName(QStringLiteral("converterDestination"));
     auto* destination = pagekit::column(m_destination, 10);
     destination->addWidget(makeSectionLabel(QStringLiteral("SAVE CONVERTED FILE TO"), m_destination));
@@ -131,20 +158,24 @@ ConverterPage::ConverterPage(AppModel* model, QWidget* parent)
     folderLayout->addWidget(m_folderChange, 0, Qt::AlignVCenter);
     connect(m_folderChange, &QAbstractButton::clicked, this, [this] { m_model->chooseConverterOutputDirectory(); });
     destination->addWidget(folderCard);
-    stack->addWidget(m_destination);
+    return m_destination;
+}
 
-    // Trash switch.
-    m_trash = new QCheckBox(QStringLiteral("Move downloaded original to Trash after conversion"), columnWidget);
+QWidget* ConverterPage::makeTrashSwitch(QWidget* parent)
+{
+    m_trash = new QCheckBox(QStringLiteral("Move downloaded original to Trash after conversion"), parent);
     m_trash->setObjectName(QStringLiteral("trashSwitch"));
     m_trash->setAccessibleName(m_trash->text());
     m_trash->setFont(Theme::font(TextStyle::callout));
     connect(m_trash, &QCheckBox::clicked, this,
             [this](bool checked) { m_model->setDeleteDownloadedSourceAfterConversion(checked); });
-    stack->addWidget(m_trash);
+    return m_trash;
+}
 
-    // Progress card.
+QWidget* ConverterPage::makeProgressCard(QWidget* parent)
+{
     QBoxLayout* progressLayout = nullptr;
-    QuietSurface* progressCard = pagekit::card(14, progressLayout, true, 12, QMargins(17, 17, 17, 17), columnWidget);
+    QuietSurface* progressCard = pagekit::card(14, progressLayout, true, 12, QMargins(17, 17, 17, 17), parent);
     m_progressCard = progressCard;
     m_progressCard->setObjectName(QStringLiteral("converterProgressCard"));
     auto* progressHead = new QWidget(progressCard);
@@ -161,16 +192,18 @@ ConverterPage::ConverterPage(AppModel* model, QWidget* parent)
     headRow->addWidget(m_cancel, 0, Qt::AlignVCenter);
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_model->cancelConversion(); });
     m_progress = new ConverterProgressRow(std::nullopt, progressCard);
-    m_written = pagekit::text(QString(), detailFont, Tone::secondary, progressCard);
+    m_written = pagekit::text(QString(), detailFont(), Tone::secondary, progressCard);
     m_written->setObjectName(QStringLiteral("converterWritten"));
     progressLayout->addWidget(progressHead);
     progressLayout->addWidget(m_progress);
     progressLayout->addWidget(m_written);
-    stack->addWidget(m_progressCard);
+    return m_progressCard;
+}
 
-    // Completion card.
+QWidget* ConverterPage::makeCompletionCard(QWidget* parent)
+{
     QBoxLayout* doneLayout = nullptr;
-    QuietSurface* doneCard = pagekit::card(14, doneLayout, true, 12, QMargins(17, 17, 17, 17), columnWidget);
+    QuietSurface* doneCard = pagekit::card(14, doneLayout, true, 12, QMargins(17, 17, 17, 17), parent);
     m_completionCard = doneCard;
     m_completionCard->setObjectName(QStringLiteral("converterCompletionCard"));
     doneLayout->addWidget(
@@ -186,31 +219,35 @@ ConverterPage::ConverterPage(AppModel* model, QWidget* parent)
     connect(m_show, &QAbstractButton::clicked, this, [this] { m_model->revealConversionOutput(); });
     doneLayout->addWidget(m_outputName);
     doneLayout->addWidget(m_show, 0, Qt::AlignLeft);
-    stack->addWidget(m_completionCard);
+    return m_completionCard;
+}
 
-    // Error card.
+QWidget* ConverterPage::makeErrorCard(QWidget* parent)
+{
     QBoxLayout* errorLayout = nullptr;
-    QuietSurface* errorCard = pagekit::card(12, errorLayout, true, 0, QMargins(14, 14, 14, 14), columnWidget);
+    QuietSurface* errorCard = pagekit::card(12, errorLayout, true, 0, QMargins(14, 14, 14, 14), parent);
     m_errorCard = errorCard;
     m_errorCard->setObjectName(QStringLiteral("converterErrorCard"));
     m_error = new pagekit::SymbolLabel(QStringLiteral("exclamationmark.circle"), QString(),
                                        Theme::font(TextStyle::callout), Tone::primary, errorCard);
     m_error->label()->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     errorLayout->addWidget(m_error);
-    stack->addWidget(m_errorCard);
-    stack->addStretch(1);
+    return m_errorCard;
+}
 
+void ConverterPage::followModel()
+{
     // Every change of the page's state, coalesced: one refresh per event-loop turn.
-    m_refresh->follow(m_model, &AppModel::converterInputChanged, &AppModel::converterInfoChanged,
-                      &AppModel::isInspectingConverterFileChanged, &AppModel::converterOutputDirectoryChanged,
-                      &AppModel::converterStatusChanged, &AppModel::converterOutputChanged,
-                      &AppModel::converterErrorChanged, &AppModel::deleteDownloadedSourceAfterConversionChanged,
-                      &AppModel::converterPresetChanged, &AppModel::converterStateChanged);
+    m_refresh->follow(m_model, &ConverterModel::converterInputChanged, &ConverterModel::converterInfoChanged,
+                      &ConverterModel::isInspectingConverterFileChanged,
+                      &ConverterModel::converterOutputDirectoryChanged, &ConverterModel::converterStatusChanged,
+                      &ConverterModel::converterOutputChanged, &ConverterModel::converterErrorChanged,
+                      &ConverterModel::deleteDownloadedSourceAfterConversionChanged,
+                      &ConverterModel::converterPresetChanged, &ConverterModel::converterStateChanged);
     // Progress reports come many times a second: they touch the progress card only.
-    for (auto signal : {&AppModel::converterFractionChanged, &AppModel::converterOutputBytesChanged,
-                        &AppModel::converterMethodChanged})
+    for (auto signal : {&ConverterModel::converterFractionChanged, &ConverterModel::converterOutputBytesChanged,
+                        &ConverterModel::converterMethodChanged})
         connect(m_model, signal, this, &ConverterPage::refreshProgress);
-    refresh();
 }
 
 QString ConverterPage::detailLine(const ConversionMediaInfo& info)
@@ -359,7 +396,7 @@ QString ConverterPage::destinationPath() const
 
 // ---- Options panel ----
 
-ConverterOptions::ConverterOptions(AppModel* model, QWidget* parent) : QWidget(parent), m_model(model)
+ConverterOptions::ConverterOptions(ConverterModel* model, QWidget* parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("converterOptions"));
     auto* column = pagekit::column(this, 20);
@@ -396,7 +433,7 @@ ConverterOptions::ConverterOptions(AppModel* model, QWidget* parent) : QWidget(p
         QStringLiteral("MP4 H.264 is the most compatible choice. MKV keeps the original codecs without re-encoding."),
         Theme::font(TextStyle::caption), Tone::tertiary, this));
 
-    connect(m_model, &AppModel::converterPresetChanged, this, &ConverterOptions::refresh);
+    connect(m_model, &ConverterModel::converterPresetChanged, this, &ConverterOptions::refresh);
     refresh();
 }
 
@@ -407,7 +444,7 @@ void ConverterOptions::refresh()
         it.value()->setSelected(it.key() == current);
 }
 
-ConvertBar::ConvertBar(AppModel* model, QWidget* parent)
+ConvertBar::ConvertBar(ConverterModel* model, QWidget* parent)
     : QWidget(parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setObjectName(QStringLiteral("convertBar"));
@@ -422,7 +459,7 @@ ConvertBar::ConvertBar(AppModel* model, QWidget* parent)
     padded->addWidget(m_button);
     column->addWidget(holder);
     connect(m_button, &QAbstractButton::clicked, this, [this] { m_model->startConversion(); });
-    m_refresh->follow(m_model, &AppModel::converterPresetChanged, &AppModel::converterStateChanged);
+    m_refresh->follow(m_model, &ConverterModel::converterPresetChanged, &ConverterModel::converterStateChanged);
     refresh();
 }
 

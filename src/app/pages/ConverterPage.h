@@ -9,8 +9,8 @@
 
 #include <optional>
 
-class AppModel;
 class ChoiceCard;
+class ConverterModel;
 class ConverterProgressRow;
 class PrimaryButton;
 class QCheckBox;
@@ -29,7 +29,7 @@ class SymbolLabel;
 class ConverterPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ConverterPage(AppModel* model, QWidget* parent = nullptr);
+    explicit ConverterPage(ConverterModel* model, QWidget* parent = nullptr);
 
     // The chosen-file card's detail line for a file's information: "1920 × 1080 · H264 · 24.3 MB · 3:12",
     // each part present only when its data is.
@@ -66,10 +66,20 @@ private:
         m_refresh->flush();
         return widget;
     }
+    // The page's sections, top to bottom; each sets the fields of its widgets and returns its root.
+    QWidget* makeHeader(QWidget* parent);
+    QWidget* makeEmptyState(QWidget* parent);
+    QWidget* makeFileCard(QWidget* parent);
+    QWidget* makeDestination(QWidget* parent);
+    QWidget* makeTrashSwitch(QWidget* parent);
+    QWidget* makeProgressCard(QWidget* parent);
+    QWidget* makeCompletionCard(QWidget* parent);
+    QWidget* makeErrorCard(QWidget* parent);
+    void followModel();
     void refresh();
     void refreshProgress();
 
-    AppModel* m_model;
+    ConverterModel* m_model;
     CoalescedRefresh* m_refresh;
     QWidget* m_empty;
     PrimaryButton* m_choose;
@@ -97,13 +107,13 @@ private:
 class ConverterOptions : public QWidget {
     Q_OBJECT
 public:
-    explicit ConverterOptions(AppModel* model, QWidget* parent = nullptr);
+    explicit ConverterOptions(ConverterModel* model, QWidget* parent = nullptr);
     ChoiceCard* card(ConversionPreset preset) const { return m_cards.value(preset); }
     QList<ConversionPreset> shownPresets() const { return m_order; }
 
 private:
     void refresh();
-    AppModel* m_model;
+    ConverterModel* m_model;
     QHash<ConversionPreset, ChoiceCard*> m_cards;
     QList<ConversionPreset> m_order;
 };
@@ -112,7 +122,7 @@ private:
 class ConvertBar : public QWidget {
     Q_OBJECT
 public:
-    explicit ConvertBar(AppModel* model, QWidget* parent = nullptr);
+    explicit ConvertBar(ConverterModel* model, QWidget* parent = nullptr);
     PrimaryButton* button() const
     {
         m_refresh->flush();
@@ -121,7 +131,7 @@ public:
 
 private:
     void refresh();
-    AppModel* m_model;
+    ConverterModel* m_model;
     CoalescedRefresh* m_refresh;
     PrimaryButton* m_button;
 };

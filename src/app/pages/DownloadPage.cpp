@@ -157,11 +157,11 @@ DownloadPage::DownloadPage(AppModel* model, ShowPage showPage, QWidget* parent)
     m_stack->addWidget(m_queue);
     m_stack->addStretch(1);
 
-    connect(m_model, &AppModel::linkTextChanged, this, &DownloadPage::refreshLinkText);
-    connect(m_model, &AppModel::isAnalyzingChanged, this, &DownloadPage::refreshAnalysis);
-    connect(m_model, &AppModel::analysisMessageChanged, this, &DownloadPage::updateElapsed);
-    connect(m_model, &AppModel::analysisStartedAtChanged, this, &DownloadPage::refreshAnalysis);
-    connect(m_model, &AppModel::videoChanged, this, [this] {
+    connect(m_model->analysis(), &LinkAnalysisModel::linkTextChanged, this, &DownloadPage::refreshLinkText);
+    connect(m_model->analysis(), &LinkAnalysisModel::isAnalyzingChanged, this, &DownloadPage::refreshAnalysis);
+    connect(m_model->analysis(), &LinkAnalysisModel::analysisMessageChanged, this, &DownloadPage::updateElapsed);
+    connect(m_model->analysis(), &LinkAnalysisModel::analysisStartedAtChanged, this, &DownloadPage::refreshAnalysis);
+    connect(m_model->analysis(), &LinkAnalysisModel::videoChanged, this, [this] {
         refreshLayout();
         refreshAnalysis();
         refreshSummary();
@@ -170,8 +170,8 @@ DownloadPage::DownloadPage(AppModel* model, ShowPage showPage, QWidget* parent)
     connect(m_model->jobListModel(), &QAbstractItemModel::rowsInserted, this, &DownloadPage::refreshLayout);
     connect(m_model->jobListModel(), &QAbstractItemModel::rowsRemoved, this, &DownloadPage::refreshLayout);
     connect(m_model->jobListModel(), &QAbstractItemModel::modelReset, this, &DownloadPage::refreshLayout);
-    connect(m_model, &AppModel::analysisErrorChanged, this, &DownloadPage::refreshNotices);
-    connect(m_model, &AppModel::analysisNeedsSessionChanged, this, &DownloadPage::refreshNotices);
+    connect(m_model->analysis(), &LinkAnalysisModel::analysisErrorChanged, this, &DownloadPage::refreshNotices);
+    connect(m_model->analysis(), &LinkAnalysisModel::analysisNeedsSessionChanged, this, &DownloadPage::refreshNotices);
     connect(m_model, &AppModel::downloadChoiceChanged, this, &DownloadPage::refreshNotices);
     connect(m_model, &AppModel::downloadDirectoryChanged, this, &DownloadPage::refreshDestination);
 
@@ -248,9 +248,9 @@ QWidget* DownloadPage::buildLinkSection()
     cardLayout->addWidget(m_analyze, 0, Qt::AlignVCenter);
     column->addWidget(linkCard);
 
-    connect(m_field, &LinkField::edited, this, [this](const QString& text) { m_model->setLinkText(text); });
-    connect(m_field, &LinkField::submitted, this, [this] { m_model->analyze(false); });
-    connect(m_analyze, &QAbstractButton::clicked, this, [this] { m_model->analyze(false); });
+    connect(m_field, &LinkField::edited, this, [this](const QString& text) { m_model->analysis()->setLinkText(text); });
+    connect(m_field, &LinkField::submitted, this, [this] { m_model->analysis()->analyze(false); });
+    connect(m_analyze, &QAbstractButton::clicked, this, [this] { m_model->analysis()->analyze(false); });
 
     // The status line: always 26 high, in one of three forms.
     m_status = new QStackedWidget(section);
@@ -269,7 +269,7 @@ QWidget* DownloadPage::buildLinkSection()
     analyzing->addWidget(m_elapsed, 0, Qt::AlignVCenter);
     analyzing->addStretch(1);
     analyzing->addWidget(m_cancel, 0, Qt::AlignVCenter);
-    connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_model->cancelAnalysis(); });
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_model->analysis()->cancelAnalysis(); });
 
     auto* refreshHolder = new QWidget(m_status);
     auto* refreshRow = pagekit::row(refreshHolder, 0);
@@ -283,7 +283,7 @@ QWidget* DownloadPage::buildLinkSection()
     m_refresh->setForegroundRole(QPalette::PlaceholderText);
     refreshRow->addWidget(m_refresh, 0, Qt::AlignLeft | Qt::AlignVCenter);
     refreshRow->addStretch(1);
-    connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_model->analyze(true); });
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_model->analysis()->analyze(true); });
     connect(&Theme::shared(), &Theme::changed, m_refresh, [this] {
         m_refresh->setIcon(symbols::icon(QStringLiteral("arrow.clockwise"), 14, Theme::shared().secondaryText()));
     });
@@ -406,7 +406,7 @@ QWidget* DownloadPage::buildDestinationRow()
 
 void DownloadPage::refreshLayout()
 {
-    m_loaded = m_model->video().has_value() || !m_model->jobs().isEmpty();
+    m_loaded = m_model->analysis()->video().has_value() || !m_model->jobs().isEmpty();
     m_stack->setSpacing(m_loaded ? 26 : 24);
     m_hint->setVisible(!m_loaded);
     m_summary->setVisible(m_loaded);
@@ -418,12 +418,12 @@ void DownloadPage::refreshLayout()
 
 void DownloadPage::refreshLinkText()
 {
-    m_field->showText(m_model->linkText());
+    m_field->showText(m_model->analysis()->linkText());
 }
 
 void DownloadPage::refreshAnalysis()
 {
-    const bool analyzing = m_model->isAnalyzing();
+    const bool analyzing = m_model->analysis()->isAnalyzing();
     m_analyze->setEnabled(!analyzing);
     m_analyze->setText(analyzing ? QStringLiteral("Analyzing") : QStringLiteral("Analyze"));
     m_analyze->setBusy(analyzing);
@@ -443,7 +443,7 @@ void DownloadPage::refreshAnalysis()
             m_elapsedTimer->deleteLater();
             m_elapsedTimer = nullptr;
         }
-        m_status->setCurrentWidget(m_model->video() ? m_status->widget(2) : m_statusEmpty);
+        m_status->setCurrentWidget(m_model->analysis()->video() ? m_status->widget(2) : m_statusEmpty);
     }
     refreshSummary();
 }
@@ -463,10 +463,11 @@ QString DownloadPage::elapsedText() const
 
 void DownloadPage::updateElapsed()
 {
-    if (!m_model->isAnalyzing())
+    if (!m_model->analysis()->isAnalyzing())
         return;
     const QDateTime now = m_now();
-    m_elapsed->setText(elapsedText(m_model->analysisMessage(), m_model->analysisStartedAt(), now));
+    m_elapsed->setText(
+        elapsedText(m_model->analysis()->analysisMessage(), m_model->analysis()->analysisStartedAt(), now));
     m_elapsed->setAccessibleName(m_elapsed->text());
     scheduleElapsedTick();
 }
@@ -476,7 +477,7 @@ void DownloadPage::scheduleElapsedTick()
     if (!m_elapsedTimer)
         return;
     // Ticks fall on whole seconds after the start, so the count turns over on time.
-    const QDateTime start = m_model->analysisStartedAt();
+    const QDateTime start = m_model->analysis()->analysisStartedAt();
     qint64 ms = start.isValid() ? start.msecsTo(m_now()) : 0;
     int wait = 1000;
     if (ms > 0)
@@ -506,15 +507,15 @@ void DownloadPage::refreshNotices()
     const std::optional<QString> notice = m_model->recipeSubtitleNotice();
     m_subtitleNotice->setVisible(notice.has_value());
     m_subtitleNotice->setText(notice.value_or(QString()));
-    const std::optional<QString>& error = m_model->analysisError();
+    const std::optional<QString>& error = m_model->analysis()->analysisError();
     m_errorCard->setVisible(error.has_value());
     m_errorText->setText(error.value_or(QString()));
-    m_signIn->setVisible(error.has_value() && m_model->analysisNeedsSession());
+    m_signIn->setVisible(error.has_value() && m_model->analysis()->analysisNeedsSession());
 }
 
 void DownloadPage::refreshSummary()
 {
-    const std::optional<VideoInfo>& video = m_model->video();
+    const std::optional<VideoInfo>& video = m_model->analysis()->video();
     if (video) {
         m_thumbnail->setUrl(video->thumbnailURL);
         m_summaryTitle->setFullText(video->title);
@@ -529,7 +530,7 @@ void DownloadPage::refreshSummary()
         m_summary->setAccessibleName(video->title);
     } else {
         m_thumbnail->setUrl(std::nullopt);
-        const bool analyzing = m_model->isAnalyzing();
+        const bool analyzing = m_model->analysis()->isAnalyzing();
         m_summaryTitle->setFullText(analyzing ? QStringLiteral("Getting your next video ready")
                                               : QStringLiteral("Add another video"));
         m_summaryDetail->setFullText(analyzing ? QStringLiteral("Your current downloads continue below.")

@@ -41,11 +41,11 @@ void install(PageFactories& factories)
     factories.download = [](ContentView& view) -> QWidget* { return new DownloadPage(view.model(), showPage(view)); };
     factories.qualityContent = [](ContentView& view) -> QWidget* { return new QualityContent(view.model()); };
     factories.qualityBar = [](ContentView& view) -> QWidget* { return new DownloadBar(view.model()); };
-    factories.converter = [](ContentView& view) -> QWidget* { return new ConverterPage(view.model()); };
+    factories.converter = [](ContentView& view) -> QWidget* { return new ConverterPage(view.model()->converter()); };
     factories.converterOptionsContent = [](ContentView& view) -> QWidget* {
-        return new ConverterOptions(view.model());
+        return new ConverterOptions(view.model()->converter());
     };
-    factories.converterBar = [](ContentView& view) -> QWidget* { return new ConvertBar(view.model()); };
+    factories.converterBar = [](ContentView& view) -> QWidget* { return new ConvertBar(view.model()->converter()); };
     factories.settings = [](ContentView& view) -> QWidget* {
         QPointer<ContentView> guard(&view);
         auto* page = new SettingsPage(view.model(), view.updates(), showPage(view),

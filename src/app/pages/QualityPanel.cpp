@@ -123,8 +123,9 @@ QualityContent::QualityContent(AppModel* model, QWidget* parent)
             m_model->setSelectedSubtitleID(value.toString());
     });
 
-    m_refresh->follow(m_model, &AppModel::videoChanged, &AppModel::audioOnlyChanged, &AppModel::downloadChoiceChanged,
+    m_refresh->follow(m_model, &AppModel::audioOnlyChanged, &AppModel::downloadChoiceChanged,
                       &AppModel::downloadOptionsChanged);
+    m_refresh->follow(m_model->analysis(), &LinkAnalysisModel::videoChanged);
     connect(m_model, &AppModel::selectedFormatIDChanged, this, &QualityContent::refreshSelection);
     connect(m_model, &AppModel::selectedSubtitleIDChanged, this, &QualityContent::refreshSubtitles);
     refresh();
@@ -133,7 +134,7 @@ QualityContent::QualityContent(AppModel* model, QWidget* parent)
 void QualityContent::refresh()
 {
     const bool audioOnly = m_model->audioOnly();
-    const bool hasVideo = m_model->video().has_value();
+    const bool hasVideo = m_model->analysis()->video().has_value();
     m_switch->setCurrent(audioOnly ? 1 : 0);
     m_placeholder->setVisible(!hasVideo);
     m_audio->setVisible(hasVideo && audioOnly);
@@ -206,7 +207,7 @@ void QualityContent::refreshSelection()
 
 void QualityContent::refreshSubtitles()
 {
-    const std::optional<VideoInfo>& video = m_model->video();
+    const std::optional<VideoInfo>& video = m_model->analysis()->video();
     const QList<SubtitleTrack> tracks = video ? video->subtitleTracks : QList<SubtitleTrack>();
     m_noSubtitles->setVisible(tracks.isEmpty());
     m_subtitles->setVisible(!tracks.isEmpty());
@@ -284,8 +285,8 @@ DownloadBar::DownloadBar(AppModel* model, QWidget* parent)
     padded->addWidget(m_button);
     column->addWidget(holder);
     connect(m_button, &QAbstractButton::clicked, this, [this] { m_model->enqueueDownload(); });
-    m_refresh->follow(m_model, &AppModel::audioOnlyChanged, &AppModel::downloadChoiceChanged, &AppModel::videoChanged,
-                      &AppModel::isAnalyzingChanged);
+    m_refresh->follow(m_model, &AppModel::audioOnlyChanged, &AppModel::downloadChoiceChanged);
+    m_refresh->follow(m_model->analysis(), &LinkAnalysisModel::videoChanged, &LinkAnalysisModel::isAnalyzingChanged);
     refresh();
 }
 

@@ -182,7 +182,7 @@ QueueSection::QueueSection(AppModel* model, ShowPage showPage, QWidget* parent)
         placeLines();
         refreshHeader();
     });
-    connect(m_model, &AppModel::converterStatusChanged, this, &QueueSection::refreshConversionBusy);
+    connect(m_model->converter(), &ConverterModel::converterStatusChanged, this, &QueueSection::refreshConversionBusy);
     connect(m_model, &AppModel::downloadQueueNeedsSessionChanged, this, &QueueSection::refreshHeader);
 
     if (jobs->rowCount() > 0)
@@ -204,7 +204,7 @@ void QueueSection::refreshHeader()
 void QueueSection::addLines(int first, int last)
 {
     const DownloadJobListModel* jobs = m_model->jobListModel();
-    const bool busy = m_model->converterStatus() == ConversionStatus::converting;
+    const bool busy = m_model->converter()->converterStatus() == ConversionStatus::converting;
     for (int index = first; index <= last; ++index) {
         const DownloadJob& job = jobs->at(index);
         if (m_lines.contains(job.id))
@@ -223,7 +223,7 @@ void QueueSection::addLines(int first, int last)
 void QueueSection::updateLines(int first, int last, const QList<int>& roles)
 {
     const DownloadJobListModel* jobs = m_model->jobListModel();
-    const bool busy = m_model->converterStatus() == ConversionStatus::converting;
+    const bool busy = m_model->converter()->converterStatus() == ConversionStatus::converting;
     bool regroup = false;
     for (int index = first; index <= last && index < jobs->rowCount(); ++index) {
         const DownloadJob& job = jobs->at(index);
@@ -239,7 +239,7 @@ void QueueSection::updateLines(int first, int last, const QList<int>& roles)
 
 void QueueSection::refreshConversionBusy()
 {
-    const bool busy = m_model->converterStatus() == ConversionStatus::converting;
+    const bool busy = m_model->converter()->converterStatus() == ConversionStatus::converting;
     for (QueueRow* row : std::as_const(m_lines))
         row->setConversionBusy(busy);
 }
@@ -310,7 +310,7 @@ void QueueSection::convertJob(const QUuid& id)
     const std::optional<DownloadJob> job = m_model->job(id);
     if (!job || !job->fileURL)
         return;
-    m_model->prepareConversion(QUrl::fromLocalFile(*job->fileURL), job->id);
+    m_model->converter()->prepareConversion(QUrl::fromLocalFile(*job->fileURL), job->id);
     if (m_showPage)
         m_showPage(WorkspacePage::converter());
 }

@@ -5,26 +5,76 @@
 #include <QAudioOutput>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
+#include <QVideoFrame>
 #include <QVideoSink>
 
-MultimediaEditorPlayer::MultimediaEditorPlayer(QObject* parent)
-    : EditorPlayer(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this)),
-      m_sink(new QVideoSink(this))
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// How long a seek may take to show a frame of its time before it is asked for again, and how often.
+constexpr int kSeekCheckMs = 400;
+constexpr int kSeekTries = 5;
+// How far from a frame's own time a seek target may lie and still be shown by it.
+constexpr qint64 kFrameSlackUs = 50000;
+
+// Whether frame shows the time ms (a frame without times shows any).
+bool showsTime(const QVideoFrame& frame, qint64 ms)
 {
-    m_player->setAudioOutput(m_audio);
-    m_player->setVideoOutput(m_sink);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &MultimediaEditorPlayer::onStatus);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, &MultimediaEditorPlayer::onError);
+    if (!frame.isValid())
+        return false;
+    const qint64 start = frame.startTime();
+    if (start < 0)
+        return true;
+    const qint64 end = std::max(frame.endTime(), start);
+    const qint64 at = ms * 1000;
+    return at >= start - kFrameSlackUs && at <= end + kFrameSlackUs;
+}
+
+} // namespace
+
+MultimediaEditorPlayer::MultimediaEditorPlayer(QObject* parent)
+    : EditorPlayer(parent), m_sink(new QVideoSink(this)), m_seekCheck(new QTimer(this))
+{
+    m_seekCheck->setSingleShot(true);
+    m_seekCheck->setInterval(kSeekCheckMs);
+    connect(m_seekCheck, &QTimer::timeout, this, &MultimediaEditorPlayer::checkSeek);
+    makeLane(0);
+}
+
+void MultimediaEditorPlayer::makeLane(int index)
+{
+    Lane& lane = m_lanes[index];
+    if (lane.player)
+        return;
+    lane.player = new QMediaPlayer(this);
+    lane.audio = new QAudioOutput(this);
+    lane.audio->setMuted(m_muted);
+    lane.sink = new QVideoSink(this);
+    lane.player->setAudioOutput(lane.audio);
+    lane.player->setVideoOutput(lane.sink);
+    connect(lane.player, &QMediaPlayer::mediaStatusChanged, this, [this, index] { onStatus(index); });
+    connect(lane.player, &QMediaPlayer::errorOccurred, this, [this, index] { onError(index); });
+    connect(lane.sink, &QVideoSink::videoFrameChanged, this,
+            [this, index](const QVideoFrame& frame) { onFrame(index, frame); });
 }
 
 MultimediaEditorPlayer::~MultimediaEditorPlayer()
 {
-    disconnect(m_player, nullptr, this, nullptr);
-    m_player->stop();
-    m_player->setSource(QUrl());
-    m_player->setVideoOutput(nullptr);
-    delete m_player;
+    for (Lane& lane : m_lanes) {
+        if (!lane.player)
+            continue;
+        disconnect(lane.player, nullptr, this, nullptr);
+        disconnect(lane.sink, nullptr, this, nullptr);
+        lane.player->stop();
+        lane.player->setSource(QUrl());
+        lane.player->setVideoOutput(nullptr);
+        delete lane.player;
+    }
 }
 
 EditorPlayerFactory MultimediaEditorPlayer::factory()
@@ -38,87 +88,246 @@ QVideoSink* MultimediaEditorPlayer::videoSink(const VideoEditorModel& editor)
     return player ? player->videoSink() : nullptr;
 }
 
-void MultimediaEditorPlayer::setSource(const QString& path, int item)
+void MultimediaEditorPlayer::open(Lane& lane, const QString& path)
 {
     // Stopping an item that has played turns its status back to loaded: that belongs to the old item, not
     // to the one that comes next.
-    m_item = 0;
-    m_player->stop();
-    m_item = path.isEmpty() ? 0 : item;
-    m_loaded = false;
-    m_failed = false;
-    m_player->setSource(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
+    lane.item = 0;
+    lane.player->stop();
+    lane.path = path;
+    lane.loaded = false;
+    lane.failed = false;
+    lane.framed = false;
+    lane.pendingSeek = -1;
+    lane.wanted = -1;
+    lane.player->setSource(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
 }
 
-void MultimediaEditorPlayer::onStatus()
+void MultimediaEditorPlayer::setSource(const QString& path, int item)
 {
-    if (m_item == 0)
+    Lane& ahead = spare();
+    if (!path.isEmpty() && ahead.player && ahead.path == path && !ahead.failed) {
+        // The file was opened ahead: it takes over, and the item shown so far waits at its start as the
+        // spare (a loop back across a join finds it there).
+        Lane& shown = active();
+        shown.item = 0;
+        shown.player->stop();
+        m_active = 1 - m_active;
+        m_seekCheck->stop();
+        Lane& lane = active();
+        lane.item = item;
+        lane.wanted = -1;
+        // A file still opening is paused when it is open (pausing it before makes this backend end it at once
+        // when it plays).
+        if (lane.loaded && lane.player->playbackState() != QMediaPlayer::PausedState)
+            lane.player->pause();
+        // Its first frame shows once the item is announced, unless a seek elsewhere is asked for then.
+        m_showHeldFrame = true;
+        if (lane.loaded)
+            announceLoaded(item);
         return;
-    switch (m_player->mediaStatus()) {
+    }
+    m_showHeldFrame = false;
+    Lane& lane = active();
+    if (!path.isEmpty() && lane.path == path && lane.loaded && !lane.failed) {
+        // The same file again (a sequence that holds a clip twice): back to its start.
+        lane.item = 0;
+        lane.player->stop();
+        lane.item = item;
+        lane.wanted = -1;
+        m_seekCheck->stop();
+        lane.player->pause();
+        announceLoaded(item);
+        return;
+    }
+    m_seekCheck->stop();
+    open(lane, path);
+    lane.item = path.isEmpty() ? 0 : item;
+}
+
+void MultimediaEditorPlayer::preload(const QString& path)
+{
+    // The second player is made only when something is opened ahead: a single file never needs it.
+    if (path.isEmpty() && !spare().player)
+        return;
+    makeLane(1 - m_active);
+    Lane& lane = spare();
+    if (lane.path == path)
+        return;
+    open(lane, path);
+}
+
+void MultimediaEditorPlayer::announceLoaded(int item)
+{
+    // Signals follow setSource, never inside it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, item] {
+            const Lane& lane = active();
+            if (lane.item != item || !lane.loaded || lane.failed)
+                return;
+            const QSize size = lane.player->metaData().value(QMediaMetaData::Resolution).toSize();
+            Q_EMIT itemLoaded(item, double(lane.player->duration()) / 1000.0, lane.player->hasVideo(), size);
+            const Lane& now = active();
+            if (std::exchange(m_showHeldFrame, false) && now.item == item && now.wanted < 0) {
+                const QVideoFrame frame = now.sink->videoFrame();
+                if (frame.isValid())
+                    m_sink->setVideoFrame(frame);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void MultimediaEditorPlayer::onStatus(int index)
+{
+    Lane& lane = m_lanes[index];
+    const QMediaPlayer::MediaStatus status = lane.player->mediaStatus();
+    if (index != m_active) {
+        // The spare: paused on its first frame once it is open, so it can take over at once.
+        if (status == QMediaPlayer::LoadedMedia && !lane.loaded && !lane.failed && !lane.path.isEmpty()) {
+            lane.loaded = true;
+            lane.player->pause();
+        } else if (status == QMediaPlayer::InvalidMedia) {
+            lane.failed = true;
+        }
+        return;
+    }
+    if (lane.item == 0)
+        return;
+    switch (status) {
     case QMediaPlayer::LoadedMedia:
-        if (!m_loaded && !m_failed) {
-            m_loaded = true;
+        if (!lane.loaded && !lane.failed) {
+            lane.loaded = true;
             // Paused at the start, so the first frame reaches the sink.
-            m_player->pause();
-            const QSize size = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
-            Q_EMIT itemLoaded(m_item, double(m_player->duration()) / 1000.0, m_player->hasVideo(), size);
+            lane.player->pause();
+            announceLoaded(lane.item);
         }
         break;
     case QMediaPlayer::InvalidMedia:
-        onError();
+        onError(index);
         break;
     case QMediaPlayer::EndOfMedia:
-        Q_EMIT itemEnded(m_item);
+        Q_EMIT itemEnded(lane.item);
         break;
     default:
         break;
     }
 }
 
-void MultimediaEditorPlayer::onError()
+void MultimediaEditorPlayer::onError(int index)
 {
-    if (m_item == 0 || m_failed)
+    Lane& lane = m_lanes[index];
+    if (index != m_active) {
+        lane.failed = true;
         return;
-    m_failed = true;
-    QString reason = m_player->errorString();
+    }
+    if (lane.item == 0 || lane.failed)
+        return;
+    lane.failed = true;
+    QString reason = lane.player->errorString();
     if (reason.isEmpty())
         reason = QStringLiteral("The file could not be played.");
-    Q_EMIT itemFailed(m_item, reason);
+    Q_EMIT itemFailed(lane.item, reason);
+}
+
+void MultimediaEditorPlayer::onFrame(int index, const QVideoFrame& frame)
+{
+    Lane& lane = m_lanes[index];
+    if (!lane.framed && frame.isValid()) {
+        lane.framed = true;
+        if (lane.pendingSeek >= 0) {
+            // The first frame only says the file is ready for the seek asked for meanwhile.
+            QMetaObject::invokeMethod(
+                this,
+                [this, index] {
+                    Lane& ready = m_lanes[index];
+                    if (ready.pendingSeek >= 0)
+                        ready.player->setPosition(std::exchange(ready.pendingSeek, -1));
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
+    if (index != m_active)
+        return;
+    if (lane.wanted >= 0 && showsTime(frame, lane.wanted)) {
+        lane.wanted = -1;
+        m_seekCheck->stop();
+    }
+    m_sink->setVideoFrame(frame);
+}
+
+void MultimediaEditorPlayer::checkSeek()
+{
+    // The backend now and then drops a seek, mostly one that meets a file still settling after it opened or
+    // took over: no frame of the target came, so it is asked for again (a millisecond on when the player
+    // already reports that position, which it would otherwise take as done; back at the very end).
+    Lane& lane = active();
+    if (lane.item == 0 || lane.wanted < 0)
+        return;
+    if (++lane.seekTries > kSeekTries) {
+        lane.wanted = -1;
+        return;
+    }
+    lane.pendingSeek = -1;
+    qint64 at = lane.wanted;
+    if (lane.player->position() == at)
+        at += at + 1 < lane.player->duration() ? 1 : -1;
+    lane.player->setPosition(at);
+    m_seekCheck->start();
 }
 
 void MultimediaEditorPlayer::play(double rate)
 {
-    if (m_item == 0)
+    Lane& lane = active();
+    if (lane.item == 0)
         return;
-    if (m_player->playbackRate() != rate)
-        m_player->setPlaybackRate(rate);
-    m_player->play();
+    if (lane.player->playbackRate() != rate)
+        lane.player->setPlaybackRate(rate);
+    lane.player->play();
 }
 
 void MultimediaEditorPlayer::pause()
 {
-    if (m_item != 0 && m_player->playbackState() == QMediaPlayer::PlayingState)
-        m_player->pause();
+    Lane& lane = active();
+    if (lane.item != 0 && lane.player->playbackState() == QMediaPlayer::PlayingState)
+        lane.player->pause();
 }
 
 bool MultimediaEditorPlayer::isPlaying() const
 {
-    return m_player->playbackState() == QMediaPlayer::PlayingState;
+    return active().player->playbackState() == QMediaPlayer::PlayingState;
 }
 
 double MultimediaEditorPlayer::position() const
 {
-    return double(m_player->position()) / 1000.0;
+    return double(active().player->position()) / 1000.0;
 }
 
 void MultimediaEditorPlayer::seek(double seconds)
 {
-    if (m_item == 0)
+    Lane& lane = active();
+    if (lane.item == 0)
         return;
-    m_player->setPosition(qint64(std::llround(seconds * 1000.0)));
+    const qint64 position = qint64(std::llround(seconds * 1000.0));
+    if (lane.player->hasVideo()) {
+        // Followed until a frame of that time shows.
+        lane.wanted = position;
+        lane.seekTries = 0;
+        m_seekCheck->start();
+    }
+    // A seek before the first frame of a file that has just opened is lost: it waits for that frame.
+    if (!lane.framed && lane.player->hasVideo()) {
+        lane.pendingSeek = position;
+        return;
+    }
+    lane.player->setPosition(position);
 }
 
 void MultimediaEditorPlayer::setMuted(bool muted)
 {
-    m_audio->setMuted(muted);
+    m_muted = muted;
+    for (Lane& lane : m_lanes)
+        if (lane.audio)
+            lane.audio->setMuted(muted);
 }

@@ -2,21 +2,28 @@
 
 #include "editor/EditorPlayer.h"
 
+#include <array>
+
 class QAudioOutput;
 class QMediaPlayer;
+class QVideoFrame;
+class QTimer;
 class QVideoSink;
 class VideoEditorModel;
 
-// The editor's player on Qt Multimedia (GStreamer on Linux): one QMediaPlayer with its audio output and
-// its own video sink for the player's whole life. Seeks are exact on this backend; frames arrive on the
-// sink, which the editor panel paints.
+// The editor's player on Qt Multimedia (GStreamer on Linux). Up to two QMediaPlayers, each with its audio
+// output and its own video sink: one shows the item; the other, made at the first preload(), opens the file
+// preload() names, paused on its first frame, and takes over when setSource asks for that file (the joins of a sequence
+// then show the next clip's first frame at once instead of after a new pipeline has started). The frames of the player
+// that shows the item are passed on to the one public sink, which the editor panel paints. Seeks are exact on this
+// backend.
 //
 // Made by factory(), which the application installs with VideoEditorModel::setDefaultPlayerFactory.
 class MultimediaEditorPlayer : public EditorPlayer {
     Q_OBJECT
 public:
     explicit MultimediaEditorPlayer(QObject* parent = nullptr);
-    // Clears the source before the player goes, so no late frame reaches a sink that is being destroyed.
+    // Clears the sources before the players go, so no late frame reaches a sink that is being destroyed.
     ~MultimediaEditorPlayer() override;
 
     static EditorPlayerFactory factory();
@@ -27,6 +34,7 @@ public:
     QVideoSink* videoSink() const { return m_sink; }
 
     void setSource(const QString& path, int item) override;
+    void preload(const QString& path) override;
     void play(double rate) override;
     void pause() override;
     bool isPlaying() const override;
@@ -35,13 +43,35 @@ public:
     void setMuted(bool muted) override;
 
 private:
-    void onStatus();
-    void onError();
+    struct Lane {
+        QMediaPlayer* player = nullptr;
+        QAudioOutput* audio = nullptr;
+        QVideoSink* sink = nullptr;
+        QString path; // the file it holds; empty when none
+        int item = 0; // the item it shows; 0 while it is the spare or shows nothing
+        bool loaded = false;
+        bool failed = false;
+        bool framed = false;     // its first frame has come since it was opened
+        qint64 pendingSeek = -1; // milliseconds to seek to once it has
+        qint64 wanted = -1;      // the last seek's target until a frame of that time has come
+        int seekTries = 0;
+    };
 
-    QMediaPlayer* m_player;
-    QAudioOutput* m_audio;
+    Lane& active() { return m_lanes[m_active]; }
+    const Lane& active() const { return m_lanes[m_active]; }
+    Lane& spare() { return m_lanes[1 - m_active]; }
+    void makeLane(int index);
+    void open(Lane& lane, const QString& path);
+    void onStatus(int lane);
+    void onError(int lane);
+    void onFrame(int lane, const QVideoFrame& frame);
+    void announceLoaded(int item);
+    void checkSeek();
+
+    std::array<Lane, 2> m_lanes;
+    int m_active = 0;
     QVideoSink* m_sink;
-    int m_item = 0;
-    bool m_loaded = false;
-    bool m_failed = false;
+    QTimer* m_seekCheck;          // a seek of the shown player that has not shown its frame yet
+    bool m_showHeldFrame = false; // the spare took over: its first frame is shown once the item is announced
+    bool m_muted = false;
 };

@@ -312,8 +312,8 @@ void PermissionsSettingsView::setMessage(const std::optional<QString>& message)
 
 bool PermissionsSettingsView::hasActiveWork() const
 {
-    if (m_model->isAnalyzing() || m_model->isInspectingConverterFile() ||
-        m_model->converterStatus() == ConversionStatus::converting ||
+    if (m_model->analysis()->isAnalyzing() || m_model->converter()->isInspectingConverterFile() ||
+        m_model->converter()->converterStatus() == ConversionStatus::converting ||
         m_connection.state() == YouTubeConnectionStatus::State::checking)
         return true;
     if (m_otherWorkIsRunning && m_otherWorkIsRunning())

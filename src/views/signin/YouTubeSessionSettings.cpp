@@ -389,13 +389,15 @@ void YouTubeSessionSettings::connectBindings()
     // The model's inputs of this view: the analysis flag, the check link (link text and the links of the
     // jobs, which come and go with their rows) and the pending retry (analysis and queue sign-in flags, the
     // queue area). A job's progress does not concern it.
-    connect(m_model, &AppModel::isAnalyzingChanged, this, &YouTubeSessionSettings::scheduleRefresh);
-    connect(m_model, &AppModel::linkTextChanged, this, &YouTubeSessionSettings::scheduleRefresh);
+    connect(m_model->analysis(), &LinkAnalysisModel::isAnalyzingChanged, this,
+            &YouTubeSessionSettings::scheduleRefresh);
+    connect(m_model->analysis(), &LinkAnalysisModel::linkTextChanged, this, &YouTubeSessionSettings::scheduleRefresh);
     connect(m_model->jobListModel(), &QAbstractItemModel::rowsInserted, this, &YouTubeSessionSettings::scheduleRefresh);
     connect(m_model->jobListModel(), &QAbstractItemModel::rowsRemoved, this, &YouTubeSessionSettings::scheduleRefresh);
     connect(m_model->jobListModel(), &QAbstractItemModel::modelReset, this, &YouTubeSessionSettings::scheduleRefresh);
     connect(m_model, &AppModel::queueStateChanged, this, &YouTubeSessionSettings::scheduleRefresh);
-    connect(m_model, &AppModel::analysisNeedsSessionChanged, this, &YouTubeSessionSettings::scheduleRefresh);
+    connect(m_model->analysis(), &LinkAnalysisModel::analysisNeedsSessionChanged, this,
+            &YouTubeSessionSettings::scheduleRefresh);
     connect(m_model, &AppModel::downloadQueueNeedsSessionChanged, this, &YouTubeSessionSettings::scheduleRefresh);
 }
 
@@ -471,7 +473,7 @@ void YouTubeSessionSettings::refresh()
     m_stateText->setText(sourceChosen ? YouTubeConnectionStatus::rawValue(state) : QStringLiteral("Not connected"));
     m_checkButton->setVisible(sourceChosen);
     m_checkButton->setEnabled(!m_isChecking && state != YouTubeConnectionStatus::State::checking && link &&
-                              !m_model->isAnalyzing() && !m_isOpening);
+                              !m_model->analysis()->isAnalyzing() && !m_isOpening);
     m_detail->setVisible(sourceChosen);
     m_detail->setText(m_connection.detail() ? *m_connection.detail()
                                             : QStringLiteral("Selecting a browser does not confirm a connection. "
@@ -498,7 +500,7 @@ void YouTubeSessionSettings::refresh()
         returnTitle = QStringLiteral("Back to transcript");
     else if (m_model->hasPendingYouTubeRetry())
         returnTitle = QStringLiteral("I\u2019ve signed in \u2014 retry");
-    const bool returnEnabled = !m_isOpening && !m_model->isAnalyzing();
+    const bool returnEnabled = !m_isOpening && !m_model->analysis()->isAnalyzing();
     for (SecondaryButton* b : {m_browserReturn, m_fileReturn}) {
         b->setText(returnTitle);
         b->setAccessibleName(returnTitle);
@@ -534,7 +536,7 @@ void YouTubeSessionSettings::refresh()
                           QStringLiteral(". Return here when you\u2019re ready."));
 
     m_retryWithout->setVisible(source == YouTubeSessionSource::none && m_model->hasPendingYouTubeRetry());
-    m_retryWithout->setEnabled(!m_model->isAnalyzing());
+    m_retryWithout->setEnabled(!m_model->analysis()->isAnalyzing());
 
     m_errorRow->setVisible(m_error.has_value());
     m_errorText->setText(m_error.value_or(QString()));

@@ -17,6 +17,7 @@ EditorPlayerView::EditorPlayerView(VideoEditorModel& editor, QWidget* parent) : 
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     connect(&editor, &VideoEditorModel::playerChanged, this, &EditorPlayerView::attachSink);
+    connect(&editor, &VideoEditorModel::isSequenceChanged, this, qOverload<>(&QWidget::update));
     // A frame of an item that is gone must not stay on screen.
     connect(&editor, &VideoEditorModel::canPlayChanged, this, [this] {
         if (!m_editor.canPlay() && !m_frame.isNull()) {
@@ -60,8 +61,19 @@ void EditorPlayerView::showFrame(const QVideoFrame& frame)
 
 QRectF EditorPlayerView::pictureRect() const
 {
-    const QSizeF picture = m_frame.isNull() ? QSizeF(m_editor.pictureSize()) : QSizeF(m_frame.size());
+    // A sequence's picture is its frame, whatever the shape of the clip shown in it.
+    const QSizeF picture =
+        m_frame.isNull() || m_editor.isSequence() ? QSizeF(m_editor.pictureSize()) : QSizeF(m_frame.size());
     return editorgeometry::aspectFitRect(picture, size());
+}
+
+QRectF EditorPlayerView::frameRect() const
+{
+    const QRectF picture = pictureRect();
+    if (!m_editor.isSequence() || m_frame.isNull())
+        return picture;
+    // The clip fitted into the sequence's frame, centred, with black around it.
+    return editorgeometry::aspectFitRect(QSizeF(m_frame.size()), picture.size()).translated(picture.topLeft());
 }
 
 void EditorPlayerView::paintEvent(QPaintEvent*)
@@ -72,5 +84,5 @@ void EditorPlayerView::paintEvent(QPaintEvent*)
     painter.setClipPath(areaPath(rect()));
     painter.fillRect(rect(), Qt::black);
     if (!m_frame.isNull())
-        painter.drawImage(pictureRect(), m_frame);
+        painter.drawImage(frameRect(), m_frame);
 }

@@ -25,9 +25,9 @@ protected:
     void SetUp() override
     {
         PageFixture::SetUp();
-        page = std::make_unique<ConverterPage>(model.get());
-        options = std::make_unique<ConverterOptions>(model.get());
-        bar = std::make_unique<ConvertBar>(model.get());
+        page = std::make_unique<ConverterPage>(model->converter());
+        options = std::make_unique<ConverterOptions>(model->converter());
+        bar = std::make_unique<ConvertBar>(model->converter());
     }
     void TearDown() override
     {
@@ -51,10 +51,10 @@ protected:
     void load(const QString& name, const ConversionMediaInfo& info, std::optional<QUuid> job = std::nullopt)
     {
         const int before = engine->inspectionCount();
-        model->prepareConversion(QUrl::fromLocalFile(m_dir.filePath(name)), job);
+        model->converter()->prepareConversion(QUrl::fromLocalFile(m_dir.filePath(name)), job);
         ASSERT_TRUE(engine->waitForInspections(before + 1));
         engine->answerInspection(before, info);
-        ASSERT_TRUE(waitUntil([&] { return !model->isInspectingConverterFile(); }));
+        ASSERT_TRUE(waitUntil([&] { return !model->converter()->isInspectingConverterFile(); }));
     }
 
     std::unique_ptr<ConverterPage> page;
@@ -91,14 +91,16 @@ TEST_F(ConverterPageTest, LoadingAFileRefreshesThePageOnceAndItsInspectionOnceMo
     QCoreApplication::processEvents();
     const int before = page->refresher()->refreshCount();
     const int inspections = engine->inspectionCount();
-    model->prepareConversion(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("clip.mkv"))), std::nullopt);
+    model->converter()->prepareConversion(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("clip.mkv"))),
+                                          std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !page->refresher()->isPending(); }));
     EXPECT_EQ(page->refresher()->refreshCount(), before + 1);
     EXPECT_TRUE(page->showsFileCard());
 
     ASSERT_TRUE(engine->waitForInspections(inspections + 1));
     engine->answerInspection(inspections, videoInfo());
-    ASSERT_TRUE(waitUntil([&] { return !model->isInspectingConverterFile() && !page->refresher()->isPending(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !model->converter()->isInspectingConverterFile() && !page->refresher()->isPending(); }));
     EXPECT_EQ(page->refresher()->refreshCount(), before + 2);
     EXPECT_EQ(page->detailText(), ConverterPage::detailLine(videoInfo()));
 }
@@ -126,7 +128,7 @@ TEST_F(ConverterPageTest, ContentFollowsTheConverterState)
     EXPECT_EQ(page->destinationPath(), QDir::toNativeSeparators(m_dir.path()));
     EXPECT_FALSE(page->showsTrashSwitch()) << "a chosen file is not a download";
     engine->answerInspection(0, videoInfo());
-    ASSERT_TRUE(waitUntil([&] { return !model->isInspectingConverterFile(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->converter()->isInspectingConverterFile(); }));
     EXPECT_EQ(page->detailText(), ConverterPage::detailLine(videoInfo()));
     EXPECT_TRUE(bar->button()->isEnabled());
     EXPECT_EQ(bar->button()->text(), QStringLiteral("Convert video"));
@@ -151,14 +153,14 @@ TEST_F(ConverterPageTest, ContentFollowsTheConverterState)
     EXPECT_TRUE(waitUntil(
         [&] { return progress->valueInterface() && progress->valueInterface()->currentValue() == QVariant(50); }));
     options->card(ConversionPreset::mp3Audio)->click();
-    EXPECT_EQ(model->converterPreset(), ConversionPreset::mp3Audio);
+    EXPECT_EQ(model->converter()->converterPreset(), ConversionPreset::mp3Audio);
     EXPECT_EQ(bar->button()->text(), QStringLiteral("Convert audio"));
     EXPECT_TRUE(options->card(ConversionPreset::mp3Audio)->isSelected());
     EXPECT_FALSE(options->card(ConversionPreset::mp4H264)->isSelected());
 
     // Cancel ends in the cancelled state: no status card.
     page->cancelButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return model->converterStatus() != ConversionStatus::converting; }));
+    ASSERT_TRUE(waitUntil([&] { return model->converter()->converterStatus() != ConversionStatus::converting; }));
     engine->convertComplete(0, ConversionResult::failure(std::make_exception_ptr(CancellationError())));
     EXPECT_FALSE(page->showsProgressCard());
     EXPECT_FALSE(page->showsCompletionCard());
@@ -169,9 +171,9 @@ TEST_F(ConverterPageTest, CompletionCardAndTrashSwitchOfADownload)
 {
     // A finished download brought in by the queue's convert action.
     engine->setAnalysisResult(sampleVideo());
-    model->setLinkText(queuetest::youtubeLink().toString());
-    model->analyze(false);
-    ASSERT_TRUE(waitUntil([&] { return model->video().has_value(); }));
+    model->analysis()->setLinkText(queuetest::youtubeLink().toString());
+    model->analysis()->analyze(false);
+    ASSERT_TRUE(waitUntil([&] { return model->analysis()->video().has_value(); }));
     model->enqueueDownload();
     const QString file = m_dir.filePath(QStringLiteral("download.webm"));
     engine->completeWithFile(0, file);
@@ -180,7 +182,7 @@ TEST_F(ConverterPageTest, CompletionCardAndTrashSwitchOfADownload)
     EXPECT_TRUE(page->showsTrashSwitch());
     EXPECT_TRUE(page->trashSwitch()->isChecked());
     page->trashSwitch()->click();
-    EXPECT_FALSE(model->deleteDownloadedSourceAfterConversion());
+    EXPECT_FALSE(model->converter()->deleteDownloadedSourceAfterConversion());
     bar->button()->click();
     ASSERT_EQ(engine->conversions.size(), 1u);
     EXPECT_TRUE(page->showsTrashSwitch()) << "disabled, not hidden, while converting";
@@ -188,8 +190,8 @@ TEST_F(ConverterPageTest, CompletionCardAndTrashSwitchOfADownload)
 
     const QString output = m_dir.filePath(QStringLiteral("download - H264.mp4"));
     engine->convertComplete(0, ConversionResult::success(output));
-    ASSERT_TRUE(waitUntil([&] { return model->converterStatus() != ConversionStatus::converting; }));
-    ASSERT_EQ(model->converterStatus(), ConversionStatus::completed);
+    ASSERT_TRUE(waitUntil([&] { return model->converter()->converterStatus() != ConversionStatus::converting; }));
+    ASSERT_EQ(model->converter()->converterStatus(), ConversionStatus::completed);
     EXPECT_TRUE(page->showsCompletionCard());
     EXPECT_EQ(page->completionFileName(), QStringLiteral("download - H264.mp4"));
     page->showButton()->click();
@@ -200,12 +202,12 @@ TEST_F(ConverterPageTest, CompletionCardAndTrashSwitchOfADownload)
 TEST_F(ConverterPageTest, ErrorCardShowsTheModelsMessage)
 {
     const int before = engine->inspectionCount();
-    model->prepareConversion(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("broken.mp4"))));
+    model->converter()->prepareConversion(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("broken.mp4"))));
     ASSERT_TRUE(engine->waitForInspections(before + 1));
     engine->failInspection(before,
                            DownloadError::commandFailed(QStringLiteral("This file does not contain readable media.")));
-    ASSERT_TRUE(waitUntil([&] { return model->converterError().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->converter()->converterError().has_value(); }));
     EXPECT_TRUE(page->showsErrorCard());
-    EXPECT_EQ(page->errorText(), *model->converterError());
+    EXPECT_EQ(page->errorText(), *model->converter()->converterError());
     EXPECT_FALSE(bar->button()->isEnabled());
 }

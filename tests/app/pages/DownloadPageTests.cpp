@@ -83,7 +83,7 @@ TEST_F(DownloadPageTest, LayoutStatusLineAndAnalyzeButtonFollowTheModel)
 
     // No video, analysing: still the empty layout, with the elapsed line and Cancel.
     type(QStringLiteral("https://example.com/v/1"));
-    EXPECT_EQ(model->linkText(), QStringLiteral("https://example.com/v/1"));
+    EXPECT_EQ(model->analysis()->linkText(), QStringLiteral("https://example.com/v/1"));
     page->analyzeButton()->click();
     ASSERT_TRUE(engine->waitForCalls(1));
     EXPECT_FALSE(page->isLoadedLayout());
@@ -96,8 +96,9 @@ TEST_F(DownloadPageTest, LayoutStatusLineAndAnalyzeButtonFollowTheModel)
 
     // Video set, not analysing: loaded, "Refresh details", no timer.
     engine->succeed(0, video());
-    ASSERT_TRUE(waitUntil([&] { return !model->isAnalyzing(); }));
-    ASSERT_TRUE(model->video().has_value()) << qPrintable(model->analysisError().value_or(QString()));
+    ASSERT_TRUE(waitUntil([&] { return !model->analysis()->isAnalyzing(); }));
+    ASSERT_TRUE(model->analysis()->video().has_value())
+        << qPrintable(model->analysis()->analysisError().value_or(QString()));
     EXPECT_TRUE(page->isLoadedLayout());
     EXPECT_EQ(page->statusForm(), QStringLiteral("refresh"));
     EXPECT_TRUE(page->analyzeButton()->isEnabled());
@@ -112,12 +113,12 @@ TEST_F(DownloadPageTest, LayoutStatusLineAndAnalyzeButtonFollowTheModel)
     find<QPushButton>("refreshDetails")->click();
     ASSERT_TRUE(engine->waitForCalls(2));
     EXPECT_EQ(page->statusForm(), QStringLiteral("analyzing"));
-    EXPECT_EQ(page->isLoadedLayout(), model->video().has_value() || !model->jobs().isEmpty());
+    EXPECT_EQ(page->isLoadedLayout(), model->analysis()->video().has_value() || !model->jobs().isEmpty());
 
     // Cancel on the status line ends the analysis and drops the elapsed line's timer.
     find<QPushButton>("cancelAnalysis")->click();
-    EXPECT_FALSE(model->isAnalyzing());
-    EXPECT_EQ(page->statusForm(), model->video() ? QStringLiteral("refresh") : QStringLiteral("empty"));
+    EXPECT_FALSE(model->analysis()->isAnalyzing());
+    EXPECT_EQ(page->statusForm(), model->analysis()->video() ? QStringLiteral("refresh") : QStringLiteral("empty"));
     EXPECT_FALSE(page->hasElapsedTimer());
     EXPECT_EQ(find<QWidget>("statusLine")->height(), 26);
 }
@@ -125,7 +126,7 @@ TEST_F(DownloadPageTest, LayoutStatusLineAndAnalyzeButtonFollowTheModel)
 TEST_F(DownloadPageTest, ReturnInTheFieldAnalysesAndModelTextIsShownWithoutAnEdit)
 {
     QSignalSpy edits(page->linkField(), &LinkField::edited);
-    model->setLinkText(QStringLiteral("https://example.com/a"));
+    model->analysis()->setLinkText(QStringLiteral("https://example.com/a"));
     EXPECT_EQ(page->linkField()->text(), QStringLiteral("https://example.com/a"));
     EXPECT_EQ(edits.count(), 0) << "a refresh from the model is not an edit";
 
@@ -173,11 +174,11 @@ TEST_F(DownloadPageTest, ElapsedTextCountsWholeSecondsFromTheStart)
     // The page reads the model's start and its own clock.
     QDateTime now = clock->now().addMSecs(5500);
     page->setNow([&] { return now; });
-    model->setLinkText(QStringLiteral("https://example.com/b"));
-    model->analyze(false);
+    model->analysis()->setLinkText(QStringLiteral("https://example.com/b"));
+    model->analysis()->analyze(false);
     ASSERT_TRUE(engine->waitForCalls(1));
     EXPECT_TRUE(page->elapsedText().endsWith(QStringLiteral(" · 5s"))) << qPrintable(page->elapsedText());
-    EXPECT_TRUE(page->elapsedText().startsWith(model->analysisMessage()));
+    EXPECT_TRUE(page->elapsedText().startsWith(model->analysis()->analysisMessage()));
     // A start in the future (a clock change) shows 0s.
     now = clock->now().addSecs(-20);
     page->setNow([&] { return now; });
@@ -190,11 +191,11 @@ TEST_F(DownloadPageTest, ElapsedTextCountsWholeSecondsFromTheStart)
 
 TEST_F(DownloadPageTest, ErrorCardAndSignInButtonShowTheModelsMessage)
 {
-    model->setLinkText(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk"));
-    model->analyze(false);
+    model->analysis()->setLinkText(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk"));
+    model->analysis()->analyze(false);
     ASSERT_TRUE(engine->waitForCalls(1));
     engine->fail(0, DownloadError::commandFailed(QStringLiteral("<b>ERROR:</b> Unsupported URL")));
-    ASSERT_TRUE(waitUntil([&] { return model->analysisError().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->analysis()->analysisError().has_value(); }));
     EXPECT_TRUE(shown("analysisError"));
     EXPECT_FALSE(shown("analysisSignIn"));
     const QList<QLabel*> labels = find<QWidget>("analysisError")->findChildren<QLabel*>();
@@ -202,17 +203,17 @@ TEST_F(DownloadPageTest, ErrorCardAndSignInButtonShowTheModelsMessage)
     EXPECT_EQ(labels.first()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(labels.first()->text().contains(QStringLiteral("<b>ERROR:</b>")));
 
-    model->analyze(false);
+    model->analysis()->analyze(false);
     ASSERT_TRUE(engine->waitForCalls(2));
     engine->fail(1, DownloadError::sessionRequired(QStringLiteral("YouTube asks you to sign in.")));
-    ASSERT_TRUE(waitUntil([&] { return model->analysisNeedsSession(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->analysis()->analysisNeedsSession(); }));
     EXPECT_TRUE(shown("analysisError"));
     EXPECT_TRUE(shown("analysisSignIn"));
-    const QString linkBefore = model->linkText();
+    const QString linkBefore = model->analysis()->linkText();
     find<SecondaryButton>("analysisSignIn")->click();
     ASSERT_EQ(log.pages.size(), 1);
     EXPECT_EQ(log.pages.first(), WorkspacePage::settings());
-    EXPECT_EQ(model->linkText(), linkBefore);
+    EXPECT_EQ(model->analysis()->linkText(), linkBefore);
     EXPECT_EQ(engine->callCount(), 2) << "the sign-in button starts nothing";
 }
 

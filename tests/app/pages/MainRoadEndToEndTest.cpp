@@ -199,11 +199,12 @@ TEST_F(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
         field->editor()->paste();
         if (field->text().isEmpty()) // no clipboard on this platform: type it
             QTest::keyClicks(field->editor(), server.url(QStringLiteral("/dash/page.html")));
-        ASSERT_EQ(app.model()->linkText().trimmed(), server.url(QStringLiteral("/dash/page.html")));
+        ASSERT_EQ(app.model()->analysis()->linkText().trimmed(), server.url(QStringLiteral("/dash/page.html")));
         clickOn(window->findChild<PrimaryButton*>(QStringLiteral("analyzeButton")));
-        ASSERT_TRUE(
-            waitUntil([&] { return app.model()->video().has_value() || app.model()->analysisError(); }, 120000));
-        ASSERT_FALSE(app.model()->analysisError()) << qPrintable(*app.model()->analysisError());
+        ASSERT_TRUE(waitUntil(
+            [&] { return app.model()->analysis()->video().has_value() || app.model()->analysis()->analysisError(); },
+            120000));
+        ASSERT_FALSE(app.model()->analysis()->analysisError()) << qPrintable(*app.model()->analysis()->analysisError());
 
         // Choose the smallest quality in the panel, then Download.
         QList<ChoiceCard*> cards;
@@ -252,27 +253,32 @@ TEST_F(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
         EXPECT_EQ(app.contentView()->shownPage(), WorkspacePage::converter());
         auto* page = window->findChild<ConverterPage*>();
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return app.model()->canConvert() || app.model()->converterError(); }, 60000));
-        ASSERT_FALSE(app.model()->converterError()) << qPrintable(*app.model()->converterError());
+        ASSERT_TRUE(waitUntil(
+            [&] { return app.model()->converter()->canConvert() || app.model()->converter()->converterError(); },
+            60000));
+        ASSERT_FALSE(app.model()->converter()->converterError())
+            << qPrintable(*app.model()->converter()->converterError());
         auto* mkv = window->findChild<ChoiceCard*>(QStringLiteral("preset:") +
                                                    ConversionPresets::rawValue(ConversionPreset::mkvOriginal));
         clickOn(mkv);
-        ASSERT_EQ(app.model()->converterPreset(), ConversionPreset::mkvOriginal);
+        ASSERT_EQ(app.model()->converter()->converterPreset(), ConversionPreset::mkvOriginal);
         StallProbe conversionStalls;
         QElapsedTimer clickTime;
         clickTime.start();
         clickOn(window->findChild<PrimaryButton*>(QStringLiteral("convertButton")));
         std::printf("the Convert click itself took %.1f ms\n", double(clickTime.nsecsElapsed()) / 1e6);
-        ASSERT_TRUE(waitUntil([&] { return page->showsCompletionCard() || app.model()->converterError(); }, 180000));
-        ASSERT_FALSE(app.model()->converterError()) << qPrintable(*app.model()->converterError());
+        ASSERT_TRUE(waitUntil([&] { return page->showsCompletionCard() || app.model()->converter()->converterError(); },
+                              180000));
+        ASSERT_FALSE(app.model()->converter()->converterError())
+            << qPrintable(*app.model()->converter()->converterError());
         std::printf("longest GUI stall while converting: %.1f ms (ending at %.0f of %.0f ms; after the first 150 ms: "
                     "%.1f ms)\n",
                     conversionStalls.longestMs(), conversionStalls.longestAtMs(), conversionStalls.runMs(),
                     conversionStalls.steadyMs());
         ::testing::Test::RecordProperty("conversionStallMs",
                                         QString::number(conversionStalls.longestMs(), 'f', 1).toStdString());
-        ASSERT_TRUE(app.model()->converterOutput().has_value());
-        const QString converted = app.model()->converterOutput()->toLocalFile();
+        ASSERT_TRUE(app.model()->converter()->converterOutput().has_value());
+        const QString converted = app.model()->converter()->converterOutput()->toLocalFile();
         EXPECT_TRUE(converted.endsWith(QStringLiteral(".mkv"))) << qPrintable(converted);
         EXPECT_TRUE(QFileInfo(converted).size() > 0) << qPrintable(converted);
         EXPECT_EQ(page->completionFileName(), QFileInfo(converted).fileName());

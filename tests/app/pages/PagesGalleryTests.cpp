@@ -88,9 +88,9 @@ TEST_F(PagesGalleryTest, PagesLightAndDarkEmptyAndLoaded)
     info.title =
         QStringLiteral("Morning light over the harbour — a long title that needs two lines to be read in full");
     engine->setAnalysisResult(info);
-    m->setLinkText(queuetest::youtubeLink().toString());
-    m->analyze(false);
-    ASSERT_TRUE(waitUntil([&] { return m->video().has_value(); }));
+    m->analysis()->setLinkText(queuetest::youtubeLink().toString());
+    m->analysis()->analyze(false);
+    ASSERT_TRUE(waitUntil([&] { return m->analysis()->video().has_value(); }));
     for (int i = 0; i < 4; ++i)
         m->enqueueDownload();
     engine->completeWithFile(0, m_dir.filePath(QStringLiteral("harbour.mp4")), 52'000'000);
@@ -103,7 +103,8 @@ TEST_F(PagesGalleryTest, PagesLightAndDarkEmptyAndLoaded)
     progress.formatID = QStringLiteral("137");
     engine->progress(2, progress);
 
-    m->prepareConversion(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("harbour.mp4"))), m->jobs().at(0).id);
+    m->converter()->prepareConversion(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("harbour.mp4"))),
+                                      m->jobs().at(0).id);
     ASSERT_TRUE(engine->waitForInspections(1));
     ConversionMediaInfo media;
     media.videoCodec = QStringLiteral("h264");
@@ -113,14 +114,14 @@ TEST_F(PagesGalleryTest, PagesLightAndDarkEmptyAndLoaded)
     media.duration = 192;
     media.fileSize = 52'000'000;
     engine->answerInspection(0, media);
-    ASSERT_TRUE(waitUntil([&] { return !m->isInspectingConverterFile(); }));
-    m->startConversion();
+    ASSERT_TRUE(waitUntil([&] { return !m->converter()->isInspectingConverterFile(); }));
+    m->converter()->startConversion();
     ASSERT_EQ(engine->conversions.size(), 1u);
     engine->convertLaunch(0, queuetest::sleepingProcess(), QStringLiteral("Re-encoding with H.264"));
     engine->convertProgress(0, 0.42, 21'000'000);
     shoot(QStringLiteral("loaded"));
 
-    m->cancelConversion();
+    m->converter()->cancelConversion();
     m->cancel(m->jobs().at(2).id);
     settings().setValue(QStringLiteral("appearance"), QStringLiteral("light"));
     app.reset();

@@ -49,9 +49,10 @@ protected:
     void analyseSample(const VideoInfo& info = sampleVideo())
     {
         engine->setAnalysisResult(info);
-        model->setLinkText(queuetest::youtubeLink().toString());
-        model->analyze(false);
-        ASSERT_TRUE(queuetest::waitUntil([&] { return model->video().has_value() && !model->isAnalyzing(); }));
+        model->analysis()->setLinkText(queuetest::youtubeLink().toString());
+        model->analysis()->analyze(false);
+        ASSERT_TRUE(queuetest::waitUntil(
+            [&] { return model->analysis()->video().has_value() && !model->analysis()->isAnalyzing(); }));
     }
 
     PageLog log;

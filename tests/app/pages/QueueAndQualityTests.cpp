@@ -216,22 +216,23 @@ TEST_F(QualityPanelTest, SubtitlePickerStoresNoneOrTheTrackId)
     ASSERT_EQ(picker->count(), 4);
     EXPECT_EQ(picker->itemText(0), QStringLiteral("None"));
     EXPECT_EQ(picker->currentData().toString(), model->selectedSubtitleID());
-    const int track = picker->findData(model->video()->subtitleTracks.at(1).id());
+    const int track = picker->findData(model->analysis()->video()->subtitleTracks.at(1).id());
     ASSERT_GT(track, 0);
     Q_EMIT picker->activated(track);
-    EXPECT_EQ(model->selectedSubtitleID(), model->video()->subtitleTracks.at(1).id());
+    EXPECT_EQ(model->selectedSubtitleID(), model->analysis()->video()->subtitleTracks.at(1).id());
     Q_EMIT picker->activated(0);
     EXPECT_EQ(model->selectedSubtitleID(), QStringLiteral("none"));
     // The model's choice shows in the picker.
-    model->setSelectedSubtitleID(model->video()->subtitleTracks.at(2).id());
-    EXPECT_EQ(picker->currentData().toString(), model->video()->subtitleTracks.at(2).id());
+    model->setSelectedSubtitleID(model->analysis()->video()->subtitleTracks.at(2).id());
+    EXPECT_EQ(picker->currentData().toString(), model->analysis()->video()->subtitleTracks.at(2).id());
 
     VideoInfo bare = sampleVideo();
     bare.subtitleTracks.clear();
-    model->setLinkText(queuetest::youtubeLink(QStringLiteral("bbbbbbbbbbb")).toString());
+    model->analysis()->setLinkText(queuetest::youtubeLink(QStringLiteral("bbbbbbbbbbb")).toString());
     engine->setAnalysisResult(bare);
-    model->analyze(false);
-    ASSERT_TRUE(waitUntil([&] { return model->video() && model->video()->subtitleTracks.isEmpty(); }));
+    model->analysis()->analyze(false);
+    ASSERT_TRUE(
+        waitUntil([&] { return model->analysis()->video() && model->analysis()->video()->subtitleTracks.isEmpty(); }));
     EXPECT_TRUE(content->showsNoSubtitles());
     EXPECT_FALSE(content->showsSubtitlePicker());
 }
@@ -247,7 +248,7 @@ TEST_F(QualityPanelTest, RefreshingFromTheModelKeepsTheSizeCap)
     QSignalSpy options(model.get(), &AppModel::downloadOptionsChanged);
     // Every refresh path of the panel: none of them may call the media-type operations.
     Q_EMIT model->audioOnlyChanged();
-    Q_EMIT model->videoChanged();
+    Q_EMIT model->analysis()->videoChanged();
     Q_EMIT model->derivedValuesChanged();
     Q_EMIT model->selectedSubtitleIDChanged();
     EXPECT_EQ(options.count(), 0);
@@ -310,13 +311,13 @@ TEST_F(QueueSectionTest, GroupsJobsAndBindsRowActionsById)
     EXPECT_EQ(workspace->revealed, QStringList{file});
     queue()->convertJob(jobAt(1));
     EXPECT_TRUE(log.pages.isEmpty());
-    EXPECT_FALSE(model->converterInput().has_value());
+    EXPECT_FALSE(model->converter()->converterInput().has_value());
     ASSERT_TRUE(queue()->line(jobAt(0))->convertButton()->isVisibleTo(queue()->line(jobAt(0))));
     queue()->line(jobAt(0))->convertButton()->click();
     ASSERT_EQ(log.pages.size(), 1);
     EXPECT_EQ(log.pages.first(), WorkspacePage::converter());
-    EXPECT_EQ(model->converterInput(), std::optional<QUrl>(QUrl::fromLocalFile(file)));
-    EXPECT_TRUE(model->canTrashDownloadedSource());
+    EXPECT_EQ(model->converter()->converterInput(), std::optional<QUrl>(QUrl::fromLocalFile(file)));
+    EXPECT_TRUE(model->converter()->canTrashDownloadedSource());
 
     // Retry on the failed job requeues it.
     queue()->line(jobAt(1))->actionButton()->click();
@@ -464,8 +465,8 @@ TEST_F(QueueSectionTest, AnalysingWithJobsKeepsTheLoadedLayoutWithTheNextDownloa
     analyseSample();
     model->enqueueDownload();
     // A new link clears the shown video; the jobs keep the loaded layout with the next-download card.
-    model->setLinkText(queuetest::youtubeLink(QStringLiteral("ccccccccccc")).toString());
-    ASSERT_FALSE(model->video().has_value());
+    model->analysis()->setLinkText(queuetest::youtubeLink(QStringLiteral("ccccccccccc")).toString());
+    ASSERT_FALSE(model->analysis()->video().has_value());
     EXPECT_TRUE(page->isLoadedLayout());
     EXPECT_EQ(page->statusForm(), QStringLiteral("empty"));
     auto* title = page->findChild<pagekit::LineLimitedLabel*>(QStringLiteral("summaryTitle"));
@@ -497,10 +498,11 @@ TEST_F(QueueSectionTest, VideoCardLoadsAnHttpThumbnailAndRefusesOtherSchemes)
 
     // A file: address from a page's metadata is never read.
     info.thumbnailURL = QUrl::fromLocalFile(local);
-    model->setLinkText(queuetest::youtubeLink(QStringLiteral("ddddddddddd")).toString());
+    model->analysis()->setLinkText(queuetest::youtubeLink(QStringLiteral("ddddddddddd")).toString());
     engine->setAnalysisResult(info);
-    model->analyze(false);
-    ASSERT_TRUE(waitUntil([&] { return model->video() && model->video()->thumbnailURL == info.thumbnailURL; }));
+    model->analysis()->analyze(false);
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->analysis()->video() && model->analysis()->video()->thumbnailURL == info.thumbnailURL; }));
     vantle::test::processEventsFor(200);
     EXPECT_FALSE(thumbnail->hasImage());
 }

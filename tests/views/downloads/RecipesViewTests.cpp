@@ -264,9 +264,9 @@ TEST_F(RecipesViewTest, TwoAdjustmentsThenADownloadRestoreTheFirstSnapshot)
     const DownloadRecipe a = addRecipe(QStringLiteral("Alpha"));
     model->selectRecipe(a.id);
     engine->setAnalysisResult(queuetest::youtubeVideo());
-    model->setLinkText(queuetest::youtubeLink().toString());
-    model->analyze(false);
-    ASSERT_TRUE(waitUntil([&] { return model->video().has_value() && !model->isAnalyzing(); }));
+    model->analysis()->setLinkText(queuetest::youtubeLink().toString());
+    model->analysis()->analyze(false);
+    ASSERT_TRUE(waitUntil([&] { return model->analysis()->video().has_value() && !model->analysis()->isAnalyzing(); }));
     settle();
 
     // First adjustment: best quality, another folder.

@@ -278,7 +278,7 @@ TEST_F(QuickDownloadCardTest, TheOptionsMenuOpensVantleOrTurnsThePreviewsOff)
     EXPECT_EQ(items.at(1)->text(), QStringLiteral("Turn off copied-link previews"));
     items.at(0)->trigger();
     EXPECT_EQ(openDownloaderCalls, 1);
-    EXPECT_EQ(model->linkText(), kCanonical.toString());
+    EXPECT_EQ(model->analysis()->linkText(), kCanonical.toString());
     EXPECT_FALSE(panel->isPanelVisible());
 
     presentAndAnalyse(analysed());

@@ -115,19 +115,20 @@ TEST_F(PermissionsSettingsViewTest, EachKindOfActiveWorkBlocksTheReset)
     const std::vector<std::pair<const char*, std::function<void()>>> conditions = {
         {"analysis",
          [&] {
-             model->setLinkText(queuetest::youtubeLink().toString());
-             model->analyze(); // its answer waits in the event queue
+             model->analysis()->setLinkText(queuetest::youtubeLink().toString());
+             model->analysis()->analyze(); // its answer waits in the event queue
          }},
-        {"converter inspection", [&] { model->prepareConversion(QUrl::fromLocalFile(file)); }},
+        {"converter inspection", [&] { model->converter()->prepareConversion(QUrl::fromLocalFile(file)); }},
         {"conversion",
          [&] {
              const int index = engine->inspectionCount();
-             model->prepareConversion(QUrl::fromLocalFile(file));
+             model->converter()->prepareConversion(QUrl::fromLocalFile(file));
              ASSERT_TRUE(engine->waitForInspections(index + 1));
              engine->answerInspection(index, info);
-             ASSERT_TRUE(vantle::test::waitUntil([&] { return !model->isInspectingConverterFile(); }, 20000));
-             model->startConversion();
-             ASSERT_EQ(model->converterStatus(), ConversionStatus::converting);
+             ASSERT_TRUE(
+                 vantle::test::waitUntil([&] { return !model->converter()->isInspectingConverterFile(); }, 20000));
+             model->converter()->startConversion();
+             ASSERT_EQ(model->converter()->converterStatus(), ConversionStatus::converting);
          }},
         {"session check", [&] { status->begin(QUuid::createUuid(), YouTubeConnectionStatus::configurationID()); }},
         {"other work", [&] { otherWork = true; }},

@@ -71,7 +71,7 @@ int main(int argc, char** argv)
             save(&window, source + scheme);
         }
         settings.setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("chrome"));
-        model.setLinkText(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"));
+        model.analysis()->setLinkText(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"));
         const QUuid id = QUuid::createUuid();
         const QString configuration = YouTubeConnectionStatus::configurationID();
         status.begin(id, configuration);

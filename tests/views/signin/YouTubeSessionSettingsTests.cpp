@@ -438,9 +438,9 @@ TEST_F(YouTubeSessionSettingsTest, ReturnButtonRetriesOnlyWithoutAHostLink)
     // An analysis that needed a sign-in.
     engine->setAnalysisResult(VideoInfo(), std::make_exception_ptr(DownloadError::sessionRequired(
                                                QStringLiteral("YouTube needs a signed-in browser session."))));
-    model->setLinkText(queuetest::youtubeLink().toString());
-    model->analyze();
-    ASSERT_TRUE(vantle::test::waitUntil([&] { return model->analysisNeedsSession(); }, 20000));
+    model->analysis()->setLinkText(queuetest::youtubeLink().toString());
+    model->analysis()->analyze();
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return model->analysis()->analysisNeedsSession(); }, 20000));
     store(kSourceKey, QStringLiteral("firefox"));
 
     {
@@ -460,11 +460,11 @@ TEST_F(YouTubeSessionSettingsTest, ReturnButtonRetriesOnlyWithoutAHostLink)
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_EQ(returns, 2);
     ASSERT_TRUE(vantle::test::waitUntil([&] { return engine->analysisCount() == 2; }, 20000));
-    ASSERT_TRUE(vantle::test::waitUntil([&] { return !model->isAnalyzing(); }, 20000));
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return !model->analysis()->isAnalyzing(); }, 20000));
 
     // Nothing pending any more once the analysis stops needing the sign-in.
     engine->setAnalysisResult(queuetest::youtubeVideo());
-    model->analyze(true);
+    model->analysis()->analyze(true);
     ASSERT_TRUE(vantle::test::waitUntil([&] { return !model->hasPendingYouTubeRetry(); }, 20000));
     settle();
     EXPECT_EQ(back->text(), QStringLiteral("Back to downloads"));
@@ -476,9 +476,9 @@ TEST_F(YouTubeSessionSettingsTest, RetryWithoutSignInShowsOnlyWithNoSourceAndAPe
     EXPECT_FALSE(visible(view.get(), "retryWithoutSignIn"));
     engine->setAnalysisResult(VideoInfo(), std::make_exception_ptr(DownloadError::sessionRequired(
                                                QStringLiteral("YouTube needs a signed-in browser session."))));
-    model->setLinkText(queuetest::youtubeLink().toString());
-    model->analyze();
-    ASSERT_TRUE(vantle::test::waitUntil([&] { return model->analysisNeedsSession(); }, 20000));
+    model->analysis()->setLinkText(queuetest::youtubeLink().toString());
+    model->analysis()->analyze();
+    ASSERT_TRUE(vantle::test::waitUntil([&] { return model->analysis()->analysisNeedsSession(); }, 20000));
     settle();
     EXPECT_TRUE(visible(view.get(), "retryWithoutSignIn"));
     QTest::mouseClick(child<QWidget>(view.get(), "retryWithoutSignIn"), Qt::LeftButton);
@@ -506,7 +506,7 @@ TEST_F(YouTubeSessionSettingsTest, CheckConnectionRunsOnceAndUpdatesTheCard)
     const QString cookies = writeFile(QStringLiteral("cookies.txt"), "# Netscape HTTP Cookie File\n");
     store(kSourceKey, QStringLiteral("file"));
     store(kCookieKey, cookies);
-    model->setLinkText(queuetest::youtubeLink().toString());
+    model->analysis()->setLinkText(queuetest::youtubeLink().toString());
 
     auto view = makeView();
     auto* check = child<SecondaryButton>(view.get(), "checkConnection");

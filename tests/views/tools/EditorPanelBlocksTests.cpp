@@ -441,14 +441,17 @@ TEST_F(EditorPanelBlocksTest, SequenceButtonNeedsTwoClipsAndAnIdleEditor)
     QTest::mouseClick(clips->tiles()[1]->openButton(), Qt::LeftButton);
     EXPECT_FALSE(editor().isPlaying());
     EXPECT_DOUBLE_EQ(editor().time(), editor().sequenceStarts()[1]);
+    EXPECT_EQ(player->source, b); // the second clip opens at its start
 
     // Leaving the page and coming back keeps the sequence: it is not made again.
-    const QString sequence = player->source;
+    const qsizetype opened = player->sources.size();
+    const QList<double> starts = editor().sequenceStarts();
     panel->hide();
     panel->show();
     EXPECT_FALSE(editor().isLoading());
     EXPECT_TRUE(editor().isSequence());
-    EXPECT_EQ(player->source, sequence);
+    EXPECT_EQ(player->sources.size(), opened);
+    EXPECT_EQ(editor().sequenceStarts(), starts);
 
     // "Edit individual clips" leaves the sequence for the first clip.
     QTest::mouseClick(clips->editClipsButton(), Qt::LeftButton);
@@ -463,7 +466,7 @@ TEST_F(EditorPanelBlocksTest, ASequenceRebuiltForChangedClipsStaysPausedUntilThe
     const QString b = clip(1, 0);
     const QString c = clip(2, 2);
     choose({a, b}, 1);
-    // Waits for the sequence render to reach the player and lets the player open it.
+    // Waits for the sequence's first clip to reach the player and lets the player open it.
     const auto openSequence = [&](const QStringList& clips) {
         ASSERT_TRUE(waitUntil([&] { return !player->source.isEmpty(); }, 120000))
             << editor().previewError().toStdString();

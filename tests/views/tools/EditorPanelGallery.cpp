@@ -1,6 +1,7 @@
 // Pictures of the tool-bound editor panel to look at (a program, not a test):
 // views_tools_panel_gallery <folder>. Loads generated clips in the real player and writes the panel of
-// the trim (range, and split markers), GIF, crop and merge tools in light and dark.
+// the trim (range, and split markers), GIF, crop and merge tools in light and dark, and the merge tool's
+// sequence preview showing a portrait clip in the sequence's frame.
 #include "EditorTestMedia.h"
 #include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
@@ -47,15 +48,14 @@ int main(int argc, char** argv)
                             bars(QStringLiteral("gallery-mandel.mp4"),
                                  QStringLiteral("mandelbrot=s=640x360:r=25") + QStringLiteral(",trim=duration=3")),
                             bars(QStringLiteral("gallery-smpte.mp4"), QStringLiteral("smptebars=s=640x360:r=25:d=3"))};
+    const QString portrait =
+        bars(QStringLiteral("gallery-portrait.mp4"), QStringLiteral("testsrc2=s=360x640:r=25:d=3"));
 
     const struct {
         const char* name;
         VideoTool tool;
-    } pages[] = {{"trim", VideoTool::trimSplit},
-                 {"split", VideoTool::trimSplit},
-                 {"gif", VideoTool::gif},
-                 {"crop", VideoTool::cropResize},
-                 {"merge", VideoTool::merge}};
+    } pages[] = {{"trim", VideoTool::trimSplit},  {"split", VideoTool::trimSplit}, {"gif", VideoTool::gif},
+                 {"crop", VideoTool::cropResize}, {"merge", VideoTool::merge},     {"sequence", VideoTool::merge}};
     for (const bool dark : {false, true}) {
         Theme::shared().setDark(dark);
         for (const auto& page : pages) {
@@ -66,7 +66,15 @@ int main(int argc, char** argv)
             panel.resize(760, page.tool == VideoTool::merge ? 900 : 780);
             panel.show();
             const QString name = QString::fromLatin1(page.name);
-            model.setInputs(page.tool == VideoTool::merge ? clips : QStringList{clip});
+            const bool sequence = name == QLatin1String("sequence");
+            model.setInputs(sequence                        ? clips + QStringList{portrait}
+                            : page.tool == VideoTool::merge ? clips
+                                                            : QStringList{clip});
+            if (sequence) {
+                vantle::test::waitUntil([&] { return !model.editor()->isLoading(); }, 20000);
+                model.editor()->loadSequence(model.inputs());
+                model.editor()->pause();
+            }
             vantle::test::waitUntil([&] { return !model.editor()->isLoading() && model.editor()->duration() > 0; },
                                     20000);
             vantle::test::waitUntil([&] { return model.editor()->thumbnails().size() == 12; }, 30000);
@@ -82,13 +90,18 @@ int main(int argc, char** argv)
                 model.options()->setCanvas(OutputCanvas::portrait1080);
                 model.editing()->setCropX(0.3);
             }
-            model.editor()->seek(3, false);
+            model.editor()->seek(sequence ? model.editor()->sequenceStarts().value(3) + 1.5 : 3, false);
             if (panel.clipOrder()) {
                 for (EditorClipTile* tile : panel.clipOrder()->tiles())
                     vantle::test::waitUntil([&] { return tile->thumbnail()->isLoaded(); }, 10000);
             }
+            // The sequence shows the portrait clip once it has opened.
             vantle::test::waitUntil(
-                [&] { return !panel.preview()->playerArea()->playerView()->currentFrame().isNull(); }, 10000);
+                [&] {
+                    const QImage frame = panel.preview()->playerArea()->playerView()->currentFrame();
+                    return !frame.isNull() && (!sequence || frame.height() > frame.width());
+                },
+                10000);
             panel.refreshNow();
             QApplication::processEvents();
             const QString file = QStringLiteral("%1/panel-%2-%3.png")

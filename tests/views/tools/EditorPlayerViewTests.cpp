@@ -67,6 +67,34 @@ TEST_F(PlayerViewTest, ARotatedVideoStandsUprightBetweenBlackBars)
     EXPECT_EQ(brightnessAt(view, {40, 90}), 0); // the bar
 }
 
+TEST_F(PlayerViewTest, SequenceClipsAreFittedIntoTheSequenceFrameOverBlack)
+{
+    EditorPlayerView view(*editor);
+    view.resize(320, 180);
+    view.show();
+    // A portrait clip of 1 s, then a 16:9 one: in the sequence both sit in its 1280 × 720 frame.
+    editor->loadSequence({lumaClip(QSize(90, 160), 25), lumaClip25()});
+    editor->pause();
+    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 30000));
+    ASSERT_TRUE(editor->isSequence()) << editor->previewError().toStdString();
+    EXPECT_EQ(view.pictureRect(), QRectF(0, 0, 320, 180));
+
+    // Frame 20 of the portrait clip (light grey): centred at full height, black bars beside it.
+    editor->seek(20.5 / 25.0, false);
+    ASSERT_TRUE(waitUntil([&] { return brightnessAt(view, {160, 90}) > 80; }, 15000)) << brightnessAt(view, {160, 90});
+    EXPECT_EQ(view.currentFrame().size(), QSize(90, 160));
+    const QRectF clip = view.frameRect();
+    EXPECT_NEAR(clip.width(), 101.25, 0.01);
+    EXPECT_NEAR(clip.x(), 109.375, 0.01);
+    EXPECT_EQ(brightnessAt(view, {40, 90}), 0);
+    EXPECT_EQ(view.pictureRect(), QRectF(0, 0, 320, 180));
+
+    // Frame 40 of the second clip fills the frame.
+    editor->seek(1.0 + 40.5 / 25.0, false);
+    ASSERT_TRUE(waitUntil([&] { return brightnessAt(view, {40, 90}) > 150; }, 15000)) << brightnessAt(view, {40, 90});
+    EXPECT_EQ(view.frameRect(), QRectF(0, 0, 320, 180));
+}
+
 } // namespace
 
 // A GUI application on the offscreen platform that ends with _Exit, for the reason the backend's own
