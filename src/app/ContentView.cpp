@@ -6,6 +6,7 @@
 #include "app/Sidebar.h"
 #include "editor/VideoEditorModel.h"
 #include "model/AppModel.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "tools/VideoToolsWorkspace.h"
 #include "ui/AccessibilitySettings.h"
@@ -327,7 +328,7 @@ bool ContentView::otherWorkIsRunning() const
 {
     for (VideoTool tool : videotool::allCases()) {
         const VideoToolsModel* model = m_videoTools->model(tool);
-        if (model->isRunning() || model->editor()->isPreparingPreview() || model->editor()->isLoading())
+        if (model->run()->isRunning() || model->editor()->isPreparingPreview() || model->editor()->isLoading())
             return true;
     }
     return false;

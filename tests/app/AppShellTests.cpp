@@ -23,6 +23,7 @@
 #include "TestEnvironment.h"
 
 #include "FakeMediaEngine.h"
+#include "tools/ToolRunModel.h"
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -365,7 +366,7 @@ TEST_F(AppShellTest, SidebarRowsShowProcessingWhileTheirToolRuns)
         });
         tools->setInputs({QStringLiteral("/videos/clip.mp4")});
         tools->start();
-        ASSERT_TRUE(tools->isRunning()) << tools->error().toStdString();
+        ASSERT_TRUE(tools->run()->isRunning()) << tools->run()->error().toStdString();
     }
     for (VideoTool tool : running) {
         SCOPED_TRACE(videotool::title(tool).toStdString());

@@ -14,7 +14,7 @@
 #include "views/downloads/RecipesView.h"
 #include "views/signin/PermissionsSettingsView.h"
 #include "views/signin/YouTubeSessionSettings.h"
-#include "views/tools/ToolOptionsView.h"
+#include "views/tools/VideoToolsOptionsView.h"
 #include "views/tools/VideoToolsView.h"
 #include "views/transcript/TranscriptHelpView.h"
 #include "views/transcript/TranscriptView.h"
