@@ -131,8 +131,8 @@ double compressedRatio(const QString& source, double targetMegabytes, bool twoPa
     request.compression.sourceExtension = QFileInfo(source).suffix();
     request.compression.usesTargetSize = true;
     request.compression.accurateSize = twoPass;
-    request.compression.targetSizeText = QString::number(targetMegabytes, 'f', 3);
-    request.compression.audio = QStringLiteral("Compress audio");
+    request.compression.targetMegabytes = targetMegabytes;
+    request.compression.audio = CompressionAudio::compress;
     const QString output = runTool(request).value(0);
     const double ratio = double(QFileInfo(output).size()) / (targetMegabytes * 1e6);
     QFile::remove(output);

@@ -112,7 +112,7 @@ QString AppUpdateController::versionLabel() const
         const QVariant v = m_info->value(QString::fromLatin1(key));
         return v.typeId() == QMetaType::QString ? v.toString() : QStringLiteral("—");
     };
-    return QStringLiteral("Version %1 (%2)").arg(entry(appinfo::kShortVersionKey), entry(appinfo::kBuildVersionKey));
+    return QStringLiteral("Version %1 (%2)").arg(entry(appinfo::kVersionKey), entry(appinfo::kBuildNumberKey));
 }
 
 void AppUpdateController::checkForUpdates()

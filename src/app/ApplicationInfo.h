@@ -6,8 +6,9 @@
 // build was made with (CMake: VANTLE_UPDATE_FEED_URL, VANTLE_UPDATE_PUBLIC_KEY, VANTLE_BUILD_NUMBER).
 namespace appinfo {
 
-inline constexpr const char* kShortVersionKey = "CFBundleShortVersionString";
-inline constexpr const char* kBuildVersionKey = "CFBundleVersion";
+// The keys live only in this in-memory dictionary; nothing stores them.
+inline constexpr const char* kVersionKey = "Version";
+inline constexpr const char* kBuildNumberKey = "BuildNumber";
 inline constexpr const char* kFeedURLKey = "UpdateFeedURL";
 inline constexpr const char* kPublicKeyKey = "UpdatePublicEDKey";
 

@@ -1,9 +1,12 @@
 #include "app/ContentView.h"
 
+#include "app/DetailPanelFrame.h"
 #include "app/PageFrame.h"
+#include "app/PlaceholderPage.h"
 #include "app/Sidebar.h"
 #include "editor/VideoEditorModel.h"
 #include "model/AppModel.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "tools/VideoToolsWorkspace.h"
 #include "ui/AccessibilitySettings.h"
@@ -311,25 +314,6 @@ void ContentView::setPage(const WorkspacePage& page, QWidget* widget)
     }
 }
 
-void ContentView::setDetail(const WorkspacePage& page, QWidget* widget)
-{
-    QWidget* old = m_detailWidgets.take(page);
-    if (widget->objectName().isEmpty())
-        widget->setObjectName(QStringLiteral("detail:") + page.key());
-    m_detailWidgets.insert(page, widget);
-    m_details->addWidget(widget);
-    if (shownPage() == page)
-        m_details->setCurrentWidget(widget);
-    if (old) {
-        if (old == m_qualityPanel)
-            m_qualityPanel = nullptr;
-        if (old == m_converterPanel)
-            m_converterPanel = nullptr;
-        m_details->removeWidget(old);
-        old->deleteLater();
-    }
-}
-
 QWidget* ContentView::currentPage() const
 {
     return m_pages->currentWidget();
@@ -344,7 +328,7 @@ bool ContentView::otherWorkIsRunning() const
 {
     for (VideoTool tool : videotool::allCases()) {
         const VideoToolsModel* model = m_videoTools->model(tool);
-        if (model->isRunning() || model->editor()->isPreparingPreview() || model->editor()->isLoading())
+        if (model->run()->isRunning() || model->editor()->isPreparingPreview() || model->editor()->isLoading())
             return true;
     }
     return false;

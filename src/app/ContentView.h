@@ -23,7 +23,7 @@ class VideoToolsWorkspace;
 // ContentView starts on the download page.
 //
 // Pages and panels come from PageFactories; a page without a factory shows a plain placeholder.
-// setPage() and setDetail() replace a page or panel directly. A downloader request of the model (every
+// setPage() replaces a page directly. A downloader request of the model (every
 // new downloaderRequestID after the view was made) brings the download page back.
 class ContentView : public QWidget {
     Q_OBJECT
@@ -43,9 +43,8 @@ public:
     // The page shown for the current section (download when none).
     WorkspacePage shownPage() const { return m_section.value_or(WorkspacePage::download()); }
 
-    // Puts a widget in place of a page or detail panel (ownership passes to the view).
+    // Puts a widget in place of a page (ownership passes to the view).
     void setPage(const WorkspacePage& page, QWidget* widget);
-    void setDetail(const WorkspacePage& page, QWidget* widget);
     // The widgets shown now in the page and detail columns.
     QWidget* currentPage() const;
     QWidget* currentDetail() const;
@@ -59,7 +58,6 @@ public:
     Sidebar* sidebar() const { return m_sidebar; }
     QSplitter* splitter() const { return m_splitter; }
     QStackedWidget* pageColumn() const { return m_pages; }
-    QStackedWidget* detailColumn() const { return m_details; }
 
 Q_SIGNALS:
     void sectionChanged();

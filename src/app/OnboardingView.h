@@ -20,7 +20,6 @@ public:
     PrimaryButton* continueButton() const { return m_button; }
     QWidget* centreColumn() const { return m_column; }
     QWidget* logoTile() const { return m_logo; }
-    bool hasAppeared() const { return m_appeared; }
     // How far the centre column stands below its resting place, and its opacity, as drawn now.
     qreal appearOffset() const;
     qreal appearOpacity() const;

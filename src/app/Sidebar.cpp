@@ -1,6 +1,7 @@
 #include "app/Sidebar.h"
 
 #include "app/AppResources.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "tools/VideoToolsWorkspace.h"
 #include "ui/Symbols.h"
@@ -153,10 +154,11 @@ Sidebar::Sidebar(VideoToolsWorkspace* tools, QWidget* parent) : QWidget(parent),
         const int row = rowOf(WorkspacePage::forTool(tool));
         auto refresh = [this, model, row] {
             QStandardItem* item = m_model->item(row);
-            item->setData(model->isRunning(), RunningRole);
-            item->setData(model->isRunning() ? QStringLiteral("Processing") : QString(), Qt::AccessibleDescriptionRole);
+            item->setData(model->run()->isRunning(), RunningRole);
+            item->setData(model->run()->isRunning() ? QStringLiteral("Processing") : QString(),
+                          Qt::AccessibleDescriptionRole);
         };
-        connect(model, &VideoToolsModel::isRunningChanged, this, refresh);
+        connect(model->run(), &ToolRunModel::isRunningChanged, this, refresh);
         refresh();
     }
 

@@ -44,7 +44,6 @@ public:
     TranscriptWorkspace* transcript() const { return m_transcript; }
     AppUpdateController* updates() const { return m_updates; }
     ClipboardNotchController* notch() const { return m_notch; }
-    QuickDownloadPanel* quickDownloadPanel() const { return m_quickPanel; }
 
     QMainWindow* window() const { return m_window; }
     // The view the window shows now: one of these is null.

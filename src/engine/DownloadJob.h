@@ -87,7 +87,6 @@ public:
     qint64 transferredBytes() const;
 
     // The part that reported last (tests and diagnostics).
-    const std::optional<QString>& activeFormatID() const { return m_activeFormatID; }
 
     bool operator==(const DownloadJob&) const = default;
 

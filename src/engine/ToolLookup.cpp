@@ -37,14 +37,6 @@ std::optional<QString> resourceDirectory()
     return std::nullopt;
 }
 
-std::optional<QString> bundledToolDirectory()
-{
-    const auto resources = resourceDirectory();
-    if (!resources)
-        return std::nullopt;
-    return *resources + QStringLiteral("/Tools/") + processorName();
-}
-
 QStringList toolSearchFolders(const std::optional<QString>& resourceDir, const QString& processor,
                               const QString& homeDir, const std::optional<QString>& pathVariable)
 {

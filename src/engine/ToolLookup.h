@@ -12,8 +12,6 @@ namespace YTDLPService {
 // The application's resource folder: share/vantle beside the executable's install prefix
 // (<prefix>/bin/vantle -> <prefix>/share/vantle). Absent when there is no such folder.
 std::optional<QString> resourceDirectory();
-// The resource folder followed by "Tools/" and the processor name (x86_64, arm64 …).
-std::optional<QString> bundledToolDirectory();
 
 // The folders searched for a tool, in order: the processor tool folder, the resource folder's "Tools",
 // ~/.local/bin, /usr/local/bin, /usr/bin, then every absolute PATH entry in PATH order (empty and

@@ -56,26 +56,6 @@ QString YouTubeSessionSource::title() const
     return {};
 }
 
-std::optional<QString> YouTubeSessionSource::bundleID() const
-{
-    switch (m_value) {
-    case chrome:
-        return QStringLiteral("com.google.Chrome");
-    case safari:
-        return QStringLiteral("com.apple.Safari");
-    case firefox:
-        return QStringLiteral("org.mozilla.firefox");
-    case edge:
-        return QStringLiteral("com.microsoft.edgemac");
-    case brave:
-        return QStringLiteral("com.brave.Browser");
-    case none:
-    case file:
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 std::optional<QString> YouTubeSessionSource::defaultDataFolder() const
 {
     switch (m_value) {

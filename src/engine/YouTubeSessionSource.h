@@ -29,8 +29,6 @@ public:
     QString rawValue() const;
     QString id() const { return rawValue(); }
     QString title() const;
-    // The macOS bundle identifier of the browser (kept for the sign-in views' browser launcher).
-    std::optional<QString> bundleID() const;
     // The browser's data folder name under the home folder (".config/google-chrome" …); absent for none,
     // safari and file.
     std::optional<QString> defaultDataFolder() const;

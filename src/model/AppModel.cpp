@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 
+#include "model/YouTubeSignInModel.h"
 #include "platform/SetIfChanged.h"
 #include "platform/SettingsStore.h"
 
@@ -28,7 +29,8 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_engine(dependencies.engine ? std::move(dependencies.engine) : makeRealMediaEngine()),
       m_clock(dependencies.clock ? std::move(dependencies.clock) : systemClock()),
       m_analysis(new LinkAnalysisModel(m_engine, m_clock, this)), m_recipeSelection(new RecipeSelectionPart(this)),
-      m_queue(new DownloadQueueModel(m_engine, m_clock, this)), m_converter(new ConverterModel(m_engine, this))
+      m_queue(new DownloadQueueModel(m_engine, m_clock, this)), m_converter(new ConverterModel(m_engine, this)),
+      m_signIn(new YouTubeSignInModel(this))
 {
     // The queue's state feeds the pending sign-in retry; quitting stops a run it starts.
     connect(m_queue, &DownloadQueueModel::runStarting, this, [this] { installQuitHook(); });

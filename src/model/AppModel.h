@@ -24,6 +24,8 @@
 #include <memory>
 #include <optional>
 
+class YouTubeSignInModel;
+
 // The application's model: the choices for the analysed video, the recipes and the recipe in use and the
 // download folder. The link field with its analysis (analysis()), the download queue (queue()) and the
 // converter page (converter()) have models of their own, children of this one.
@@ -151,6 +153,8 @@ public:
     void prepareQuickDownloadInWorkspace(const std::optional<VideoInfo>& info, const QUrl& url);
 
     // Sign-in recovery and the download folder.
+    // The sign-in choice (source, profile, cookies file) and its checks; a child of this model.
+    YouTubeSignInModel* youtubeSignIn() const { return m_signIn; }
     // "https://" + YouTube's web host (setting "youtubeWebHost", default "www.youtube.com") + "/signin".
     QUrl youtubeSignInURL() const;
     // A YouTube link to test the session with: the link field's, else the first YouTube job's.
@@ -230,7 +234,8 @@ private:
     QUuid m_downloaderRequestID = QUuid::createUuid();
     QUrl m_downloadDirectory;
 
-    // ==== Quit ====
+    // ==== Sign-in, quit ====
+    YouTubeSignInModel* m_signIn;
     void installQuitHook();
     bool m_quitHookInstalled = false;
 };

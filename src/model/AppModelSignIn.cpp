@@ -1,6 +1,7 @@
 // Sign-in recovery (requeueing and analysing again after the user signed in, forgetting the sign-in) and
 // the download folder chooser.
 #include "model/AppModel.h"
+#include "model/YouTubeSignInModel.h"
 
 #include "engine/YouTubeConnectionStatus.h"
 #include "engine/YouTubeSessionContext.h"
@@ -77,11 +78,7 @@ void AppModel::clearYouTubeSessionAccess()
 {
     m_analysis->cancelAnalysis();
 
-    platform::SettingsStore& settings = platform::SettingsStore::shared();
-    for (const char* key : {"youtubeProfileBookmark", "youtubeProfileBookmarkPath", "youtubeBrowserProfile",
-                            "youtubeCookieFile", "youtubeLastConnected", "youtubeCheckedConfiguration"})
-        settings.remove(QString::fromLatin1(key));
-    settings.setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("none"));
+    m_signIn->clearAccess();
 
     YouTubeConnectionStatus::shared().reset();
     m_analysis->forgetAnalyses();

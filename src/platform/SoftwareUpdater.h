@@ -52,7 +52,7 @@ class SoftwareUpdater : public QObject {
 public:
     // The information keys the updater reads: the feed address and this build's version.
     static constexpr const char* kFeedURLKey = "UpdateFeedURL";
-    static constexpr const char* kVersionKey = "CFBundleShortVersionString";
+    static constexpr const char* kVersionKey = "Version";
 
     // Creates the updater without starting it. `info` is the application's information dictionary.
     explicit SoftwareUpdater(const QVariantMap& info, QObject* parent = nullptr);

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The compress tool's settings, as the options column sets them, and the choices they are made of.
 
 // Quality levels, highest first.
@@ -16,6 +18,31 @@ enum class CompressionCodec { h264, hevc };
 
 // The video encoder family the planner chose.
 enum class CompressionEncoder { h264, hevc, mpeg4, vp9 };
+
+// What the encoder favours: speed, balance or the smallest file.
+enum class CompressionGoal { fast, balanced, smallerFile };
+
+// The limit on the picture's shorter side, or none.
+enum class CompressionResolution { original, lines2160, lines1440, lines1080, lines720, lines480 };
+
+// What happens to the soundtrack.
+enum class CompressionAudio { keep, compress, remove };
+
+namespace compressiongoal {
+const QList<CompressionGoal>& allCases();
+QString title(CompressionGoal goal); // "Fast", "Balanced", "Smaller file"
+} // namespace compressiongoal
+
+namespace compressionresolution {
+const QList<CompressionResolution>& allCases();
+QString title(CompressionResolution resolution);            // "Original", "2160p", "1440p", "1080p", "720p", "480p"
+std::optional<int> lines(CompressionResolution resolution); // absent for original
+} // namespace compressionresolution
+
+namespace compressionaudio {
+const QList<CompressionAudio>& allCases();
+QString title(CompressionAudio audio); // "Keep audio", "Compress audio", "Remove audio"
+} // namespace compressionaudio
 
 namespace compressionquality {
 const QList<CompressionQuality>& allCases();
@@ -39,15 +66,15 @@ QString rawValue(CompressionCodec codec); // "H.264", "HEVC"
 } // namespace compressioncodec
 
 struct CompressionOptions {
-    QString goal = QStringLiteral("Balanced"); // "Fast", "Balanced" or "Smaller file"
+    CompressionGoal goal = CompressionGoal::balanced;
     CompressionQuality quality = CompressionQuality::standard;
-    QString resolution = QStringLiteral("Original"); // "Original", "2160p", "1440p", "1080p", "720p", "480p"
+    CompressionResolution resolution = CompressionResolution::original;
     CompressionFormat format = CompressionFormat::sameAsInput;
     CompressionCodec codec = CompressionCodec::h264;
-    QString sourceExtension;                      // path extension of the first input, as found
-    QString audio = QStringLiteral("Keep audio"); // "Keep audio", "Compress audio" or "Remove audio"
+    QString sourceExtension; // path extension of the first input, as found
+    CompressionAudio audio = CompressionAudio::keep;
     bool usesTargetSize = false;
-    QString targetSizeText; // megabytes as typed
+    std::optional<double> targetMegabytes; // the typed target; absent when the text is not a number
     bool accurateSize = false;
 
     bool operator==(const CompressionOptions&) const = default;

@@ -1,7 +1,6 @@
 #include "tools/CompressionPlan.h"
 
 #include "engine/DownloadError.h"
-#include "tools/NumberText.h"
 
 #include <QStringList>
 
@@ -14,6 +13,10 @@ namespace {
 struct QualityText {
     const char* rawValue;
     const char* detail;
+    // The share of the source's video rate the level keeps. Re-encoding costs detail, so "Very High"
+    // spends a little more than the source to stay close to it; "Default" keeps a bit over half, where a
+    // modern encoder re-encoding its own kind of stream still looks like the source; the lower levels
+    // step down to about a sixth, still watchable on a phone screen.
     double factor;
 };
 
@@ -26,8 +29,22 @@ constexpr std::array<QualityText, 6> kQualities{{
     {"Very Low Quality", "Lowest quality with the smallest file size", 0.16},
 }};
 
+constexpr std::array<const char*, 3> kGoals{{"Fast", "Balanced", "Smaller file"}};
+
+struct ResolutionText {
+    const char* title;
+    int lines; // 0: no limit
+};
+
+constexpr std::array<ResolutionText, 6> kResolutions{
+    {{"Original", 0}, {"2160p", 2160}, {"1440p", 1440}, {"1080p", 1080}, {"720p", 720}, {"480p", 480}}};
+
+constexpr std::array<const char*, 3> kAudio{{"Keep audio", "Compress audio", "Remove audio"}};
+
 constexpr std::array<const char*, 7> kFormats{{"Same as input", "MP4", "MKV", "AVI", "MOV", "FLV", "WebM"}};
 
+// Below 150 kbit/s no encoder gives a watchable picture even at small sizes: plans never go lower, and a
+// target size that leaves less is refused.
 constexpr double kMinimumVideoRate = 150000;
 constexpr double kLargestRate = 4611686018427387904.0; // 2^62
 
@@ -69,6 +86,61 @@ double bitrateFactor(CompressionQuality quality)
 }
 
 } // namespace compressionquality
+
+namespace compressiongoal {
+
+const QList<CompressionGoal>& allCases()
+{
+    static const QList<CompressionGoal> all{CompressionGoal::fast, CompressionGoal::balanced,
+                                            CompressionGoal::smallerFile};
+    return all;
+}
+
+QString title(CompressionGoal goal)
+{
+    return QString::fromUtf8(kGoals[size_t(goal)]);
+}
+
+} // namespace compressiongoal
+
+namespace compressionresolution {
+
+const QList<CompressionResolution>& allCases()
+{
+    static const QList<CompressionResolution> all{CompressionResolution::original,  CompressionResolution::lines2160,
+                                                  CompressionResolution::lines1440, CompressionResolution::lines1080,
+                                                  CompressionResolution::lines720,  CompressionResolution::lines480};
+    return all;
+}
+
+QString title(CompressionResolution resolution)
+{
+    return QString::fromUtf8(kResolutions[size_t(resolution)].title);
+}
+
+std::optional<int> lines(CompressionResolution resolution)
+{
+    const int value = kResolutions[size_t(resolution)].lines;
+    return value > 0 ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace compressionresolution
+
+namespace compressionaudio {
+
+const QList<CompressionAudio>& allCases()
+{
+    static const QList<CompressionAudio> all{CompressionAudio::keep, CompressionAudio::compress,
+                                             CompressionAudio::remove};
+    return all;
+}
+
+QString title(CompressionAudio audio)
+{
+    return QString::fromUtf8(kAudio[size_t(audio)]);
+}
+
+} // namespace compressionaudio
 
 namespace compressionformat {
 
@@ -155,25 +227,24 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
     }
 
     // Audio.
-    plan.removesAudio = options.audio == QLatin1String("Remove audio") || !info.audioCodec;
+    plan.removesAudio = options.audio == CompressionAudio::remove || !info.audioCodec;
     plan.copiesAudio =
-        !plan.removesAudio && options.audio == QLatin1String("Keep audio") && copyableAudio.contains(*info.audioCodec);
+        !plan.removesAudio && options.audio == CompressionAudio::keep && copyableAudio.contains(*info.audioCodec);
     if (plan.removesAudio)
         plan.audioBitRate = 0;
     else if (plan.copiesAudio)
-        plan.audioBitRate = info.audioBitRate.value_or(192000);
+        plan.audioBitRate = info.audioBitRate.value_or(192000); // a copied track of unknown rate: a typical one
     else
-        plan.audioBitRate = options.audio == QLatin1String("Compress audio") ? 96000 : 192000;
+        // 192 kbit/s keeps AAC, MP3 or Opus transparent for music; 96 kbit/s is plenty for speech and
+        // still fine for most music.
+        plan.audioBitRate = options.audio == CompressionAudio::compress ? 96000 : 192000;
 
     // Height: the lines of the picture's shorter side.
-    static const QStringList resolutions{QStringLiteral("2160p"), QStringLiteral("1440p"), QStringLiteral("1080p"),
-                                         QStringLiteral("720p"), QStringLiteral("480p")};
-    static const int heights[] = {2160, 1440, 1080, 720, 480};
-    const qsizetype resolutionIndex = resolutions.indexOf(options.resolution);
+    const std::optional<int> limit = compressionresolution::lines(options.resolution);
     const std::optional<int> sourceSide = limitedSide(info);
     int height = 0;
-    if (resolutionIndex >= 0) {
-        const int target = heights[resolutionIndex];
+    if (limit) {
+        const int target = *limit;
         plan.heightLimit = target;
         height = sourceSide ? std::min(target, *sourceSide) : target;
     } else {
@@ -189,8 +260,13 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
         sourceRate = double(info.fileSize) * 8 / duration;
     const double sourceHeight = sourceSide ? double(*sourceSide) : double(height);
     const double ratio = double(height) / std::max(sourceHeight, 1.0);
+    // The rate follows the number of pixels (the square of the line ratio), but smaller pictures need
+    // more bits per pixel for the same look: the share never falls below 0.15.
     const double pixelFactor = ratio < 1 ? std::max(ratio * ratio, 0.15) : 1.0;
 
+    // How much rate each encoder needs for the look H.264 gets from 1: HEVC and VP9 reach it with about
+    // three quarters (when they re-encode another codec; re-encoding their own kind gains nothing), the
+    // older MPEG-4 Part 2 needs about a quarter more.
     double encoderFactor = 1.0;
     switch (plan.encoder) {
     case CompressionEncoder::h264:
@@ -206,19 +282,23 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
         encoderFactor = info.videoCodec == QStringLiteral("vp9") ? 1.0 : 0.78;
         break;
     }
+    // "Smaller file" uses the slower software presets, which keep the look with about 15 % less rate;
+    // "Fast" favours hardware encoders, which need about 10 % more for it.
     double goalFactor = 1.0;
-    if (options.goal == QLatin1String("Smaller file"))
+    if (options.goal == CompressionGoal::smallerFile)
         goalFactor = 0.85;
-    else if (options.goal == QLatin1String("Fast"))
+    else if (options.goal == CompressionGoal::fast)
         goalFactor = 1.1;
 
     // Raw video rate.
     double rawRate = 0;
     if (!options.usesTargetSize) {
+        // A source rate below 250 kbit/s (or none reported) is taken as 250 kbit/s, so a nearly empty or
+        // unreadable rate still leaves the levels room above the minimum.
         rawRate = std::max(sourceRate - sourceAudioRate, 250000.0) *
                   compressionquality::bitrateFactor(options.quality) * pixelFactor * encoderFactor * goalFactor;
     } else {
-        const auto megabytes = NumberText::parseTyped(options.targetSizeText);
+        const std::optional<double> megabytes = options.targetMegabytes;
         if (!megabytes || !(*megabytes >= 1))
             throw DownloadError::commandFailed(QStringLiteral("Enter a target size of at least 1 MB."));
         if (!(duration > 0))
@@ -226,6 +306,7 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
         const double targetBytes = *megabytes * 1000000;
         if (!(double(info.fileSize) > targetBytes))
             throw DownloadError::commandFailed(QStringLiteral("Choose a target smaller than the original file."));
+        // The container's own data (headers, index, packet framing) adds about 2 % to the streams.
         rawRate = targetBytes * 8 / (1.02 * duration) - double(plan.audioBitRate);
         if (!(rawRate >= kMinimumVideoRate)) {
             throw DownloadError::commandFailed(
@@ -238,8 +319,12 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
         plan.estimatedBytes =
             roundedLimited(duration * (double(plan.videoBitRate) + double(plan.audioBitRate)) * 0.125 * 1.02);
     }
+    // One pass of average rate lands within about a fifth of the estimate; two passes within a tenth.
     plan.uncertainty = options.usesTargetSize && options.accurateSize ? 0.1 : 0.2;
 
+    // The least video rate at which H.264 shows a picture of that height without visible blocks on
+    // ordinary footage: about 4 Mbit/s for 2160 lines, 1 Mbit/s for 1080, 500 kbit/s for 720 and
+    // 220 kbit/s below. A target size leaving less gets a quality warning.
     double floor = 220000;
     if (height > 2159)
         floor = 4000000;
@@ -250,7 +335,7 @@ CompressionPlan CompressionPlan::make(const ConversionMediaInfo& info, const Com
     plan.qualityWarning = options.usesTargetSize && floor > rawRate;
 
     plan.usesTwoPass = options.usesTargetSize && options.accurateSize;
-    plan.usesHardware = hardwareEligible && options.goal != QLatin1String("Smaller file") && !plan.usesTwoPass;
+    plan.usesHardware = hardwareEligible && options.goal != CompressionGoal::smallerFile && !plan.usesTwoPass;
     plan.supportsFastStart =
         extension == QLatin1String("mp4") || extension == QLatin1String("m4v") || extension == QLatin1String("mov");
     plan.outputExtension = extension;

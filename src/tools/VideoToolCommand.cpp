@@ -5,12 +5,10 @@
 #include "tools/NumberText.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace VideoToolCommands {
 
@@ -133,7 +131,7 @@ QString x265Parameters(const QString& extra)
 QStringList softwareVideo(const CompressionPlan& plan, const CompressionOptions& options, bool twoPass)
 {
     QStringList args;
-    const bool smaller = options.goal == QLatin1String("Smaller file");
+    const bool smaller = options.goal == CompressionGoal::smallerFile;
     switch (plan.encoder) {
     case CompressionEncoder::h264:
     case CompressionEncoder::hevc:
@@ -304,8 +302,8 @@ VideoToolCommand trimSplit(const VideoToolContext& context)
 {
     const VideoToolRequest& request = context.request;
     const double duration = sourceDuration(context);
-    const bool parts = request.trimMode == QLatin1String("Split into parts");
-    const bool markers = request.trimMode == QLatin1String("Split at markers");
+    const bool parts = request.trim.mode == TrimMode::splitIntoParts;
+    const bool markers = request.trim.mode == TrimMode::splitAtMarkers;
     if (!parts && !markers) {
         QStringList args{text("-ss"),  NumberText::decimal(request.start),
                          text("-i"),   inputPath(context),
@@ -320,7 +318,7 @@ VideoToolCommand trimSplit(const VideoToolContext& context)
     args << standardVideo() << standardAudio();
     if (markers) {
         QList<double> kept;
-        for (double time : request.splitTimes) {
+        for (double time : request.trim.splitTimes) {
             if (time > 0 && std::isfinite(time) && (duration <= 0 || time < duration))
                 kept << time;
         }
@@ -333,7 +331,7 @@ VideoToolCommand trimSplit(const VideoToolContext& context)
         const QString list = times.join(QLatin1Char(','));
         args << text("-force_key_frames") << list << text("-f") << text("segment") << text("-segment_times") << list;
     } else {
-        const QString length = NumberText::decimal(request.segmentLength);
+        const QString length = NumberText::decimal(request.trim.segmentLength);
         args << text("-force_key_frames") << QStringLiteral("expr:gte(t,n_forced*%1)").arg(length) << text("-f")
              << text("segment") << text("-segment_time") << length;
     }
@@ -357,23 +355,12 @@ VideoToolCommand trimSplit(const VideoToolContext& context)
 VideoToolCommand cropResize(const VideoToolContext& context)
 {
     const VideoToolRequest& request = context.request;
-    int width = 1920;
-    int height = 1080;
-    if (request.canvas == QStringLiteral("1080 × 1920")) {
-        width = 1080;
-        height = 1920;
-    } else if (request.canvas == QStringLiteral("1080 × 1080")) {
-        width = 1080;
-        height = 1080;
-    } else if (request.canvas == QStringLiteral("1280 × 720")) {
-        width = 1280;
-        height = 720;
-    }
-    const QString zoom = NumberText::decimal(clamped(request.cropZoom, 1, 4));
-    const QString x = NumberText::decimal(clamped(request.cropX, 0, 1));
-    const QString y = NumberText::decimal(clamped(request.cropY, 0, 1));
-    const QString w = QString::number(width);
-    const QString h = QString::number(height);
+    const QSize canvas = outputcanvas::size(request.crop.canvas);
+    const QString zoom = NumberText::decimal(clamped(request.crop.zoom, 1, 4));
+    const QString x = NumberText::decimal(clamped(request.crop.x, 0, 1));
+    const QString y = NumberText::decimal(clamped(request.crop.y, 0, 1));
+    const QString w = QString::number(canvas.width());
+    const QString h = QString::number(canvas.height());
     const QString filter = QStringLiteral("crop=trunc(min(iw\\,ih*%1/%2)/%3/2)*2:trunc(min(ih\\,iw*%2/%1)/%3/2)*2:"
                                           "(iw-ow)*%4:(ih-oh)*%5,scale=%1:%2:flags=lanczos,setsar=1")
                                .arg(w, h, zoom, x, y);
@@ -432,18 +419,17 @@ VideoToolCommand merge(const VideoToolContext& context)
 VideoToolCommand subtitles(const VideoToolContext& context)
 {
     const QString subtitleFile = context.request.secondary.value_or(QString());
-    if (context.request.subtitleMode == QLatin1String("Burn into video")) {
+    if (context.request.subtitleMode == SubtitleMode::burnIn) {
         const QString copy =
             QDir(context.temporaryFolder)
                 .absoluteFilePath(QStringLiteral("captions.") + QFileInfo(subtitleFile).suffix().toLower());
-        QFile source(subtitleFile);
-        if (!source.copy(copy))
-            throw std::runtime_error(source.errorString().toStdString());
         QStringList args{
             text("-i"),   inputPath(context), text("-map"), text("0:v:0"),
             text("-map"), text("0:a:0?"),     text("-vf"),  QStringLiteral("subtitles=filename=") + filterValue(copy)};
         args << standardVideo() << standardAudio();
-        return single(context, args, text("mp4"), sourceDuration(context));
+        VideoToolCommand command = single(context, args, text("mp4"), sourceDuration(context));
+        command.captionsCopy = copy;
+        return command;
     }
     const QStringList args{text("-i"),   inputPath(context), text("-i"),   subtitleFile,  text("-map"), text("0:v:0"),
                            text("-map"), text("0:a:0?"),     text("-map"), text("1:s:0"), text("-c:v"), text("copy"),
@@ -453,11 +439,11 @@ VideoToolCommand subtitles(const VideoToolContext& context)
 
 VideoToolCommand cleanup(const VideoToolContext& context)
 {
-    const QString& mode = context.request.cleanup;
+    const AudioCleanup mode = context.request.cleanup;
     QString filter = text("loudnorm=I=-16:TP=-1.5:LRA=11");
-    if (mode == QLatin1String("Reduce noise"))
+    if (mode == AudioCleanup::reduceNoise)
         filter = text("afftdn=nf=-25");
-    else if (mode == QLatin1String("Boost quiet audio"))
+    else if (mode == AudioCleanup::boostQuiet)
         filter = text("volume=3dB,alimiter=limit=0.95");
     QStringList args{text("-i"),    inputPath(context), text("-map"), text("0:v:0"), text("-map"),
                      text("0:a:0"), text("-c:v"),       text("copy"), text("-af"),   filter};
@@ -474,7 +460,7 @@ VideoToolCommand gif(const VideoToolContext& context)
     const QString start = NumberText::decimal(request.start);
     const QString length = NumberText::decimal(request.end - request.start);
     const QString picture =
-        QStringLiteral("fps=%1,scale=%2:-1:flags=lanczos").arg(request.gifFPS).arg(request.gifWidth);
+        QStringLiteral("fps=%1,scale=%2:-1:flags=lanczos").arg(request.gif.fps).arg(request.gif.width);
     const QString palette = QDir(context.temporaryFolder).absoluteFilePath(QStringLiteral("palette.png"));
 
     // The palette in a run of its own: one graph that both measures and encodes would hold every frame of

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "engine/ConversionMediaInfo.h"
-#include "engine/HardwareEncoder.h"
-#include "tools/VideoToolRequest.h"
+#include "tools/VideoToolContext.h"
 
 #include <QList>
 #include <QString>
@@ -10,16 +9,6 @@
 
 #include <functional>
 #include <optional>
-
-// What a tool's builder needs of a run: the request (absolute paths), the probes of its inputs and the
-// run's private temporary folder.
-struct VideoToolContext {
-    VideoToolRequest request;
-    QList<ConversionMediaInfo> infos; // one per input, in input order
-    QString temporaryFolder;          // absolute, private
-    // The hardware encoder of this computer, asked only by a compression planned for it.
-    std::function<std::optional<HardwareEncoderProfile>()> hardwareProfile;
-};
 
 // The ffmpeg runs of one tool run, every list complete (the fixed head, the tool's arguments and the
 // output path). The runner starts them in this order:
@@ -38,6 +27,9 @@ struct VideoToolCommand {
     QString outputLocation;  // the single result, or the part pattern when segmenting
     double expectedDuration; // seconds; 0 or less: unknown
     bool segmenting = false;
+    // Burned-in captions: the subtitle file is copied here before the runs, so the filter reads a name
+    // of our own making inside the private folder.
+    std::optional<QString> captionsCopy;
 };
 
 namespace VideoToolCommands {
@@ -48,8 +40,8 @@ QStringList baseArguments();
 // "mp4" for H.264, HEVC, AV1 and MPEG-4 video, else "mkv": the container of the tools that copy video.
 QString copyContainer(const ConversionMediaInfo& info);
 
-// The tool's runs. Throws DownloadError::commandFailed with the tool's messages (planning, speed range,
-// split markers) and the system's error when the subtitle file cannot be copied for burning in.
+// The tool's runs. Pure: touches no file. Throws DownloadError::commandFailed with the tool's messages
+// (planning, speed range, split markers).
 VideoToolCommand build(const VideoToolContext& context);
 
 // "atempo" filters that together change the tempo by speed (each within 0.5 … 2).

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "tools/AudioCleanup.h"
 #include "tools/CompressionOptions.h"
+#include "tools/CropOptions.h"
+#include "tools/GifOptions.h"
+#include "tools/SubtitleMode.h"
+#include "tools/TrimOptions.h"
 #include "tools/VideoTool.h"
 
 #include <QList>
@@ -18,19 +23,13 @@ struct VideoToolRequest {
     QString destination;              // folder for the finished files; created when missing
     CompressionOptions compression;   // read by compress only
     double speed = 1.0;               // 0.25 … 4
-    QString trimMode = QStringLiteral("Trim clip"); // "Trim clip", "Split at markers", "Split into parts"
-    double start = 0;                               // seconds
-    double end = 0;                                 // seconds
-    double segmentLength = 60;                      // seconds, "Split into parts"
-    QString canvas = QStringLiteral("1920 × 1080");
-    QString subtitleMode = QStringLiteral("Selectable captions"); // or "Burn into video"
-    QString cleanup = QStringLiteral("Normalize volume");         // "Boost quiet audio", "Reduce noise"
-    int gifWidth = 480;
-    int gifFPS = 15;
-    double cropX = 0.5;    // 0 flush left … 1 flush right
-    double cropY = 0.5;    // 0 flush top … 1 flush bottom
-    double cropZoom = 1.0; // 1 … 4
-    QList<double> splitTimes;
+    double start = 0;                 // seconds: the range of trimClip and the GIF
+    double end = 0;                   // seconds
+    TrimOptions trim;
+    CropOptions crop;
+    SubtitleMode subtitleMode = SubtitleMode::selectable;
+    AudioCleanup cleanup = AudioCleanup::normalize;
+    GifOptions gif;
 
     bool operator==(const VideoToolRequest&) const = default;
 };

@@ -7,6 +7,9 @@
 #include "platform/MainThread.h"
 #include "platform/Workspace.h"
 #include "tools/NumberText.h"
+#include "tools/ToolEditingModel.h"
+#include "tools/ToolOptionsModel.h"
+#include "tools/ToolRunModel.h"
 
 #include <QPointer>
 
@@ -30,7 +33,7 @@ void VideoToolsModel::chooseInputs()
     } else {
         setInputs({chosen->first()});
     }
-    setError({});
+    m_run->setError({});
 }
 
 void VideoToolsModel::chooseSecondary()
@@ -41,7 +44,7 @@ void VideoToolsModel::chooseSecondary()
     if (!chosen || chosen->isEmpty())
         return;
     setSecondary(chosen->first());
-    setError({});
+    m_run->setError({});
 }
 
 void VideoToolsModel::chooseOutputDirectory()
@@ -49,33 +52,6 @@ void VideoToolsModel::chooseOutputDirectory()
     const std::optional<QString> folder = platform::Workspace::shared().chooseFolder(m_outputDirectory);
     if (folder)
         setOutputDirectory(*folder);
-}
-
-void VideoToolsModel::refreshCompressionInfo()
-{
-    const quint64 task = ++m_probeTask;
-    setCompressionInfo(std::nullopt, {});
-    if (m_selected != VideoTool::compress || m_inputs.isEmpty())
-        return;
-    const QString file = m_inputs.first();
-    const QPointer<QObject> receiver(this);
-    platform::WorkerPool::run([receiver, inspector = m_inspector, file, task] {
-        std::optional<ConversionMediaInfo> info;
-        QString error;
-        try {
-            info = inspector(file);
-        } catch (...) {
-            // No information, and the reason for the page; a new selection tries again.
-            error =
-                describeFailure(std::current_exception(), QStringLiteral("This file does not contain readable media."));
-        }
-        platform::postToMainThread(receiver, [receiver, file, task, info, error] {
-            auto* model = static_cast<VideoToolsModel*>(receiver.data());
-            if (model == nullptr || task != model->m_probeTask || model->m_inputs.value(0) != file)
-                return;
-            model->setCompressionInfo(info, file, error);
-        });
-    });
 }
 
 void VideoToolsModel::refreshEditor()
@@ -126,51 +102,52 @@ void VideoToolsModel::refreshEditor()
 
 void VideoToolsModel::finishEditorRefresh(quint64 task, const QString& file)
 {
-    if (task != m_editorTask || m_inputs.value(0) != file || m_isRunning || m_editedSource == file)
+    if (task != m_editorTask || m_inputs.value(0) != file || m_run->isRunning() || m_editedSource == file)
         return;
     const double duration = m_editor->duration();
     if (!(duration > 0))
         return;
     m_editedSource = file;
-    setStartText(QStringLiteral("0"));
-    setEndText(NumberText::fixed(m_selected == VideoTool::gif ? std::min(duration, 5.0) : duration, 3));
-    setCropX(0.5);
-    setCropY(0.5);
-    setCropZoom(1.0);
-    setSplitTimes({});
+    m_editing->setStartText(QStringLiteral("0"));
+    m_editing->setEndText(NumberText::fixed(m_selected == VideoTool::gif ? std::min(duration, 5.0) : duration, 3));
+    m_editing->setCropX(0.5);
+    m_editing->setCropY(0.5);
+    m_editing->setCropZoom(1.0);
+    m_editing->setSplitTimes({});
 }
 
 void VideoToolsModel::setRangeStart(double seconds)
 {
-    if (m_isRunning)
+    if (m_run->isRunning())
         return;
-    double value = std::min(seconds, rangeEnd() - 0.05);
+    double value = std::min(seconds, m_editing->rangeEnd() - 0.05);
     if (!(value >= 0))
         value = 0;
-    setStartText(NumberText::fixed(value, 3));
+    m_editing->setStartText(NumberText::fixed(value, 3));
 }
 
 void VideoToolsModel::setRangeEnd(double seconds)
 {
-    if (m_isRunning)
+    if (m_run->isRunning())
         return;
-    const std::optional<double> start = readNumber(m_startText);
+    const std::optional<double> start = ToolEditingModel::readNumber(m_editing->startText());
     double value = (start && *start >= 0) ? std::max(seconds, *start + 0.05) : std::max(seconds, 0.05);
     value = std::min(value, m_editor->duration());
-    setEndText(NumberText::fixed(value, 3));
+    m_editing->setEndText(NumberText::fixed(value, 3));
 }
 
 void VideoToolsModel::addSplit()
 {
     const double t = m_editor->time();
-    if (m_isRunning || !(t > 0.05) || !(t < m_editor->duration() - 0.05))
+    if (m_run->isRunning() || !(t > 0.05) || !(t < m_editor->duration() - 0.05))
         return;
-    for (double marker : m_splitTimes) {
+    QList<double> markers = m_editing->splitTimes();
+    for (double marker : markers) {
         if (std::fabs(marker - t) < 0.05)
             return;
     }
-    setTrimMode(QStringLiteral("Split at markers"));
-    QList<double> markers = m_splitTimes;
+    if (m_options != nullptr)
+        m_options->setTrimMode(TrimMode::splitAtMarkers);
     markers << t;
-    setSplitTimes(markers);
+    m_editing->setSplitTimes(markers);
 }

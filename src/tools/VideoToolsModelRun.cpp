@@ -5,7 +5,11 @@
 #include "editor/VideoEditorModel.h"
 #include "engine/DownloadError.h"
 #include "platform/ProcessHandle.h"
-#include "tools/NumberText.h"
+#include "tools/CompressionOptionsModel.h"
+#include "tools/CompressionPlan.h"
+#include "tools/ToolEditingModel.h"
+#include "tools/ToolOptionsModel.h"
+#include "tools/ToolRunModel.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -16,17 +20,18 @@ namespace {
 constexpr double kTargetTolerance = 1.05;
 
 // The output of a target-size compression when it is clearly larger than the target.
-std::optional<VideoToolsModel::MissedTarget> targetMissedBy(const QStringList& files, const CompressionOptions& options)
+std::optional<ToolRunModel::MissedTarget> targetMissedBy(const QStringList& files, const CompressionOptions& options,
+                                                         const QString& targetText)
 {
     if (!options.usesTargetSize || files.isEmpty())
         return std::nullopt;
-    const std::optional<double> megabytes = NumberText::parseTyped(options.targetSizeText);
+    const std::optional<double> megabytes = options.targetMegabytes;
     if (!megabytes || !(*megabytes > 0))
         return std::nullopt;
     const QFileInfo output(files.first());
     if (!output.exists() || !(double(output.size()) > *megabytes * 1000000 * kTargetTolerance))
         return std::nullopt;
-    return VideoToolsModel::MissedTarget{output.absoluteFilePath(), output.size(), options.targetSizeText.trimmed()};
+    return ToolRunModel::MissedTarget{output.absoluteFilePath(), output.size(), targetText};
 }
 
 } // namespace
@@ -39,24 +44,26 @@ struct VideoToolsModel::RunTicket {
     std::shared_ptr<platform::ProcessHandle> process;
     VideoToolRequest request;
     std::optional<qint64> sourceBytes;
+    QString targetText; // the target size as typed, for the missed-target notice
 };
 
 VideoToolsModel::~VideoToolsModel()
 {
     // A run must not go on writing into the user's folder with nobody to follow it: stopping its child
     // makes the runner end it as cancelled, remove its temporary folder and place no output.
-    if (m_run) {
-        m_run->model.clear();
-        if (m_run->process)
-            m_run->process->terminate();
+    if (m_ticket) {
+        m_ticket->model.clear();
+        if (m_ticket->process)
+            m_ticket->process->terminate();
     }
 }
 
 void VideoToolsModel::start()
 {
-    if (m_isRunning)
+    if (m_run->isRunning())
         return;
     const VideoTool tool = m_selected;
+    const auto setError = [this](const QString& message) { m_run->setError(message); };
     if (m_inputs.isEmpty())
         return setError(QStringLiteral("Choose a video first."));
     if ((tool == VideoTool::trimSplit || tool == VideoTool::cropResize || tool == VideoTool::gif) &&
@@ -69,16 +76,18 @@ void VideoToolsModel::start()
     if (tool == VideoTool::merge && m_inputs.size() < 2)
         return setError(QStringLiteral("Choose at least two videos to merge."));
 
-    const double start = readNumber(m_startText).value_or(-1);
-    const double end = readNumber(m_endText).value_or(-1);
-    const double segment = readNumber(m_segmentText).value_or(-1);
+    const double start = ToolEditingModel::readNumber(m_editing->startText()).value_or(-1);
+    const double end = ToolEditingModel::readNumber(m_editing->endText()).value_or(-1);
+    const double segment =
+        m_options != nullptr ? ToolEditingModel::readNumber(m_options->segmentText()).value_or(-1) : -1;
     const bool validRange = start >= 0 && end > start;
     const QString rangeMessage = QStringLiteral("Enter a valid start and end time in seconds.");
     if (tool == VideoTool::compress) {
-        if (m_compressionInfoSource != m_inputs.first() || !m_compressionInfo)
+        const std::optional<ConversionMediaInfo> info = m_compression->activeInfo();
+        if (!info)
             return setError(QStringLiteral("Wait for the video details to load."));
         try {
-            CompressionPlan::make(*m_compressionInfo, compressionOptions());
+            CompressionPlan::make(*info, m_compression->options());
         } catch (...) {
             return setError(
                 describeFailure(std::current_exception(), QStringLiteral("The compression could not be planned.")));
@@ -87,11 +96,12 @@ void VideoToolsModel::start()
         if (!validRange)
             return setError(rangeMessage);
     } else if (tool == VideoTool::trimSplit) {
-        if (m_trimMode == QStringLiteral("Trim clip") && !validRange)
+        const TrimMode mode = m_options->trimMode();
+        if (mode == TrimMode::trimClip && !validRange)
             return setError(rangeMessage);
-        if (m_trimMode == QStringLiteral("Split into parts") && !(segment > 0))
+        if (mode == TrimMode::splitIntoParts && !(segment > 0))
             return setError(QStringLiteral("Enter a segment length greater than zero."));
-        if (m_trimMode == QStringLiteral("Split at markers") && m_splitTimes.isEmpty())
+        if (mode == TrimMode::splitAtMarkers && m_editing->splitTimes().isEmpty())
             return setError(QStringLiteral("Move the playhead and add a split marker first."));
     }
 
@@ -101,44 +111,44 @@ void VideoToolsModel::start()
     if (!m_secondary.isEmpty())
         request.secondary = m_secondary;
     request.destination = m_outputDirectory;
-    request.compression = compressionOptions();
-    request.speed = m_speed;
-    request.trimMode = m_trimMode;
     request.start = start;
     request.end = end;
-    request.segmentLength = segment;
-    request.canvas = m_canvas;
-    request.subtitleMode = m_subtitleMode;
-    request.cleanup = m_cleanup;
-    request.gifWidth = m_gifWidth;
-    request.gifFPS = m_gifFPS;
-    request.cropX = m_cropX;
-    request.cropY = m_cropY;
-    request.cropZoom = m_cropZoom;
-    request.splitTimes = m_splitTimes;
+    if (m_compression != nullptr)
+        request.compression = m_compression->options();
+    if (m_options != nullptr) {
+        request.speed = m_options->speed();
+        request.trim = {m_options->trimMode(), segment, m_editing->splitTimes()};
+        request.crop = {m_options->canvas(), m_editing->cropX(), m_editing->cropY(), m_editing->cropZoom()};
+        request.subtitleMode = m_options->subtitleMode();
+        request.cleanup = m_options->cleanup();
+        request.gif = {m_options->gifWidth(), m_options->gifFPS()};
+    }
 
     auto ticket = std::make_shared<RunTicket>();
     ticket->model = this;
     ticket->request = request;
-    if (const std::optional<ConversionMediaInfo> info = activeCompressionInfo())
-        ticket->sourceBytes = info->fileSize;
+    if (m_compression != nullptr) {
+        ticket->targetText = m_compression->targetSizeText().trimmed();
+        if (const std::optional<ConversionMediaInfo> info = m_compression->activeInfo())
+            ticket->sourceBytes = info->fileSize;
+    }
 
-    setError({});
-    setResults({});
-    setMissedTarget(std::nullopt);
-    setProgress(0.0);
-    setOutputBytes(std::nullopt);
-    setPhase(QStringLiteral("Preparing"));
-    setRunning(true);
-    setCancelling(false);
+    m_run->setError({});
+    m_run->setResults({});
+    m_run->setMissedTarget(std::nullopt);
+    m_run->setProgress(0.0);
+    m_run->setOutputBytes(std::nullopt);
+    m_run->setPhase(QStringLiteral("Preparing"));
+    m_run->setRunning(true);
+    m_run->setCancelling(false);
     m_compressionLaunchCount = 0;
-    m_run = ticket;
+    m_ticket = ticket;
 
     m_runner(
         request, nullptr,
         [ticket](const std::shared_ptr<platform::ProcessHandle>& process) {
             VideoToolsModel* model = ticket->model.data();
-            if (model == nullptr || model->m_run != ticket) {
+            if (model == nullptr || model->m_ticket != ticket) {
                 process->terminate();
                 return;
             }
@@ -146,75 +156,71 @@ void VideoToolsModel::start()
         },
         [ticket](std::optional<double> fraction, std::optional<qint64> bytes) {
             VideoToolsModel* model = ticket->model.data();
-            if (model != nullptr && model->m_run == ticket)
-                model->onProgress(fraction, bytes);
+            if (model != nullptr && model->m_ticket == ticket) {
+                model->m_run->setProgress(fraction);
+                model->m_run->setOutputBytes(bytes);
+            }
         },
         [ticket](const VideoToolResult& result) {
             VideoToolsModel* model = ticket->model.data();
-            if (model != nullptr && model->m_run == ticket)
-                model->onCompleted(result, ticket->request, ticket->sourceBytes);
+            if (model != nullptr && model->m_ticket == ticket)
+                model->onCompleted(result, *ticket);
         });
 }
 
 void VideoToolsModel::onLaunched(const std::shared_ptr<platform::ProcessHandle>& process)
 {
-    m_run->process = process;
-    if (m_isCancelling) {
+    m_ticket->process = process;
+    if (m_run->isCancelling()) {
         process->terminate();
         return;
     }
     if (m_selected != VideoTool::compress) {
-        setPhase(QStringLiteral("Processing"));
+        m_run->setPhase(QStringLiteral("Processing"));
         return;
     }
     ++m_compressionLaunchCount;
-    const CompressionOptions& options = m_run->request.compression;
+    const CompressionOptions& options = m_ticket->request.compression;
     if (options.usesTargetSize && options.accurateSize) {
-        setPhase(m_compressionLaunchCount == 1 ? QStringLiteral("Measuring · pass 1 of 2")
-                                               : QStringLiteral("Compressing · pass 2 of 2"));
+        m_run->setPhase(m_compressionLaunchCount == 1 ? QStringLiteral("Measuring · pass 1 of 2")
+                                                      : QStringLiteral("Compressing · pass 2 of 2"));
     } else if (m_compressionLaunchCount == 1) {
-        setPhase(QStringLiteral("Compressing"));
+        m_run->setPhase(QStringLiteral("Compressing"));
     } else {
-        setPhase(QStringLiteral("Compressing · software fallback"));
-        setProgress(0.0);
+        m_run->setPhase(QStringLiteral("Compressing · software fallback"));
+        m_run->setProgress(0.0);
     }
 }
 
-void VideoToolsModel::onProgress(std::optional<double> fraction, std::optional<qint64> bytes)
+void VideoToolsModel::onCompleted(const VideoToolResult& result, const RunTicket& ticket)
 {
-    setProgress(fraction);
-    setOutputBytes(bytes);
-}
-
-void VideoToolsModel::onCompleted(const VideoToolResult& result, const VideoToolRequest& request,
-                                  std::optional<qint64> sourceBytes)
-{
-    m_run.reset();
-    setRunning(false);
-    setCancelling(false);
+    const VideoToolRequest& request = ticket.request;
+    m_ticket.reset();
+    m_run->setRunning(false);
+    m_run->setCancelling(false);
     if (result.succeeded()) {
-        setResults(result.files);
+        m_run->setResults(result.files);
         if (m_selected == VideoTool::compress) {
-            rememberOutputs(result.files, request, sourceBytes);
-            setMissedTarget(targetMissedBy(result.files, request.compression));
+            rememberOutputs(result.files, request, ticket.sourceBytes);
+            m_run->setMissedTarget(targetMissedBy(result.files, request.compression, ticket.targetText));
         }
-        setProgress(1.0);
-        setPhase(QStringLiteral("Finished"));
+        m_run->setProgress(1.0);
+        m_run->setPhase(QStringLiteral("Finished"));
     } else {
-        setProgress(std::nullopt);
-        setPhase(QString());
-        setError(result.message());
+        m_run->setProgress(std::nullopt);
+        m_run->setPhase(QString());
+        m_run->setError(result.message());
     }
 }
 
 void VideoToolsModel::cancel()
 {
-    if (!m_isRunning)
+    if (!m_run->isRunning())
         return;
-    setCancelling(true);
-    setPhase(QStringLiteral("Cancelling"));
-    if (m_run && m_run->process)
-        m_run->process->terminate();
+    m_run->setCancelling(true);
+    m_run->setPhase(QStringLiteral("Cancelling"));
+    if (m_ticket && m_ticket->process)
+        m_ticket->process->terminate();
 }
 
 void VideoToolsModel::rememberOutputs(const QStringList& files, const VideoToolRequest& request,

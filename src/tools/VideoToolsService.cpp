@@ -180,7 +180,7 @@ void checkTool(const VideoToolRequest& request, const ConversionMediaInfo& first
         break;
     }
     case VideoTool::trimSplit:
-        if (request.trimMode != QLatin1String("Trim clip"))
+        if (request.trim.mode != TrimMode::trimClip)
             break;
         [[fallthrough]];
     case VideoTool::gif:
@@ -291,6 +291,11 @@ QStringList runNow(const VideoToolRequest& original, const Reporter& reporter)
     context.temporaryFolder = temporaryFolder;
     context.hardwareProfile = [ffmpeg] { return HardwareEncoder::usableProfile(ffmpeg); };
     const VideoToolCommand command = VideoToolCommands::build(context);
+    if (command.captionsCopy) {
+        QFile subtitles(request.secondary.value_or(QString()));
+        if (!subtitles.copy(*command.captionsCopy))
+            throw std::runtime_error(subtitles.errorString().toStdString());
+    }
 
     if (!(command.expectedDuration > 0))
         reporter.progress(std::nullopt, std::nullopt);

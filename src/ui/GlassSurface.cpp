@@ -18,12 +18,6 @@ GlassSurface::GlassSurface(qreal cornerRadius, bool prominent, std::optional<QCo
     connect(&AccessibilitySettings::shared(), &AccessibilitySettings::changed, this, qOverload<>(&QWidget::update));
 }
 
-void GlassSurface::setTint(std::optional<QColor> tint)
-{
-    m_tint = std::move(tint);
-    update();
-}
-
 QMargins GlassSurface::shadowMargins() const
 {
     return m_prominent ? QMargins(8, 4, 8, 12) : QMargins(6, 3, 6, 8);

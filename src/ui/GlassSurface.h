@@ -18,7 +18,6 @@ public:
 
     looks::GlassSurfaceLook currentLook() const;
     bool isInteractive() const { return m_interactive; }
-    void setTint(std::optional<QColor> tint);
     QRectF cardRect() const;
 
 protected:

@@ -24,7 +24,6 @@ public:
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     // The indicator's turn in degrees (0 while it stands still).
-    qreal busyAngle() const { return m_busyAngle; }
     void setLabelSpacing(int spacing);
     // Stretches the button to the full width it is given, with its label centred.
     void setFullWidth(bool fullWidth);

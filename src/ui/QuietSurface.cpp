@@ -130,24 +130,6 @@ QuietSurface::~QuietSurface()
     dropShadow();
 }
 
-void QuietSurface::setCornerRadius(qreal radius)
-{
-    m_cornerRadius = radius;
-    update();
-    if (m_shadow)
-        m_shadow->update();
-}
-
-void QuietSurface::setLiftOnHover(bool lift)
-{
-    m_liftOnHover = lift;
-    if (!lift)
-        setHovered(false);
-    applyMargins();
-    placeShadow();
-    update();
-}
-
 QMargins QuietSurface::shadowMargins() const
 {
     // A card that lifts rises by two pixels at most: that room stays inside the widget, above the card.

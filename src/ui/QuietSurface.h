@@ -25,9 +25,7 @@ public:
     ~QuietSurface() override;
 
     qreal cornerRadius() const { return m_cornerRadius; }
-    void setCornerRadius(qreal radius);
     bool liftOnHover() const { return m_liftOnHover; }
-    void setLiftOnHover(bool lift);
 
     bool isHovered() const { return m_hovered; }
     // How far the hover look has come: 0 at rest, 1 fully hovered (follows the animation).

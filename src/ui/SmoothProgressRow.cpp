@@ -117,13 +117,6 @@ void SmoothProgressRow::setFraction(std::optional<double> fraction)
     restart();
 }
 
-void SmoothProgressRow::setActive(bool active)
-{
-    m_isActive = active;
-    updateIndeterminateTimer();
-    update();
-}
-
 void SmoothProgressRow::updateIndeterminateTimer()
 {
     // The sweeping bar only runs while it can be seen.
@@ -144,13 +137,6 @@ void SmoothProgressRow::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     updateIndeterminateTimer();
-}
-
-void SmoothProgressRow::setUnknownLabel(const QString& label)
-{
-    m_unknownLabel = label;
-    updateAccessibility();
-    update();
 }
 
 void SmoothProgressRow::setClock(Clock clock)

@@ -23,8 +23,6 @@ public:
 
     void setTitle(const QString& title);
     void setFraction(std::optional<double> fraction);
-    void setActive(bool active);
-    void setUnknownLabel(const QString& label);
     void setClock(Clock clock);
 
     QString title() const { return m_title; }

@@ -20,13 +20,6 @@ void SymbolView::setSymbol(const QString& name)
     update();
 }
 
-void SymbolView::setPointSize(qreal pointSize)
-{
-    m_pointSize = pointSize;
-    updateGeometry();
-    update();
-}
-
 void SymbolView::setWeight(QFont::Weight weight)
 {
     m_weight = weight;
@@ -46,16 +39,9 @@ void SymbolView::setColor(const QColor& color)
     update();
 }
 
-void SymbolView::setInset(int inset)
-{
-    m_inset = inset;
-    updateGeometry();
-    update();
-}
-
 QSize SymbolView::sizeHint() const
 {
-    const int side = qRound(m_pointSize * 1.2) + 2 * m_inset;
+    const int side = qRound(m_pointSize * 1.2);
     return {side, side};
 }
 
@@ -79,10 +65,10 @@ void SymbolView::paintEvent(QPaintEvent*)
     }
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QRect area = rect().adjusted(m_inset, m_inset, -m_inset, -m_inset);
-    // Fit the glyph into the area when the frame is smaller or larger than the natural size.
+    const QRect area = rect();
+    // Fit the glyph into the area when the frame is smaller than the natural size.
     qreal size = m_pointSize;
-    if (m_inset > 0 || area.height() < qRound(m_pointSize * 1.2))
+    if (area.height() < qRound(m_pointSize * 1.2))
         size = qMin(area.width(), area.height()) / 1.2;
     p.setFont(symbols::font(size, m_weight));
     p.setPen(color);

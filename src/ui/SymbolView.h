@@ -17,12 +17,10 @@ public:
 
     QString symbol() const { return m_name; }
     void setSymbol(const QString& name);
-    void setPointSize(qreal pointSize);
     void setWeight(QFont::Weight weight);
     void setTone(Tone tone);
     void setColor(const QColor& color); // switches the tone to custom
     // Space added on every side inside the frame.
-    void setInset(int inset);
 
     QSize sizeHint() const override;
 
@@ -35,5 +33,4 @@ private:
     QFont::Weight m_weight = QFont::Normal;
     Tone m_tone = Tone::primary;
     QColor m_color;
-    int m_inset = 0;
 };

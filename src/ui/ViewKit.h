@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ElidedLabel.h"
+
 #include <QFont>
 #include <QLabel>
 #include <QMargins>
@@ -8,7 +10,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 
 // The basic building blocks every view shares: plain-text labels in the look's tones, a one-line
-// eliding label and margin-free layouts.
+// eliding label (ElidedLabel, in its own file) and margin-free layouts.
 namespace viewkit {
 
 enum class Tone { primary, secondary, tertiary };
@@ -18,27 +20,6 @@ QLabel* text(const QString& value, const QFont& font, Tone tone = Tone::primary,
 // The same, wrapping onto as many lines as it needs.
 QLabel* wrappingText(const QString& value, const QFont& font, Tone tone = Tone::primary, QWidget* parent = nullptr);
 void setTone(QWidget* widget, Tone tone);
-
-// A one-line plain-text label that cuts its text with "…" (at the end or in the middle) to the width it
-// is given; text() is the shown text, fullText() the whole one.
-class ElidedLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit ElidedLabel(Qt::TextElideMode mode = Qt::ElideRight, QWidget* parent = nullptr);
-    void setFullText(const QString& text);
-    QString fullText() const { return m_full; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void elide();
-    Qt::TextElideMode m_mode;
-    QString m_full;
-};
 
 // A vertical (column) or horizontal (row) layout on owner with the given spacing and margins.
 QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins = {});

@@ -1,8 +1,10 @@
 #include "app/AppResources.h"
 #include "app/AppUpdateController.h"
 #include "app/ContentView.h"
+#include "app/DetailPanelFrame.h"
 #include "app/OnboardingView.h"
 #include "app/PageFrame.h"
+#include "app/PlaceholderPage.h"
 #include "app/Sidebar.h"
 #include "app/VantleApp.h"
 #include "model/AppModel.h"
@@ -21,6 +23,7 @@
 #include "TestEnvironment.h"
 
 #include "FakeMediaEngine.h"
+#include "tools/ToolRunModel.h"
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -363,7 +366,7 @@ TEST_F(AppShellTest, SidebarRowsShowProcessingWhileTheirToolRuns)
         });
         tools->setInputs({QStringLiteral("/videos/clip.mp4")});
         tools->start();
-        ASSERT_TRUE(tools->isRunning()) << tools->error().toStdString();
+        ASSERT_TRUE(tools->run()->isRunning()) << tools->run()->error().toStdString();
     }
     for (VideoTool tool : running) {
         SCOPED_TRACE(videotool::title(tool).toStdString());

@@ -48,8 +48,8 @@ const QString kKey32 = QString::fromLatin1(QByteArray(32, '\x07').toBase64()); /
 QVariantMap usableInfo()
 {
     QVariantMap info;
-    info.insert(QString::fromLatin1(appinfo::kShortVersionKey), QStringLiteral("1.0.0"));
-    info.insert(QString::fromLatin1(appinfo::kBuildVersionKey), QStringLiteral("7"));
+    info.insert(QString::fromLatin1(appinfo::kVersionKey), QStringLiteral("1.0.0"));
+    info.insert(QString::fromLatin1(appinfo::kBuildNumberKey), QStringLiteral("7"));
     info.insert(QString::fromLatin1(appinfo::kFeedURLKey),
                 QStringLiteral("https://updates.example.com/vantle/feed.json"));
     info.insert(QString::fromLatin1(appinfo::kPublicKeyKey), kKey32);
@@ -214,10 +214,10 @@ TEST_F(AppUpdateControllerTest, VersionLabelStandsInForMissingEntries)
     auto full = make(usableInfo());
     EXPECT_EQ(full.controller->versionLabel(), QStringLiteral("Version 1.0.0 (7)"));
     QVariantMap noBuild = usableInfo();
-    noBuild.remove(QString::fromLatin1(appinfo::kBuildVersionKey));
+    noBuild.remove(QString::fromLatin1(appinfo::kBuildNumberKey));
     EXPECT_EQ(make(noBuild).controller->versionLabel(), QStringLiteral("Version 1.0.0 (—)"));
     QVariantMap numeric = usableInfo();
-    numeric.insert(QString::fromLatin1(appinfo::kShortVersionKey), 1);
+    numeric.insert(QString::fromLatin1(appinfo::kVersionKey), 1);
     EXPECT_EQ(make(numeric).controller->versionLabel(), QStringLiteral("Version — (7)"));
     EXPECT_EQ(make(std::nullopt).controller->versionLabel(), QStringLiteral("Version — (—)"));
 }

@@ -84,8 +84,8 @@ private:
 QVariantMap infoFor(const QString& feed)
 {
     QVariantMap info;
-    info.insert(QString::fromLatin1(appinfo::kShortVersionKey), QStringLiteral("1.0.0"));
-    info.insert(QString::fromLatin1(appinfo::kBuildVersionKey), QStringLiteral("1"));
+    info.insert(QString::fromLatin1(appinfo::kVersionKey), QStringLiteral("1.0.0"));
+    info.insert(QString::fromLatin1(appinfo::kBuildNumberKey), QStringLiteral("1"));
     info.insert(QString::fromLatin1(appinfo::kFeedURLKey), feed);
     info.insert(QString::fromLatin1(appinfo::kPublicKeyKey), QString::fromLatin1(QByteArray(32, '\x01').toBase64()));
     return info;

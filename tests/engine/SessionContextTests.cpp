@@ -95,8 +95,6 @@ TEST(YouTubeSessionSourceTest, CasesRawValuesAndTitles)
               YouTubeSessionSource(YouTubeSessionSource::brave));
     EXPECT_EQ(YouTubeSessionSource::fromRawValue(QStringLiteral("Chrome")), std::nullopt);
     EXPECT_EQ(YouTubeSessionSource::fromRawValue(QString()), std::nullopt);
-    EXPECT_EQ(YouTubeSessionSource(YouTubeSessionSource::chrome).bundleID(), QStringLiteral("com.google.Chrome"));
-    EXPECT_EQ(YouTubeSessionSource(YouTubeSessionSource::file).bundleID(), std::nullopt);
     EXPECT_EQ(YouTubeSessionSource(YouTubeSessionSource::edge).id(), QStringLiteral("edge"));
 }
 

@@ -12,6 +12,32 @@
 
 namespace {
 
+// The choice shown under a title, as the options column maps it.
+template <typename Case, typename Title> Case titled(const QList<Case>& cases, Title title, const QString& text)
+{
+    for (const Case& c : cases) {
+        if (title(c) == text)
+            return c;
+    }
+    ADD_FAILURE() << "no choice titled " << text.toStdString();
+    return cases.first();
+}
+
+CompressionGoal goal(const QString& text)
+{
+    return titled(compressiongoal::allCases(), compressiongoal::title, text);
+}
+
+CompressionResolution resolution(const QString& text)
+{
+    return titled(compressionresolution::allCases(), compressionresolution::title, text);
+}
+
+CompressionAudio audio(const QString& text)
+{
+    return titled(compressionaudio::allCases(), compressionaudio::title, text);
+}
+
 // The source of the worked examples: 60 s, 8 Mbit/s, AAC at 128 kbit/s, 1080 lines, 50 MB.
 ConversionMediaInfo exampleSource()
 {
@@ -30,13 +56,13 @@ ConversionMediaInfo exampleSource()
 CompressionOptions exampleOptions()
 {
     CompressionOptions options;
-    options.goal = QStringLiteral("Balanced");
+    options.goal = goal(QStringLiteral("Balanced"));
     options.quality = CompressionQuality::standard;
-    options.resolution = QStringLiteral("Original");
+    options.resolution = resolution(QStringLiteral("Original"));
     options.format = CompressionFormat::sameAsInput;
     options.sourceExtension = QStringLiteral("mp4");
     options.codec = CompressionCodec::h264;
-    options.audio = QStringLiteral("Keep audio");
+    options.audio = audio(QStringLiteral("Keep audio"));
     return options;
 }
 
@@ -74,9 +100,9 @@ TEST(CompressionPlanTest, QualityExample)
 TEST(CompressionPlanTest, TargetSizeExample)
 {
     CompressionOptions options = exampleOptions();
-    options.audio = QStringLiteral("Compress audio");
+    options.audio = audio(QStringLiteral("Compress audio"));
     options.usesTargetSize = true;
-    options.targetSizeText = QStringLiteral("10");
+    options.targetMegabytes = NumberText::parseTyped(QStringLiteral("10"));
     options.accurateSize = true;
     const CompressionPlan plan = CompressionPlan::make(exampleSource(), options);
     EXPECT_FALSE(plan.copiesAudio);
@@ -127,10 +153,10 @@ TEST(CompressionPlanTest, TheFiveMessages)
         CompressionOptions options = exampleOptions();
         options.sourceExtension = c.sourceExtension;
         options.usesTargetSize = true;
-        options.audio = QStringLiteral("Remove audio");
-        options.targetSizeText = QString::fromUtf8(c.targetText);
+        options.audio = audio(QStringLiteral("Remove audio"));
+        options.targetMegabytes = NumberText::parseTyped(QString::fromUtf8(c.targetText));
         if (QString::fromUtf8(c.targetText) == QLatin1String("1"))
-            options.audio = QStringLiteral("Keep audio");
+            options.audio = audio(QStringLiteral("Keep audio"));
         EXPECT_EQ(planError(info, options), c.expected);
     }
 }
@@ -208,8 +234,8 @@ TEST(CompressionPlanTest, FactorsFloorsAndContainers)
         CompressionOptions options = exampleOptions();
         options.format = c.format;
         options.codec = c.codec;
-        options.goal = c.goal;
-        options.resolution = c.resolution;
+        options.goal = goal(c.goal);
+        options.resolution = resolution(c.resolution);
         const CompressionPlan plan = CompressionPlan::make(info, options);
         EXPECT_EQ(plan.encoder, c.encoder);
         EXPECT_EQ(plan.audioEncoder, c.audioEncoder);
@@ -247,7 +273,7 @@ TEST(CompressionPlanTest, PortraitSourcesPlanByTheirShorterSide)
         info.width = c.width;
         info.height = c.height;
         CompressionOptions options = exampleOptions();
-        options.resolution = QString::fromUtf8(c.resolution);
+        options.resolution = resolution(QString::fromUtf8(c.resolution));
         const CompressionPlan plan = CompressionPlan::make(info, options);
         EXPECT_NEAR(double(plan.videoBitRate), 7872000 * 0.58 * c.pictureFactor, 1.0);
     }
@@ -256,14 +282,14 @@ TEST(CompressionPlanTest, PortraitSourcesPlanByTheirShorterSide)
     info.width = 1080;
     info.height = 1920;
     CompressionOptions options = exampleOptions();
-    options.resolution = QStringLiteral("1080p");
+    options.resolution = resolution(QStringLiteral("1080p"));
     // A target for the same portrait source warns by the effective height (1080: floor 1 Mbit/s).
     options.usesTargetSize = true;
-    options.targetSizeText = QStringLiteral("7");
-    options.audio = QStringLiteral("Remove audio");
+    options.targetMegabytes = NumberText::parseTyped(QStringLiteral("7"));
+    options.audio = audio(QStringLiteral("Remove audio"));
     const CompressionPlan target = CompressionPlan::make(info, options);
     EXPECT_TRUE(target.qualityWarning); // 56 Mbit / 61.2 s ≈ 915 kbit/s
-    options.targetSizeText = QStringLiteral("8");
+    options.targetMegabytes = NumberText::parseTyped(QStringLiteral("8"));
     EXPECT_FALSE(CompressionPlan::make(info, options).qualityWarning); // ≈ 1046 kbit/s
 }
 
@@ -282,8 +308,8 @@ TEST(CompressionPlanTest, WarningFloorsByHeight)
         info.height = c.height;
         CompressionOptions options = exampleOptions();
         options.usesTargetSize = true;
-        options.audio = QStringLiteral("Remove audio");
-        options.targetSizeText = NumberText::decimal(0.9e6 * 1.02 * 60 / 8 / 1e6);
+        options.audio = audio(QStringLiteral("Remove audio"));
+        options.targetMegabytes = NumberText::parseTyped(NumberText::decimal(0.9e6 * 1.02 * 60 / 8 / 1e6));
         const CompressionPlan plan = CompressionPlan::make(info, options);
         EXPECT_NEAR(double(plan.videoBitRate), 900000, 1.0);
         EXPECT_EQ(plan.qualityWarning, c.warns);
@@ -295,8 +321,8 @@ TEST(CompressionPlanTest, WarningFloorsByHeight)
     info.fileSize = 500000000;
     CompressionOptions options = exampleOptions();
     options.usesTargetSize = true;
-    options.audio = QStringLiteral("Remove audio");
-    options.targetSizeText = NumberText::decimal(3e6 * 1.02 * 60 / 8 / 1e6);
+    options.audio = audio(QStringLiteral("Remove audio"));
+    options.targetMegabytes = NumberText::parseTyped(NumberText::decimal(3e6 * 1.02 * 60 / 8 / 1e6));
     EXPECT_TRUE(CompressionPlan::make(info, options).qualityWarning);
 }
 
@@ -305,13 +331,13 @@ TEST(CompressionPlanTest, SourcesWithoutAudioOrDuration)
     ConversionMediaInfo info = exampleSource();
     info.audioCodec.reset();
     info.audioBitRate.reset();
-    for (const char* audio : {"Keep audio", "Compress audio", "Remove audio"}) {
+    for (const char* choice : {"Keep audio", "Compress audio", "Remove audio"}) {
         CompressionOptions options = exampleOptions();
-        options.audio = QString::fromUtf8(audio);
+        options.audio = audio(QString::fromUtf8(choice));
         const CompressionPlan plan = CompressionPlan::make(info, options);
-        EXPECT_TRUE(plan.removesAudio) << audio;
-        EXPECT_EQ(plan.audioBitRate, 0) << audio;
-        EXPECT_NEAR(double(plan.videoBitRate), 8000000 * 0.58, 1.0) << audio; // no audio share taken off
+        EXPECT_TRUE(plan.removesAudio) << choice;
+        EXPECT_EQ(plan.audioBitRate, 0) << choice;
+        EXPECT_NEAR(double(plan.videoBitRate), 8000000 * 0.58, 1.0) << choice; // no audio share taken off
     }
     // No duration and no container rate: no estimate, the floor rate, no failure.
     info.duration.reset();
@@ -321,7 +347,7 @@ TEST(CompressionPlanTest, SourcesWithoutAudioOrDuration)
     EXPECT_EQ(plan.videoBitRate, 150000); // 250000 × 0.58 is below the floor
     // "Smaller file" and an accurate target never use the hardware encoder.
     CompressionOptions smaller = exampleOptions();
-    smaller.goal = QStringLiteral("Smaller file");
+    smaller.goal = goal(QStringLiteral("Smaller file"));
     EXPECT_FALSE(CompressionPlan::make(exampleSource(), smaller).usesHardware);
 }
 
@@ -355,9 +381,9 @@ TEST(CompressionPlanTest, HugeRatesFromTheFileStayInRange)
         info.fileSize = largest;
         CompressionOptions options = exampleOptions();
         options.quality = CompressionQuality::veryHigh;
-        options.goal = QStringLiteral("Fast");
+        options.goal = goal(QStringLiteral("Fast"));
         options.usesTargetSize = c.usesTargetSize;
-        options.targetSizeText = QStringLiteral("1e12");
+        options.targetMegabytes = NumberText::parseTyped(QStringLiteral("1e12"));
         const CompressionPlan plan = CompressionPlan::make(info, options);
         EXPECT_TRUE(plan.copiesAudio);
         EXPECT_GE(plan.videoBitRate, 150000);

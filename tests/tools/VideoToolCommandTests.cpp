@@ -96,18 +96,18 @@ TEST(VideoToolCommandTest, CompressScaleAndHardwareChains)
         const char* name;
         int width;
         int height;
-        QString resolution;
+        CompressionResolution resolution;
         QString scale;
     };
     const QString to720 = QStringLiteral(
         "scale=trunc(min(1\\,720/min(iw\\,ih))*iw/2)*2:trunc(min(1\\,720/min(iw\\,ih))*ih/2)*2:flags=fast_bilinear");
     const Case cases[] = {
-        {"720p from 1080", 1920, 1080, "720p", to720},
-        {"1080p on 1080", 1920, 1080, "1080p", ""},
+        {"720p from 1080", 1920, 1080, CompressionResolution::lines720, to720},
+        {"1080p on 1080", 1920, 1080, CompressionResolution::lines1080, ""},
         // A portrait picture is limited by its shorter side, its width.
-        {"720p from portrait 1080", 1080, 1920, "720p", to720},
-        {"1080p on portrait 1080", 1080, 1920, "1080p", ""},
-        {"odd width", 1279, 720, "Original", "scale=trunc(iw/2)*2:trunc(ih/2)*2"},
+        {"720p from portrait 1080", 1080, 1920, CompressionResolution::lines720, to720},
+        {"1080p on portrait 1080", 1080, 1920, CompressionResolution::lines1080, ""},
+        {"odd width", 1279, 720, CompressionResolution::original, "scale=trunc(iw/2)*2:trunc(ih/2)*2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +141,7 @@ TEST(VideoToolCommandTest, CompressAudioAndContainerArguments)
     // WebM re-encodes AAC with Opus at 48 kHz; M4V forces the MP4 muxer; removing audio drops its map.
     VideoToolContext webm = context(VideoTool::compress, {source(640, 360)});
     webm.request.compression.format = CompressionFormat::webm;
-    webm.request.compression.audio = "Compress audio";
+    webm.request.compression.audio = CompressionAudio::compress;
     const QStringList w = VideoToolCommands::build(webm).mainRun;
     EXPECT_EQ(valueOf(w, "-c:a"), "libopus");
     EXPECT_EQ(valueOf(w, "-b:a"), "96000");
@@ -155,7 +155,7 @@ TEST(VideoToolCommandTest, CompressAudioAndContainerArguments)
     EXPECT_EQ(valueOf(m, "-movflags"), "+faststart");
 
     VideoToolContext mute = context(VideoTool::compress, {source(640, 360)});
-    mute.request.compression.audio = "Remove audio";
+    mute.request.compression.audio = CompressionAudio::remove;
     const QStringList r = VideoToolCommands::build(mute).mainRun;
     EXPECT_FALSE(r.contains("0:a:0?"));
     EXPECT_TRUE(r.contains("-an"));
@@ -177,8 +177,8 @@ TEST(VideoToolCommandTest, TimesAreWrittenInFixedNotation)
     EXPECT_FALSE(command.mainRun.join(' ').contains("e-"));
 
     VideoToolContext parts = context(VideoTool::trimSplit, {source(640, 360)});
-    parts.request.trimMode = "Split into parts";
-    parts.request.segmentLength = 60;
+    parts.request.trim.mode = TrimMode::splitIntoParts;
+    parts.request.trim.segmentLength = 60;
     command = VideoToolCommands::build(parts);
     EXPECT_EQ(valueOf(command.mainRun, "-force_key_frames"), "expr:gte(t,n_forced*60.0)");
     EXPECT_EQ(valueOf(command.mainRun, "-segment_time"), "60.0");
@@ -190,10 +190,32 @@ TEST(VideoToolCommandTest, TimesAreWrittenInFixedNotation)
     EXPECT_EQ(VideoToolCommands::build(percent).mainRun.last(), "/tmp/50%%d/VantleTools-X/part-%03d.mp4");
 
     VideoToolContext markers = context(VideoTool::trimSplit, {source(640, 360)});
-    markers.request.trimMode = "Split at markers";
-    markers.request.splitTimes = {0, 5, -3, 200};
+    markers.request.trim.mode = TrimMode::splitAtMarkers;
+    markers.request.trim.splitTimes = {0, 5, -3, 200};
     markers.infos[0].duration = 100;
     EXPECT_EQ(valueOf(VideoToolCommands::build(markers).mainRun, "-segment_times"), "5.000000");
     markers.infos[0].duration.reset(); // no duration: every positive marker stays
     EXPECT_EQ(valueOf(VideoToolCommands::build(markers).mainRun, "-segment_times"), "5.000000,200.000000");
+}
+
+TEST(VideoToolCommandTest, BurnedCaptionsAreReadFromTheCopyTheRunMakes)
+{
+    // Building touches no file: the command names the copy, and the run makes it before ffmpeg starts.
+    VideoToolContext burn = context(VideoTool::subtitles, {source(640, 360)});
+    burn.request.secondary = QStringLiteral("/nowhere/Talk.SRT");
+    burn.request.subtitleMode = SubtitleMode::burnIn;
+    const VideoToolCommand burned = VideoToolCommands::build(burn);
+    ASSERT_TRUE(burned.captionsCopy.has_value());
+    EXPECT_EQ(*burned.captionsCopy, "/tmp/VantleTools-X/captions.srt");
+    EXPECT_EQ(valueOf(burned.mainRun, "-vf"),
+              "subtitles=filename=" + VideoToolCommands::filterValue(*burned.captionsCopy));
+    EXPECT_FALSE(burned.mainRun.contains("/nowhere/Talk.SRT"));
+
+    // Selectable captions are muxed from the file as chosen; nothing is copied.
+    VideoToolContext track = burn;
+    track.request.subtitleMode = SubtitleMode::selectable;
+    const VideoToolCommand muxed = VideoToolCommands::build(track);
+    EXPECT_FALSE(muxed.captionsCopy.has_value());
+    EXPECT_TRUE(muxed.mainRun.contains("/nowhere/Talk.SRT"));
+    EXPECT_EQ(muxed.outputExtension, "mkv");
 }

@@ -3,6 +3,9 @@
 #include "ToolsTestSupport.h"
 #include "platform/ProcessHandle.h"
 #include "platform/SettingsStore.h"
+#include "tools/CompressionOptionsModel.h"
+#include "tools/ToolOptionsModel.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 
 #include <QDir>
@@ -45,24 +48,24 @@ TEST_F(ToolsModelRunTest, ACompressRunProducesItsOutputAndRemembersIt)
     VideoToolsModel model(VideoTool::compress);
     model.setOutputDirectory(m_out);
     model.setInputs({source});
-    ASSERT_TRUE(waitUntil([&] { return model.activeCompressionInfo().has_value(); }, 30000));
-    ASSERT_TRUE(model.compressionPlan());
-    model.setCompression(QStringLiteral("Fast"));
-    model.setCompressionQuality(CompressionQuality::low);
+    ASSERT_TRUE(waitUntil([&] { return model.compression()->activeInfo().has_value(); }, 30000));
+    ASSERT_TRUE(model.compression()->plan());
+    model.compression()->setGoal(CompressionGoal::fast);
+    model.compression()->setQuality(CompressionQuality::low);
 
     QStringList phases;
-    QObject::connect(&model, &VideoToolsModel::phaseChanged, [&] { phases << model.phase(); });
+    QObject::connect(model.run(), &ToolRunModel::phaseChanged, [&] { phases << model.run()->phase(); });
     model.start();
-    ASSERT_TRUE(model.isRunning()) << model.error().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !model.isRunning(); }, 120000));
+    ASSERT_TRUE(model.run()->isRunning()) << model.run()->error().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !model.run()->isRunning(); }, 120000));
 
-    EXPECT_TRUE(model.error().isEmpty()) << model.error().toStdString();
-    ASSERT_EQ(model.results().size(), 1);
-    const QString output = model.results().first();
+    EXPECT_TRUE(model.run()->error().isEmpty()) << model.run()->error().toStdString();
+    ASSERT_EQ(model.run()->results().size(), 1);
+    const QString output = model.run()->results().first();
     EXPECT_EQ(QFileInfo(output).absolutePath(), m_out);
     EXPECT_GT(QFileInfo(output).size(), 0);
-    EXPECT_EQ(model.phase(), "Finished");
-    EXPECT_EQ(model.progress(), 1.0);
+    EXPECT_EQ(model.run()->phase(), "Finished");
+    EXPECT_EQ(model.run()->progress(), 1.0);
     EXPECT_TRUE(phases.contains("Compressing")) << phases.join(", ").toStdString();
 
     ASSERT_EQ(model.recentOutputs().size(), 1);
@@ -95,12 +98,12 @@ TEST_F(ToolsModelRunTest, ReleasingTheModelStopsItsFfmpegAndLeavesNothingBehind)
                 progress, completed);
         });
         model->setOutputDirectory(m_out);
-        model->setSpeed(0.5);
+        model->options()->setSpeed(0.5);
         model->setInputs({toolstest::longNoisyClip()});
         model->start();
-        ASSERT_TRUE(model->isRunning()) << model->error().toStdString();
+        ASSERT_TRUE(model->run()->isRunning()) << model->run()->error().toStdString();
         if (afterLaunch) {
-            ASSERT_TRUE(waitUntil([&] { return model->phase() == "Processing"; }, 30000));
+            ASSERT_TRUE(waitUntil([&] { return model->run()->phase() == "Processing"; }, 30000));
         }
         model.reset();
 

@@ -7,6 +7,10 @@
 #include "engine/DownloadError.h"
 #include "platform/MainThread.h"
 #include "platform/SettingsStore.h"
+#include "tools/CompressionOptionsModel.h"
+#include "tools/ToolEditingModel.h"
+#include "tools/ToolOptionsModel.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 
 #include <QCoreApplication>
@@ -64,7 +68,7 @@ public:
         ASSERT_NE(player, nullptr);
         player->finishLoading(duration);
         ASSERT_TRUE(waitUntil([&] { return !model.editor()->isLoading(); }, 20000));
-        ASSERT_TRUE(waitUntil([&] { return model.selected() != VideoTool::compress || model.compressionInfo(); }));
+        ASSERT_TRUE(waitUntil([&] { return model.selected() != VideoTool::compress || model.compression()->info(); }));
     }
 
     std::shared_ptr<FakePanels> panels;
@@ -85,37 +89,44 @@ TEST_F(ToolsModelTest, NewModelsStartWithTheDocumentedDefaults)
         EXPECT_TRUE(model.inputs().isEmpty());
         EXPECT_TRUE(model.secondary().isEmpty());
         EXPECT_FALSE(model.outputDirectory().isEmpty());
-        EXPECT_EQ(model.compression(), "Balanced");
-        EXPECT_EQ(model.compressionQuality(), CompressionQuality::standard);
-        EXPECT_EQ(model.compressionResolution(), "Original");
-        EXPECT_EQ(model.compressionFormat(), CompressionFormat::sameAsInput);
-        EXPECT_EQ(model.compressionCodec(), CompressionCodec::h264);
-        EXPECT_EQ(model.compressionAudio(), "Keep audio");
-        EXPECT_FALSE(model.compressionUsesTargetSize());
-        EXPECT_EQ(model.compressionTargetSizeText(), "");
-        EXPECT_FALSE(model.compressionAccurateSize());
-        EXPECT_FALSE(model.compressionInfo());
-        EXPECT_EQ(model.speed(), 1.5);
-        EXPECT_EQ(model.trimMode(), "Trim clip");
-        EXPECT_EQ(model.startText(), "0");
-        EXPECT_EQ(model.endText(), "10");
-        EXPECT_EQ(model.segmentText(), "60");
-        EXPECT_EQ(model.canvas(), QStringLiteral("1920 × 1080"));
-        EXPECT_EQ(model.cropX(), 0.5);
-        EXPECT_EQ(model.cropY(), 0.5);
-        EXPECT_EQ(model.cropZoom(), 1.0);
-        EXPECT_TRUE(model.splitTimes().isEmpty());
-        EXPECT_EQ(model.subtitleMode(), "Selectable captions");
-        EXPECT_EQ(model.cleanup(), "Normalize volume");
-        EXPECT_EQ(model.gifWidth(), 480);
-        EXPECT_EQ(model.gifFPS(), 15);
-        EXPECT_FALSE(model.isRunning());
-        EXPECT_FALSE(model.isCancelling());
-        EXPECT_FALSE(model.progress());
-        EXPECT_FALSE(model.outputBytes());
-        EXPECT_EQ(model.phase(), "");
-        EXPECT_TRUE(model.error().isEmpty());
-        EXPECT_TRUE(model.results().isEmpty());
+        // Only the compress page has compression settings; every other page has the tool choices.
+        ASSERT_EQ(model.compression() != nullptr, tool == VideoTool::compress);
+        ASSERT_EQ(model.options() != nullptr, tool != VideoTool::compress);
+        if (model.compression() != nullptr) {
+            EXPECT_EQ(compressiongoal::title(model.compression()->goal()), "Balanced");
+            EXPECT_EQ(model.compression()->quality(), CompressionQuality::standard);
+            EXPECT_EQ(compressionresolution::title(model.compression()->resolution()), "Original");
+            EXPECT_EQ(model.compression()->format(), CompressionFormat::sameAsInput);
+            EXPECT_EQ(model.compression()->codec(), CompressionCodec::h264);
+            EXPECT_EQ(compressionaudio::title(model.compression()->audio()), "Keep audio");
+            EXPECT_FALSE(model.compression()->usesTargetSize());
+            EXPECT_EQ(model.compression()->targetSizeText(), "");
+            EXPECT_FALSE(model.compression()->accurateSize());
+            EXPECT_FALSE(model.compression()->info());
+        }
+        if (model.options() != nullptr) {
+            EXPECT_EQ(model.options()->speed(), 1.5);
+            EXPECT_EQ(trimmode::title(model.options()->trimMode()), "Trim clip");
+            EXPECT_EQ(model.options()->segmentText(), "60");
+            EXPECT_EQ(outputcanvas::title(model.options()->canvas()), QStringLiteral("1920 × 1080"));
+            EXPECT_EQ(subtitlemode::title(model.options()->subtitleMode()), "Selectable captions");
+            EXPECT_EQ(audiocleanup::title(model.options()->cleanup()), "Normalize volume");
+            EXPECT_EQ(model.options()->gifWidth(), 480);
+            EXPECT_EQ(model.options()->gifFPS(), 15);
+        }
+        EXPECT_EQ(model.editing()->startText(), "0");
+        EXPECT_EQ(model.editing()->endText(), "10");
+        EXPECT_EQ(model.editing()->cropX(), 0.5);
+        EXPECT_EQ(model.editing()->cropY(), 0.5);
+        EXPECT_EQ(model.editing()->cropZoom(), 1.0);
+        EXPECT_TRUE(model.editing()->splitTimes().isEmpty());
+        EXPECT_FALSE(model.run()->isRunning());
+        EXPECT_FALSE(model.run()->isCancelling());
+        EXPECT_FALSE(model.run()->progress());
+        EXPECT_FALSE(model.run()->outputBytes());
+        EXPECT_EQ(model.run()->phase(), "");
+        EXPECT_TRUE(model.run()->error().isEmpty());
+        EXPECT_TRUE(model.run()->results().isEmpty());
         EXPECT_TRUE(model.recentOutputs().isEmpty());
     }
 }
@@ -128,7 +139,7 @@ TEST(ToolsModelNumbers, OnlyWholeDecimalTextsAreNumbers)
         {"+-1", {}},  {"1e", {}},   {"12s", {}}, {"٣", {}},     {"--1", {}}, {"+", {}},
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(VideoToolsModel::readNumber(QString::fromUtf8(text)), expected) << text;
+        EXPECT_EQ(ToolEditingModel::readNumber(QString::fromUtf8(text)), expected) << text;
 }
 
 TEST_F(ToolsModelTest, RangeReadsTheTextsAndFallsBackToTheDuration)
@@ -149,10 +160,10 @@ TEST_F(ToolsModelTest, RangeReadsTheTextsAndFallsBackToTheDuration)
                                            {"5", "2", 5, 5},
                                            {"3", "end", 3, 20},
                                            {"25", "x", 25, 25}}) {
-        model->setStartText(QString::fromUtf8(c.start));
-        model->setEndText(QString::fromUtf8(c.end));
-        EXPECT_EQ(model->rangeStart(), c.rangeStart) << c.start << " " << c.end;
-        EXPECT_EQ(model->rangeEnd(), c.rangeEnd) << c.start << " " << c.end;
+        model->editing()->setStartText(QString::fromUtf8(c.start));
+        model->editing()->setEndText(QString::fromUtf8(c.end));
+        EXPECT_EQ(model->editing()->rangeStart(), c.rangeStart) << c.start << " " << c.end;
+        EXPECT_EQ(model->editing()->rangeEnd(), c.rangeEnd) << c.start << " " << c.end;
     }
 }
 
@@ -160,13 +171,12 @@ TEST_F(ToolsModelTest, CanvasRatioAndFormatDetailFollowTheChoices)
 {
     auto model = make(VideoTool::cropResize);
     for (const auto& [canvas, ratio] :
-         std::vector<std::pair<QString, double>>{{QStringLiteral("1080 × 1920"), 0.5625},
-                                                 {QStringLiteral("1080 × 1080"), 1.0},
-                                                 {QStringLiteral("1920 × 1080"), 16.0 / 9},
-                                                 {QStringLiteral("1280 × 720"), 16.0 / 9},
-                                                 {QStringLiteral("square"), 16.0 / 9}}) {
-        model->setCanvas(canvas);
-        EXPECT_DOUBLE_EQ(model->canvasRatio(), ratio) << canvas.toStdString();
+         std::vector<std::pair<OutputCanvas, double>>{{OutputCanvas::portrait1080, 0.5625},
+                                                      {OutputCanvas::square1080, 1.0},
+                                                      {OutputCanvas::landscape1080, 16.0 / 9},
+                                                      {OutputCanvas::landscape720, 16.0 / 9}}) {
+        model->options()->setCanvas(canvas);
+        EXPECT_DOUBLE_EQ(model->options()->canvasRatio(), ratio) << outputcanvas::title(canvas).toStdString();
     }
 
     auto compress = make(VideoTool::compress);
@@ -197,11 +207,11 @@ TEST_F(ToolsModelTest, CanvasRatioAndFormatDetailFollowTheChoices)
     };
     for (const Case& c : cases) {
         compress->setInputs(c.input.isEmpty() ? QStringList() : QStringList{c.input});
-        compress->setCompressionFormat(c.format);
-        compress->setCompressionCodec(c.codec);
-        EXPECT_EQ(compress->compressionContainerExtension(), c.extension) << c.input.toStdString();
-        EXPECT_EQ(compress->compressionSupportsCodecChoice(), c.codecChoice) << c.input.toStdString();
-        EXPECT_EQ(compress->compressionFormatDetail(), c.detail) << c.input.toStdString();
+        compress->compression()->setFormat(c.format);
+        compress->compression()->setCodec(c.codec);
+        EXPECT_EQ(compress->compression()->containerExtension(), c.extension) << c.input.toStdString();
+        EXPECT_EQ(compress->compression()->supportsCodecChoice(), c.codecChoice) << c.input.toStdString();
+        EXPECT_EQ(compress->compression()->formatDetail(), c.detail) << c.input.toStdString();
     }
 }
 
@@ -216,29 +226,30 @@ TEST_F(ToolsModelTest, TheProbeFollowsTheFirstInputAndALateAnswerForAnEarlierFil
         return probeOf(path.endsWith(QLatin1String("slow.mp4")) ? 111 : 222);
     });
     int compressionChanges = 0;
-    QObject::connect(model.get(), &VideoToolsModel::compressionDerivedChanged, [&] { ++compressionChanges; });
+    QObject::connect(model.get()->compression(), &CompressionOptionsModel::derivedChanged,
+                     [&] { ++compressionChanges; });
 
     model->setInputs({QStringLiteral("/media/slow.mp4")});
-    EXPECT_FALSE(model->activeCompressionInfo());
-    EXPECT_FALSE(model->compressionPlan());
+    EXPECT_FALSE(model->compression()->activeInfo());
+    EXPECT_FALSE(model->compression()->plan());
     EXPECT_GT(compressionChanges, 0);
     model->setInputs({QStringLiteral("/media/fast.mp4")});
-    ASSERT_TRUE(waitUntil([&] { return model->compressionInfo().has_value(); }));
-    EXPECT_EQ(model->compressionInfo()->fileSize, 222);
-    EXPECT_TRUE(model->compressionPlan());
-    EXPECT_FALSE(model->compressionPlanMessage());
+    ASSERT_TRUE(waitUntil([&] { return model->compression()->info().has_value(); }));
+    EXPECT_EQ(model->compression()->info()->fileSize, 222);
+    EXPECT_TRUE(model->compression()->plan());
+    EXPECT_FALSE(model->compression()->planMessage());
 
     // The first file's answer arrives last and is dropped.
     release.set_value();
     ASSERT_TRUE(platform::WorkerPool::waitForDone(20000));
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(model->compressionInfo()->fileSize, 222);
+    EXPECT_EQ(model->compression()->info()->fileSize, 222);
 
     // A planner refusal shows as the plan message, and as no plan.
-    model->setCompressionUsesTargetSize(true);
-    model->setCompressionTargetSizeText(QStringLiteral("0.5"));
-    EXPECT_FALSE(model->compressionPlan());
-    EXPECT_EQ(model->compressionPlanMessage(), QStringLiteral("Enter a target size of at least 1 MB."));
+    model->compression()->setUsesTargetSize(true);
+    model->compression()->setTargetSizeText(QStringLiteral("0.5"));
+    EXPECT_FALSE(model->compression()->plan());
+    EXPECT_EQ(model->compression()->planMessage(), QStringLiteral("Enter a target size of at least 1 MB."));
 
     // A failed probe leaves no details but says why, until the first input changes; other tools never
     // probe.
@@ -247,23 +258,23 @@ TEST_F(ToolsModelTest, TheProbeFollowsTheFirstInputAndALateAnswerForAnEarlierFil
             throw DownloadError::commandFailed(QStringLiteral("This file does not contain readable media."));
         return probeOf(333);
     });
-    EXPECT_TRUE(model->compressionInfoError().isEmpty());
+    EXPECT_TRUE(model->compression()->infoError().isEmpty());
     model->setInputs({QStringLiteral("/media/broken.mp4")});
     ASSERT_TRUE(platform::WorkerPool::waitForDone(20000));
     QCoreApplication::sendPostedEvents();
-    EXPECT_FALSE(model->compressionInfo());
-    EXPECT_FALSE(model->compressionPlanMessage());
-    EXPECT_EQ(model->compressionInfoError(), "This file does not contain readable media.");
+    EXPECT_FALSE(model->compression()->info());
+    EXPECT_FALSE(model->compression()->planMessage());
+    EXPECT_EQ(model->compression()->infoError(), "This file does not contain readable media.");
     model->setInputs({QStringLiteral("/media/fast.mp4")});
-    EXPECT_TRUE(model->compressionInfoError().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return model->compressionInfo().has_value(); }));
-    EXPECT_TRUE(model->compressionInfoError().isEmpty());
+    EXPECT_TRUE(model->compression()->infoError().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return model->compression()->info().has_value(); }));
+    EXPECT_TRUE(model->compression()->infoError().isEmpty());
 
     auto speed = make(VideoTool::speed);
     speed->setInputs({QStringLiteral("/media/fast.mp4")});
     ASSERT_TRUE(platform::WorkerPool::waitForDone(20000));
     QCoreApplication::sendPostedEvents();
-    EXPECT_FALSE(speed->compressionInfo());
+    EXPECT_EQ(speed->compression(), nullptr); // nothing to probe for
 }
 
 // --- validation and the request ---
@@ -299,42 +310,42 @@ TEST_F(ToolsModelTest, StartChecksThePageInOrderAndStopsAtTheFirstProblem)
         {"planner refuses", VideoTool::compress,
          [loaded](auto& t, auto& m) {
              loaded(t, m);
-             m.setCompressionUsesTargetSize(true);
-             m.setCompressionTargetSizeText(QStringLiteral("0"));
+             m.compression()->setUsesTargetSize(true);
+             m.compression()->setTargetSizeText(QStringLiteral("0"));
          },
          QStringLiteral("Enter a target size of at least 1 MB.")},
         {"gif empty range", VideoTool::gif,
          [loaded](auto& t, auto& m) {
              loaded(t, m);
-             m.setStartText(QStringLiteral("3"));
-             m.setEndText(QStringLiteral("3"));
+             m.editing()->setStartText(QStringLiteral("3"));
+             m.editing()->setEndText(QStringLiteral("3"));
          },
          range},
         {"gif start not a number", VideoTool::gif,
          [loaded](auto& t, auto& m) {
              loaded(t, m);
-             m.setStartText(QStringLiteral("three"));
+             m.editing()->setStartText(QStringLiteral("three"));
          },
          range},
         {"trim reversed range", VideoTool::trimSplit,
          [loaded](auto& t, auto& m) {
              loaded(t, m);
-             m.setStartText(QStringLiteral("4"));
-             m.setEndText(QStringLiteral("2"));
+             m.editing()->setStartText(QStringLiteral("4"));
+             m.editing()->setEndText(QStringLiteral("2"));
          },
          range},
         {"parts of length 0 with a bad range too", VideoTool::trimSplit,
          [loaded](auto& t, auto& m) {
              loaded(t, m);
-             m.setTrimMode(QStringLiteral("Split into parts"));
-             m.setSegmentText(QStringLiteral("0"));
-             m.setStartText(QStringLiteral("x"));
+             m.options()->setTrimMode(TrimMode::splitIntoParts);
+             m.options()->setSegmentText(QStringLiteral("0"));
+             m.editing()->setStartText(QStringLiteral("x"));
          },
          QStringLiteral("Enter a segment length greater than zero.")},
         {"markers mode without markers", VideoTool::trimSplit,
          [loaded](auto& t, auto& m) {
              loaded(t, m);
-             m.setTrimMode(QStringLiteral("Split at markers"));
+             m.options()->setTrimMode(TrimMode::splitAtMarkers);
          },
          QStringLiteral("Move the playhead and add a split marker first.")},
     };
@@ -344,13 +355,13 @@ TEST_F(ToolsModelTest, StartChecksThePageInOrderAndStopsAtTheFirstProblem)
         player = nullptr;
         auto model = make(c.tool);
         c.setUp(*this, *model);
-        model->setError(QStringLiteral("earlier"));
+        model->run()->setError(QStringLiteral("earlier"));
         model->start();
-        EXPECT_EQ(model->error(), c.message);
+        EXPECT_EQ(model->run()->error(), c.message);
         EXPECT_TRUE(runner.requests.isEmpty());
-        EXPECT_FALSE(model->isRunning());
-        EXPECT_EQ(model->phase(), "");
-        EXPECT_FALSE(model->progress());
+        EXPECT_FALSE(model->run()->isRunning());
+        EXPECT_EQ(model->run()->phase(), "");
+        EXPECT_FALSE(model->run()->progress());
     }
 }
 
@@ -359,11 +370,11 @@ TEST_F(ToolsModelTest, ARunFreezesThePageIntoTheRequestAndAPressDuringItChangesN
     auto model = make(VideoTool::speed);
     const QString clip = editortest::lumaClip25();
     chooseLoaded(*model, clip, 12);
-    model->setStartText(QStringLiteral("soon"));
-    model->setEndText(QString());
-    model->setSpeed(2.0);
+    model->editing()->setStartText(QStringLiteral("soon"));
+    model->editing()->setEndText(QString());
+    model->options()->setSpeed(2.0);
     model->setOutputDirectory(QStringLiteral("/out"));
-    model->setError(QStringLiteral("earlier"));
+    model->run()->setError(QStringLiteral("earlier"));
     model->start();
     ASSERT_EQ(runner.requests.size(), 1);
     const VideoToolRequest& request = runner.requests.first();
@@ -373,20 +384,20 @@ TEST_F(ToolsModelTest, ARunFreezesThePageIntoTheRequestAndAPressDuringItChangesN
     EXPECT_EQ(request.speed, 2.0);
     EXPECT_EQ(request.start, -1);
     EXPECT_EQ(request.end, -1);
-    EXPECT_EQ(request.segmentLength, 60);
+    EXPECT_EQ(request.trim.segmentLength, 60);
     EXPECT_FALSE(request.secondary);
-    EXPECT_TRUE(model->isRunning());
-    EXPECT_EQ(model->phase(), "Preparing");
-    EXPECT_EQ(model->progress(), 0.0);
-    EXPECT_TRUE(model->error().isEmpty());
+    EXPECT_TRUE(model->run()->isRunning());
+    EXPECT_EQ(model->run()->phase(), "Preparing");
+    EXPECT_EQ(model->run()->progress(), 0.0);
+    EXPECT_TRUE(model->run()->error().isEmpty());
 
     // Later edits do not reach the run; pressing run again does nothing at all.
-    model->setSpeed(3.0);
+    model->options()->setSpeed(3.0);
     model->setInputs({});
     model->start();
     EXPECT_EQ(runner.requests.size(), 1);
-    EXPECT_TRUE(model->error().isEmpty());
-    EXPECT_EQ(model->phase(), "Preparing");
+    EXPECT_TRUE(model->run()->error().isEmpty());
+    EXPECT_EQ(model->run()->phase(), "Preparing");
 }
 
 TEST_F(ToolsModelTest, PhasesFollowTheLaunchedChildrenOfEachKindOfRun)
@@ -432,36 +443,38 @@ TEST_F(ToolsModelTest, PhasesFollowTheLaunchedChildrenOfEachKindOfRun)
         player = nullptr;
         auto model = make(c.tool);
         chooseLoaded(*model, editortest::lumaClip25(), 12);
-        model->setCompressionUsesTargetSize(c.targetSize);
-        model->setCompressionAccurateSize(c.accurate);
-        model->setCompressionTargetSizeText(QStringLiteral("20"));
-        model->setStartText(QStringLiteral("0"));
-        model->setEndText(QStringLiteral("2"));
+        if (CompressionOptionsModel* compression = model->compression()) {
+            compression->setUsesTargetSize(c.targetSize);
+            compression->setAccurateSize(c.accurate);
+            compression->setTargetSizeText(QStringLiteral("20"));
+        }
+        model->editing()->setStartText(QStringLiteral("0"));
+        model->editing()->setEndText(QStringLiteral("2"));
         QStringList phases;
         model->start();
-        ASSERT_TRUE(model->isRunning());
-        phases << model->phase();
+        ASSERT_TRUE(model->run()->isRunning());
+        phases << model->run()->phase();
         QList<double> progressAfterEach;
         std::vector<std::shared_ptr<platform::ProcessHandle>> children;
         for (int i = 0; i < c.launches; ++i) {
             runner.progress(0.4, 1000 * (i + 1));
             children.push_back(sleeper());
             runner.launched(children.back());
-            phases << model->phase();
-            progressAfterEach << model->progress().value_or(-1);
+            phases << model->run()->phase();
+            progressAfterEach << model->run()->progress().value_or(-1);
             EXPECT_FALSE(children.back()->terminationRequested());
         }
         runner.progress(0.9, 5000);
-        EXPECT_EQ(model->outputBytes(), 5000);
+        EXPECT_EQ(model->run()->outputBytes(), 5000);
         const QString output = folder.filePath(QStringLiteral("out.mp4"));
         runner.completed(VideoToolResult{{output}, nullptr});
-        phases << model->phase();
+        phases << model->run()->phase();
         EXPECT_EQ(phases, c.phases);
         EXPECT_EQ(progressAfterEach, c.progressAfterEach);
-        EXPECT_FALSE(model->isRunning());
-        EXPECT_EQ(model->progress(), 1.0);
-        EXPECT_EQ(model->results(), QStringList{output});
-        EXPECT_TRUE(model->error().isEmpty());
+        EXPECT_FALSE(model->run()->isRunning());
+        EXPECT_EQ(model->run()->progress(), 1.0);
+        EXPECT_EQ(model->run()->results(), QStringList{output});
+        EXPECT_TRUE(model->run()->error().isEmpty());
         for (const auto& child : children)
             child->terminate();
     }
@@ -473,34 +486,34 @@ TEST_F(ToolsModelTest, CancelStopsTheChildBeforeOrAfterItsLaunchAndShowsCancelle
         SCOPED_TRACE(beforeLaunch ? "before launch" : "after launch");
         auto model = make(VideoTool::removeAudio);
         model->cancel(); // idle: nothing
-        EXPECT_FALSE(model->isCancelling());
-        EXPECT_EQ(model->phase(), "");
+        EXPECT_FALSE(model->run()->isCancelling());
+        EXPECT_EQ(model->run()->phase(), "");
         model->setInputs({editortest::lumaClip25()});
         model->start();
         const auto child = sleeper();
         if (!beforeLaunch)
             runner.launched(child);
         model->cancel();
-        EXPECT_TRUE(model->isCancelling());
-        EXPECT_TRUE(model->isRunning());
-        EXPECT_EQ(model->phase(), "Cancelling");
+        EXPECT_TRUE(model->run()->isCancelling());
+        EXPECT_TRUE(model->run()->isRunning());
+        EXPECT_EQ(model->run()->phase(), "Cancelling");
         if (beforeLaunch) {
             EXPECT_FALSE(child->terminationRequested());
             runner.launched(child);
         }
         EXPECT_TRUE(child->terminationRequested());
-        EXPECT_EQ(model->phase(), "Cancelling");
+        EXPECT_EQ(model->run()->phase(), "Cancelling");
         // A second child of the same run (a later pass) is stopped on arrival too.
         const auto second = sleeper();
         runner.launched(second);
         EXPECT_TRUE(second->terminationRequested());
         runner.completed(VideoToolResult{{}, std::make_exception_ptr(CancellationError())});
-        EXPECT_FALSE(model->isRunning());
-        EXPECT_FALSE(model->isCancelling());
-        EXPECT_EQ(model->error(), "Cancelled.");
-        EXPECT_FALSE(model->progress());
-        EXPECT_EQ(model->phase(), "");
-        EXPECT_TRUE(model->results().isEmpty());
+        EXPECT_FALSE(model->run()->isRunning());
+        EXPECT_FALSE(model->run()->isCancelling());
+        EXPECT_EQ(model->run()->error(), "Cancelled.");
+        EXPECT_FALSE(model->run()->progress());
+        EXPECT_EQ(model->run()->phase(), "");
+        EXPECT_TRUE(model->run()->results().isEmpty());
     }
 }
 
@@ -514,12 +527,12 @@ TEST_F(ToolsModelTest, AFailureShowsItsOwnMessageNeverCancelled)
     runner.completed(VideoToolResult{{},
                                      std::make_exception_ptr(DownloadError::commandFailed(
                                          QStringLiteral("Invalid data found when processing input")))});
-    EXPECT_EQ(model->error(), "Invalid data found when processing input");
-    EXPECT_FALSE(model->progress());
-    EXPECT_EQ(model->outputBytes(), 2048);
-    EXPECT_EQ(model->phase(), "");
-    EXPECT_TRUE(model->results().isEmpty());
-    EXPECT_FALSE(model->isRunning());
+    EXPECT_EQ(model->run()->error(), "Invalid data found when processing input");
+    EXPECT_FALSE(model->run()->progress());
+    EXPECT_EQ(model->run()->outputBytes(), 2048);
+    EXPECT_EQ(model->run()->phase(), "");
+    EXPECT_TRUE(model->run()->results().isEmpty());
+    EXPECT_FALSE(model->run()->isRunning());
 }
 
 TEST_F(ToolsModelTest, ReleasingAModelStopsItsRunEvenAChildLaunchedAfterwards)
@@ -549,11 +562,11 @@ TEST_F(ToolsModelTest, PanelsChooseInputsSecondaryAndFolderAndACancelledPanelCha
     auto merge = make(VideoTool::merge);
     panels->files = QStringList{QStringLiteral("/m/a.mp4"), QStringLiteral("/m/b.mp4")};
     merge->chooseInputs();
-    merge->setError(QStringLiteral("shown"));
+    merge->run()->setError(QStringLiteral("shown"));
     panels->files = QStringList{QStringLiteral("/m/c.mp4"), QStringLiteral("/m/a.mp4"), QStringLiteral("/m/d.mp4")};
     merge->chooseInputs();
     EXPECT_EQ(merge->inputs(), (QStringList{"/m/a.mp4", "/m/b.mp4", "/m/c.mp4", "/m/d.mp4"}));
-    EXPECT_TRUE(merge->error().isEmpty());
+    EXPECT_TRUE(merge->run()->error().isEmpty());
 
     auto trim = make(VideoTool::trimSplit);
     panels->files = QStringList{QStringLiteral("/m/a.mp4")};
@@ -564,19 +577,19 @@ TEST_F(ToolsModelTest, PanelsChooseInputsSecondaryAndFolderAndACancelledPanelCha
 
     auto subtitles = make(VideoTool::subtitles);
     panels->files = QStringList{QStringLiteral("/m/captions.srt")};
-    subtitles->setError(QStringLiteral("Choose a subtitle file."));
+    subtitles->run()->setError(QStringLiteral("Choose a subtitle file."));
     subtitles->chooseSecondary();
     EXPECT_EQ(subtitles->secondary(), "/m/captions.srt");
-    EXPECT_TRUE(subtitles->error().isEmpty());
+    EXPECT_TRUE(subtitles->run()->error().isEmpty());
     auto audio = make(VideoTool::replaceAudio);
     audio->chooseSecondary();
 
     panels->folder = QStringLiteral("/out/here");
     const QString before = audio->outputDirectory();
-    audio->setError(QStringLiteral("kept"));
+    audio->run()->setError(QStringLiteral("kept"));
     audio->chooseOutputDirectory();
     EXPECT_EQ(audio->outputDirectory(), "/out/here");
-    EXPECT_EQ(audio->error(), "kept");
+    EXPECT_EQ(audio->run()->error(), "kept");
 
     EXPECT_EQ(panels->asked,
               (QStringList{"Add videos (several)", "Add videos (several)", "Choose video (one)", "Choose video (one)",
@@ -586,7 +599,7 @@ TEST_F(ToolsModelTest, PanelsChooseInputsSecondaryAndFolderAndACancelledPanelCha
     panels->files.reset();
     panels->folder.reset();
     for (VideoToolsModel* model : {merge.get(), trim.get(), subtitles.get()}) {
-        model->setError(QStringLiteral("kept"));
+        model->run()->setError(QStringLiteral("kept"));
         const QStringList inputs = model->inputs();
         const QString secondary = model->secondary();
         const QString folder = model->outputDirectory();
@@ -596,7 +609,7 @@ TEST_F(ToolsModelTest, PanelsChooseInputsSecondaryAndFolderAndACancelledPanelCha
         EXPECT_EQ(model->inputs(), inputs);
         EXPECT_EQ(model->secondary(), secondary);
         EXPECT_EQ(model->outputDirectory(), folder);
-        EXPECT_EQ(model->error(), "kept");
+        EXPECT_EQ(model->run()->error(), "kept");
     }
 }
 
@@ -607,26 +620,26 @@ TEST_F(ToolsModelTest, ANewFileResetsRangeCropAndMarkersOnce)
         SCOPED_TRACE(endText.toStdString());
         player = nullptr;
         auto model = make(tool);
-        model->setStartText(QStringLiteral("1"));
-        model->setCropX(0.1);
-        model->setCropZoom(2);
-        model->setSplitTimes({3.0});
+        model->editing()->setStartText(QStringLiteral("1"));
+        model->editing()->setCropX(0.1);
+        model->editing()->setCropZoom(2);
+        model->editing()->setSplitTimes({3.0});
         chooseLoaded(*model, editortest::lumaClip25(), 12.5);
-        EXPECT_EQ(model->startText(), "0");
-        EXPECT_EQ(model->endText(), endText);
-        EXPECT_EQ(model->cropX(), 0.5);
-        EXPECT_EQ(model->cropZoom(), 1.0);
-        EXPECT_TRUE(model->splitTimes().isEmpty());
+        EXPECT_EQ(model->editing()->startText(), "0");
+        EXPECT_EQ(model->editing()->endText(), endText);
+        EXPECT_EQ(model->editing()->cropX(), 0.5);
+        EXPECT_EQ(model->editing()->cropZoom(), 1.0);
+        EXPECT_TRUE(model->editing()->splitTimes().isEmpty());
 
         // The page is shown again for the same file: the user's choices stay.
-        model->setStartText(QStringLiteral("2"));
-        model->setCropY(0.2);
-        model->setSplitTimes({4.0});
+        model->editing()->setStartText(QStringLiteral("2"));
+        model->editing()->setCropY(0.2);
+        model->editing()->setSplitTimes({4.0});
         model->refreshEditor();
         ASSERT_TRUE(waitUntil([&] { return !model->editor()->isLoading(); }, 20000));
-        EXPECT_EQ(model->startText(), "2");
-        EXPECT_EQ(model->cropY(), 0.2);
-        EXPECT_EQ(model->splitTimes(), QList<double>{4.0});
+        EXPECT_EQ(model->editing()->startText(), "2");
+        EXPECT_EQ(model->editing()->cropY(), 0.2);
+        EXPECT_EQ(model->editing()->splitTimes(), QList<double>{4.0});
     }
 }
 
@@ -648,14 +661,14 @@ TEST_F(ToolsModelTest, RangeHandlesKeepTheirGapAndStayInsideTheClip)
                                            {"x", "10", false, 1, "1.000"},
                                            {"x", "10", false, 0, "0.050"},
                                            {"3", "10", false, 30, "20.000"}}) {
-        model->setStartText(QString::fromUtf8(c.start));
-        model->setEndText(QString::fromUtf8(c.end));
+        model->editing()->setStartText(QString::fromUtf8(c.start));
+        model->editing()->setEndText(QString::fromUtf8(c.end));
         if (c.moveStart) {
             model->setRangeStart(c.seconds);
-            EXPECT_EQ(model->startText(), c.expected) << c.seconds;
+            EXPECT_EQ(model->editing()->startText(), c.expected) << c.seconds;
         } else {
             model->setRangeEnd(c.seconds);
-            EXPECT_EQ(model->endText(), c.expected) << c.seconds;
+            EXPECT_EQ(model->editing()->endText(), c.expected) << c.seconds;
         }
     }
 }
@@ -670,23 +683,23 @@ TEST_F(ToolsModelTest, SplitMarkersAreAddedAtThePlayheadKeepingTheirMargins)
     };
     splitAt(0.03);
     splitAt(9.98);
-    EXPECT_TRUE(model->splitTimes().isEmpty());
-    EXPECT_EQ(model->trimMode(), "Trim clip");
+    EXPECT_TRUE(model->editing()->splitTimes().isEmpty());
+    EXPECT_EQ(model->options()->trimMode(), TrimMode::trimClip);
     splitAt(6);
     splitAt(2);
     splitAt(6.04);
-    EXPECT_EQ(model->splitTimes(), (QList<double>{2, 6}));
-    EXPECT_EQ(model->trimMode(), "Split at markers");
+    EXPECT_EQ(model->editing()->splitTimes(), (QList<double>{2, 6}));
+    EXPECT_EQ(model->options()->trimMode(), TrimMode::splitAtMarkers);
 
     // While running, handles and the split button change nothing.
     model->start();
-    ASSERT_TRUE(model->isRunning());
+    ASSERT_TRUE(model->run()->isRunning());
     splitAt(4);
     model->setRangeStart(1);
     model->setRangeEnd(3);
-    EXPECT_EQ(model->splitTimes(), (QList<double>{2, 6}));
-    EXPECT_EQ(model->startText(), "0");
-    EXPECT_EQ(model->endText(), "10.000");
+    EXPECT_EQ(model->editing()->splitTimes(), (QList<double>{2, 6}));
+    EXPECT_EQ(model->editing()->startText(), "0");
+    EXPECT_EQ(model->editing()->endText(), "10.000");
 }
 
 // --- recent compression outputs ---
@@ -773,9 +786,9 @@ TEST_F(ToolsModelTest, CompressRunsAddTheirOutputsNewestFirstKeepThirtyAndCleari
     }
     outputs << folder.filePath(QStringLiteral("gone.mp4"));
     chooseLoaded(*model, editortest::lumaClip25(), 12);
-    model->setCompressionUsesTargetSize(true);
-    model->setCompressionTargetSizeText(QStringLiteral("20"));
-    model->setCompressionQuality(CompressionQuality::veryHigh);
+    model->compression()->setUsesTargetSize(true);
+    model->compression()->setTargetSizeText(QStringLiteral("20"));
+    model->compression()->setQuality(CompressionQuality::veryHigh);
     model->start();
     ASSERT_EQ(runner.requests.size(), 1);
     runner.launched(sleeper());
@@ -832,22 +845,22 @@ TEST_F(ToolsModelTest, ATargetSizeRunSaysWhenItsOutputCameOutLarger)
     chooseLoaded(*model, editortest::lumaClip25(), 12);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        model->setCompressionUsesTargetSize(c.usesTarget);
-        model->setCompressionTargetSizeText(c.targetText);
+        model->compression()->setUsesTargetSize(c.usesTarget);
+        model->compression()->setTargetSizeText(c.targetText);
         model->start();
-        ASSERT_TRUE(model->isRunning()) << model->error().toStdString();
-        EXPECT_FALSE(model->missedTarget()); // a new run forgets the last one's
+        ASSERT_TRUE(model->run()->isRunning()) << model->run()->error().toStdString();
+        EXPECT_FALSE(model->run()->missedTarget()); // a new run forgets the last one's
         runner.launched(sleeper());
         const QString file = output(c.bytes);
         runner.completed(VideoToolResult{{file}, nullptr});
 
-        EXPECT_EQ(model->phase(), "Finished");
-        EXPECT_TRUE(model->error().isEmpty());
-        ASSERT_EQ(model->missedTarget().has_value(), c.missed);
+        EXPECT_EQ(model->run()->phase(), "Finished");
+        EXPECT_TRUE(model->run()->error().isEmpty());
+        ASSERT_EQ(model->run()->missedTarget().has_value(), c.missed);
         if (c.missed) {
-            EXPECT_EQ(model->missedTarget()->file, file);
-            EXPECT_EQ(model->missedTarget()->bytes, c.bytes);
-            EXPECT_EQ(model->missedTarget()->targetText, c.targetText.trimmed());
+            EXPECT_EQ(model->run()->missedTarget()->file, file);
+            EXPECT_EQ(model->run()->missedTarget()->bytes, c.bytes);
+            EXPECT_EQ(model->run()->missedTarget()->targetText, c.targetText.trimmed());
         }
         // Remembered like every other output.
         ASSERT_FALSE(model->recentOutputs().isEmpty());
@@ -857,16 +870,15 @@ TEST_F(ToolsModelTest, ATargetSizeRunSaysWhenItsOutputCameOutLarger)
                   c.usesTarget ? QStringLiteral("Target size") : QStringLiteral("Default"));
     }
 
-    // Other tools never compare against a target.
+    // Other tools have no target size and never compare against one.
     auto speed = make(VideoTool::speed);
-    speed->setCompressionUsesTargetSize(true);
-    speed->setCompressionTargetSizeText(QStringLiteral("1"));
+    ASSERT_EQ(speed->compression(), nullptr);
     chooseLoaded(*speed, editortest::lumaClip25(), 12);
     speed->start();
     runner.launched(sleeper());
     runner.completed(VideoToolResult{{output(5000001)}, nullptr});
-    EXPECT_EQ(speed->phase(), "Finished");
-    EXPECT_FALSE(speed->missedTarget());
+    EXPECT_EQ(speed->run()->phase(), "Finished");
+    EXPECT_FALSE(speed->run()->missedTarget());
 }
 
 TEST_F(ToolsModelTest, OtherToolsNeverReadOrWriteTheRecentOutputs)
@@ -878,7 +890,7 @@ TEST_F(ToolsModelTest, OtherToolsNeverReadOrWriteTheRecentOutputs)
     chooseLoaded(*model, editortest::lumaClip25(), 12);
     model->start();
     runner.completed(VideoToolResult{{QStringLiteral("/out/fast.mp4")}, nullptr});
-    EXPECT_EQ(model->results(), QStringList{"/out/fast.mp4"});
+    EXPECT_EQ(model->run()->results(), QStringList{"/out/fast.mp4"});
     EXPECT_TRUE(model->recentOutputs().isEmpty());
     model->clearRecentOutputs();
     EXPECT_EQ(platform::SettingsStore::shared().value(recentcompressionoutputs::settingsKey()).toByteArray(), stored);

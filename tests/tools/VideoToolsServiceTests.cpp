@@ -127,18 +127,18 @@ TEST_F(VideoToolsServiceTest, FailureGivesFfmpegsSpecificMessageAndLeavesNothing
     // Muxed as a track, ffmpeg names the file it cannot read. Burned in, it reads a private copy: the
     // filter's own complaint names that copy, and the generic lines ffmpeg writes after it do not win.
     const struct {
-        const char* mode;
+        SubtitleMode mode;
         QRegularExpression message;
     } cases[] = {
-        {"Selectable captions",
+        {SubtitleMode::selectable,
          QRegularExpression("^" + QRegularExpression::escape(garbage) + ": Invalid data found when processing input$")},
-        {"Burn into video", QRegularExpression("^Unable to open /.*/VantleTools-[^/]+/captions\\.srt$")},
+        {SubtitleMode::burnIn, QRegularExpression("^Unable to open /.*/VantleTools-[^/]+/captions\\.srt$")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(subtitlemode::title(c.mode).toStdString());
         VideoToolRequest request = requestFor(VideoTool::subtitles, MediaFixtures::mp4(), m_destination);
         request.secondary = garbage;
-        request.subtitleMode = QString::fromLatin1(c.mode);
+        request.subtitleMode = c.mode;
         const Observed observed = runToEnd(request);
         ASSERT_FALSE(observed.result->succeeded());
         const QString message = observed.result->message();
@@ -191,8 +191,8 @@ TEST_F(VideoToolsServiceTest, RefusalsBeforeFfmpeg)
         {"markers outside",
          [](VideoToolRequest& r) {
              r.tool = VideoTool::trimSplit;
-             r.trimMode = "Split at markers";
-             r.splitTimes = {0, -3, 200};
+             r.trim.mode = TrimMode::splitAtMarkers;
+             r.trim.splitTimes = {0, -3, 200};
          },
          "Add a valid split marker inside the video."},
     };
@@ -215,7 +215,7 @@ TEST_F(VideoToolsServiceTest, RefusalsBeforeFfmpeg)
 TEST_F(VideoToolsServiceTest, CancelAfterFirstProgressLeavesNothing)
 {
     VideoToolRequest request = requestFor(VideoTool::compress, noisyClip(), m_destination);
-    request.compression.goal = QStringLiteral("Smaller file");
+    request.compression.goal = CompressionGoal::smallerFile;
     RunProbe probe;
     probe.onProgress = [](RunProbe& p) {
         if (!p.observed.launches.isEmpty())
@@ -233,7 +233,6 @@ TEST_F(VideoToolsServiceTest, CompressToAQualityLevel)
 {
     VideoToolRequest request = requestFor(VideoTool::compress, noisyClip(), m_destination);
     request.compression.quality = CompressionQuality::low;
-    request.compression.resolution = QStringLiteral("240p"); // not a choice: "Original"
     const Observed observed = runToEnd(request);
     ASSERT_TRUE(observed.result->succeeded()) << observed.result->message().toStdString();
     expectProgressContract(observed);
@@ -254,9 +253,9 @@ TEST_F(VideoToolsServiceTest, CompressToATargetSizeInOneAndTwoPasses)
         SCOPED_TRACE(accurate ? "two passes" : "one pass");
         VideoToolRequest request = requestFor(VideoTool::compress, noisyClip(), m_destination);
         request.compression.usesTargetSize = true;
-        request.compression.targetSizeText = QStringLiteral("1");
+        request.compression.targetMegabytes = 1;
         request.compression.accurateSize = accurate;
-        request.compression.audio = QStringLiteral("Compress audio");
+        request.compression.audio = CompressionAudio::compress;
         RunProbe probe;
         bool logsBetweenPasses = false;
         probe.onLaunch = [&](RunProbe& p) {
@@ -298,7 +297,7 @@ TEST_F(VideoToolsServiceTest, CancelInTheFirstPassNeverStartsTheSecond)
 {
     VideoToolRequest request = requestFor(VideoTool::compress, noisyClip(), m_destination);
     request.compression.usesTargetSize = true;
-    request.compression.targetSizeText = QStringLiteral("1");
+    request.compression.targetMegabytes = 1;
     request.compression.accurateSize = true;
     RunProbe probe;
     probe.onLaunch = [](RunProbe& p) { p.observed.launches.last()->terminate(); };
@@ -349,7 +348,7 @@ TEST_F(VideoToolsServiceTest, AviTargetTooLowForTwoPassesFallsBackToOnePass)
     VideoToolRequest request = requestFor(VideoTool::compress, longNoisyClip(), m_destination);
     request.compression.format = CompressionFormat::avi;
     request.compression.usesTargetSize = true;
-    request.compression.targetSizeText = QStringLiteral("1");
+    request.compression.targetMegabytes = 1;
     request.compression.accurateSize = true;
     const Observed observed = runToEnd(request);
     ASSERT_TRUE(observed.result->succeeded()) << observed.result->message().toStdString();
@@ -366,19 +365,20 @@ TEST_F(VideoToolsServiceTest, ResolutionLimitBoundsTheShorterSideOfTheShownPictu
     // and the estimate's picture share follows the picture written.
     struct Case {
         QString input;
-        const char* resolution;
+        CompressionResolution resolution;
         QSize shown;
     };
     const Case cases[] = {
-        {turnedClip(), "720p", QSize(720, 1280)},
-        {turnedClip(), "1080p", QSize(1080, 1920)},
-        {wideClip(), "720p", QSize(1280, 720)},
-        {wideClip(), "1080p", QSize(1920, 1080)},
+        {turnedClip(), CompressionResolution::lines720, QSize(720, 1280)},
+        {turnedClip(), CompressionResolution::lines1080, QSize(1080, 1920)},
+        {wideClip(), CompressionResolution::lines720, QSize(1280, 720)},
+        {wideClip(), CompressionResolution::lines1080, QSize(1920, 1080)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QFileInfo(c.input).fileName().toStdString() + " at " + c.resolution);
+        SCOPED_TRACE(QFileInfo(c.input).fileName().toStdString() + " at " +
+                     compressionresolution::title(c.resolution).toStdString());
         VideoToolRequest request = requestFor(VideoTool::compress, c.input, m_destination);
-        request.compression.resolution = QString::fromUtf8(c.resolution);
+        request.compression.resolution = c.resolution;
         const Observed observed = runToEnd(request);
         EXPECT_TRUE(observed.result->succeeded()) << observed.result->message().toStdString();
         const QString output = observed.result->files.value(0);
@@ -387,7 +387,7 @@ TEST_F(VideoToolsServiceTest, ResolutionLimitBoundsTheShorterSideOfTheShownPictu
 
         const ConversionMediaInfo source = ConversionService::inspect(c.input);
         CompressionOptions original = request.compression;
-        original.resolution = QStringLiteral("Original");
+        original.resolution = CompressionResolution::original;
         const double planned = double(CompressionPlan::make(source, request.compression).videoBitRate) /
                                double(CompressionPlan::make(source, original).videoBitRate);
         const QSize shownSource = displayedSize(c.input);
@@ -515,8 +515,8 @@ const QList<ShapeCase>& shapeCases()
             {"split at markers",
              [](const QString& d) {
                  return with(VideoTool::trimSplit, MediaFixtures::mp4(), d, [](auto& r) {
-                     r.trimMode = "Split at markers";
-                     r.splitTimes = {1.6, 0, 0.8, 7};
+                     r.trim.mode = TrimMode::splitAtMarkers;
+                     r.trim.splitTimes = {1.6, 0, 0.8, 7};
                  });
              },
              {"clip - Part 1.mp4", "clip - Part 2.mp4", "clip - Part 3.mp4"},
@@ -524,25 +524,23 @@ const QList<ShapeCase>& shapeCases()
             {"split into eleven parts",
              [](const QString& d) {
                  return with(VideoTool::trimSplit, longerClip(), d, [](auto& r) {
-                     r.trimMode = "Split into parts";
-                     r.segmentLength = 0.2;
+                     r.trim.mode = TrimMode::splitIntoParts;
+                     r.trim.segmentLength = 0.2;
                  });
              },
              elevenNames, elevenParts},
             {"crop to portrait",
              [](const QString& d) {
                  return with(VideoTool::cropResize, MediaFixtures::mp4(), d, [](auto& r) {
-                     r.canvas = "1080 × 1920";
-                     r.cropZoom = 6;
-                     r.cropX = -1;
+                     r.crop.canvas = OutputCanvas::portrait1080;
+                     r.crop.zoom = 6;
+                     r.crop.x = -1;
                  });
              },
              {"clip - Resized.mp4"},
              {Shape{1080, 1920, 2.0, 1, "h264", {}, "1:1"}}},
-            {"crop to an unknown canvas",
-             [](const QString& d) {
-                 return with(VideoTool::cropResize, MediaFixtures::mp4(), d, [](auto& r) { r.canvas = ""; });
-             },
+            {"crop to the standard canvas",
+             [](const QString& d) { return with(VideoTool::cropResize, MediaFixtures::mp4(), d, [](auto&) {}); },
              {"clip - Resized.mp4"},
              {Shape{1920, 1080, 2.0, 1, "h264", {}, "1:1"}}},
             {"merge mixed sizes, with and without audio",
@@ -557,8 +555,7 @@ const QList<ShapeCase>& shapeCases()
                  return with(VideoTool::gif, MediaFixtures::mp4(), d, [](auto& r) {
                      r.start = 0.5;
                      r.end = 1.5;
-                     r.gifWidth = 160;
-                     r.gifFPS = 10;
+                     r.gif = {160, 10};
                  });
              },
              {"clip - GIF.gif"},
@@ -632,16 +629,16 @@ TEST_F(VideoToolsServiceTest, NormalizeReachesTheLoudnessTarget)
 
 TEST_F(VideoToolsServiceTest, BoostRaisesTheLevel)
 {
-    const Observed boosted = runToEnd(with(VideoTool::cleanup, quietClip(), m_destination,
-                                           [](auto& r) { r.cleanup = QStringLiteral("Boost quiet audio"); }));
+    const Observed boosted = runToEnd(
+        with(VideoTool::cleanup, quietClip(), m_destination, [](auto& r) { r.cleanup = AudioCleanup::boostQuiet; }));
     ASSERT_TRUE(boosted.result->succeeded());
     EXPECT_GT(meanVolume(boosted.result->files.value(0)), meanVolume(quietClip()) + 2);
 }
 
 TEST_F(VideoToolsServiceTest, DenoiseLowersTheNoise)
 {
-    const Observed denoised = runToEnd(with(VideoTool::cleanup, noiseClip(), m_destination,
-                                            [](auto& r) { r.cleanup = QStringLiteral("Reduce noise"); }));
+    const Observed denoised = runToEnd(
+        with(VideoTool::cleanup, noiseClip(), m_destination, [](auto& r) { r.cleanup = AudioCleanup::reduceNoise; }));
     ASSERT_TRUE(denoised.result->succeeded());
     EXPECT_LT(meanVolume(denoised.result->files.value(0)), meanVolume(noiseClip()) - 3);
 }
@@ -720,15 +717,15 @@ TEST_F(AwkwardTemporaryFolderTest, SplitsAndGif)
         {"split into parts",
          VideoTool::trimSplit,
          [](VideoToolRequest& r) {
-             r.trimMode = "Split into parts";
-             r.segmentLength = 1;
+             r.trim.mode = TrimMode::splitIntoParts;
+             r.trim.segmentLength = 1;
          },
          {"clip - Part 1.mp4", "clip - Part 2.mp4"}},
         {"split at markers",
          VideoTool::trimSplit,
          [](VideoToolRequest& r) {
-             r.trimMode = "Split at markers";
-             r.splitTimes = {0.8};
+             r.trim.mode = TrimMode::splitAtMarkers;
+             r.trim.splitTimes = {0.8};
          },
          {"clip - Part 1.mp4", "clip - Part 2.mp4"}},
         {"gif",
@@ -736,8 +733,7 @@ TEST_F(AwkwardTemporaryFolderTest, SplitsAndGif)
          [](VideoToolRequest& r) {
              r.start = 0;
              r.end = 1;
-             r.gifWidth = 160;
-             r.gifFPS = 10;
+             r.gif = {160, 10};
          },
          {"clip - GIF.gif"}},
     };
@@ -764,7 +760,7 @@ TEST_F(AwkwardTemporaryFolderTest, BurnedSubtitles)
     file.write("1\n00:00:00,000 --> 00:00:01,500\nHELLO THERE\n");
     file.close();
     burn.secondary = captions;
-    burn.subtitleMode = QStringLiteral("Burn into video");
+    burn.subtitleMode = SubtitleMode::burnIn;
     const Observed burned = runToEnd(burn);
     ASSERT_TRUE(burned.result->succeeded()) << burned.result->message().toStdString();
     const QString output = burned.result->files.value(0);
@@ -782,7 +778,7 @@ TEST_F(AwkwardTemporaryFolderTest, HevcTwoPassLogs)
     hevc.compression.codec = CompressionCodec::hevc;
     hevc.compression.usesTargetSize = true;
     hevc.compression.accurateSize = true;
-    hevc.compression.targetSizeText = QStringLiteral("1");
+    hevc.compression.targetMegabytes = 1;
     const Observed compressed = runToEnd(hevc);
     ASSERT_TRUE(compressed.result->succeeded()) << compressed.result->message().toStdString();
     EXPECT_EQ(compressed.launches.size(), 2);

@@ -1,4 +1,6 @@
 #include "editor/VideoEditorModel.h"
+#include "tools/ToolEditingModel.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoTool.h"
 #include "tools/VideoToolsModel.h"
 #include "tools/VideoToolsWorkspace.h"
@@ -38,7 +40,7 @@ TEST(VideoToolsWorkspaceTest, OneLastingModelPerToolEachWithItsOwnIdleEditor)
         ASSERT_NE(model, nullptr);
         EXPECT_EQ(workspace.model(tool), model);
         EXPECT_EQ(model->selected(), tool);
-        EXPECT_FALSE(model->isRunning());
+        EXPECT_FALSE(model->run()->isRunning());
         ASSERT_NE(model->editor(), nullptr);
         EXPECT_FALSE(model->editor()->isLoading());
         EXPECT_FALSE(model->editor()->isPreparingPreview());
@@ -54,12 +56,12 @@ TEST(VideoToolsWorkspaceTest, EachPageKeepsItsOwnChoices)
     VideoToolsWorkspace workspace;
     VideoToolsModel* compress = workspace.model(VideoTool::compress);
     compress->setSecondary(QStringLiteral("/m/music.m4a"));
-    compress->setStartText(QStringLiteral("4"));
-    compress->setError(QStringLiteral("Choose a video first."));
+    compress->editing()->setStartText(QStringLiteral("4"));
+    compress->run()->setError(QStringLiteral("Choose a video first."));
     VideoToolsModel* gif = workspace.model(VideoTool::gif);
     EXPECT_TRUE(gif->secondary().isEmpty());
-    EXPECT_EQ(gif->startText(), "0");
-    EXPECT_TRUE(gif->error().isEmpty());
-    EXPECT_EQ(workspace.model(VideoTool::compress)->startText(), "4");
+    EXPECT_EQ(gif->editing()->startText(), "0");
+    EXPECT_TRUE(gif->run()->error().isEmpty());
+    EXPECT_EQ(workspace.model(VideoTool::compress)->editing()->startText(), "4");
     EXPECT_EQ(workspace.model(VideoTool::compress)->secondary(), "/m/music.m4a");
 }

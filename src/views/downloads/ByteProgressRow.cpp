@@ -132,11 +132,6 @@ QString ByteProgressRow::detailsText() const
                               : byteprogress::detailsLeading(m_shown) + QStringLiteral("  ") + trailing;
 }
 
-double ByteProgressRow::shownFraction() const
-{
-    return byteprogress::fillFraction(m_shown);
-}
-
 QString ByteProgressRow::accessibilityValue() const
 {
     return byteprogress::accessibilityValue(m_target);

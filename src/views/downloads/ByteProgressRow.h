@@ -17,11 +17,9 @@ public:
     void setStage(const QueueRowStage& stage);
     // The stage as given, and as drawn now (the byte counts follow the glide).
     const QueueRowStage& stage() const { return m_target; }
-    QueueRowStage shownStage() const { return m_shown; }
 
     QString stateText() const;
     QString detailsText() const; // leading and trailing joined by "  " (empty while hidden)
-    double shownFraction() const;
     QString accessibilityValue() const;
 
     QSize sizeHint() const override;

@@ -8,9 +8,9 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/ThumbnailView.h"
+#include "ui/ViewKit.h"
 #include "views/downloads/ByteProgressRow.h"
 #include "views/downloads/CompletionMark.h"
-#include "views/downloads/ViewKit.h"
 
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
@@ -24,7 +24,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-using namespace downloadviews;
+using viewkit::column;
+using viewkit::ElidedLabel;
+using viewkit::row;
+using viewkit::setTone;
+using viewkit::text;
+using viewkit::Tone;
+using viewkit::wrappingText;
 
 namespace {
 
@@ -440,11 +446,6 @@ QString QueueRow::sizeText() const
 QString QueueRow::statusText() const
 {
     return m_status->fullText();
-}
-
-QString QueueRow::footerText() const
-{
-    return showsTransfer() && !m_footer->isHidden() ? m_footer->fullText() : QString();
 }
 
 QString QueueRow::errorText() const

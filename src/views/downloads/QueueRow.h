@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/ElidedLabel.h"
 #include "views/downloads/QueueRowData.h"
-#include "views/downloads/ViewKit.h"
 
 #include <QDateTime>
 #include <QPixmap>
@@ -50,12 +50,10 @@ public:
     QPushButton* convertButton() const { return m_convert; }
     CompletionMark* completionMark() const { return m_mark; }
     ThumbnailView* thumbnail() const { return m_thumbnail; }
-    QWidget* transferSection() const { return m_transfer; }
     QList<ByteProgressRow*> byteRows() const { return m_stages; }
     QString titleText() const;
     QString sizeText() const;
     QString statusText() const;
-    QString footerText() const;
     QString errorText() const;
     bool showsTransfer() const;
     bool showsConvertRow() const;
@@ -93,14 +91,14 @@ private:
     ThumbnailView* m_thumbnail;
     QString m_placeholderSymbol;
     CompletionMark* m_mark;
-    downloadviews::ElidedLabel* m_title;
-    downloadviews::ElidedLabel* m_size;
-    downloadviews::ElidedLabel* m_status;
+    viewkit::ElidedLabel* m_title;
+    viewkit::ElidedLabel* m_size;
+    viewkit::ElidedLabel* m_status;
     SecondaryButton* m_action;
     QWidget* m_transfer;
     QVBoxLayout* m_stageLayout;
     QList<ByteProgressRow*> m_stages;
-    downloadviews::ElidedLabel* m_footer;
+    viewkit::ElidedLabel* m_footer;
     QWidget* m_errorLine;
     QLabel* m_error;
     QWidget* m_convertRow;

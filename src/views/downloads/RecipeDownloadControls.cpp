@@ -5,8 +5,9 @@
 #include "ui/SymbolView.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/ViewKit.h"
+#include "views/downloads/LastPathComponent.h"
 #include "views/downloads/RecipeEditor.h"
-#include "views/downloads/ViewKit.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -14,7 +15,11 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-using namespace downloadviews;
+using downloadviews::lastPathComponent;
+using viewkit::column;
+using viewkit::row;
+using viewkit::Tone;
+using viewkit::wrappingText;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "ui/SecondaryButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
-#include "views/downloads/ViewKit.h"
+#include "ui/ViewKit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +18,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using namespace downloadviews;
+using viewkit::column;
+using viewkit::row;
+using viewkit::text;
+using viewkit::Tone;
+using viewkit::wrappingText;
 
 namespace {
 

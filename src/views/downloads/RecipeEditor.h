@@ -31,7 +31,6 @@ public:
 
     QLineEdit* nameField() const { return m_name; }
     QComboBox* iconPicker() const { return m_icon; }
-    QLabel* folderLabel() const { return m_folder; }
     SecondaryButton* chooseFolderButton() const { return m_choose; }
     QComboBox* fileTypePicker() const { return m_fileType; }
     QLabel* fileTypeNote() const { return m_fileTypeNote; }
@@ -40,7 +39,6 @@ public:
     QLineEdit* sizeField() const { return m_sizeField; }
     QLabel* sizeMessage() const { return m_sizeMessage; }
     QLineEdit* languageField() const { return m_language; }
-    QComboBox* namingPicker() const { return m_naming; }
     PrimaryButton* confirmButton() const { return m_confirm; }
     SecondaryButton* cancelButton() const { return m_cancel; }
 

@@ -11,9 +11,10 @@
 #include "ui/SymbolView.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/ViewKit.h"
 #include "views/downloads/AdaptiveGrid.h"
+#include "views/downloads/LastPathComponent.h"
 #include "views/downloads/RecipeEditor.h"
-#include "views/downloads/ViewKit.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -25,7 +26,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace downloadviews;
+using downloadviews::lastPathComponent;
+using viewkit::column;
+using viewkit::ElidedLabel;
+using viewkit::row;
+using viewkit::setTone;
+using viewkit::text;
+using viewkit::Tone;
+using viewkit::wrappingText;
 
 namespace {
 
@@ -279,11 +287,6 @@ void RecipeCard::setRecipe(const DownloadRecipe& recipe, bool isDefault)
 bool RecipeCard::showsDefaultMark() const
 {
     return m_defaultMark->isVisibleTo(this);
-}
-
-QString RecipeCard::summaryText() const
-{
-    return m_summary->fullText();
 }
 
 QString RecipeCard::sizeText() const

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/Recipes.h"
+#include "ui/ElidedLabel.h"
 #include "views/downloads/RecipeEditor.h"
-#include "views/downloads/ViewKit.h"
 
 #include <QHash>
 #include <QPointer>
@@ -48,7 +48,6 @@ public:
     QAction* defaultAction() const { return m_default; }
     QAction* deleteAction() const { return m_delete; }
     SecondaryButton* useButton() const { return m_use; }
-    QString summaryText() const;
     QString sizeText() const;
 
 Q_SIGNALS:
@@ -68,8 +67,8 @@ private:
     QAction* m_duplicate;
     QAction* m_default;
     QAction* m_delete;
-    downloadviews::ElidedLabel* m_name;
-    downloadviews::ElidedLabel* m_summary;
+    viewkit::ElidedLabel* m_name;
+    viewkit::ElidedLabel* m_summary;
     QLabel* m_size;
     SecondaryButton* m_use;
 };

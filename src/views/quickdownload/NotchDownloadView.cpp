@@ -6,7 +6,9 @@
 #include "ui/Decoration.h"
 #include "ui/Symbols.h"
 #include "ui/ThumbnailView.h"
+#include "views/quickdownload/CardButton.h"
 #include "views/quickdownload/CardPieces.h"
+#include "views/quickdownload/Spinner.h"
 
 #include <QAction>
 #include <QFileInfo>

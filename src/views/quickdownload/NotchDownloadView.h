@@ -51,7 +51,6 @@ public:
     ThumbnailView* picture() const { return m_picture; }
     QMenu* qualityMenu() const { return m_qualityMenu; }
     QMenu* optionsMenu() const { return m_optionsMenu; }
-    QWidget* contentColumn() const { return m_content; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,14 +1,14 @@
 #include "views/signin/PermissionsSettingsView.h"
 
 #include "model/AppModel.h"
+#include "model/YouTubeSignInModel.h"
 #include "platform/FolderProbe.h"
 #include "platform/MainThread.h"
 #include "platform/PrivacySettings.h"
-#include "platform/SettingsStore.h"
+#include "ui/CoalescedRefresh.h"
 #include "ui/SymbolView.h"
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
-#include "views/signin/SignInKit.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -16,12 +16,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-using namespace signinkit;
+using viewkit::text;
+using viewkit::Tone;
+using viewkit::wrappingText;
 
 namespace {
 
@@ -102,7 +103,7 @@ PermissionsSettingsView::PermissionsSettingsView(AppModel* model, YouTubeConnect
                                                  std::function<bool()> otherWorkIsRunning,
                                                  std::function<void()> configureBrowser, QWidget* parent)
     : QWidget(parent), m_model(model), m_connection(connection), m_otherWorkIsRunning(std::move(otherWorkIsRunning)),
-      m_configureBrowser(std::move(configureBrowser))
+      m_configureBrowser(std::move(configureBrowser)), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setObjectName(QStringLiteral("permissionsSettings"));
     setAccessibleName(QStringLiteral("Permissions"));
@@ -248,20 +249,17 @@ void PermissionsSettingsView::build()
     }
 }
 
-// ---- Model and settings bindings: every signal this view listens to is connected here ----
+// ---- Model bindings: every signal this view listens to is connected here ----
 
 void PermissionsSettingsView::connectBindings()
 {
     connect(m_model, &AppModel::downloadDirectoryChanged, this, [this] {
         m_folderAccess.reset();
-        scheduleRefresh();
+        m_refresh->request();
     });
-    connect(&platform::SettingsStore::shared(), &platform::SettingsStore::valueChanged, this,
-            [this](const QString& key) {
-                if (key == kSourceKey || key == kCookieFileKey)
-                    scheduleRefresh();
-            });
-    connect(&m_connection, &YouTubeConnectionStatus::stateChanged, this, &PermissionsSettingsView::scheduleRefresh);
+    m_refresh->follow(m_model->youtubeSignIn(), &YouTubeSignInModel::sourceChanged,
+                      &YouTubeSignInModel::cookieFileChanged);
+    m_refresh->follow(&m_connection, &YouTubeConnectionStatus::stateChanged);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
@@ -270,22 +268,11 @@ void PermissionsSettingsView::connectBindings()
     }
 }
 
-void PermissionsSettingsView::scheduleRefresh()
-{
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refresh();
-    });
-}
-
 void PermissionsSettingsView::refresh()
 {
     m_folderBadge->show(folderBadge(m_isChecking, m_folderAccess));
-    const QString source = storedText(kSourceKey, QStringLiteral("none"));
-    const QString cookieFile = storedText(kCookieFileKey);
+    const QString& source = m_model->youtubeSignIn()->sourceText();
+    const QString& cookieFile = m_model->youtubeSignIn()->cookieFile();
     m_signInTitle->setText(source == QLatin1String("file") ? QStringLiteral("Cookies file")
                                                            : QStringLiteral("Browser access"));
     m_signInDetail->setText(source == QLatin1String("none")
@@ -307,7 +294,7 @@ void PermissionsSettingsView::refresh()
 void PermissionsSettingsView::setMessage(const std::optional<QString>& message)
 {
     m_message = message;
-    scheduleRefresh();
+    m_refresh->request();
 }
 
 bool PermissionsSettingsView::hasActiveWork() const
@@ -330,7 +317,7 @@ void PermissionsSettingsView::checkFolder()
     m_isChecking = true;
     m_folderAccess.reset();
     m_message.reset();
-    scheduleRefresh();
+    m_refresh->request();
     QPointer<QObject> receiver(this);
     const QString path = folder.toLocalFile();
     platform::WorkerPool::run([receiver, folder, path] {
@@ -345,7 +332,7 @@ void PermissionsSettingsView::checkFolder()
                         "permissions. The drive may also be unavailable or full.");
             }
             view->m_isChecking = false;
-            view->scheduleRefresh();
+            view->m_refresh->request();
         });
     });
 }
@@ -354,7 +341,7 @@ void PermissionsSettingsView::chooseFolder()
 {
     m_model->chooseDownloadDirectory();
     m_folderAccess.reset();
-    scheduleRefresh();
+    m_refresh->request();
 }
 
 void PermissionsSettingsView::openPrivacySettings()
@@ -409,7 +396,7 @@ void PermissionsSettingsView::resetPermissions()
     m_message.reset();
     m_model->clearYouTubeSessionAccess();
     m_folderAccess.reset();
-    scheduleRefresh();
+    m_refresh->request();
     QPointer<QObject> receiver(this);
     platform::WorkerPool::run([receiver] {
         const platform::PrivacySettings::ResetResult result = platform::PrivacySettings::resetApplicationPermissions();
@@ -431,7 +418,7 @@ void PermissionsSettingsView::resetPermissions()
                     "This system has no per-app privacy permissions to reset. Saved browser access was cleared.");
                 break;
             }
-            view->scheduleRefresh();
+            view->m_refresh->request();
         });
     });
 }
@@ -441,5 +428,5 @@ void PermissionsSettingsView::applicationBecameActive()
     if (m_isChecking)
         return;
     m_folderAccess.reset();
-    scheduleRefresh();
+    m_refresh->request();
 }

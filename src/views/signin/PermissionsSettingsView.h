@@ -8,6 +8,7 @@
 #include <optional>
 
 class AppModel;
+class CoalescedRefresh;
 class QLabel;
 class QMessageBox;
 class QPushButton;
@@ -66,9 +67,8 @@ Q_SIGNALS:
 private:
     struct BadgeView;
     void build();
-    // ---- Model and settings bindings (all in connectBindings) ----
+    // ---- Model bindings (all in connectBindings) ----
     void connectBindings();
-    void scheduleRefresh();
     void refresh();
     void setMessage(const std::optional<QString>& message);
 
@@ -76,12 +76,12 @@ private:
     YouTubeConnectionStatus& m_connection;
     std::function<bool()> m_otherWorkIsRunning;
     std::function<void()> m_configureBrowser;
+    CoalescedRefresh* m_refresh;
 
     std::optional<bool> m_folderAccess;
     bool m_isChecking = false;
     bool m_isResetting = false;
     std::optional<QString> m_message;
-    bool m_refreshQueued = false;
 
     BadgeView* m_folderBadge = nullptr;
     BadgeView* m_signInBadge = nullptr;

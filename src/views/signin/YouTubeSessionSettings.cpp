@@ -1,22 +1,22 @@
 #include "views/signin/YouTubeSessionSettings.h"
 
 #include "engine/BrowserSessionAccess.h"
-#include "engine/DownloadError.h"
 #include "engine/SessionFallback.h"
 #include "engine/YouTubeConnectionStatus.h"
-#include "engine/YouTubeSessionContext.h"
 #include "model/AppModel.h"
+#include "model/YouTubeSignInModel.h"
 #include "platform/MainThread.h"
 #include "platform/PrivacySettings.h"
-#include "platform/SettingsStore.h"
 #include "platform/Workspace.h"
+#include "ui/CoalescedRefresh.h"
 #include "ui/FieldText.h"
 #include "ui/PrimaryButton.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
 #include "ui/SymbolView.h"
 #include "ui/Theme.h"
-#include "views/signin/SignInKit.h"
+#include "ui/ViewKit.h"
+#include "views/signin/BusyIndicator.h"
 #include "views/signin/YouTubeBrowserLauncher.h"
 
 #include <QClipboard>
@@ -27,14 +27,15 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <system_error>
 
-using namespace signinkit;
+using viewkit::column;
+using viewkit::text;
+using viewkit::Tone;
+using viewkit::wrappingText;
 
 namespace {
 
@@ -48,20 +49,9 @@ QFont caption()
     return Theme::font(TextStyle::caption);
 }
 
-QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins = {})
-{
-    auto* layout = new QVBoxLayout(owner);
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(margins);
-    return layout;
-}
-
 QHBoxLayout* row(QWidget* owner, int spacing = 8)
 {
-    auto* layout = new QHBoxLayout(owner);
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return layout;
+    return viewkit::row(owner, spacing);
 }
 
 SecondaryButton* button(const QString& title, const QString& objectName, QWidget* parent)
@@ -109,34 +99,25 @@ const QList<YouTubeSessionSource::Value> kPickerSources = {
 YouTubeSessionSettings::YouTubeSessionSettings(AppModel* model, YouTubeConnectionStatus& connection, bool embedded,
                                                std::optional<QUrl> connectionCheckURL,
                                                std::function<void()> onReturnToDownloads, QWidget* parent)
-    : QWidget(parent), m_model(model), m_connection(connection), m_embedded(embedded),
-      m_connectionCheckURL(std::move(connectionCheckURL)), m_onReturnToDownloads(std::move(onReturnToDownloads))
+    : QWidget(parent), m_model(model), m_signIn(model->youtubeSignIn()), m_connection(connection), m_embedded(embedded),
+      m_connectionCheckURL(std::move(connectionCheckURL)), m_onReturnToDownloads(std::move(onReturnToDownloads)),
+      m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setObjectName(QStringLiteral("youtubeSessionSettings"));
     setAccessibleName(QStringLiteral("YouTube sign-in"));
-    m_source = storedText(kSourceKey, QStringLiteral("none"));
-    m_profile = storedText(kProfileKey);
-    m_cookieFile = storedText(kCookieFileKey);
     build();
     connectBindings();
     refresh();
 }
 
-YouTubeSessionSource YouTubeSessionSettings::chosenSource()
+const std::optional<QString>& YouTubeSessionSettings::error() const
 {
-    return YouTubeSessionSource::fromRawValue(storedText(kSourceKey, QStringLiteral("none")))
-        .value_or(YouTubeSessionSource::none);
+    return m_signIn->error();
 }
 
 QUrl YouTubeSessionSettings::cookiesHelpURL()
 {
     return QUrl(QStringLiteral("https://github.com/yt-dlp/yt-dlp/wiki/Extractors#exporting-youtube-cookies"));
-}
-
-void YouTubeSessionSettings::setConnectionCheckURL(const std::optional<QUrl>& url)
-{
-    m_connectionCheckURL = url;
-    scheduleRefresh();
 }
 
 std::optional<QUrl> YouTubeSessionSettings::checkLink() const
@@ -222,7 +203,7 @@ void YouTubeSessionSettings::build()
         m_picker->addItem(source.title(), source.rawValue());
     }
     connect(m_picker, &QComboBox::activated, this,
-            [this](int index) { setSource(m_picker->itemData(index).toString()); });
+            [this](int index) { m_signIn->setSource(m_picker->itemData(index).toString()); });
     pickerRow->addWidget(m_picker, 1);
     outer->addWidget(pickerSurface);
 
@@ -239,10 +220,7 @@ void YouTubeSessionSettings::build()
     connect(chooseFileButton, &QAbstractButton::clicked, this, &YouTubeSessionSettings::chooseFile);
     fileLayout->addWidget(chooseFileButton);
     m_removeFile = button(QStringLiteral("Remove"), QStringLiteral("removeCookieFile"), fileRow);
-    connect(m_removeFile, &QAbstractButton::clicked, this, [this] {
-        platform::SettingsStore::shared().setValue(kCookieFileKey, QString());
-        setSource(QStringLiteral("none"));
-    });
+    connect(m_removeFile, &QAbstractButton::clicked, m_signIn, &YouTubeSignInModel::removeCookieFile);
     fileLayout->addWidget(m_removeFile);
     fileColumn->addWidget(fileRow);
     auto* help = new QPushButton(QStringLiteral("How to export YouTube cookies"), m_fileSection);
@@ -321,20 +299,14 @@ void YouTubeSessionSettings::build()
     m_profileField->setPlaceholderText(QStringLiteral("Browser profile (optional, e.g. Default or Profile 1)"));
     m_profileField->setAccessibleName(QStringLiteral("Browser profile"));
     m_profileField->setFont(callout());
-    connect(m_profileField, &QLineEdit::textChanged, this, [this](const QString& value) {
-        if (value != m_profile)
-            platform::SettingsStore::shared().setValue(kProfileKey, value);
-    });
+    connect(m_profileField, &QLineEdit::textChanged, m_signIn, &YouTubeSignInModel::setProfile);
     profileColumn->addWidget(m_profileField);
     profileColumn->addWidget(
         wrappingText(QStringLiteral("If you use multiple profiles, sign in with the same profile you enter here."),
                      caption(), Tone::secondary, m_profileFieldGroup));
     advancedColumn->addWidget(m_profileFieldGroup);
     auto* disconnect = button(QStringLiteral("Disconnect browser"), QStringLiteral("disconnectBrowser"), m_advanced);
-    connect(disconnect, &QAbstractButton::clicked, this, [this] {
-        setSource(QStringLiteral("none"));
-        platform::SettingsStore::shared().setValue(kProfileKey, QString());
-    });
+    connect(disconnect, &QAbstractButton::clicked, m_signIn, &YouTubeSignInModel::disconnectBrowser);
     advancedColumn->addWidget(disconnect, 0, Qt::AlignLeft);
     auto* privacy = button(QStringLiteral("Privacy & Security\u2026"), QStringLiteral("privacySettings"), m_advanced);
     connect(privacy, &QAbstractButton::clicked, this, &YouTubeSessionSettings::openPrivacySettings);
@@ -377,86 +349,38 @@ void YouTubeSessionSettings::build()
                                   caption(), Tone::secondary, body));
 }
 
-// ---- Model and settings bindings: every signal this view listens to is connected here ----
+// ---- Model bindings: every signal this view listens to is connected here ----
 
 void YouTubeSessionSettings::connectBindings()
 {
-    connect(&platform::SettingsStore::shared(), &platform::SettingsStore::valueChanged, this,
-            &YouTubeSessionSettings::storedSettingChanged);
-    connect(&m_connection, &YouTubeConnectionStatus::stateChanged, this, &YouTubeSessionSettings::scheduleRefresh);
-    connect(&m_connection, &YouTubeConnectionStatus::detailChanged, this, &YouTubeSessionSettings::scheduleRefresh);
-    connect(&m_connection, &YouTubeConnectionStatus::checkedAtChanged, this, &YouTubeSessionSettings::scheduleRefresh);
+    connect(m_signIn, &YouTubeSignInModel::sourceChanged, this, &YouTubeSessionSettings::sourceChanged);
+    m_refresh->follow(m_signIn, &YouTubeSignInModel::profileChanged, &YouTubeSignInModel::cookieFileChanged,
+                      &YouTubeSignInModel::errorChanged);
+    m_refresh->follow(&m_connection, &YouTubeConnectionStatus::stateChanged, &YouTubeConnectionStatus::detailChanged,
+                      &YouTubeConnectionStatus::checkedAtChanged);
     // The model's inputs of this view: the analysis flag, the check link (link text and the links of the
     // jobs, which come and go with their rows) and the pending retry (analysis and queue sign-in flags, the
     // queue area, the sign-in retry area). A job's progress does not concern it.
-    connect(m_model->analysis(), &LinkAnalysisModel::isAnalyzingChanged, this,
-            &YouTubeSessionSettings::scheduleRefresh);
-    connect(m_model->analysis(), &LinkAnalysisModel::linkTextChanged, this, &YouTubeSessionSettings::scheduleRefresh);
-    connect(m_model->queue()->listModel(), &QAbstractItemModel::rowsInserted, this,
-            &YouTubeSessionSettings::scheduleRefresh);
-    connect(m_model->queue()->listModel(), &QAbstractItemModel::rowsRemoved, this,
-            &YouTubeSessionSettings::scheduleRefresh);
-    connect(m_model->queue()->listModel(), &QAbstractItemModel::modelReset, this,
-            &YouTubeSessionSettings::scheduleRefresh);
-    connect(m_model->queue(), &DownloadQueueModel::queueStateChanged, this, &YouTubeSessionSettings::scheduleRefresh);
-    connect(m_model, &AppModel::signInRetryChanged, this, &YouTubeSessionSettings::scheduleRefresh);
-    connect(m_model->analysis(), &LinkAnalysisModel::analysisNeedsSessionChanged, this,
-            &YouTubeSessionSettings::scheduleRefresh);
-    connect(m_model->queue(), &DownloadQueueModel::needsSessionChanged, this, &YouTubeSessionSettings::scheduleRefresh);
+    m_refresh->follow(m_model->analysis(), &LinkAnalysisModel::isAnalyzingChanged, &LinkAnalysisModel::linkTextChanged,
+                      &LinkAnalysisModel::analysisNeedsSessionChanged);
+    m_refresh->follow(m_model->queue(), &DownloadQueueModel::queueStateChanged,
+                      &DownloadQueueModel::needsSessionChanged);
+    m_refresh->follow(m_model, &AppModel::signInRetryChanged);
+    m_refresh->follow(m_model->queue()->listModel(), &QAbstractItemModel::rowsInserted,
+                      &QAbstractItemModel::rowsRemoved, &QAbstractItemModel::modelReset);
 }
 
-void YouTubeSessionSettings::storedSettingChanged(const QString& key)
+void YouTubeSessionSettings::sourceChanged()
 {
-    if (key == kSourceKey) {
-        const QString source = storedText(kSourceKey, QStringLiteral("none"));
-        if (source == m_source)
-            return;
-        m_source = source;
-        ++m_sourceGeneration;
-        // A new sign-in choice: nothing shown or stored for the old one stays.
-        m_error.reset();
-        m_browserOpened = false;
-        m_copiedLink = false;
-        platform::SettingsStore& settings = platform::SettingsStore::shared();
-        if (!storedText(kProfileKey).isEmpty()) // a missing profile stays missing
-            settings.setValue(kProfileKey, QString());
-        if (settings.contains(kBookmarkKey))
-            settings.remove(kBookmarkKey);
-        if (settings.contains(kBookmarkPathKey))
-            settings.remove(kBookmarkPathKey);
-        m_connection.reset();
-    } else if (key == kProfileKey) {
-        const QString profile = storedText(kProfileKey);
-        if (profile == m_profile)
-            return;
-        m_profile = profile;
-        m_connection.reset();
-    } else if (key == kCookieFileKey) {
-        const QString cookieFile = storedText(kCookieFileKey);
-        if (cookieFile == m_cookieFile)
-            return;
-        m_cookieFile = cookieFile;
-        m_connection.reset();
-    } else {
-        return;
-    }
-    scheduleRefresh();
-}
-
-void YouTubeSessionSettings::scheduleRefresh()
-{
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refresh();
-    });
+    // A new sign-in choice: what this sheet showed for the old one goes (the model forgets the rest).
+    m_browserOpened = false;
+    m_copiedLink = false;
+    m_refresh->request();
 }
 
 void YouTubeSessionSettings::refresh()
 {
-    const YouTubeSessionSource source = chosenSource();
+    const YouTubeSessionSource source = m_signIn->source();
     const bool sourceChosen = source != YouTubeSessionSource::none;
     const bool browserChosen = source.isBrowser();
     const YouTubeConnectionStatus::State state = m_connection.state();
@@ -494,7 +418,7 @@ void YouTubeSessionSettings::refresh()
     m_noLinkHint->setVisible(sourceChosen && !link);
 
     // Picker: no row is selected for a stored text it does not list.
-    const int index = m_picker->findData(storedText(kSourceKey, QStringLiteral("none")));
+    const int index = m_picker->findData(m_signIn->sourceText());
     if (m_picker->currentIndex() != index)
         m_picker->setCurrentIndex(index);
 
@@ -512,21 +436,23 @@ void YouTubeSessionSettings::refresh()
     }
 
     // Sections.
+    const QString& cookieFile = m_signIn->cookieFile();
     m_fileSection->setVisible(source == YouTubeSessionSource::file);
-    m_cookieName->setText(m_cookieFile.isEmpty() ? QStringLiteral("No cookies file selected")
-                                                 : lastComponent(m_cookieFile));
-    m_cookieName->setToolTip(m_cookieFile);
-    m_removeFile->setVisible(!m_cookieFile.isEmpty());
-    m_fileReturn->setVisible(source == YouTubeSessionSource::file && !m_cookieFile.isEmpty());
+    m_cookieName->setText(cookieFile.isEmpty() ? QStringLiteral("No cookies file selected")
+                                               : lastComponent(cookieFile));
+    m_cookieName->setToolTip(cookieFile);
+    m_removeFile->setVisible(!cookieFile.isEmpty());
+    m_fileReturn->setVisible(source == YouTubeSessionSource::file && !cookieFile.isEmpty());
 
     m_browserSection->setVisible(browserChosen);
     const bool safari = source == YouTubeSessionSource::safari;
     m_folderRow->setVisible(browserChosen && !safari);
     m_profileFieldGroup->setVisible(!safari);
-    m_profileName->setText(m_profile.isEmpty() ? QStringLiteral("Browser profile: Automatic")
-                                               : QStringLiteral("Browser profile: ") + lastComponent(m_profile));
-    m_profileName->setToolTip(m_profile);
-    fieldtext::show(m_profileField, m_profile);
+    const QString& profile = m_signIn->profile();
+    m_profileName->setText(profile.isEmpty() ? QStringLiteral("Browser profile: Automatic")
+                                             : QStringLiteral("Browser profile: ") + lastComponent(profile));
+    m_profileName->setToolTip(profile);
+    fieldtext::show(m_profileField, profile);
     m_stepOne->setText(QStringLiteral("1. Open YouTube in ") + source.title() +
                        QStringLiteral(" and complete any sign-in or verification."));
     m_signInButton->setText(m_isOpening ? QStringLiteral("Opening browser\u2026")
@@ -542,25 +468,13 @@ void YouTubeSessionSettings::refresh()
     m_retryWithout->setVisible(source == YouTubeSessionSource::none && m_model->hasPendingYouTubeRetry());
     m_retryWithout->setEnabled(!m_model->analysis()->isAnalyzing());
 
-    m_errorRow->setVisible(m_error.has_value());
-    m_errorText->setText(m_error.value_or(QString()));
+    m_errorRow->setVisible(m_signIn->error().has_value());
+    m_errorText->setText(m_signIn->errorText());
 
     Q_EMIT refreshed();
 }
 
 // ---- Simple actions ----
-
-void YouTubeSessionSettings::setSource(const QString& rawValue)
-{
-    // Written through the store; the change handling above reacts to it like to any other writer.
-    platform::SettingsStore::shared().setValue(kSourceKey, rawValue);
-}
-
-void YouTubeSessionSettings::setError(const std::optional<QString>& error)
-{
-    m_error = error;
-    scheduleRefresh();
-}
 
 void YouTubeSessionSettings::returnAction()
 {
@@ -580,7 +494,7 @@ void YouTubeSessionSettings::retryWithoutSignIn()
 void YouTubeSessionSettings::openPrivacySettings()
 {
     if (!platform::PrivacySettings::openPrivacySettings())
-        setError(QStringLiteral("Open your desktop\u2019s privacy settings to manage Vantle\u2019s access."));
+        m_signIn->setError(QStringLiteral("Open your desktop\u2019s privacy settings to manage Vantle\u2019s access."));
 }
 
 void YouTubeSessionSettings::copyLink()
@@ -590,7 +504,7 @@ void YouTubeSessionSettings::copyLink()
         clipboard->setText(m_model->youtubeSignInURL().toString(QUrl::FullyEncoded));
     }
     m_copiedLink = true;
-    scheduleRefresh();
+    m_refresh->request();
 }
 
 // ---- Longer operations ----
@@ -599,111 +513,56 @@ void YouTubeSessionSettings::chooseFile()
 {
     const std::optional<QString> path = platform::Workspace::shared().chooseFile(
         QStringLiteral("Choose a YouTube cookies.txt file in Netscape format."), QStringLiteral("Use cookies file"));
-    if (!path || path->isEmpty())
-        return;
-    // The file is read off the main thread (a wrong pick may be large); a source change meanwhile drops
-    // the answer.
-    const quint64 generation = m_sourceGeneration;
-    const QString file = *path;
-    QPointer<QObject> receiver(this);
-    platform::WorkerPool::run([receiver, file, generation] {
-        std::optional<QString> error;
-        try {
-            YouTubeSessionContext::validatedCookieData(file);
-        } catch (const DownloadError& e) {
-            error = e.errorDescription();
-        } catch (const std::exception& e) {
-            error = QString::fromLocal8Bit(e.what());
-        }
-        platform::postToMainThread(receiver, [receiver, file, generation, error] {
-            auto* view = static_cast<YouTubeSessionSettings*>(receiver.data());
-            if (view->m_sourceGeneration != generation)
-                return;
-            if (error) {
-                view->setError(error);
-                return;
-            }
-            platform::SettingsStore::shared().setValue(kCookieFileKey, file);
-            view->setError(std::nullopt);
-        });
-    });
+    if (path && !path->isEmpty())
+        m_signIn->useCookieFile(*path);
 }
 
 void YouTubeSessionSettings::chooseBrowserFolder()
 {
-    const YouTubeSessionSource source = chosenSource();
+    const YouTubeSessionSource source = m_signIn->source();
     const std::optional<QString> chosen = platform::Workspace::shared().chooseFolder(
         folderPanelStart(source),
         QStringLiteral("Select your ") + source.title() +
             QStringLiteral(" folder or the profile you use for YouTube (for example Default or Profile 1)."),
         QStringLiteral("Use browser folder"));
-    if (!chosen || chosen->isEmpty())
-        return;
-    QString folder = QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath());
-    const quint64 generation = m_sourceGeneration;
-    QPointer<QObject> receiver(this);
-    // Listing a profile folder can be slow (a network home): it runs off the main thread.
-    platform::WorkerPool::run([receiver, folder, source, generation] {
-        std::optional<QString> error;
-        try {
-            BrowserSessionAccess::locateProfile(folder, source);
-        } catch (const DownloadError& e) {
-            error = e.errorDescription();
-        } catch (const std::exception& e) {
-            error = QString::fromLocal8Bit(e.what());
-        }
-        platform::postToMainThread(receiver, [receiver, folder, generation, error] {
-            auto* view = static_cast<YouTubeSessionSettings*>(receiver.data());
-            if (view->m_sourceGeneration != generation)
-                return;
-            if (error) {
-                view->setError(error);
-                return;
-            }
-            // This system has no security scopes: the saved folder is its path, kept as data.
-            platform::SettingsStore& settings = platform::SettingsStore::shared();
-            settings.setValue(kBookmarkKey, folder.toUtf8());
-            settings.setValue(kBookmarkPathKey, folder);
-            settings.setValue(kProfileKey, folder);
-            view->m_connection.reset();
-            view->setError(std::nullopt);
-        });
-    });
+    if (chosen && !chosen->isEmpty())
+        m_signIn->useBrowserFolder(QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath()));
 }
 
 void YouTubeSessionSettings::openYouTube()
 {
-    const QString sourceText = storedText(kSourceKey, QStringLiteral("none"));
-    const YouTubeSessionSource source = chosenSource();
+    const QString sourceText = m_signIn->sourceText();
+    const YouTubeSessionSource source = m_signIn->source();
     const std::optional<platform::BrowserLauncher::Application> application =
         YouTubeBrowserLauncher::application(source);
     if (!application) {
-        setError(source.title() +
-                 QStringLiteral(" could not be found. Choose an installed browser, or copy the link and open it "
-                                "yourself."));
+        m_signIn->setError(
+            source.title() +
+            QStringLiteral(" could not be found. Choose an installed browser, or copy the link and open it "
+                           "yourself."));
         return;
     }
-    m_error.reset();
+    m_signIn->setError(std::nullopt);
     m_browserOpened = false;
     m_isOpening = true;
-    scheduleRefresh();
+    m_refresh->request();
     QPointer<YouTubeSessionSettings> guard(this);
     platform::BrowserLauncher::open(
         m_model->youtubeSignInURL(), *application, this,
         [guard, sourceText, title = source.title()](const std::optional<QString>& error) {
             if (!guard)
                 return;
-            if (storedText(kSourceKey, QStringLiteral("none")) == sourceText) {
+            if (guard->m_signIn->sourceText() == sourceText) {
                 if (error)
-                    guard->m_error = QStringLiteral("Couldn\u2019t open ") + title +
-                                     QStringLiteral(". Use Copy link to open YouTube in that browser, then return "
-                                                    "and retry. ") +
-                                     *error;
+                    guard->m_signIn->setError(QStringLiteral("Couldn\u2019t open ") + title +
+                                              QStringLiteral(". Use Copy link to open YouTube in that browser, then "
+                                                             "return and retry. ") +
+                                              *error);
                 else
                     guard->m_browserOpened = true;
             }
             guard->m_isOpening = false;
-            guard->scheduleRefresh();
+            guard->m_refresh->request();
         });
 }
 
@@ -713,7 +572,7 @@ void YouTubeSessionSettings::checkConnection()
     if (!link || m_isChecking)
         return;
     m_isChecking = true;
-    scheduleRefresh();
+    m_refresh->request();
     QPointer<QObject> receiver(this);
     const QUrl url = *link;
     platform::WorkerPool::run([receiver, url] {
@@ -725,7 +584,7 @@ void YouTubeSessionSettings::checkConnection()
         platform::postToMainThread(receiver, [receiver] {
             auto* view = static_cast<YouTubeSessionSettings*>(receiver.data());
             view->m_isChecking = false;
-            view->scheduleRefresh();
+            view->m_refresh->request();
         });
     });
 }

@@ -11,6 +11,7 @@
 
 class AppModel;
 class BusyIndicator;
+class CoalescedRefresh;
 class PrimaryButton;
 class QComboBox;
 class QLabel;
@@ -19,15 +20,15 @@ class QToolButton;
 class SecondaryButton;
 class SymbolView;
 class YouTubeConnectionStatus;
+class YouTubeSignInModel;
 
 // The YouTube sign-in settings: no sign-in, the cookie store of a browser, or an exported cookies.txt
 // file. Walks the user through signing in in the chosen browser, shows and refreshes the shared
 // connection status, and leads back to the work that needed the sign-in.
 //
-// The choices live in the settings store ("youtubeSessionSource", "youtubeBrowserProfile",
-// "youtubeCookieFile", and for a chosen browser folder "youtubeProfileBookmark" and
-// "youtubeProfileBookmarkPath"); the engine reads the same keys. Any change of the source, the profile or
-// the cookies file — made here or by anything else — sends the connection status back to "Not checked".
+// The choices, their checks and the sign-in's message line are the model's (YouTubeSignInModel); this
+// view shows them, opens the panels and the browser, and keeps only what belongs to one sheet: whether
+// the browser is opening or opened, the copied link and a running connection check.
 //
 // A widget of its own, so any host can place it: the settings page embeds it in its sign-in section, and
 // a sheet can hold it with a check link of its own:
@@ -44,13 +45,8 @@ public:
                            std::optional<QUrl> connectionCheckURL, std::function<void()> onReturnToDownloads,
                            QWidget* parent = nullptr);
 
-    // The host's check link may change while the view is shown.
-    void setConnectionCheckURL(const std::optional<QUrl>& url);
     // The host's link when given, else the model's.
     std::optional<QUrl> checkLink() const;
-
-    // The chosen source: the stored text read as a source; unknown text counts as none.
-    static YouTubeSessionSource chosenSource();
 
     // The view's own operations (also run by its buttons).
     void chooseFile();
@@ -60,7 +56,7 @@ public:
     void copyLink();
 
     // View state, for hosts and tests.
-    const std::optional<QString>& error() const { return m_error; }
+    const std::optional<QString>& error() const;
     bool isOpening() const { return m_isOpening; }
     bool browserOpened() const { return m_browserOpened; }
     bool copiedLink() const { return m_copiedLink; }
@@ -78,37 +74,28 @@ Q_SIGNALS:
 
 private:
     void build();
-    // ---- Model and settings bindings (all in connectBindings) ----
+    // ---- Model bindings (all in connectBindings) ----
     void connectBindings();
-    void storedSettingChanged(const QString& key);
-    void scheduleRefresh();
+    void sourceChanged();
     void refresh();
 
-    void setSource(const QString& rawValue);
-    void setError(const std::optional<QString>& error);
     void returnAction();
     void retryWithoutSignIn();
     void openPrivacySettings();
 
     AppModel* m_model;
+    YouTubeSignInModel* m_signIn;
     YouTubeConnectionStatus& m_connection;
     bool m_embedded;
     std::optional<QUrl> m_connectionCheckURL;
     std::function<void()> m_onReturnToDownloads;
 
-    // Stored settings as last seen (changes are detected against these).
-    QString m_source;
-    QString m_profile;
-    QString m_cookieFile;
+    CoalescedRefresh* m_refresh;
 
-    std::optional<QString> m_error;
     bool m_isOpening = false;
     bool m_browserOpened = false;
     bool m_copiedLink = false;
     bool m_isChecking = false;
-    // A new value whenever the stored source changes: late answers of work started before are dropped.
-    quint64 m_sourceGeneration = 0;
-    bool m_refreshQueued = false;
 
     // Widgets.
     QLabel* m_title = nullptr;

@@ -2,6 +2,7 @@
 
 #include "editor/VideoEditorModel.h"
 #include "tools/ToolInputListModel.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/CoalescedRefresh.h"
@@ -61,7 +62,7 @@ ClipOrderView::ClipOrderView(VideoToolsModel& model, QWidget* parent)
                 moveTile(from, destination > from ? destination - 1 : destination);
             });
     VideoEditorModel* editor = model.editor();
-    m_refresh->follow(&model, &VideoToolsModel::isRunningChanged);
+    m_refresh->follow(model.run(), &ToolRunModel::isRunningChanged);
     m_refresh->follow(editor, &VideoEditorModel::sourcePathChanged, &VideoEditorModel::isSequenceChanged,
                       &VideoEditorModel::sequenceStartsChanged);
     insertTiles(0, m_list->rowCount() - 1);
@@ -80,7 +81,7 @@ void ClipOrderView::insertTiles(int first, int last)
         connect(tile, &EditorClipTile::moveRequested, this,
                 [this, tile](int offset) { reorder(int(m_tiles.indexOf(tile)), offset); });
         connect(tile, &EditorClipTile::removeRequested, this, [this, tile] {
-            if (m_model.isRunning())
+            if (m_model.run()->isRunning())
                 return;
             QStringList inputs = m_model.inputs();
             const qsizetype index = m_tiles.indexOf(tile);
@@ -153,7 +154,7 @@ void ClipOrderView::refreshNow()
 void ClipOrderView::refresh()
 {
     const VideoEditorModel& editor = *m_model.editor();
-    const bool locked = m_model.isRunning();
+    const bool locked = m_model.run()->isRunning();
     const int count = int(m_tiles.size());
     for (int i = 0; i < count; ++i) {
         EditorClipTile* tile = m_tiles[i];
@@ -178,7 +179,7 @@ void ClipOrderView::tap(EditorClipTile* tile)
 
 void ClipOrderView::reorder(int index, int offset)
 {
-    if (m_model.isRunning())
+    if (m_model.run()->isRunning())
         return;
     QStringList inputs = m_model.inputs();
     const int to = index + offset;
@@ -191,7 +192,7 @@ void ClipOrderView::reorder(int index, int offset)
 std::unique_ptr<QMimeData> ClipOrderView::beginDrag(const QString& path)
 {
     auto data = std::make_unique<QMimeData>();
-    if (m_model.isRunning())
+    if (m_model.run()->isRunning())
         return data;
     m_draggedClip = path;
     data->setText(path);
@@ -212,7 +213,7 @@ void ClipOrderView::startDrag(EditorClipTile* tile)
 
 bool ClipOrderView::dropClip(const QMimeData* data, const QString& target)
 {
-    if (m_model.isRunning() || m_draggedClip.isEmpty() || m_draggedClip == target || data == nullptr ||
+    if (m_model.run()->isRunning() || m_draggedClip.isEmpty() || m_draggedClip == target || data == nullptr ||
         !data->hasText())
         return false;
     // Text that is not the dragged clip's path is taken but moves nothing.

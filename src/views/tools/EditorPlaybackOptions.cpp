@@ -18,9 +18,9 @@ EditorPlaybackOptions editorPlaybackOptions(VideoTool tool, bool selectsRange, b
     return options;
 }
 
-bool editorSelectsRange(VideoTool tool, const QString& trimMode)
+bool editorSelectsRange(VideoTool tool, TrimMode trimMode)
 {
-    return tool == VideoTool::gif || (tool == VideoTool::trimSplit && trimMode == QLatin1String("Trim clip"));
+    return tool == VideoTool::gif || (tool == VideoTool::trimSplit && trimMode == TrimMode::trimClip);
 }
 
 void applyPlaybackOptions(VideoEditorModel& editor, const EditorPlaybackOptions& options)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/VideoEditorModel.h"
+#include "tools/TrimOptions.h"
 #include "tools/VideoTool.h"
 
 #include <optional>
@@ -13,12 +14,12 @@ struct EditorPlaybackOptions {
     bool operator==(const EditorPlaybackOptions&) const = default;
 };
 
-// The range tools (GIF, and trim in "Trim clip" mode) loop over the range while loopSelection is on,
+// The range tools (GIF, and trim in trimClip mode) loop over the range while loopSelection is on,
 // clipped to the length; an empty, inverted or unreadable range loops nothing. The GIF and remove-audio
 // tools play muted; the speed tool plays at its speed.
 EditorPlaybackOptions editorPlaybackOptions(VideoTool tool, bool selectsRange, bool loopSelection, double speed,
                                             double duration, double rangeStart, double rangeEnd);
-// Whether the tool's timeline selects a range: the GIF tool, and trim in "Trim clip" mode.
-bool editorSelectsRange(VideoTool tool, const QString& trimMode);
+// Whether the tool's timeline selects a range: the GIF tool, and trim in trimClip mode.
+bool editorSelectsRange(VideoTool tool, TrimMode trimMode);
 // Writes the options to the editor.
 void applyPlaybackOptions(VideoEditorModel& editor, const EditorPlaybackOptions& options);

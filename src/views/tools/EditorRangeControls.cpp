@@ -2,6 +2,8 @@
 
 #include "editor/VideoEditorModel.h"
 #include "tools/NumberText.h"
+#include "tools/ToolEditingModel.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/SecondaryButton.h"
@@ -54,7 +56,8 @@ EditorRangeControls::EditorRangeControls(VideoToolsModel& model, QWidget* parent
     connect(m_setIn, &QPushButton::clicked, this, [this, editor] { m_model.setRangeStart(editor->time()); });
     connect(m_setOut, &QPushButton::clicked, this, [this, editor] { m_model.setRangeEnd(editor->time()); });
     connect(m_loop, &QCheckBox::toggled, this, &EditorRangeControls::loopSelectionChanged);
-    m_refresh->follow(&model, &VideoToolsModel::rangeChanged, &VideoToolsModel::isRunningChanged);
+    m_refresh->follow(model.editing(), &ToolEditingModel::rangeChanged);
+    m_refresh->follow(model.run(), &ToolRunModel::isRunningChanged);
     m_refresh->follow(editor, &VideoEditorModel::canPlayChanged);
     refresh();
 }
@@ -91,9 +94,9 @@ void EditorRangeControls::refreshNow()
 
 void EditorRangeControls::refresh()
 {
-    setEnabled(!m_model.isRunning() && m_model.editor()->canPlay());
-    const double start = m_model.rangeStart();
-    const double end = m_model.rangeEnd();
+    setEnabled(!m_model.run()->isRunning() && m_model.editor()->canPlay());
+    const double start = m_model.editing()->rangeStart();
+    const double end = m_model.editing()->rangeEnd();
     double length = end - start;
     if (!(length >= 0))
         length = 0;

@@ -1,6 +1,9 @@
 #include "views/tools/EditorSplitControls.h"
 
 #include "editor/VideoEditorModel.h"
+#include "tools/ToolEditingModel.h"
+#include "tools/ToolOptionsModel.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/SecondaryButton.h"
@@ -41,9 +44,11 @@ EditorSplitControls::EditorSplitControls(VideoToolsModel& model, QWidget* parent
 
     VideoEditorModel* editor = model.editor();
     connect(m_split, &QPushButton::clicked, this, [this] { m_model.addSplit(); });
-    connect(m_clear, &QPushButton::clicked, this, [this] { m_model.setSplitTimes({}); });
-    m_refresh->follow(&model, &VideoToolsModel::splitTimesChanged, &VideoToolsModel::trimModeChanged,
-                      &VideoToolsModel::isRunningChanged);
+    connect(m_clear, &QPushButton::clicked, this, [this] { m_model.editing()->setSplitTimes({}); });
+    m_refresh->follow(model.editing(), &ToolEditingModel::splitTimesChanged);
+    if (model.options() != nullptr)
+        m_refresh->follow(model.options(), &ToolOptionsModel::trimModeChanged);
+    m_refresh->follow(model.run(), &ToolRunModel::isRunningChanged);
     m_refresh->follow(editor, &VideoEditorModel::canPlayChanged, &VideoEditorModel::timeChanged,
                       &VideoEditorModel::durationChanged);
     refresh();
@@ -57,14 +62,14 @@ void EditorSplitControls::refreshNow()
 void EditorSplitControls::refresh()
 {
     const VideoEditorModel& editor = *m_model.editor();
-    const bool running = m_model.isRunning();
+    const bool running = m_model.run()->isRunning();
     const double time = editor.time();
     m_split->setEnabled(!running && editor.canPlay() && time > 0.05 && time < editor.duration() - 0.05);
-    const QList<double> times = m_model.splitTimes();
+    const QList<double> times = m_model.editing()->splitTimes();
     m_clear->setVisible(!times.isEmpty());
     m_clear->setEnabled(!running);
 
-    const bool atMarkers = m_model.trimMode() == QLatin1String("Split at markers");
+    const bool atMarkers = m_model.options()->trimMode() == TrimMode::splitAtMarkers;
     m_scroll->setVisible(atMarkers);
     m_caption->setVisible(atMarkers);
     syncChips(atMarkers ? times : QList<double>());
@@ -98,11 +103,11 @@ void EditorSplitControls::syncChips(const QList<double>& times)
                 m_model.editor()->seek(t, false);
             });
             connect(chip->removeButton(), &QPushButton::clicked, this, [this, t] {
-                if (m_model.isRunning())
+                if (m_model.run()->isRunning())
                     return;
-                QList<double> markers = m_model.splitTimes();
+                QList<double> markers = m_model.editing()->splitTimes();
                 markers.removeAll(t);
-                m_model.setSplitTimes(markers);
+                m_model.editing()->setSplitTimes(markers);
             });
         }
         chips << chip;

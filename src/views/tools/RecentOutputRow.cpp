@@ -2,6 +2,7 @@
 
 #include "engine/ByteText.h"
 #include "platform/Workspace.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
@@ -120,7 +121,7 @@ std::optional<QString> RecentOutputRow::savingText(const RecentCompressionOutput
 void RecentOutputRow::open()
 {
     if (!platform::Workspace::shared().openUrl(QUrl::fromLocalFile(m_output.path)))
-        m_model.setError(QStringLiteral("This output could not be opened."));
+        m_model.run()->setError(QStringLiteral("This output could not be opened."));
 }
 
 void RecentOutputRow::reveal()

@@ -2,7 +2,7 @@
 
 #include "engine/ByteText.h"
 #include "platform/Workspace.h"
-#include "tools/VideoToolsModel.h"
+#include "tools/ToolRunModel.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
@@ -43,7 +43,7 @@ QWidget* resultRow(const QString& path, QWidget* parent)
 }
 
 // The output of a compression that came out larger than its target: what it is, and where.
-QWidget* missedTargetRow(const VideoToolsModel::MissedTarget& missed, QWidget* parent)
+QWidget* missedTargetRow(const ToolRunModel::MissedTarget& missed, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("resultRow"));
@@ -68,8 +68,8 @@ QWidget* missedTargetRow(const VideoToolsModel::MissedTarget& missed, QWidget* p
 
 } // namespace
 
-ToolActivityCard::ToolActivityCard(VideoToolsModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
+ToolActivityCard::ToolActivityCard(ToolRunModel& model, VideoTool tool, QWidget* parent)
+    : QWidget(parent), m_model(model), m_tool(tool), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setObjectName(QStringLiteral("toolActivityCard"));
     auto* outer = viewkit::column(this, 0);
@@ -114,20 +114,19 @@ ToolActivityCard::ToolActivityCard(VideoToolsModel& model, QWidget* parent)
     resultsColumn->addLayout(m_resultRows);
     layout->addWidget(m_resultsBlock);
 
-    m_refresh->follow(&m_model, &VideoToolsModel::isRunningChanged, &VideoToolsModel::phaseChanged,
-                      &VideoToolsModel::progressChanged, &VideoToolsModel::outputBytesChanged,
-                      &VideoToolsModel::errorChanged, &VideoToolsModel::resultsChanged,
-                      &VideoToolsModel::missedTargetChanged);
+    m_refresh->follow(&m_model, &ToolRunModel::isRunningChanged, &ToolRunModel::phaseChanged,
+                      &ToolRunModel::progressChanged, &ToolRunModel::outputBytesChanged, &ToolRunModel::errorChanged,
+                      &ToolRunModel::resultsChanged, &ToolRunModel::missedTargetChanged);
     refresh();
 }
 
-bool ToolActivityCard::isShownFor(const VideoToolsModel& model)
+bool ToolActivityCard::isShownFor(const ToolRunModel& model, VideoTool tool)
 {
     return model.isRunning() || !model.error().isEmpty() ||
-           (model.selected() != VideoTool::compress && !model.results().isEmpty()) || model.missedTarget();
+           (tool != VideoTool::compress && !model.results().isEmpty()) || model.missedTarget();
 }
 
-QString ToolActivityCard::missedTargetText(const VideoToolsModel::MissedTarget& missed)
+QString ToolActivityCard::missedTargetText(const ToolRunModel::MissedTarget& missed)
 {
     const QString dot = QStringLiteral(" · ");
     return QFileInfo(missed.file).suffix().toUpper() + dot + ByteText::size(missed.bytes) + dot +
@@ -168,8 +167,8 @@ void ToolActivityCard::refresh()
     if (!error.isEmpty())
         m_error->setText(error);
 
-    const bool showsResults = m_model.selected() != VideoTool::compress && !results.isEmpty();
-    const std::optional<VideoToolsModel::MissedTarget> missed = m_model.missedTarget();
+    const bool showsResults = m_tool != VideoTool::compress && !results.isEmpty();
+    const std::optional<ToolRunModel::MissedTarget> missed = m_model.missedTarget();
     m_resultsBlock->setVisible(showsResults || missed);
     m_resultsTitle->setVisible(showsResults);
     if (showsResults) {
@@ -183,7 +182,7 @@ void ToolActivityCard::refresh()
 }
 
 void ToolActivityCard::rebuildResults(const QStringList& results,
-                                      const std::optional<VideoToolsModel::MissedTarget>& missed)
+                                      const std::optional<ToolRunModel::MissedTarget>& missed)
 {
     while (QLayoutItem* item = m_resultRows->takeAt(0)) {
         if (QWidget* widget = item->widget()) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "tools/VideoToolsModel.h"
+#include "tools/ToolRunModel.h"
+#include "tools/VideoTool.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -19,13 +20,14 @@ class SmoothProgressRow;
 class ToolActivityCard : public QWidget {
     Q_OBJECT
 public:
-    explicit ToolActivityCard(VideoToolsModel& model, QWidget* parent = nullptr);
+    // tool: the page's tool (only the other tools list their results).
+    ToolActivityCard(ToolRunModel& model, VideoTool tool, QWidget* parent = nullptr);
 
     // Whether a page shows the card: a run goes on, an error is shown, a tool other than compress has
     // results, or a compression missed its target size.
-    static bool isShownFor(const VideoToolsModel& model);
+    static bool isShownFor(const ToolRunModel& model, VideoTool tool);
     // "AVI · 2.6 MB · larger than the 1 MB target": the output's format, its size and the target as typed.
-    static QString missedTargetText(const VideoToolsModel::MissedTarget& missed);
+    static QString missedTargetText(const ToolRunModel::MissedTarget& missed);
 
     // What the card shows (for the page and tests); blocks that are hidden return their last values.
     SmoothProgressRow* progressRow() const { return m_progress; }
@@ -43,9 +45,10 @@ public:
 
 private:
     void refresh();
-    void rebuildResults(const QStringList& results, const std::optional<VideoToolsModel::MissedTarget>& missed);
+    void rebuildResults(const QStringList& results, const std::optional<ToolRunModel::MissedTarget>& missed);
 
-    VideoToolsModel& m_model;
+    ToolRunModel& m_model;
+    const VideoTool m_tool;
     CoalescedRefresh* m_refresh;
     QWidget* m_progressBlock;
     SmoothProgressRow* m_progress;
@@ -56,5 +59,5 @@ private:
     QLabel* m_resultsTitle;
     QVBoxLayout* m_resultRows;
     QStringList m_shownResults;
-    std::optional<VideoToolsModel::MissedTarget> m_shownMissed;
+    std::optional<ToolRunModel::MissedTarget> m_shownMissed;
 };

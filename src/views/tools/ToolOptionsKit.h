@@ -26,6 +26,15 @@ QLabel* note(const QString& text, QWidget* parent);
 // changed, so new texts or shown rows inside a card would otherwise keep the card at its old height.
 void heightChanged(QWidget* widget);
 
+// The titles of an option's cases, in the cases' order (the entries of its pop-up).
+template <typename Case, typename Title> QStringList titles(const QList<Case>& cases, Title title)
+{
+    QStringList list;
+    for (const Case& c : cases)
+        list << title(c);
+    return list;
+}
+
 // A title above a full-width pop-up choice among fixed texts. The title names the pop-up for assistive
 // technology (it is the pop-up's buddy). Only a choice the user makes calls `picked` (with the entry's
 // index); setCurrent() moves the shown entry without calling back.

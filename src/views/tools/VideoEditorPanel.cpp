@@ -1,6 +1,9 @@
 #include "views/tools/VideoEditorPanel.h"
 
 #include "editor/VideoEditorModel.h"
+#include "tools/ToolEditingModel.h"
+#include "tools/ToolOptionsModel.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/SecondaryButton.h"
@@ -54,12 +57,13 @@ VideoEditorPanel::VideoEditorPanel(VideoToolsModel& model, QWidget* parent)
         m_preview->setCropEnabled(true);
         EditorCropOverlay* crop = m_preview->cropOverlay();
         connect(crop, &EditorCropOverlay::cropEdited, this, [this](double x, double y, double zoom) {
-            m_model.setCropX(x);
-            m_model.setCropY(y);
-            m_model.setCropZoom(zoom);
+            m_model.editing()->setCropX(x);
+            m_model.editing()->setCropY(y);
+            m_model.editing()->setCropZoom(zoom);
         });
-        m_refresh->follow(&model, &VideoToolsModel::cropXChanged, &VideoToolsModel::cropYChanged,
-                          &VideoToolsModel::cropZoomChanged, &VideoToolsModel::canvasChanged);
+        m_refresh->follow(model.editing(), &ToolEditingModel::cropXChanged, &ToolEditingModel::cropYChanged,
+                          &ToolEditingModel::cropZoomChanged);
+        m_refresh->follow(model.options(), &ToolOptionsModel::canvasChanged);
     }
     if (tool == VideoTool::merge) {
         m_clipOrder = new ClipOrderView(model, this);
@@ -69,19 +73,26 @@ VideoEditorPanel::VideoEditorPanel(VideoToolsModel& model, QWidget* parent)
     // The timeline's range follows the model's texts; its handles write them through the model, which
     // clamps, and the player then shows the stored value.
     connect(m_preview, &EditorPreviewPanel::timelineChanged, this, &VideoEditorPanel::bindTimeline);
-    m_refresh->follow(&model, &VideoToolsModel::rangeChanged, &VideoToolsModel::splitTimesChanged,
-                      &VideoToolsModel::segmentTextChanged, &VideoToolsModel::isRunningChanged);
+    m_refresh->follow(model.editing(), &ToolEditingModel::rangeChanged, &ToolEditingModel::splitTimesChanged);
+    if (model.options() != nullptr)
+        m_refresh->follow(model.options(), &ToolOptionsModel::segmentTextChanged);
+    m_refresh->follow(model.run(), &ToolRunModel::isRunningChanged);
     bindTimeline(m_preview->timeline());
 
     // Loop, mute and rate follow every value they depend on at once, and again right before play.
-    for (auto signal : {&VideoToolsModel::startTextChanged, &VideoToolsModel::endTextChanged,
-                        &VideoToolsModel::trimModeChanged, &VideoToolsModel::speedChanged})
-        connect(&model, signal, this, &VideoEditorPanel::updatePlaybackOptions);
+    for (auto signal : {&ToolEditingModel::startTextChanged, &ToolEditingModel::endTextChanged})
+        connect(model.editing(), signal, this, &VideoEditorPanel::updatePlaybackOptions);
+    if (model.options() != nullptr) {
+        for (auto signal : {&ToolOptionsModel::trimModeChanged, &ToolOptionsModel::speedChanged})
+            connect(model.options(), signal, this, &VideoEditorPanel::updatePlaybackOptions);
+    }
     for (auto signal : {&VideoEditorModel::durationChanged, &VideoEditorModel::canPlayChanged})
         connect(editor, signal, this, &VideoEditorPanel::updatePlaybackOptions);
     connect(m_preview, &EditorPreviewPanel::aboutToTogglePlayback, this, &VideoEditorPanel::updatePlaybackOptions);
 
-    m_refresh->follow(&model, &VideoToolsModel::trimModeChanged, &VideoToolsModel::inputsChanged);
+    if (model.options() != nullptr)
+        m_refresh->follow(model.options(), &ToolOptionsModel::trimModeChanged);
+    m_refresh->follow(&model, &VideoToolsModel::inputsChanged);
     m_refresh->follow(editor, &VideoEditorModel::durationChanged, &VideoEditorModel::isSequenceChanged,
                       &VideoEditorModel::isLoadingChanged, &VideoEditorModel::isPreparingPreviewChanged);
     refresh();
@@ -90,7 +101,8 @@ VideoEditorPanel::VideoEditorPanel(VideoToolsModel& model, QWidget* parent)
 
 bool VideoEditorPanel::selectsRange() const
 {
-    return editorSelectsRange(m_model.selected(), m_model.trimMode());
+    const ToolOptionsModel* options = m_model.options();
+    return editorSelectsRange(m_model.selected(), options != nullptr ? options->trimMode() : TrimMode::trimClip);
 }
 
 void VideoEditorPanel::setLoopSelection(bool on)
@@ -107,8 +119,10 @@ void VideoEditorPanel::updatePlaybackOptions()
 {
     const VideoEditorModel& editor = *m_model.editor();
     applyPlaybackOptions(*m_model.editor(),
-                         editorPlaybackOptions(m_model.selected(), selectsRange(), m_loopSelection, m_model.speed(),
-                                               editor.duration(), m_model.rangeStart(), m_model.rangeEnd()));
+                         editorPlaybackOptions(m_model.selected(), selectsRange(), m_loopSelection,
+                                               m_model.options() != nullptr ? m_model.options()->speed() : 1.0,
+                                               editor.duration(), m_model.editing()->rangeStart(),
+                                               m_model.editing()->rangeEnd()));
 }
 
 void VideoEditorPanel::showEvent(QShowEvent* event)
@@ -128,13 +142,13 @@ void VideoEditorPanel::bindTimeline(EditorTimeline* timeline)
         return;
     connect(timeline, &EditorTimeline::rangeStartRequested, this, [this, timeline](double seconds) {
         m_model.setRangeStart(seconds);
-        timeline->setRange(m_model.rangeStart(), m_model.rangeEnd());
-        m_model.editor()->seek(m_model.rangeStart(), false);
+        timeline->setRange(m_model.editing()->rangeStart(), m_model.editing()->rangeEnd());
+        m_model.editor()->seek(m_model.editing()->rangeStart(), false);
     });
     connect(timeline, &EditorTimeline::rangeEndRequested, this, [this, timeline](double seconds) {
         m_model.setRangeEnd(seconds);
-        timeline->setRange(m_model.rangeStart(), m_model.rangeEnd());
-        m_model.editor()->seek(m_model.rangeEnd(), false);
+        timeline->setRange(m_model.editing()->rangeStart(), m_model.editing()->rangeEnd());
+        m_model.editor()->seek(m_model.editing()->rangeEnd(), false);
     });
     refreshTimeline();
 }
@@ -144,16 +158,16 @@ void VideoEditorPanel::refreshTimeline()
     EditorTimeline* timeline = m_preview->timeline();
     if (timeline == nullptr)
         return;
-    timeline->setRange(m_model.rangeStart(), m_model.rangeEnd());
-    timeline->setRangeLocked(m_model.isRunning());
+    timeline->setRange(m_model.editing()->rangeStart(), m_model.editing()->rangeEnd());
+    timeline->setRangeLocked(m_model.run()->isRunning());
     // Stored markers and part boundaries are drawn only on the trim page (a merge preview's clip starts
     // are the timeline's own).
     QList<double> markers;
     if (m_model.selected() == VideoTool::trimSplit) {
-        if (m_model.trimMode() == QLatin1String("Split at markers"))
-            markers = m_model.splitTimes();
-        else if (m_model.trimMode() == QLatin1String("Split into parts"))
-            markers = editorgeometry::partMarkers(m_model.segmentText(), m_model.editor()->duration());
+        if (m_model.options()->trimMode() == TrimMode::splitAtMarkers)
+            markers = m_model.editing()->splitTimes();
+        else if (m_model.options()->trimMode() == TrimMode::splitIntoParts)
+            markers = editorgeometry::partMarkers(m_model.options()->segmentText(), m_model.editor()->duration());
     }
     timeline->setToolMarkers(markers);
 }
@@ -163,9 +177,9 @@ void VideoEditorPanel::refreshCrop()
     EditorCropOverlay* crop = m_preview->cropOverlay();
     if (crop == nullptr)
         return;
-    crop->setCanvasRatio(m_model.canvasRatio());
-    crop->setCrop(m_model.cropX(), m_model.cropY(), m_model.cropZoom());
-    crop->setInteractive(!m_model.isRunning());
+    crop->setCanvasRatio(m_model.options()->canvasRatio());
+    crop->setCrop(m_model.editing()->cropX(), m_model.editing()->cropY(), m_model.editing()->cropZoom());
+    crop->setInteractive(!m_model.run()->isRunning());
 }
 
 void VideoEditorPanel::refreshNow()

@@ -1,5 +1,7 @@
 #include "views/tools/VideoToolsView.h"
 
+#include "tools/CompressionOptionsModel.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoTool.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/CoalescedRefresh.h"
@@ -122,7 +124,7 @@ VideoToolsView::VideoToolsView(VideoToolsModel& model, QWidget* parent)
 
     m_activitySection = new ToolsSection(ToolsSection::Entrance::fromBottom, columnWidget);
     m_activitySection->setObjectName(QStringLiteral("activitySlot"));
-    m_activity = new ToolActivityCard(m_model, m_activitySection);
+    m_activity = new ToolActivityCard(*m_model.run(), m_model.selected(), m_activitySection);
     m_activitySection->setContent(m_activity);
     m_column->addWidget(m_activitySection);
 
@@ -131,9 +133,9 @@ VideoToolsView::VideoToolsView(VideoToolsModel& model, QWidget* parent)
         m_column->addWidget(m_recent);
     }
 
-    m_refresh->follow(&m_model, &VideoToolsModel::inputsChanged, &VideoToolsModel::secondaryChanged,
-                      &VideoToolsModel::isRunningChanged, &VideoToolsModel::errorChanged,
-                      &VideoToolsModel::resultsChanged, &VideoToolsModel::missedTargetChanged);
+    m_refresh->follow(&m_model, &VideoToolsModel::inputsChanged, &VideoToolsModel::secondaryChanged);
+    m_refresh->follow(m_model.run(), &ToolRunModel::isRunningChanged, &ToolRunModel::errorChanged,
+                      &ToolRunModel::resultsChanged, &ToolRunModel::missedTargetChanged);
     refresh();
 }
 
@@ -181,7 +183,7 @@ QWidget* VideoToolsView::makeInputRow(int index, const QString& path)
     remove->setToolTip(QStringLiteral("Remove video"));
     remove->setAccessibleName(QStringLiteral("Remove video"));
     remove->setAccessibleDescription(QFileInfo(path).fileName());
-    remove->setEnabled(!m_model.isRunning());
+    remove->setEnabled(!m_model.run()->isRunning());
     connect(remove, &QAbstractButton::clicked, this, [this, index, path] {
         QStringList inputs = m_model.inputs();
         // The row stands for this file at this place; a list changed meanwhile is left alone.
@@ -224,14 +226,15 @@ void VideoToolsView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // The model probes the first input whenever the inputs change; coming back to a compress page whose
     // probe failed (or never arrived) tries again.
-    if (m_model.selected() == VideoTool::compress && !m_model.inputs().isEmpty() && !m_model.activeCompressionInfo())
-        m_model.refreshCompressionInfo();
+    if (m_model.selected() == VideoTool::compress && !m_model.inputs().isEmpty() &&
+        !m_model.compression()->activeInfo())
+        m_model.compression()->refreshInfo();
 }
 
 void VideoToolsView::refresh()
 {
     const QStringList inputs = m_model.inputs();
-    const bool running = m_model.isRunning();
+    const bool running = m_model.run()->isRunning();
     const bool hasInputs = !inputs.isEmpty();
 
     m_empty->setVisible(!hasInputs);
@@ -267,7 +270,7 @@ void VideoToolsView::refresh()
         m_editorSection->dismissContent();
     }
 
-    if (ToolActivityCard::isShownFor(m_model))
+    if (ToolActivityCard::isShownFor(*m_model.run(), m_model.selected()))
         m_activity->refreshNow();
-    m_activitySection->setShown(ToolActivityCard::isShownFor(m_model));
+    m_activitySection->setShown(ToolActivityCard::isShownFor(*m_model.run(), m_model.selected()));
 }

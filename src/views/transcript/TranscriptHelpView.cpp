@@ -2,6 +2,7 @@
 
 #include "ui/SymbolView.h"
 #include "ui/Theme.h"
+#include "views/transcript/TranscriptBox.h"
 #include "views/transcript/TranscriptPalette.h"
 
 #include <QFrame>

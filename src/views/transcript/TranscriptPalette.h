@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QWidget>
 
 // The transcript views' colours.
 namespace TranscriptPalette {
@@ -14,20 +13,3 @@ inline QColor softRed()
 QColor border(); // the primary text colour at 9 %
 
 } // namespace TranscriptPalette
-
-// A rounded box filled with one colour and optionally bordered inside with another; the colours are
-// asked for at every paint, so they follow the colour scheme. Put content in it with a layout.
-class TranscriptBox : public QWidget {
-    Q_OBJECT
-public:
-    using Colour = QColor (*)();
-    TranscriptBox(qreal radius, Colour fill, Colour border = nullptr, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    qreal m_radius;
-    Colour m_fill;
-    Colour m_border;
-};

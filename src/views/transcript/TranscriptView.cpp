@@ -9,6 +9,7 @@
 #include "ui/SymbolView.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "views/transcript/TranscriptBox.h"
 #include "views/transcript/TranscriptPalette.h"
 #include "views/transcript/TranscriptTextView.h"
 

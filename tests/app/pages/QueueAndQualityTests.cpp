@@ -6,9 +6,10 @@
 #include "ui/ThumbnailView.h"
 
 #include "app/ChoiceCard.h"
+#include "app/pages/DownloadBar.h"
 #include "app/pages/DownloadPage.h"
 #include "app/pages/PageKit.h"
-#include "app/pages/QualityPanel.h"
+#include "app/pages/QualityContent.h"
 #include "app/pages/QueueSection.h"
 #include "engine/DownloadError.h"
 #include "model/AppModel.h"

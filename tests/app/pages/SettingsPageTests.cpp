@@ -3,9 +3,10 @@
 
 #include "app/AppUpdateController.h"
 #include "app/ContentView.h"
+#include "app/DetailPanelFrame.h"
 #include "app/OnboardingView.h"
-#include "app/PageFrame.h"
 #include "app/VantleApp.h"
+#include "app/pages/AboutPanel.h"
 #include "app/pages/ConverterPage.h"
 #include "app/pages/DownloadPage.h"
 #include "app/pages/MainWindowPages.h"

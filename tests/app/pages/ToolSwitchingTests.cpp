@@ -9,14 +9,15 @@
 #include "app/pages/MainWindowPages.h"
 #include "editor/VideoEditorModel.h"
 #include "model/AppModel.h"
+#include "tools/ToolEditingModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/ViewKit.h"
 #include "views/tools/EditorRangeControls.h"
-#include "views/tools/ToolOptionsControls.h"
+#include "views/tools/ToolOptionControls.h"
 #include "views/tools/ToolOptionsKit.h"
-#include "views/tools/ToolOptionsView.h"
 #include "views/tools/ToolsEmptyState.h"
 #include "views/tools/VideoEditorPanel.h"
+#include "views/tools/VideoToolsOptionsView.h"
 #include "views/tools/VideoToolsView.h"
 
 #include <QCheckBox>
@@ -112,7 +113,7 @@ TEST_F(ToolSwitchingTest, AnotherToolAndBackShowsTheFirstToolAsItWasLeft)
     QLineEdit* start = trimOptions->controls()->secondsField(QStringLiteral("Start (seconds)"))->field();
     start->clear();
     QTest::keyClicks(start, QStringLiteral("2.5"));
-    ASSERT_EQ(model.startText(), "2.5");
+    ASSERT_EQ(model.editing()->startText(), "2.5");
     QCheckBox* loop = trim->editorPanel()->rangeControls()->loopSwitch();
     ASSERT_TRUE(waitUntil([&] { return loop->isVisible() && loop->isEnabled(); }))
         << "visible " << loop->isVisible() << " enabled " << loop->isEnabled() << " canPlay "
@@ -153,7 +154,7 @@ TEST_F(ToolSwitchingTest, AnotherToolAndBackShowsTheFirstToolAsItWasLeft)
     }));
     EXPECT_FALSE(range->loopSwitch()->isChecked());
     EXPECT_FALSE(back->editorPanel()->loopSelection());
-    EXPECT_EQ(model.startText(), "2.5");
+    EXPECT_EQ(model.editing()->startText(), "2.5");
     EXPECT_TRUE(waitUntil([&] { return range->inText().contains(QStringLiteral("00:02.50")); }))
         << qPrintable(range->inText());
     EXPECT_EQ(model.editor()->duration(), 30);

@@ -13,6 +13,8 @@
 #include "engine/ConversionService.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workspace.h"
+#include "tools/ToolEditingModel.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "tools/VideoToolsWorkspace.h"
 #include "ui/AccessibilitySettings.h"
@@ -148,12 +150,12 @@ TEST(ToolsTrimEndToEndTest, TrimsTheChosenRangeInARealWindow)
         clickTimelineAt(timeline->strip(), 1.5, editor.duration());
         ASSERT_TRUE(waitUntil([&] { return qAbs(editor.time() - 1.5) < 0.15; })) << editor.time();
         clickOn(range->setInButton());
-        const double in = model.rangeStart();
+        const double in = model.editing()->rangeStart();
         EXPECT_NEAR(in, 1.5, 0.15);
         clickTimelineAt(timeline->strip(), 4.0, editor.duration());
         ASSERT_TRUE(waitUntil([&] { return qAbs(editor.time() - 4.0) < 0.15; })) << editor.time();
         clickOn(range->setOutButton());
-        const double out = model.rangeEnd();
+        const double out = model.editing()->rangeEnd();
         EXPECT_NEAR(out, 4.0, 0.15);
 
         // Run, as the options column's button says.
@@ -162,10 +164,14 @@ TEST(ToolsTrimEndToEndTest, TrimsTheChosenRangeInARealWindow)
         EXPECT_EQ(run->text(), QStringLiteral("Trim video"));
         clickOn(run);
         ASSERT_TRUE(waitUntil(
-            [&] { return !model.isRunning() && (!model.results().isEmpty() || !model.error().isEmpty()); }, 120000));
-        ASSERT_TRUE(model.error().isEmpty()) << qPrintable(model.error());
-        ASSERT_EQ(model.results().size(), 1);
-        const QString output = model.results().first();
+            [&] {
+                return !model.run()->isRunning() &&
+                       (!model.run()->results().isEmpty() || !model.run()->error().isEmpty());
+            },
+            120000));
+        ASSERT_TRUE(model.run()->error().isEmpty()) << qPrintable(model.run()->error());
+        ASSERT_EQ(model.run()->results().size(), 1);
+        const QString output = model.run()->results().first();
         EXPECT_EQ(QFileInfo(output).absolutePath(), QDir(outputs.path()).absolutePath());
         EXPECT_TRUE(QFileInfo::exists(output));
         EXPECT_TRUE(QFileInfo::exists(clip)) << "the original stays";

@@ -5,9 +5,11 @@
 #include "AccessibleElements.h"
 #include "platform/PanelPlacement.h"
 #include "ui/ThumbnailView.h"
+#include "views/quickdownload/CardButton.h"
 #include "views/quickdownload/CardPieces.h"
 #include "views/quickdownload/NotchDownloadView.h"
 #include "views/quickdownload/QuickDownloadPanel.h"
+#include "views/quickdownload/Spinner.h"
 
 #include <QAccessible>
 #include <QApplication>

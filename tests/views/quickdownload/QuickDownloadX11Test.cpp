@@ -11,10 +11,12 @@
 #include "platform/SettingsStore.h"
 #include "quickdownload/ClipboardNotchController.h"
 #include "ui/ThumbnailView.h"
+#include "views/quickdownload/CardButton.h"
 #include "views/quickdownload/CardPieces.h"
 #include "views/quickdownload/NotchDownloadView.h"
 #include "views/quickdownload/QuickDownloadPanel.h"
 #include "views/quickdownload/QuickDownloadViews.h"
+#include "views/quickdownload/Spinner.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -5,6 +5,9 @@
 #include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
 #include "platform/MainThread.h"
+#include "tools/ToolEditingModel.h"
+#include "tools/ToolOptionsModel.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/SecondaryButton.h"
@@ -122,7 +125,7 @@ protected:
     void startRun()
     {
         model->start();
-        ASSERT_TRUE(model->isRunning()) << model->error().toStdString();
+        ASSERT_TRUE(model->run()->isRunning()) << model->run()->error().toStdString();
         panel->refreshNow();
     }
 
@@ -207,17 +210,17 @@ TEST_F(EditorPanelBlocksTest, PlaybackOptionsFollowTheirSettingsAtOnce)
     choose({lumaClip25()}, 10);
     QTest::mouseClick(panel->preview()->playButton(), Qt::LeftButton);
     ASSERT_TRUE(editor().isPlaying());
-    model->setSpeed(2.0);
+    model->options()->setSpeed(2.0);
     EXPECT_DOUBLE_EQ(player->lastRate, 2.0); // changed while playing
 
     make(VideoTool::trimSplit);
     choose({lumaClip25()}, 10);
-    model->setStartText(QStringLiteral("2"));
-    model->setEndText(QStringLiteral("50")); // past the end: loops up to the end of the file
+    model->editing()->setStartText(QStringLiteral("2"));
+    model->editing()->setEndText(QStringLiteral("50")); // past the end: loops up to the end of the file
     EXPECT_EQ(editor().loopRange(), (Loop{2, 10}));
-    model->setTrimMode(QStringLiteral("Split at markers"));
+    model->options()->setTrimMode(TrimMode::splitAtMarkers);
     EXPECT_EQ(editor().loopRange(), std::nullopt);
-    model->setTrimMode(QStringLiteral("Trim clip"));
+    model->options()->setTrimMode(TrimMode::trimClip);
     EXPECT_EQ(editor().loopRange(), (Loop{2, 10}));
     // Unchecking "Loop selection" clears the loop at once; checking it sets it again.
     panel->rangeControls()->loopSwitch()->click();
@@ -225,7 +228,7 @@ TEST_F(EditorPanelBlocksTest, PlaybackOptionsFollowTheirSettingsAtOnce)
     EXPECT_EQ(editor().loopRange(), std::nullopt);
     panel->rangeControls()->loopSwitch()->click();
     EXPECT_EQ(editor().loopRange(), (Loop{2, 10}));
-    model->setStartText(QStringLiteral("10")); // a start at the end loops nothing
+    model->editing()->setStartText(QStringLiteral("10")); // a start at the end loops nothing
     EXPECT_EQ(editor().loopRange(), std::nullopt);
 }
 
@@ -245,8 +248,8 @@ TEST_F(EditorPanelBlocksTest, RangeControlsSetInAndOutFromThePlayhead)
     QTest::mouseClick(range->setInButton(), Qt::LeftButton);
     editor().seek(4.5, false);
     QTest::mouseClick(range->setOutButton(), Qt::LeftButton);
-    EXPECT_EQ(model->startText(), QStringLiteral("2.000"));
-    EXPECT_EQ(model->endText(), QStringLiteral("4.500"));
+    EXPECT_EQ(model->editing()->startText(), QStringLiteral("2.000"));
+    EXPECT_EQ(model->editing()->endText(), QStringLiteral("4.500"));
     panel->refreshNow();
     EXPECT_EQ(range->inText(), QStringLiteral("IN  00:02.00"));
     EXPECT_EQ(range->lengthText(), QStringLiteral("2.50s selected"));
@@ -256,23 +259,23 @@ TEST_F(EditorPanelBlocksTest, RangeControlsSetInAndOutFromThePlayhead)
     // An out point before the in point is kept 0.05 s after it (the model clamps).
     editor().seek(1, false);
     QTest::mouseClick(range->setOutButton(), Qt::LeftButton);
-    EXPECT_EQ(model->endText(), QStringLiteral("2.050"));
+    EXPECT_EQ(model->editing()->endText(), QStringLiteral("2.050"));
     // Typed texts show at once; an inverted range reads as nothing selected.
-    model->setStartText(QStringLiteral("3"));
-    model->setEndText(QStringLiteral("3"));
+    model->editing()->setStartText(QStringLiteral("3"));
+    model->editing()->setEndText(QStringLiteral("3"));
     panel->refreshNow();
     EXPECT_EQ(range->lengthText(), QStringLiteral("0.00s selected"));
 
     // The timeline's handles write the model too, and the player shows the clamped value.
-    model->setEndText(QStringLiteral("8"));
+    model->editing()->setEndText(QStringLiteral("8"));
     Q_EMIT panel->preview()->timeline()->rangeEndRequested(30);
-    EXPECT_EQ(model->endText(), QStringLiteral("12.500"));
+    EXPECT_EQ(model->editing()->endText(), QStringLiteral("12.500"));
     EXPECT_DOUBLE_EQ(editor().time(), 12.5);
 
     startRun();
     EXPECT_FALSE(range->isEnabled());
     Q_EMIT panel->preview()->timeline()->rangeStartRequested(1);
-    EXPECT_EQ(model->startText(), QStringLiteral("3"));
+    EXPECT_EQ(model->editing()->startText(), QStringLiteral("3"));
 }
 
 // ---- split controls
@@ -296,10 +299,10 @@ TEST_F(EditorPanelBlocksTest, SplitChipsAreAddedAtThePlayheadAndRemoved)
     panel->refreshNow();
     ASSERT_TRUE(split->splitButton()->isEnabled());
     QTest::mouseClick(split->splitButton(), Qt::LeftButton);
-    EXPECT_EQ(model->trimMode(), QStringLiteral("Split at markers"));
+    EXPECT_EQ(model->options()->trimMode(), TrimMode::splitAtMarkers);
     editor().seek(1.5, false);
     QTest::mouseClick(split->splitButton(), Qt::LeftButton);
-    EXPECT_EQ(model->splitTimes(), (QList<double>{1.5, 3}));
+    EXPECT_EQ(model->editing()->splitTimes(), (QList<double>{1.5, 3}));
 
     // The range controls go; the chips, in order, and the caption come; the timeline marks both.
     panel->refreshNow();
@@ -322,7 +325,7 @@ TEST_F(EditorPanelBlocksTest, SplitChipsAreAddedAtThePlayheadAndRemoved)
     // Removing one keeps the other chip as it was.
     EditorMarkerChip* kept = split->chips()[0];
     QTest::mouseClick(split->chips()[1]->removeButton(), Qt::LeftButton);
-    EXPECT_EQ(model->splitTimes(), QList<double>{1.5});
+    EXPECT_EQ(model->editing()->splitTimes(), QList<double>{1.5});
     panel->refreshNow();
     ASSERT_EQ(split->chips().size(), 1);
     EXPECT_EQ(split->chips()[0], kept);
@@ -340,11 +343,11 @@ TEST_F(EditorPanelBlocksTest, ClearingMarkersLeavesOneClipToExport)
 {
     make(VideoTool::trimSplit);
     choose({lumaClip25()}, 10);
-    model->setTrimMode(QStringLiteral("Split at markers"));
-    model->setSplitTimes({2, 4, 6});
+    model->options()->setTrimMode(TrimMode::splitAtMarkers);
+    model->editing()->setSplitTimes({2, 4, 6});
     panel->refreshNow();
     QTest::mouseClick(panel->splitControls()->clearButton(), Qt::LeftButton);
-    EXPECT_TRUE(model->splitTimes().isEmpty());
+    EXPECT_TRUE(model->editing()->splitTimes().isEmpty());
     panel->refreshNow();
     EXPECT_TRUE(panel->splitControls()->chips().isEmpty());
     EXPECT_FALSE(panel->splitControls()->clearButton()->isVisible());
@@ -352,8 +355,8 @@ TEST_F(EditorPanelBlocksTest, ClearingMarkersLeavesOneClipToExport)
               QStringLiteral("Exports 1 separate clips from the full video."));
 
     // "Split into parts" marks the part boundaries, without chips.
-    model->setTrimMode(QStringLiteral("Split into parts"));
-    model->setSegmentText(QStringLiteral("4"));
+    model->options()->setTrimMode(TrimMode::splitIntoParts);
+    model->options()->setSegmentText(QStringLiteral("4"));
     panel->refreshNow();
     EXPECT_EQ(panel->preview()->timeline()->strip()->markers(), (QList<double>{4, 8}));
     EXPECT_FALSE(panel->splitControls()->exportsCaption()->isVisible());
@@ -368,8 +371,8 @@ TEST_F(EditorPanelBlocksTest, CropOverlayWritesTheModelAndIsInertWhileRunning)
     EditorCropOverlay* crop = panel->preview()->cropOverlay();
     ASSERT_NE(crop, nullptr);
     ASSERT_TRUE(crop->isVisible());
-    model->setCanvas(QStringLiteral("1080 × 1920"));
-    model->setCropX(0.5);
+    model->options()->setCanvas(OutputCanvas::portrait1080);
+    model->editing()->setCropX(0.5);
     panel->refreshNow();
     // A vertical window on the wide picture: narrower than the overlay and centred.
     const QRectF window = crop->windowRect();
@@ -378,10 +381,10 @@ TEST_F(EditorPanelBlocksTest, CropOverlayWritesTheModelAndIsInertWhileRunning)
 
     // Dragging the window far right puts it at the right edge.
     drag(crop, window.center(), window.center() + QPointF(5000, 0));
-    EXPECT_DOUBLE_EQ(model->cropX(), 1);
+    EXPECT_DOUBLE_EQ(model->editing()->cropX(), 1);
     // Options column edits move the window.
-    model->setCropX(0);
-    model->setCropZoom(2);
+    model->editing()->setCropX(0);
+    model->editing()->setCropZoom(2);
     panel->refreshNow();
     EXPECT_NEAR(crop->windowRect().width(), window.width() / 2, 0.5);
 
@@ -390,8 +393,8 @@ TEST_F(EditorPanelBlocksTest, CropOverlayWritesTheModelAndIsInertWhileRunning)
     EXPECT_TRUE(crop->testAttribute(Qt::WA_TransparentForMouseEvents));
     QTest::mouseClick(crop, Qt::LeftButton, {}, still.center().toPoint());
     EXPECT_EQ(crop->childAt(still.center().toPoint()), nullptr);
-    EXPECT_DOUBLE_EQ(model->cropX(), 0);
-    EXPECT_DOUBLE_EQ(model->cropZoom(), 2);
+    EXPECT_DOUBLE_EQ(model->editing()->cropX(), 0);
+    EXPECT_DOUBLE_EQ(model->editing()->cropZoom(), 2);
 }
 
 // ---- merge: header button and clip order

@@ -6,6 +6,8 @@
 #include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
 #include "editor/player/MultimediaEditorPlayer.h"
+#include "tools/ToolEditingModel.h"
+#include "tools/ToolOptionsModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/Theme.h"
 #include "views/tools/ClipOrderView.h"
@@ -82,11 +84,11 @@ int main(int argc, char** argv)
                     model.addSplit();
                 }
             } else if (name == QLatin1String("trim") || name == QLatin1String("gif")) {
-                model.setStartText(QStringLiteral("1.5"));
-                model.setEndText(QStringLiteral("4.25"));
+                model.editing()->setStartText(QStringLiteral("1.5"));
+                model.editing()->setEndText(QStringLiteral("4.25"));
             } else if (name == QLatin1String("crop")) {
-                model.setCanvas(QStringLiteral("1080 × 1920"));
-                model.setCropX(0.3);
+                model.options()->setCanvas(OutputCanvas::portrait1080);
+                model.editing()->setCropX(0.3);
             }
             model.editor()->seek(sequence ? model.editor()->sequenceStarts().value(3) + 1.5 : 3, false);
             if (panel.clipOrder()) {

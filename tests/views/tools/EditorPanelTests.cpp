@@ -60,10 +60,10 @@ TEST(EditorPlaybackOptions, PerTool)
         EXPECT_EQ(editorPlaybackOptions(c.tool, c.selectsRange, c.loopSelection, c.speed, c.duration, c.start, c.end),
                   c.options);
     }
-    EXPECT_TRUE(editorSelectsRange(VideoTool::gif, QString()));
-    EXPECT_TRUE(editorSelectsRange(VideoTool::trimSplit, QStringLiteral("Trim clip")));
-    EXPECT_FALSE(editorSelectsRange(VideoTool::trimSplit, QStringLiteral("Split at markers")));
-    EXPECT_FALSE(editorSelectsRange(VideoTool::cropResize, QStringLiteral("Trim clip")));
+    EXPECT_TRUE(editorSelectsRange(VideoTool::gif, TrimMode::splitAtMarkers));
+    EXPECT_TRUE(editorSelectsRange(VideoTool::trimSplit, TrimMode::trimClip));
+    EXPECT_FALSE(editorSelectsRange(VideoTool::trimSplit, TrimMode::splitAtMarkers));
+    EXPECT_FALSE(editorSelectsRange(VideoTool::cropResize, TrimMode::trimClip));
 }
 
 class EditorPanelTest : public editortest::FakePlayerEditorTest {

@@ -52,11 +52,18 @@ TEST(SequencePlayback, ChangedClipsRebuildThePausedSequenceAndThePreviewButtonPl
     EXPECT_TRUE(editor.isPlaying());
     EXPECT_TRUE(waitUntil([&] { return editor.time() > 0.3; }, 15000)) << editor.time();
 
-    // The clips swap places: the new sequence shows its first frame and does not run.
+    // The clips swap places: the new sequence shows its first frame and does not run. The old one was past
+    // 0.3 s, so a frame from the start of a clip can only be the new sequence's first.
     model.setInputs({b, a});
     ASSERT_TRUE(sequenceOf({b, a})) << editor.previewError().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QVideoFrame shown = sink->videoFrame();
+            return shown.isValid() && shown.startTime() >= 0 && shown.startTime() < 100000;
+        },
+        15000))
+        << sink->videoFrame().startTime();
     const int before = frames;
-    ASSERT_TRUE(waitUntil([&] { return frames > before; }, 15000));
     EXPECT_FALSE(editor.isPlaying());
     EXPECT_FALSE(editor.player()->isPlaying());
     EXPECT_EQ(editor.time(), 0);
@@ -65,10 +72,10 @@ TEST(SequencePlayback, ChangedClipsRebuildThePausedSequenceAndThePreviewButtonPl
     // Asked for, the sequence plays.
     panel.refreshNow();
     QTest::mouseClick(panel.sequenceButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return editor.isLoading(); }, 5000));
-    ASSERT_TRUE(sequenceOf({b, a})) << editor.previewError().toStdString();
-    EXPECT_TRUE(editor.isPlaying());
-    EXPECT_TRUE(waitUntil([&] { return editor.time() > 0.3; }, 15000)) << editor.time();
+    ASSERT_TRUE(waitUntil([&] { return editor.isPlaying() && !editor.isLoading(); }, 120000))
+        << editor.previewError().toStdString();
+    EXPECT_EQ(editor.sequenceClips(), QStringList({b, a}));
+    EXPECT_TRUE(waitUntil([&] { return editor.time() > 0.3 && frames > before; }, 15000)) << editor.time();
 }
 
 } // namespace

@@ -5,13 +5,14 @@
 #include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
 #include "platform/MainThread.h"
+#include "tools/CompressionOptionsModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/QuietTextFieldStyle.h"
 #include "ui/Theme.h"
-#include "views/tools/ToolOptionsCompress.h"
-#include "views/tools/ToolOptionsControls.h"
-#include "views/tools/ToolOptionsQualityPicker.h"
-#include "views/tools/ToolOptionsView.h"
+#include "views/tools/CompressOptions.h"
+#include "views/tools/CompressionQualityPicker.h"
+#include "views/tools/ToolOptionControls.h"
+#include "views/tools/VideoToolsOptionsView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -100,10 +101,10 @@ int main(int argc, char** argv)
             grabWhole(view).save(folder + QStringLiteral("/options-%1-%2.png").arg(name, look));
 
             if (tool == VideoTool::compress) {
-                model.setCompressionUsesTargetSize(true);
-                model.setCompressionTargetSizeText(QStringLiteral("8"));
+                model.compression()->setUsesTargetSize(true);
+                model.compression()->setTargetSizeText(QStringLiteral("8"));
                 grabWhole(view).save(folder + QStringLiteral("/options-compress-target-%1.png").arg(look));
-                model.setCompressionUsesTargetSize(false);
+                model.compression()->setUsesTargetSize(false);
                 view.flush();
                 CompressionQualityPicker* picker = view.controls()->compress()->qualityPicker();
                 picker->click();

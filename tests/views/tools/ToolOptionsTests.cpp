@@ -8,16 +8,20 @@
 #include "editor/VideoEditorModel.h"
 #include "engine/CancellationError.h"
 #include "platform/MainThread.h"
+#include "tools/CompressionOptionsModel.h"
+#include "tools/ToolEditingModel.h"
+#include "tools/ToolOptionsModel.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
-#include "views/tools/ToolOptionsCompress.h"
-#include "views/tools/ToolOptionsControls.h"
-#include "views/tools/ToolOptionsEstimateCard.h"
+#include "views/tools/CompressOptions.h"
+#include "views/tools/CompressionEstimateCard.h"
+#include "views/tools/CompressionQualityPicker.h"
+#include "views/tools/ToolOptionControls.h"
 #include "views/tools/ToolOptionsKit.h"
-#include "views/tools/ToolOptionsQualityPicker.h"
-#include "views/tools/ToolOptionsRunButton.h"
-#include "views/tools/ToolOptionsView.h"
+#include "views/tools/ToolRunButton.h"
+#include "views/tools/VideoToolsOptionsView.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -130,27 +134,25 @@ TEST(ToolRunButtonTitles, ByToolModeAndRunState)
 {
     const struct {
         VideoTool tool;
-        const char* trimMode;
+        TrimMode trimMode;
         const char* idle;
     } cases[] = {
-        {VideoTool::compress, "Trim clip", "Compress Video"},
-        {VideoTool::speed, "Trim clip", "Change Speed"},
-        {VideoTool::removeAudio, "Trim clip", "Remove Audio"},
-        {VideoTool::replaceAudio, "Trim clip", "Replace Audio"},
-        {VideoTool::trimSplit, "Trim clip", "Trim video"},
-        {VideoTool::trimSplit, "Split at markers", "Split video"},
-        {VideoTool::trimSplit, "Split into parts", "Split video"},
-        {VideoTool::trimSplit, "trim clip", "Split video"},
-        {VideoTool::trimSplit, "Trim clip ", "Split video"},
-        {VideoTool::cropResize, "Trim clip", "Crop & Resize"},
-        {VideoTool::merge, "Trim clip", "Merge videos"},
-        {VideoTool::subtitles, "Trim clip", "Add Subtitles"},
-        {VideoTool::cleanup, "Trim clip", "Audio Cleanup"},
-        {VideoTool::gif, "Trim clip", "Create GIF"},
+        {VideoTool::compress, TrimMode::trimClip, "Compress Video"},
+        {VideoTool::speed, TrimMode::trimClip, "Change Speed"},
+        {VideoTool::removeAudio, TrimMode::trimClip, "Remove Audio"},
+        {VideoTool::replaceAudio, TrimMode::trimClip, "Replace Audio"},
+        {VideoTool::trimSplit, TrimMode::trimClip, "Trim video"},
+        {VideoTool::trimSplit, TrimMode::splitAtMarkers, "Split video"},
+        {VideoTool::trimSplit, TrimMode::splitIntoParts, "Split video"},
+        {VideoTool::cropResize, TrimMode::trimClip, "Crop & Resize"},
+        {VideoTool::merge, TrimMode::trimClip, "Merge videos"},
+        {VideoTool::subtitles, TrimMode::trimClip, "Add Subtitles"},
+        {VideoTool::cleanup, TrimMode::trimClip, "Audio Cleanup"},
+        {VideoTool::gif, TrimMode::trimClip, "Create GIF"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.idle) + " / " + c.trimMode);
-        const QString mode = QString::fromUtf8(c.trimMode);
+        SCOPED_TRACE(std::string(c.idle) + " / " + trimmode::title(c.trimMode).toStdString());
+        const TrimMode mode = c.trimMode;
         EXPECT_EQ(toolrunbutton::title(c.tool, mode, false, false), QString::fromUtf8(c.idle));
         EXPECT_EQ(toolrunbutton::title(c.tool, mode, true, false), "Cancel");
         EXPECT_EQ(toolrunbutton::title(c.tool, mode, true, true), "Cancelling…");
@@ -166,7 +168,8 @@ TEST_F(ToolOptionsTest, RunButtonIsDisabledWithoutInputAndFollowsARunToItsEnd)
         VideoToolsOptionsView* view = column(model);
         ToolRunButton* button = view->runButton();
         view->flush();
-        const QString idle = toolrunbutton::idleTitle(tool, model->trimMode());
+        const QString idle = toolrunbutton::idleTitle(tool, model->options() != nullptr ? model->options()->trimMode()
+                                                                                        : TrimMode::trimClip);
         EXPECT_EQ(button->text(), idle);
         EXPECT_EQ(button->symbol(), "sparkles");
         EXPECT_FALSE(button->isEnabled());
@@ -177,14 +180,14 @@ TEST_F(ToolOptionsTest, RunButtonIsDisabledWithoutInputAndFollowsARunToItsEnd)
         model->setSecondary(QStringLiteral("/media/extra.file"));
         choose(model, inputs);
         if (tool == VideoTool::compress) {
-            ASSERT_TRUE(waitUntil([&] { return model->compressionPlan().has_value(); }));
+            ASSERT_TRUE(waitUntil([&] { return model->compression()->plan().has_value(); }));
         }
         view->flush();
         EXPECT_TRUE(button->isEnabled());
 
         const qsizetype before = runner.requests.size();
         QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_EQ(runner.requests.size(), before + 1) << model->error().toStdString();
+        ASSERT_EQ(runner.requests.size(), before + 1) << model->run()->error().toStdString();
         EXPECT_EQ(runner.requests.last().tool, tool);
         view->flush();
         EXPECT_EQ(button->text(), "Cancel");
@@ -195,7 +198,7 @@ TEST_F(ToolOptionsTest, RunButtonIsDisabledWithoutInputAndFollowsARunToItsEnd)
 
         // A press during the run asks for a cancel; the button then waits for the run to end.
         QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_TRUE(model->isCancelling());
+        EXPECT_TRUE(model->run()->isCancelling());
         view->flush();
         EXPECT_EQ(button->text(), "Cancelling…");
         EXPECT_FALSE(button->isEnabled());
@@ -233,8 +236,8 @@ TEST_F(ToolOptionsTest, RunButtonLeavesTheChecksToTheModel)
         view->flush();
         ASSERT_TRUE(view->runButton()->isEnabled());
         QTest::mouseClick(view->runButton(), Qt::LeftButton);
-        EXPECT_EQ(model->error(), QString::fromUtf8(c.error));
-        EXPECT_FALSE(model->isRunning());
+        EXPECT_EQ(model->run()->error(), QString::fromUtf8(c.error));
+        EXPECT_FALSE(model->run()->isRunning());
         EXPECT_TRUE(runner.requests.isEmpty());
     }
 }
@@ -260,8 +263,8 @@ TEST_F(ToolOptionsTest, CompressRunButtonWaitsForThePlan)
     }));
 
     // Options the planner rejects take the plan away again.
-    model->setCompressionUsesTargetSize(true);
-    model->setCompressionTargetSizeText(QStringLiteral("0.5"));
+    model->compression()->setUsesTargetSize(true);
+    model->compression()->setTargetSizeText(QStringLiteral("0.5"));
     view->flush();
     EXPECT_FALSE(view->runButton()->isEnabled());
 
@@ -316,93 +319,93 @@ TEST_F(ToolOptionsTest, ControlsWriteTheModel)
     } cases[] = {
         {"goal", VideoTool::compress,
          [](ToolOptionControls& c) { pick(c.compress()->goalPicker()->box(), QStringLiteral("Smaller file")); },
-         [](const VideoToolsModel& m) { return m.compression() == "Smaller file"; }},
+         [](const VideoToolsModel& m) { return m.compression()->goal() == CompressionGoal::smallerFile; }},
         {"resolution", VideoTool::compress,
          [](ToolOptionControls& c) { pick(c.compress()->resolutionPicker()->box(), QStringLiteral("720p")); },
-         [](const VideoToolsModel& m) { return m.compressionResolution() == "720p"; }},
+         [](const VideoToolsModel& m) { return m.compression()->resolution() == CompressionResolution::lines720; }},
         {"format", VideoTool::compress,
          [](ToolOptionControls& c) { pick(c.compress()->formatPicker()->box(), QStringLiteral("WebM")); },
-         [](const VideoToolsModel& m) { return m.compressionFormat() == CompressionFormat::webm; }},
+         [](const VideoToolsModel& m) { return m.compression()->format() == CompressionFormat::webm; }},
         {"codec", VideoTool::compress,
          [](ToolOptionControls& c) { pick(c.compress()->codecPicker()->box(), QStringLiteral("HEVC")); },
-         [](const VideoToolsModel& m) { return m.compressionCodec() == CompressionCodec::hevc; }},
+         [](const VideoToolsModel& m) { return m.compression()->codec() == CompressionCodec::hevc; }},
         {"audio", VideoTool::compress,
          [](ToolOptionControls& c) { pick(c.compress()->audioPicker()->box(), QStringLiteral("Remove audio")); },
-         [](const VideoToolsModel& m) { return m.compressionAudio() == "Remove audio"; }},
+         [](const VideoToolsModel& m) { return m.compression()->audio() == CompressionAudio::remove; }},
         {"target size by click", VideoTool::compress,
          [](ToolOptionControls& c) { QTest::mouseClick(c.compress()->targetSizeToggle(), Qt::LeftButton); },
-         [](const VideoToolsModel& m) { return m.compressionUsesTargetSize(); }},
+         [](const VideoToolsModel& m) { return m.compression()->usesTargetSize(); }},
         {"target size by an accessibility toggle", VideoTool::compress,
          [](ToolOptionControls& c) {
              QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(c.compress()->targetSizeToggle());
              a11y->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
          },
-         [](const VideoToolsModel& m) { return m.compressionUsesTargetSize(); }},
+         [](const VideoToolsModel& m) { return m.compression()->usesTargetSize(); }},
         {"target size text", VideoTool::compress,
          [](ToolOptionControls& c) { QTest::keyClicks(c.compress()->targetSizeField(), QStringLiteral("25.5")); },
-         [](const VideoToolsModel& m) { return m.compressionTargetSizeText() == "25.5"; }},
+         [](const VideoToolsModel& m) { return m.compression()->targetSizeText() == "25.5"; }},
         {"accurate size", VideoTool::compress,
          [](ToolOptionControls& c) { c.compress()->accurateSizeToggle()->toggle(); },
-         [](const VideoToolsModel& m) { return m.compressionAccurateSize(); }},
+         [](const VideoToolsModel& m) { return m.compression()->accurateSize(); }},
         {"speed in quarters", VideoTool::speed,
          [](ToolOptionControls& c) {
              QTest::keyClick(c.speedSlider(), Qt::Key_Right);
              QTest::keyClick(c.speedSlider(), Qt::Key_Right);
          },
-         [](const VideoToolsModel& m) { return m.speed() == 2.0; }},
+         [](const VideoToolsModel& m) { return m.options()->speed() == 2.0; }},
         {"speed stops at 4", VideoTool::speed,
          [](ToolOptionControls& c) { QTest::keyClick(c.speedSlider(), Qt::Key_End); },
-         [](const VideoToolsModel& m) { return m.speed() == 4.0; }},
+         [](const VideoToolsModel& m) { return m.options()->speed() == 4.0; }},
         {"speed stops at 0.25", VideoTool::speed,
          [](ToolOptionControls& c) { QTest::keyClick(c.speedSlider(), Qt::Key_Home); },
-         [](const VideoToolsModel& m) { return m.speed() == 0.25; }},
+         [](const VideoToolsModel& m) { return m.options()->speed() == 0.25; }},
         {"trim action", VideoTool::trimSplit,
          [](ToolOptionControls& c) { pick(c.picker("Action")->box(), QStringLiteral("Split into parts")); },
-         [](const VideoToolsModel& m) { return m.trimMode() == "Split into parts"; }},
+         [](const VideoToolsModel& m) { return m.options()->trimMode() == TrimMode::splitIntoParts; }},
         {"trim start", VideoTool::trimSplit,
          [](ToolOptionControls& c) {
              QLineEdit* field = c.secondsField("Start (seconds)")->field();
              field->selectAll();
              QTest::keyClicks(field, QStringLiteral("1.25"));
          },
-         [](const VideoToolsModel& m) { return m.startText() == "1.25"; }},
+         [](const VideoToolsModel& m) { return m.editing()->startText() == "1.25"; }},
         {"trim end keeps any text", VideoTool::trimSplit,
          [](ToolOptionControls& c) {
              QLineEdit* field = c.secondsField("End (seconds)")->field();
              field->selectAll();
              QTest::keyClicks(field, QStringLiteral("9x"));
          },
-         [](const VideoToolsModel& m) { return m.endText() == "9x"; }},
+         [](const VideoToolsModel& m) { return m.editing()->endText() == "9x"; }},
         {"canvas", VideoTool::cropResize,
          [](ToolOptionControls& c) { pick(c.picker("Canvas")->box(), QStringLiteral("1080 × 1920")); },
-         [](const VideoToolsModel& m) { return m.canvas() == QStringLiteral("1080 × 1920"); }},
+         [](const VideoToolsModel& m) { return m.options()->canvas() == OutputCanvas::portrait1080; }},
         {"zoom", VideoTool::cropResize, [](ToolOptionControls& c) { c.zoomSlider()->setValue(1500); },
-         [](const VideoToolsModel& m) { return m.cropZoom() == 2.5; }},
+         [](const VideoToolsModel& m) { return m.editing()->cropZoom() == 2.5; }},
         {"horizontal", VideoTool::cropResize,
          [](ToolOptionControls& c) { QTest::keyClick(c.horizontalSlider(), Qt::Key_Home); },
-         [](const VideoToolsModel& m) { return m.cropX() == 0.0; }},
+         [](const VideoToolsModel& m) { return m.editing()->cropX() == 0.0; }},
         {"vertical", VideoTool::cropResize,
          [](ToolOptionControls& c) { QTest::keyClick(c.verticalSlider(), Qt::Key_End); },
-         [](const VideoToolsModel& m) { return m.cropY() == 1.0; }},
+         [](const VideoToolsModel& m) { return m.editing()->cropY() == 1.0; }},
         {"captions", VideoTool::subtitles,
          [](ToolOptionControls& c) { pick(c.picker("Captions")->box(), QStringLiteral("Burn into video")); },
-         [](const VideoToolsModel& m) { return m.subtitleMode() == "Burn into video"; }},
+         [](const VideoToolsModel& m) { return m.options()->subtitleMode() == SubtitleMode::burnIn; }},
         {"treatment", VideoTool::cleanup,
          [](ToolOptionControls& c) { pick(c.picker("Treatment")->box(), QStringLiteral("Reduce noise")); },
-         [](const VideoToolsModel& m) { return m.cleanup() == "Reduce noise"; }},
+         [](const VideoToolsModel& m) { return m.options()->cleanup() == AudioCleanup::reduceNoise; }},
         {"gif width", VideoTool::gif,
          [](ToolOptionControls& c) { pick(c.picker("Width")->box(), QStringLiteral("720 px")); },
-         [](const VideoToolsModel& m) { return m.gifWidth() == 720; }},
+         [](const VideoToolsModel& m) { return m.options()->gifWidth() == 720; }},
         {"gif frame rate", VideoTool::gif,
          [](ToolOptionControls& c) { pick(c.picker("Frame rate")->box(), QStringLiteral("24 fps")); },
-         [](const VideoToolsModel& m) { return m.gifFPS() == 24; }},
+         [](const VideoToolsModel& m) { return m.options()->gifFPS() == 24; }},
         {"gif start", VideoTool::gif,
          [](ToolOptionControls& c) {
              QLineEdit* field = c.secondsField("Start (seconds)")->field();
              field->selectAll();
              QTest::keyClicks(field, QStringLiteral("3"));
          },
-         [](const VideoToolsModel& m) { return m.startText() == "3"; }},
+         [](const VideoToolsModel& m) { return m.editing()->startText() == "3"; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,16 +438,16 @@ TEST_F(ToolOptionsTest, TextSetThroughAccessibilityReachesTheRun)
          [](ToolOptionControls& c) { return c.secondsField("End (seconds)")->field(); }, QStringLiteral("7"),
          [](const VideoToolRequest& r) { return r.end == 7.0; }},
         {"part length", VideoTool::trimSplit,
-         [](VideoToolsModel& m) { m.setTrimMode(QStringLiteral("Split into parts")); },
+         [](VideoToolsModel& m) { m.options()->setTrimMode(TrimMode::splitIntoParts); },
          [](ToolOptionControls& c) { return c.secondsField("Length of each part (seconds)")->field(); },
-         QStringLiteral("12"), [](const VideoToolRequest& r) { return r.segmentLength == 12.0; }},
+         QStringLiteral("12"), [](const VideoToolRequest& r) { return r.trim.segmentLength == 12.0; }},
         {"gif end", VideoTool::gif, [](VideoToolsModel&) {},
          [](ToolOptionControls& c) { return c.secondsField("End (seconds)")->field(); }, QStringLiteral("2"),
          [](const VideoToolRequest& r) { return r.start == 0.0 && r.end == 2.0; }},
-        {"target size", VideoTool::compress, [](VideoToolsModel& m) { m.setCompressionUsesTargetSize(true); },
+        {"target size", VideoTool::compress, [](VideoToolsModel& m) { m.compression()->setUsesTargetSize(true); },
          [](ToolOptionControls& c) { return c.compress()->targetSizeField(); }, QStringLiteral("25"),
          [](const VideoToolRequest& r) {
-             return r.compression.usesTargetSize && r.compression.targetSizeText == QStringLiteral("25");
+             return r.compression.usesTargetSize && r.compression.targetMegabytes == 25.0;
          }},
     };
     for (const auto& c : cases) {
@@ -460,12 +463,12 @@ TEST_F(ToolOptionsTest, TextSetThroughAccessibilityReachesTheRun)
         ASSERT_TRUE(vantle::test::setTextThroughAccessibility(field, c.text));
         EXPECT_EQ(field->text(), c.text);
         if (c.tool == VideoTool::compress) {
-            ASSERT_TRUE(waitUntil([&] { return model->compressionPlan().has_value(); }));
+            ASSERT_TRUE(waitUntil([&] { return model->compression()->plan().has_value(); }));
         }
         view->flush();
         const qsizetype before = runner.requests.size();
         QTest::mouseClick(view->runButton(), Qt::LeftButton);
-        ASSERT_EQ(runner.requests.size(), before + 1) << model->error().toStdString();
+        ASSERT_EQ(runner.requests.size(), before + 1) << model->run()->error().toStdString();
         EXPECT_TRUE(c.used(runner.requests.last()));
         EXPECT_EQ(field->text(), c.text);
         VideoToolResult cancelled;
@@ -480,20 +483,20 @@ TEST_F(ToolOptionsTest, TypingInTheMiddleOfAFieldKeepsTheCursorAndIsWrittenOnce)
     VideoToolsOptionsView* view = column(model);
     view->flush();
     QLineEdit* field = view->controls()->secondsField("End (seconds)")->field();
-    QSignalSpy endChanges(model, &VideoToolsModel::endTextChanged);
+    QSignalSpy endChanges(model->editing(), &ToolEditingModel::endTextChanged);
     field->setFocus();
     field->setText(QStringLiteral("15"));
-    ASSERT_EQ(model->endText(), QStringLiteral("15"));
+    ASSERT_EQ(model->editing()->endText(), QStringLiteral("15"));
     field->setCursorPosition(1);
     QTest::keyClick(field, Qt::Key_2);
     view->flush();
-    EXPECT_EQ(model->endText(), QStringLiteral("125"));
+    EXPECT_EQ(model->editing()->endText(), QStringLiteral("125"));
     EXPECT_EQ(field->text(), QStringLiteral("125"));
     EXPECT_EQ(field->cursorPosition(), 2);
     EXPECT_EQ(endChanges.count(), 2);
 
     // The model's own change shows in the field without being written back.
-    model->setEndText(QStringLiteral("4"));
+    model->editing()->setEndText(QStringLiteral("4"));
     view->flush();
     EXPECT_EQ(field->text(), QStringLiteral("4"));
     EXPECT_EQ(endChanges.count(), 3);
@@ -503,16 +506,16 @@ TEST_F(ToolOptionsTest, ResetCropPutsTheFrameBackInTheMiddle)
 {
     VideoToolsModel* model = make(VideoTool::cropResize);
     VideoToolsOptionsView* view = column(model);
-    model->setCropX(0.1);
-    model->setCropY(0.9);
-    model->setCropZoom(3.0);
+    model->editing()->setCropX(0.1);
+    model->editing()->setCropY(0.9);
+    model->editing()->setCropZoom(3.0);
     view->flush();
     ToolOptionControls* controls = view->controls();
     EXPECT_EQ(controls->zoomCaption()->text(), QStringLiteral("Zoom · 3.00×"));
     QTest::mouseClick(view->findChild<SecondaryButton*>("resetCrop"), Qt::LeftButton);
-    EXPECT_EQ(model->cropX(), 0.5);
-    EXPECT_EQ(model->cropY(), 0.5);
-    EXPECT_EQ(model->cropZoom(), 1.0);
+    EXPECT_EQ(model->editing()->cropX(), 0.5);
+    EXPECT_EQ(model->editing()->cropY(), 0.5);
+    EXPECT_EQ(model->editing()->cropZoom(), 1.0);
     view->flush();
     EXPECT_EQ(controls->zoomCaption()->text(), QStringLiteral("Zoom · 1.00×"));
     EXPECT_EQ(controls->horizontalSlider()->value(), 500);
@@ -525,18 +528,18 @@ TEST_F(ToolOptionsTest, ModelChangesShowWithoutBeingWrittenBack)
     // at the nearest step and stay in the model as they are.
     VideoToolsModel* crop = make(VideoTool::cropResize);
     VideoToolsOptionsView* cropView = column(crop);
-    QSignalSpy xChanges(crop, &VideoToolsModel::cropXChanged);
-    QSignalSpy zoomChanges(crop, &VideoToolsModel::cropZoomChanged);
-    crop->setCropX(0.25037);
-    crop->setCropZoom(1.23456);
-    crop->setCanvas(QStringLiteral("1080 × 1080"));
+    QSignalSpy xChanges(crop->editing(), &ToolEditingModel::cropXChanged);
+    QSignalSpy zoomChanges(crop->editing(), &ToolEditingModel::cropZoomChanged);
+    crop->editing()->setCropX(0.25037);
+    crop->editing()->setCropZoom(1.23456);
+    crop->options()->setCanvas(OutputCanvas::square1080);
     cropView->flush();
     EXPECT_EQ(cropView->controls()->horizontalSlider()->value(), 250);
     EXPECT_EQ(cropView->controls()->zoomSlider()->value(), 235);
     EXPECT_EQ(cropView->controls()->zoomCaption()->text(), QStringLiteral("Zoom · 1.23×"));
     EXPECT_EQ(cropView->controls()->picker("Canvas")->box()->currentText(), QStringLiteral("1080 × 1080"));
-    EXPECT_EQ(crop->cropX(), 0.25037);
-    EXPECT_EQ(crop->cropZoom(), 1.23456);
+    EXPECT_EQ(crop->editing()->cropX(), 0.25037);
+    EXPECT_EQ(crop->editing()->cropZoom(), 1.23456);
     EXPECT_EQ(xChanges.count(), 1);
     EXPECT_EQ(zoomChanges.count(), 1);
 
@@ -545,23 +548,23 @@ TEST_F(ToolOptionsTest, ModelChangesShowWithoutBeingWrittenBack)
     speedView->flush();
     EXPECT_EQ(speedView->controls()->speedHeading()->text(), QStringLiteral("Playback speed: 1.50×"));
     EXPECT_EQ(speedView->controls()->speedSlider()->value(), 6);
-    speed->setSpeed(1.3);
+    speed->options()->setSpeed(1.3);
     speedView->flush();
-    EXPECT_EQ(speed->speed(), 1.3);
+    EXPECT_EQ(speed->options()->speed(), 1.3);
     EXPECT_EQ(speedView->controls()->speedHeading()->text(), QStringLiteral("Playback speed: 1.30×"));
     EXPECT_EQ(tooloptions::speedHeading(1.5, QLocale(QLocale::German)), QStringLiteral("Playback speed: 1,50×"));
 
     VideoToolsModel* gif = make(VideoTool::gif);
     VideoToolsOptionsView* gifView = column(gif);
-    QSignalSpy startChanges(gif, &VideoToolsModel::startTextChanged);
-    gif->setStartText(QStringLiteral("2.500"));
-    gif->setGifFPS(10);
-    gif->setGifWidth(999); // not an entry: the picker shows none
+    QSignalSpy startChanges(gif->editing(), &ToolEditingModel::startTextChanged);
+    gif->editing()->setStartText(QStringLiteral("2.500"));
+    gif->options()->setGifFPS(10);
+    gif->options()->setGifWidth(999); // not an entry: the picker shows none
     gifView->flush();
     EXPECT_EQ(gifView->controls()->secondsField("Start (seconds)")->field()->text(), "2.500");
     EXPECT_EQ(gifView->controls()->picker("Frame rate")->box()->currentText(), "10 fps");
     EXPECT_EQ(gifView->controls()->picker("Width")->box()->currentIndex(), -1);
-    EXPECT_EQ(gif->gifWidth(), 999);
+    EXPECT_EQ(gif->options()->gifWidth(), 999);
     EXPECT_EQ(startChanges.count(), 1);
 }
 
@@ -580,20 +583,17 @@ TEST_F(ToolOptionsTest, TrimGroupFollowsTheMode)
     EXPECT_FALSE(shown("Length of each part (seconds)"));
     EXPECT_FALSE(markers());
 
-    model->setTrimMode(QStringLiteral("Split into parts"));
+    model->options()->setTrimMode(TrimMode::splitIntoParts);
     EXPECT_FALSE(shown("Start (seconds)"));
     EXPECT_TRUE(shown("Length of each part (seconds)"));
     EXPECT_FALSE(markers());
     EXPECT_EQ(controls->secondsField("Length of each part (seconds)")->field()->text(), "60");
 
-    for (const char* mode : {"Split at markers", "Something else"}) {
-        SCOPED_TRACE(mode);
-        model->setTrimMode(QString::fromUtf8(mode));
-        EXPECT_FALSE(shown("Start (seconds)"));
-        EXPECT_FALSE(shown("Length of each part (seconds)"));
-        EXPECT_TRUE(markers());
-    }
-    EXPECT_EQ(controls->picker("Action")->box()->currentIndex(), -1);
+    model->options()->setTrimMode(TrimMode::splitAtMarkers);
+    EXPECT_FALSE(shown("Start (seconds)"));
+    EXPECT_FALSE(shown("Length of each part (seconds)"));
+    EXPECT_TRUE(markers());
+    EXPECT_EQ(controls->picker("Action")->box()->currentText(), "Split at markers");
     view->flush();
     EXPECT_EQ(view->runButton()->text(), "Split video");
 }
@@ -625,7 +625,7 @@ TEST_F(ToolOptionsTest, SubtitleCaptionFollowsTheMode)
     auto* caption = view->findChild<QLabel*>("subtitleCaption");
     view->flush();
     EXPECT_EQ(caption->text(), "Fast MKV output with a switchable subtitle track.");
-    model->setSubtitleMode(QStringLiteral("Burn into video"));
+    model->options()->setSubtitleMode(SubtitleMode::burnIn);
     view->flush();
     EXPECT_EQ(caption->text(), "MP4 output with captions always visible. This re-encodes video.");
 }
@@ -635,22 +635,22 @@ TEST_F(ToolOptionsTest, CompressCaptionsAndGroupsFollowTheOptions)
     const QString software = QStringLiteral("Uses software encoding for better compression. This takes longer.");
     const QString hardware = QStringLiteral("Uses your computer’s video encoder when available for a faster result.");
     const struct {
-        const char* goal;
+        CompressionGoal goal;
         const char* input;
         CompressionFormat format;
         QString caption;
         bool codecChoice;
     } cases[] = {
-        {"Balanced", "/m/a.mp4", CompressionFormat::sameAsInput, hardware, true},
-        {"Fast", "/m/a.mp4", CompressionFormat::webm, software, false},
-        {"Balanced", "/m/a.mp4", CompressionFormat::avi, software, false},
-        {"Fast", "/m/a.webm", CompressionFormat::sameAsInput, software, false},
-        {"Fast", "/m/a.mp4", CompressionFormat::flv, hardware, false},
-        {"Balanced", "/m/a.mp4", CompressionFormat::mkv, hardware, true},
-        {"Balanced", "/m/a.mp4", CompressionFormat::mov, hardware, true},
-        {"Balanced", "/m/a.xyz", CompressionFormat::sameAsInput, hardware, true}, // container unknown
-        {"Smaller file", "/m/a.mp4", CompressionFormat::mp4, software, true},
-        {"Smaller file", "/m/a.mp4", CompressionFormat::flv, software, false},
+        {CompressionGoal::balanced, "/m/a.mp4", CompressionFormat::sameAsInput, hardware, true},
+        {CompressionGoal::fast, "/m/a.mp4", CompressionFormat::webm, software, false},
+        {CompressionGoal::balanced, "/m/a.mp4", CompressionFormat::avi, software, false},
+        {CompressionGoal::fast, "/m/a.webm", CompressionFormat::sameAsInput, software, false},
+        {CompressionGoal::fast, "/m/a.mp4", CompressionFormat::flv, hardware, false},
+        {CompressionGoal::balanced, "/m/a.mp4", CompressionFormat::mkv, hardware, true},
+        {CompressionGoal::balanced, "/m/a.mp4", CompressionFormat::mov, hardware, true},
+        {CompressionGoal::balanced, "/m/a.xyz", CompressionFormat::sameAsInput, hardware, true}, // container unknown
+        {CompressionGoal::smallerFile, "/m/a.mp4", CompressionFormat::mp4, software, true},
+        {CompressionGoal::smallerFile, "/m/a.mp4", CompressionFormat::flv, software, false},
     };
     VideoToolsModel* model = make(VideoTool::compress);
     VideoToolsOptionsView* view = column(model);
@@ -660,16 +660,17 @@ TEST_F(ToolOptionsTest, CompressCaptionsAndGroupsFollowTheOptions)
     compress->moreOptionsToggle()->click();
     EXPECT_TRUE(compress->moreOptions()->isVisibleTo(view));
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.goal) + " " + c.input + " " + compressionformat::rawValue(c.format).toStdString());
-        model->setCompression(QString::fromUtf8(c.goal));
+        SCOPED_TRACE(compressiongoal::title(c.goal).toStdString() + " " + c.input + " " +
+                     compressionformat::rawValue(c.format).toStdString());
+        model->compression()->setGoal(c.goal);
         model->setInputs({QString::fromUtf8(c.input)});
-        model->setCompressionFormat(c.format);
+        model->compression()->setFormat(c.format);
         view->flush();
         EXPECT_EQ(compress->goalCaption()->text(), c.caption);
         EXPECT_EQ(compress->codecGroup()->isVisibleTo(view), c.codecChoice);
-        EXPECT_EQ(compress->formatCaption()->text(), model->compressionFormatDetail());
+        EXPECT_EQ(compress->formatCaption()->text(), model->compression()->formatDetail());
         EXPECT_EQ(compress->formatPicker()->box()->currentText(), compressionformat::rawValue(c.format));
-        EXPECT_EQ(compress->goalPicker()->box()->currentText(), QString::fromUtf8(c.goal));
+        EXPECT_EQ(compress->goalPicker()->box()->currentText(), compressiongoal::title(c.goal));
     }
 }
 
@@ -692,12 +693,12 @@ TEST_F(ToolOptionsTest, TargetSizeSwapsTheQualityControlsForTheSizeField)
     QTest::mouseClick(compress->qualityPicker(), Qt::LeftButton);
     EXPECT_FALSE(compress->qualityPicker()->isPresented());
 
-    model->setCompressionTargetSizeText(QStringLiteral("12"));
-    model->setCompressionAccurateSize(true);
+    model->compression()->setTargetSizeText(QStringLiteral("12"));
+    model->compression()->setAccurateSize(true);
     view->flush();
     EXPECT_EQ(compress->targetSizeField()->text(), "12");
     EXPECT_TRUE(compress->accurateSizeToggle()->isChecked());
-    model->setCompressionUsesTargetSize(false);
+    model->compression()->setUsesTargetSize(false);
     view->flush();
     EXPECT_FALSE(compress->targetSizeToggle()->isChecked());
     EXPECT_FALSE(compress->targetSizeGroup()->isVisibleTo(view));
@@ -728,7 +729,7 @@ TEST_F(ToolOptionsTest, QualityPickerChoosesALevelFromItsList)
     // A click anywhere on a row, its empty right part included, chooses it and closes the list.
     CompressionQualityRow* low = rows.at(4);
     QTest::mouseClick(low, Qt::LeftButton, {}, QPoint(low->width() - 4, low->height() / 2));
-    EXPECT_EQ(model->compressionQuality(), CompressionQuality::low);
+    EXPECT_EQ(model->compression()->quality(), CompressionQuality::low);
     EXPECT_TRUE(waitUntil([&] { return !picker->isPresented(); }, 5000));
     EXPECT_EQ(picker->shownText(), compressionquality::rawValue(CompressionQuality::low));
     EXPECT_EQ(picker->accessibleName(), "Video quality, " + compressionquality::rawValue(CompressionQuality::low));
@@ -737,7 +738,7 @@ TEST_F(ToolOptionsTest, QualityPickerChoosesALevelFromItsList)
               compressionquality::detail(CompressionQuality::low));
 
     // Choosing the chosen level again only closes the list.
-    QSignalSpy changes(model, &VideoToolsModel::compressionQualityChanged);
+    QSignalSpy changes(model->compression(), &CompressionOptionsModel::qualityChanged);
     QTest::mouseClick(picker, Qt::LeftButton);
     ASSERT_TRUE(picker->isPresented());
     EXPECT_TRUE(picker->popup()->rows().at(4)->isChecked());
@@ -750,13 +751,13 @@ TEST_F(ToolOptionsTest, QualityPickerChoosesALevelFromItsList)
     ASSERT_TRUE(picker->isPresented());
     QTest::keyClick(picker->popup(), Qt::Key_Down);
     QTest::keyClick(picker->popup(), Qt::Key_Return);
-    EXPECT_EQ(model->compressionQuality(), CompressionQuality::veryLow);
+    EXPECT_EQ(model->compression()->quality(), CompressionQuality::veryLow);
     EXPECT_TRUE(waitUntil([&] { return !picker->isPresented(); }, 5000));
 
     // The list closes when the picker is disabled under it.
     QTest::mouseClick(picker, Qt::LeftButton);
     ASSERT_TRUE(picker->isPresented());
-    model->setCompressionUsesTargetSize(true);
+    model->compression()->setUsesTargetSize(true);
     view->flush();
     EXPECT_TRUE(waitUntil([&] { return !picker->isPresented(); }, 5000));
 }
@@ -878,11 +879,11 @@ TEST_F(ToolOptionsTest, EstimateCardFollowsTheProbeAndTheOptions)
     EXPECT_EQ(texts.last(), "An estimate, not an exact file size. Video detail affects the result.");
 
     // A target size the planner rejects: the size row, then its message, and no range.
-    model->setCompressionUsesTargetSize(true);
-    model->setCompressionTargetSizeText(QStringLiteral("0.5"));
+    model->compression()->setUsesTargetSize(true);
+    model->compression()->setTargetSizeText(QStringLiteral("0.5"));
     texts = card->shownTexts();
     ASSERT_EQ(texts.size(), 4);
-    EXPECT_EQ(texts.at(3), model->compressionPlanMessage().value_or(QString()));
+    EXPECT_EQ(texts.at(3), model->compression()->planMessage().value_or(QString()));
     EXPECT_FALSE(texts.at(3).isEmpty());
 
     // A new first input: its probe is not the active one yet.

@@ -9,6 +9,8 @@
 #include "editor/player/MultimediaEditorPlayer.h"
 #include "engine/DownloadError.h"
 #include "platform/MainThread.h"
+#include "tools/CompressionOptionsModel.h"
+#include "tools/ToolOptionsModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/Theme.h"
@@ -99,13 +101,13 @@ void writeToolPages(const QString& folder, const QString& clip)
             vantle::test::waitUntil([&] { return !model.editor()->isLoading(); }, 20000);
             vantle::test::waitUntil([&] { return model.editor()->thumbnails().size() == 12; }, 30000);
             if (tool == VideoTool::compress)
-                vantle::test::waitUntil([&] { return model.activeCompressionInfo().has_value(); }, 20000);
+                vantle::test::waitUntil([&] { return model.compression()->activeInfo().has_value(); }, 20000);
             vantle::test::processEventsFor(300);
             savePage(page, QStringLiteral("%1/page-%2-%3.png").arg(folder, key, scheme));
 
             if (tool == VideoTool::compress) {
                 // Two runs' outputs in the recent list, then a run in progress.
-                model.setCompressionQuality(CompressionQuality::high);
+                model.compression()->setQuality(CompressionQuality::high);
                 model.start();
                 completed(VideoToolResult{{output(QStringLiteral("gallery-bars - Compressed.mp4"), 1200000)}, nullptr});
                 model.start();
@@ -116,7 +118,7 @@ void writeToolPages(const QString& folder, const QString& clip)
                                               QStringLiteral("The encoder stopped unexpectedly.")))});
                 savePage(page, QStringLiteral("%1/page-%2-failed-%3.png").arg(folder, key, scheme));
             } else if (tool == VideoTool::trimSplit) {
-                model.setTrimMode(QStringLiteral("Split into parts"));
+                model.options()->setTrimMode(TrimMode::splitIntoParts);
                 model.start();
                 completed(VideoToolResult{{output(QStringLiteral("gallery-bars - Part 1.mp4"), 100),
                                            output(QStringLiteral("gallery-bars - Part 2.mp4"), 100),

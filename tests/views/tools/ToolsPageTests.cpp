@@ -10,7 +10,11 @@
 #include "engine/DownloadError.h"
 #include "platform/MainThread.h"
 #include "platform/SettingsStore.h"
+#include "tools/CompressionOptionsModel.h"
 #include "tools/RecentCompressionOutputListModel.h"
+#include "tools/ToolEditingModel.h"
+#include "tools/ToolOptionsModel.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "tools/VideoToolsService.h"
 #include "ui/AccessibilitySettings.h"
@@ -18,17 +22,17 @@
 #include "ui/SecondaryButton.h"
 #include "ui/SmoothProgressRow.h"
 #include "ui/ViewKit.h"
+#include "views/tools/CompressOptions.h"
+#include "views/tools/CompressionEstimateCard.h"
 #include "views/tools/EditorErrorOverlay.h"
 #include "views/tools/RecentOutputRow.h"
 #include "views/tools/RecentOutputsView.h"
 #include "views/tools/ToolActivityCard.h"
-#include "views/tools/ToolOptionsCompress.h"
-#include "views/tools/ToolOptionsControls.h"
-#include "views/tools/ToolOptionsEstimateCard.h"
-#include "views/tools/ToolOptionsView.h"
+#include "views/tools/ToolOptionControls.h"
 #include "views/tools/ToolsEmptyState.h"
 #include "views/tools/ToolsSection.h"
 #include "views/tools/VideoEditorPanel.h"
+#include "views/tools/VideoToolsOptionsView.h"
 #include "views/tools/VideoToolsView.h"
 
 #include <QApplication>
@@ -149,10 +153,10 @@ protected:
     void start(VideoToolsModel& model)
     {
         if (model.selected() == VideoTool::compress) {
-            ASSERT_TRUE(waitUntil([&] { return model.activeCompressionInfo().has_value(); }, 20000));
+            ASSERT_TRUE(waitUntil([&] { return model.compression()->activeInfo().has_value(); }, 20000));
         }
         model.start();
-        ASSERT_TRUE(model.isRunning()) << model.error().toStdString();
+        ASSERT_TRUE(model.run()->isRunning()) << model.run()->error().toStdString();
     }
 
     std::shared_ptr<RecordingWorkspace> workspace;
@@ -357,13 +361,13 @@ TEST_F(ToolsPageTest, ShowingTheCompressPageAgainRetriesAFailedProbe)
     ASSERT_TRUE(waitUntil([&] { return probes.load() == 1 && platform::WorkerPool::waitForDone(0); }, 20000));
     QCoreApplication::sendPostedEvents();
     model.start();
-    EXPECT_EQ(model.error(), "Wait for the video details to load.");
+    EXPECT_EQ(model.run()->error(), "Wait for the video details to load.");
 
     page.hide();
     page.show();
-    ASSERT_TRUE(waitUntil([&] { return model.activeCompressionInfo().has_value(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return model.compression()->activeInfo().has_value(); }, 20000));
     model.start();
-    EXPECT_TRUE(model.isRunning()) << model.error().toStdString();
+    EXPECT_TRUE(model.run()->isRunning()) << model.run()->error().toStdString();
     // Shown again with the details in place: no new probe.
     page.hide();
     page.show();
@@ -432,7 +436,7 @@ TEST_F(ToolsPageTest, ActivityCardFollowsARunThroughProgressBytesAndResults)
         ToolActivityCard* card = page.activityCard();
         model.setInputs({editortest::lumaClip25()});
         loadPreview(model);
-        model.setTrimMode(QStringLiteral("Split into parts"));
+        model.options()->setTrimMode(TrimMode::splitIntoParts);
         start(model);
         page.refreshNow();
         ASSERT_TRUE(card->isVisible());
@@ -538,13 +542,13 @@ TEST_F(ToolsPageTest, ARejectedStartShowsProgressErrorAndTheEarlierResultsInOrde
     ToolActivityCard* card = page.activityCard();
     model.setInputs({editortest::lumaClip25()});
     loadPreview(model);
-    model.setStartText(QStringLiteral("0"));
-    model.setEndText(QStringLiteral("1"));
+    model.editing()->setStartText(QStringLiteral("0"));
+    model.editing()->setEndText(QStringLiteral("1"));
     start(model);
     runner.completed(VideoToolResult{{writeFile(QStringLiteral("clip - GIF.gif"), 10)}, nullptr});
-    model.setEndText(QStringLiteral("0"));
+    model.editing()->setEndText(QStringLiteral("0"));
     model.start();
-    ASSERT_FALSE(model.isRunning());
+    ASSERT_FALSE(model.run()->isRunning());
     page.refreshNow();
 
     ASSERT_TRUE(card->isVisible());
@@ -589,18 +593,18 @@ TEST_F(ToolsPageTest, ACompressionLargerThanItsTargetSizeSaysSoOnTheCard)
     model.setInspector(&ConversionService::inspect);
     VideoToolsView& page = makePage(model);
     model.setInputs({source});
-    model.setCompressionFormat(CompressionFormat::avi);
-    model.setCompressionUsesTargetSize(true);
-    model.setCompressionTargetSizeText(QStringLiteral("1"));
-    model.setCompressionAccurateSize(true);
+    model.compression()->setFormat(CompressionFormat::avi);
+    model.compression()->setUsesTargetSize(true);
+    model.compression()->setTargetSizeText(QStringLiteral("1"));
+    model.compression()->setAccurateSize(true);
     start(model);
-    ASSERT_TRUE(waitUntil([&] { return !model.isRunning(); }, 180000));
+    ASSERT_TRUE(waitUntil([&] { return !model.run()->isRunning(); }, 180000));
 
     // The run finished and its file is there, larger than asked.
-    EXPECT_TRUE(model.error().isEmpty()) << model.error().toStdString();
-    EXPECT_EQ(model.phase(), "Finished");
-    ASSERT_EQ(model.results().size(), 1);
-    const QString output = model.results().first();
+    EXPECT_TRUE(model.run()->error().isEmpty()) << model.run()->error().toStdString();
+    EXPECT_EQ(model.run()->phase(), "Finished");
+    ASSERT_EQ(model.run()->results().size(), 1);
+    const QString output = model.run()->results().first();
     const qint64 bytes = QFileInfo(output).size();
     EXPECT_GT(bytes, 1050000);
 
@@ -628,10 +632,10 @@ TEST_F(ToolsPageTest, ACompressionLargerThanItsTargetSizeSaysSoOnTheCard)
     EXPECT_EQ(VideoToolsModel(VideoTool::compress).recentOutputs(), model.recentOutputs());
 
     // The next run starts with a clean card.
-    model.setCompressionUsesTargetSize(false);
+    model.compression()->setUsesTargetSize(false);
     model.setRunner(runner.runner());
     start(model);
-    EXPECT_FALSE(model.missedTarget());
+    EXPECT_FALSE(model.run()->missedTarget());
     page.refreshNow();
     EXPECT_FALSE(card->resultsBlock()->isVisible());
 }
@@ -710,10 +714,10 @@ TEST_F(ToolsPageTest, RecentOutputsListTheStoredEntriesWithTheirActions)
     EXPECT_EQ(workspace->revealed, QStringList{present});
     QTest::mouseClick(first->openButton(), Qt::LeftButton);
     EXPECT_EQ(workspace->opened, QList<QUrl>{QUrl::fromLocalFile(present)});
-    EXPECT_TRUE(model.error().isEmpty());
+    EXPECT_TRUE(model.run()->error().isEmpty());
     workspace->opens = false;
     QTest::mouseClick(first->openButton(), Qt::LeftButton);
-    EXPECT_EQ(model.error(), "This output could not be opened.");
+    EXPECT_EQ(model.run()->error(), "This output could not be opened.");
     page.refreshNow();
     EXPECT_TRUE(page.activityCard()->isVisible());
     EXPECT_EQ(page.activityCard()->errorLabel()->text(), "This output could not be opened.");
@@ -799,7 +803,7 @@ TEST_F(ToolsPageTest, ACompressRunAddsRowsAtTheTopAndKeepsTheOthers)
     QSignalSpy reset(list, &QAbstractItemModel::modelReset);
 
     model.setInputs({editortest::lumaClip25()});
-    model.setCompressionQuality(CompressionQuality::high);
+    model.compression()->setQuality(CompressionQuality::high);
     start(model);
     const QStringList outputs{writeFile(QStringLiteral("New - Compressed.mp4"), 20000000),
                               writeFile(QStringLiteral("New - Compressed 2.mp4"), 30000000)};
@@ -970,7 +974,7 @@ TEST_F(ToolsPageTest, WithMotionSectionsAnimateToTheirEndState)
         5000));
 
     // Clearing the error lets the card leave the same way.
-    model.setError(QString());
+    model.run()->setError(QString());
     page.refreshNow();
     ASSERT_FALSE(card->isVisible());
     EXPECT_TRUE(activity->isAnimating());

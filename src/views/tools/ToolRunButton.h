@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/TrimOptions.h"
 #include "tools/VideoTool.h"
 #include "ui/PrimaryButton.h"
 
@@ -10,10 +11,10 @@ class VideoToolsModel;
 
 namespace toolrunbutton {
 
-// The idle title of a tool's run button ("Trim video" only for the exact mode "Trim clip").
-QString idleTitle(VideoTool tool, const QString& trimMode);
+// The idle title of a tool's run button ("Trim video" for trimClip, "Split video" for the split modes).
+QString idleTitle(VideoTool tool, TrimMode trimMode);
 // The title and symbol shown, by the run state.
-QString title(VideoTool tool, const QString& trimMode, bool isRunning, bool isCancelling);
+QString title(VideoTool tool, TrimMode trimMode, bool isRunning, bool isCancelling);
 QString symbol(bool isRunning);
 // Whether the button can be pressed: never while a cancel is under way; during a run always (to cancel
 // it); idle only with an input and, for compress, a plan.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/TrimOptions.h"
+
 #include <QLocale>
 #include <QString>
 #include <QWidget>
@@ -18,10 +20,10 @@ class SecondsField;
 QString speedHeading(double speed, const QLocale& locale = QLocale());
 // "Zoom · 1.00×": always a full stop.
 QString zoomCaption(double zoom);
-// The trim tool's range group by its mode: the start and end fields for exactly "Trim clip", the
-// part length for exactly "Split into parts", the markers caption for anything else.
+// The trim tool's range group by its mode: the start and end fields for trimClip, the part length for
+// splitIntoParts, the markers caption for splitAtMarkers.
 enum class TrimGroup { range, partLength, markers };
-TrimGroup trimGroup(const QString& trimMode);
+TrimGroup trimGroup(TrimMode trimMode);
 } // namespace tooloptions
 
 // The settings of the selected tool, as the options column's card shows them: the compress settings,
@@ -55,7 +57,7 @@ private:
     void buildCleanup();
     void buildGif();
     tooloptions::OptionPicker* addPicker(const QString& title, const QStringList& choices,
-                                         std::function<void(const QString&)> write);
+                                         std::function<void(int index)> write);
     tooloptions::SecondsField* addSecondsField(const QString& title, QWidget* parent,
                                                std::function<void(const QString&)> write);
     void addNote(const QString& text);

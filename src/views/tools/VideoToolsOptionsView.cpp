@@ -1,14 +1,15 @@
-#include "views/tools/ToolOptionsView.h"
+#include "views/tools/VideoToolsOptionsView.h"
 
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
-#include "views/tools/ToolOptionsControls.h"
+#include "views/tools/ToolOptionControls.h"
 #include "views/tools/ToolOptionsKit.h"
-#include "views/tools/ToolOptionsRunButton.h"
+#include "views/tools/ToolRunButton.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -146,7 +147,8 @@ VideoToolsOptionsView::VideoToolsOptionsView(VideoToolsModel* model, QWidget* pa
     column->addStretch(1);
     m_scroll->setWidget(content);
 
-    m_refresh->follow(m_model, &VideoToolsModel::isRunningChanged, &VideoToolsModel::outputDirectoryChanged);
+    m_refresh->follow(m_model->run(), &ToolRunModel::isRunningChanged);
+    m_refresh->follow(m_model, &VideoToolsModel::outputDirectoryChanged);
     refresh();
 }
 
@@ -159,7 +161,7 @@ void VideoToolsOptionsView::flush()
 
 void VideoToolsOptionsView::refresh()
 {
-    const bool running = m_model->isRunning();
+    const bool running = m_model->run()->isRunning();
     m_card->setEnabled(!running);
     m_changeFolder->setEnabled(!running);
     static_cast<FolderText*>(m_folder)->setPath(QDir::toNativeSeparators(m_model->outputDirectory()));

@@ -7,7 +7,6 @@
 
 class AppModel;
 class ChoiceCard;
-class PrimaryButton;
 class QComboBox;
 class QLabel;
 class QVBoxLayout;
@@ -82,23 +81,4 @@ private:
     QComboBox* m_subtitles;
     QLabel* m_subtitleNote;
     QStringList m_subtitleKey;
-};
-
-// The Download bar under the quality panel: "Download video" or "Download audio", enabled by
-// canDownload.
-class DownloadBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit DownloadBar(AppModel* model, QWidget* parent = nullptr);
-    PrimaryButton* button() const
-    {
-        m_refresh->flush();
-        return m_button;
-    }
-
-private:
-    void refresh();
-    AppModel* m_model;
-    CoalescedRefresh* m_refresh;
-    PrimaryButton* m_button;
 };

@@ -1,4 +1,4 @@
-#include "views/downloads/ViewKit.h"
+#include "views/downloads/LastPathComponent.h"
 
 #include <QFileInfo>
 

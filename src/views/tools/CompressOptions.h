@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/CompressionOptions.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -10,14 +12,15 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class VideoToolsModel;
+class CompressionOptionsModel;
+class ToolRunModel;
 
 namespace tooloptions {
 class OptionPicker;
 
 // The goal's caption: software encoding for "Smaller file" and for the software-only containers (webm,
 // avi), the computer's video encoder otherwise.
-QString compressionGoalCaption(const QString& goal, const QString& containerExtension);
+QString compressionGoalCaption(CompressionGoal goal, const QString& containerExtension);
 } // namespace tooloptions
 
 // The compress tool's settings: quality, format, processing goal, resolution, target size, the "More
@@ -27,7 +30,8 @@ QString compressionGoalCaption(const QString& goal, const QString& containerExte
 class CompressOptions : public QWidget {
     Q_OBJECT
 public:
-    explicit CompressOptions(VideoToolsModel* model, QWidget* parent = nullptr);
+    // run: the page's run; the settings cannot change while it goes on.
+    CompressOptions(CompressionOptionsModel* model, ToolRunModel* run, QWidget* parent = nullptr);
 
     // Runs a pending refresh (tests read the controls right after changing the model).
     void flush();
@@ -54,7 +58,8 @@ private:
     void refresh();
     void setMoreOptionsShown(bool shown);
 
-    VideoToolsModel* m_model;
+    CompressionOptionsModel* m_model;
+    ToolRunModel* m_run;
     CoalescedRefresh* m_refresh;
     CompressionQualityPicker* m_quality;
     QLabel* m_qualityCaption;

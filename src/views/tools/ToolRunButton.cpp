@@ -1,12 +1,15 @@
-#include "views/tools/ToolOptionsRunButton.h"
+#include "views/tools/ToolRunButton.h"
 
+#include "tools/CompressionOptionsModel.h"
+#include "tools/ToolOptionsModel.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/Theme.h"
 
 namespace toolrunbutton {
 
-QString idleTitle(VideoTool tool, const QString& trimMode)
+QString idleTitle(VideoTool tool, TrimMode trimMode)
 {
     switch (tool) {
     case VideoTool::gif:
@@ -14,13 +17,13 @@ QString idleTitle(VideoTool tool, const QString& trimMode)
     case VideoTool::merge:
         return QStringLiteral("Merge videos");
     case VideoTool::trimSplit:
-        return trimMode == QLatin1String("Trim clip") ? QStringLiteral("Trim video") : QStringLiteral("Split video");
+        return trimMode == TrimMode::trimClip ? QStringLiteral("Trim video") : QStringLiteral("Split video");
     default:
         return videotool::title(tool);
     }
 }
 
-QString title(VideoTool tool, const QString& trimMode, bool isRunning, bool isCancelling)
+QString title(VideoTool tool, TrimMode trimMode, bool isRunning, bool isCancelling)
 {
     if (isRunning)
         return isCancelling ? QStringLiteral("Cancelling…") : QStringLiteral("Cancel");
@@ -52,9 +55,14 @@ ToolRunButton::ToolRunButton(VideoToolsModel* model, QWidget* parent)
     setFullWidth(true);
     setFont(Theme::systemFont(13, QFont::DemiBold));
     connect(this, &QAbstractButton::clicked, this, &ToolRunButton::press);
-    m_refresh->follow(m_model, &VideoToolsModel::isRunningChanged, &VideoToolsModel::isCancellingChanged,
-                      &VideoToolsModel::inputsChanged, &VideoToolsModel::trimModeChanged,
-                      &VideoToolsModel::compressionDerivedChanged, &VideoToolsModel::compressionInfoChanged);
+    m_refresh->follow(m_model->run(), &ToolRunModel::isRunningChanged, &ToolRunModel::isCancellingChanged);
+    m_refresh->follow(m_model, &VideoToolsModel::inputsChanged);
+    if (m_model->options() != nullptr)
+        m_refresh->follow(m_model->options(), &ToolOptionsModel::trimModeChanged);
+    if (m_model->compression() != nullptr) {
+        m_refresh->follow(m_model->compression(), &CompressionOptionsModel::derivedChanged,
+                          &CompressionOptionsModel::infoChanged);
+    }
     refresh();
 }
 
@@ -66,7 +74,7 @@ void ToolRunButton::flush()
 void ToolRunButton::press()
 {
     // Decided at the moment of the press: the state shown may be one turn behind.
-    if (m_model->isRunning())
+    if (m_model->run()->isRunning())
         m_model->cancel();
     else
         m_model->start();
@@ -74,14 +82,15 @@ void ToolRunButton::press()
 
 void ToolRunButton::refresh()
 {
-    const bool running = m_model->isRunning();
-    const bool cancelling = m_model->isCancelling();
-    const QString title = toolrunbutton::title(m_model->selected(), m_model->trimMode(), running, cancelling);
+    const bool running = m_model->run()->isRunning();
+    const bool cancelling = m_model->run()->isCancelling();
+    const TrimMode mode = m_model->options() != nullptr ? m_model->options()->trimMode() : TrimMode::trimClip;
+    const QString title = toolrunbutton::title(m_model->selected(), mode, running, cancelling);
     setText(title);
     setAccessibleName(title);
     setSymbol(toolrunbutton::symbol(running));
     // Only compress asks for a plan, and only it pays for working one out.
-    const bool hasPlan = m_model->selected() == VideoTool::compress && m_model->compressionPlan().has_value();
+    const bool hasPlan = m_model->selected() == VideoTool::compress && m_model->compression()->plan().has_value();
     setEnabled(
         toolrunbutton::isEnabled(m_model->selected(), running, cancelling, !m_model->inputs().isEmpty(), hasPlan));
 }

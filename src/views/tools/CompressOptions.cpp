@@ -1,13 +1,14 @@
-#include "views/tools/ToolOptionsCompress.h"
+#include "views/tools/CompressOptions.h"
 
-#include "tools/VideoToolsModel.h"
+#include "tools/CompressionOptionsModel.h"
+#include "tools/ToolRunModel.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/FieldText.h"
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
-#include "views/tools/ToolOptionsEstimateCard.h"
+#include "views/tools/CompressionEstimateCard.h"
+#include "views/tools/CompressionQualityPicker.h"
 #include "views/tools/ToolOptionsKit.h"
-#include "views/tools/ToolOptionsQualityPicker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,9 +21,9 @@
 
 namespace tooloptions {
 
-QString compressionGoalCaption(const QString& goal, const QString& containerExtension)
+QString compressionGoalCaption(CompressionGoal goal, const QString& containerExtension)
 {
-    if (goal == QLatin1String("Smaller file") || containerExtension == QLatin1String("webm") ||
+    if (goal == CompressionGoal::smallerFile || containerExtension == QLatin1String("webm") ||
         containerExtension == QLatin1String("avi"))
         return QStringLiteral("Uses software encoding for better compression. This takes longer.");
     return QStringLiteral("Uses your computer’s video encoder when available for a faster result.");
@@ -31,42 +32,6 @@ QString compressionGoalCaption(const QString& goal, const QString& containerExte
 } // namespace tooloptions
 
 namespace {
-
-const QStringList& goals()
-{
-    static const QStringList list{QStringLiteral("Fast"), QStringLiteral("Balanced"), QStringLiteral("Smaller file")};
-    return list;
-}
-
-const QStringList& resolutions()
-{
-    static const QStringList list{QStringLiteral("Original"), QStringLiteral("2160p"), QStringLiteral("1440p"),
-                                  QStringLiteral("1080p"),    QStringLiteral("720p"),  QStringLiteral("480p")};
-    return list;
-}
-
-const QStringList& audioChoices()
-{
-    static const QStringList list{QStringLiteral("Keep audio"), QStringLiteral("Compress audio"),
-                                  QStringLiteral("Remove audio")};
-    return list;
-}
-
-QStringList formatNames()
-{
-    QStringList names;
-    for (CompressionFormat format : compressionformat::allCases())
-        names << compressionformat::rawValue(format);
-    return names;
-}
-
-QStringList codecNames()
-{
-    QStringList names;
-    for (CompressionCodec codec : compressioncodec::allCases())
-        names << compressioncodec::rawValue(codec);
-    return names;
-}
 
 QWidget* group(QWidget* parent, int spacing, QVBoxLayout*& layout)
 {
@@ -77,8 +42,8 @@ QWidget* group(QWidget* parent, int spacing, QVBoxLayout*& layout)
 
 } // namespace
 
-CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
+CompressOptions::CompressOptions(CompressionOptionsModel* model, ToolRunModel* run, QWidget* parent)
+    : QWidget(parent), m_model(model), m_run(run), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     using namespace tooloptions;
     setObjectName(QStringLiteral("compressOptions"));
@@ -100,9 +65,10 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     // Format.
     QVBoxLayout* formatLayout = nullptr;
     QWidget* formatGroup = group(this, 8, formatLayout);
-    m_format = new OptionPicker(QStringLiteral("Video format"), formatNames(), formatGroup);
+    m_format = new OptionPicker(QStringLiteral("Video format"),
+                                titles(compressionformat::allCases(), compressionformat::rawValue), formatGroup);
     m_format->setObjectName(QStringLiteral("formatPicker"));
-    m_format->picked = [this](int index) { m_model->setCompressionFormat(compressionformat::allCases().at(index)); };
+    m_format->picked = [this](int index) { m_model->setFormat(compressionformat::allCases().at(index)); };
     m_formatCaption = caption(QString(), formatGroup);
     m_formatCaption->setObjectName(QStringLiteral("formatCaption"));
     formatLayout->addWidget(m_format);
@@ -110,17 +76,19 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     layout->addWidget(formatGroup);
 
     // Processing goal.
-    m_goal = new OptionPicker(QStringLiteral("Processing"), goals(), this);
+    m_goal = new OptionPicker(QStringLiteral("Processing"), titles(compressiongoal::allCases(), compressiongoal::title),
+                              this);
     m_goal->setObjectName(QStringLiteral("goalPicker"));
-    m_goal->picked = [this](int index) { m_model->setCompression(goals().at(index)); };
+    m_goal->picked = [this](int index) { m_model->setGoal(compressiongoal::allCases().at(index)); };
     layout->addWidget(m_goal);
     m_goalCaption = caption(QString(), this);
     m_goalCaption->setObjectName(QStringLiteral("goalCaption"));
     layout->addWidget(m_goalCaption);
 
-    m_resolution = new OptionPicker(QStringLiteral("Resolution"), resolutions(), this);
+    m_resolution = new OptionPicker(QStringLiteral("Resolution"),
+                                    titles(compressionresolution::allCases(), compressionresolution::title), this);
     m_resolution->setObjectName(QStringLiteral("resolutionPicker"));
-    m_resolution->picked = [this](int index) { m_model->setCompressionResolution(resolutions().at(index)); };
+    m_resolution->picked = [this](int index) { m_model->setResolution(compressionresolution::allCases().at(index)); };
     layout->addWidget(m_resolution);
 
     // Target size. Toggles follow `toggled`, so the keyboard and an accessibility "Toggle" count too;
@@ -129,7 +97,7 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
         new WrappingToggle(QStringLiteral("Target output size"), Theme::systemFont(13, QFont::DemiBold), this);
     m_usesTarget = usesTarget->box();
     m_usesTarget->setObjectName(QStringLiteral("targetSizeToggle"));
-    connect(m_usesTarget, &QCheckBox::toggled, this, [this](bool on) { m_model->setCompressionUsesTargetSize(on); });
+    connect(m_usesTarget, &QCheckBox::toggled, this, [this](bool on) { m_model->setUsesTargetSize(on); });
     layout->addWidget(usesTarget);
 
     QVBoxLayout* targetLayout = nullptr;
@@ -141,7 +109,7 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     m_targetSize->setPlaceholderText(QStringLiteral("Target size"));
     m_targetSize->setAccessibleName(QStringLiteral("Target size in MB"));
     connect(m_targetSize, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_model->setCompressionTargetSizeText(text); });
+            [this](const QString& text) { m_model->setTargetSizeText(text); });
     sizeLayout->addWidget(m_targetSize, 1);
     sizeLayout->addWidget(
         viewkit::text(QStringLiteral("MB"), Theme::font(TextStyle::body), viewkit::Tone::secondary, sizeRow));
@@ -150,7 +118,7 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
                                         m_targetGroup);
     m_accurate = accurate->box();
     m_accurate->setObjectName(QStringLiteral("accurateSizeToggle"));
-    connect(m_accurate, &QCheckBox::toggled, this, [this](bool on) { m_model->setCompressionAccurateSize(on); });
+    connect(m_accurate, &QCheckBox::toggled, this, [this](bool on) { m_model->setAccurateSize(on); });
     targetLayout->addWidget(accurate);
     targetLayout->addWidget(caption(QStringLiteral("More accurate size uses two software encoding passes. Fast mode "
                                                    "aims for the target in one pass."),
@@ -179,14 +147,16 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     QVBoxLayout* moreLayout = viewkit::column(m_more, 16, QMargins(0, 12, 0, 0));
     m_codecGroup = new QWidget(m_more);
     QVBoxLayout* codecLayout = viewkit::column(m_codecGroup, 0);
-    m_codec = new OptionPicker(QStringLiteral("Video codec"), codecNames(), m_codecGroup);
+    m_codec = new OptionPicker(QStringLiteral("Video codec"),
+                               titles(compressioncodec::allCases(), compressioncodec::rawValue), m_codecGroup);
     m_codec->setObjectName(QStringLiteral("codecPicker"));
-    m_codec->picked = [this](int index) { m_model->setCompressionCodec(compressioncodec::allCases().at(index)); };
+    m_codec->picked = [this](int index) { m_model->setCodec(compressioncodec::allCases().at(index)); };
     codecLayout->addWidget(m_codec);
     moreLayout->addWidget(m_codecGroup);
-    m_audio = new OptionPicker(QStringLiteral("Audio"), audioChoices(), m_more);
+    m_audio = new OptionPicker(QStringLiteral("Audio"), titles(compressionaudio::allCases(), compressionaudio::title),
+                               m_more);
     m_audio->setObjectName(QStringLiteral("audioPicker"));
-    m_audio->picked = [this](int index) { m_model->setCompressionAudio(audioChoices().at(index)); };
+    m_audio->picked = [this](int index) { m_model->setAudio(compressionaudio::allCases().at(index)); };
     moreLayout->addWidget(m_audio);
     moreLayout->addWidget(caption(QStringLiteral("Keep audio copies a compatible soundtrack. Otherwise it is encoded "
                                                  "for your selected video format."),
@@ -198,13 +168,12 @@ CompressOptions::CompressOptions(VideoToolsModel* model, QWidget* parent)
     m_estimate = new CompressionEstimateCard(m_model, this);
     layout->addWidget(m_estimate);
 
-    m_refresh->follow(m_model, &VideoToolsModel::compressionQualityChanged, &VideoToolsModel::compressionFormatChanged,
-                      &VideoToolsModel::compressionCodecChanged, &VideoToolsModel::compressionChanged,
-                      &VideoToolsModel::compressionResolutionChanged, &VideoToolsModel::compressionAudioChanged,
-                      &VideoToolsModel::compressionUsesTargetSizeChanged,
-                      &VideoToolsModel::compressionTargetSizeTextChanged,
-                      &VideoToolsModel::compressionAccurateSizeChanged, &VideoToolsModel::inputsChanged,
-                      &VideoToolsModel::isRunningChanged, &VideoToolsModel::compressionDerivedChanged);
+    m_refresh->follow(m_model, &CompressionOptionsModel::qualityChanged, &CompressionOptionsModel::formatChanged,
+                      &CompressionOptionsModel::codecChanged, &CompressionOptionsModel::goalChanged,
+                      &CompressionOptionsModel::resolutionChanged, &CompressionOptionsModel::audioChanged,
+                      &CompressionOptionsModel::usesTargetSizeChanged, &CompressionOptionsModel::targetSizeTextChanged,
+                      &CompressionOptionsModel::accurateSizeChanged, &CompressionOptionsModel::derivedChanged);
+    m_refresh->follow(m_run, &ToolRunModel::isRunningChanged);
     refresh();
 }
 
@@ -221,21 +190,21 @@ void CompressOptions::setMoreOptionsShown(bool shown)
 
 void CompressOptions::refresh()
 {
-    const bool running = m_model->isRunning();
-    const bool usesTarget = m_model->compressionUsesTargetSize();
+    const bool running = m_run->isRunning();
+    const bool usesTarget = m_model->usesTargetSize();
 
     m_quality->setEnabled(!usesTarget);
     m_qualityCaption->setText(usesTarget ? QStringLiteral("The target size determines the video bitrate and quality.")
-                                         : compressionquality::detail(m_model->compressionQuality()));
+                                         : compressionquality::detail(m_model->quality()));
 
-    m_format->setCurrent(compressionformat::allCases().indexOf(m_model->compressionFormat()));
-    m_formatCaption->setText(m_model->compressionFormatDetail());
+    m_format->setCurrent(compressionformat::allCases().indexOf(m_model->format()));
+    m_formatCaption->setText(m_model->formatDetail());
 
-    m_goal->setCurrentText(m_model->compression());
+    m_goal->setCurrent(compressiongoal::allCases().indexOf(m_model->goal()));
     m_goal->setEnabled(!running);
-    m_goalCaption->setText(tooloptions::compressionGoalCaption(
-        m_model->compression(), m_model->compressionContainerExtension().value_or(QString())));
-    m_resolution->setCurrentText(m_model->compressionResolution());
+    m_goalCaption->setText(
+        tooloptions::compressionGoalCaption(m_model->goal(), m_model->containerExtension().value_or(QString())));
+    m_resolution->setCurrent(compressionresolution::allCases().indexOf(m_model->resolution()));
     m_resolution->setEnabled(!running);
 
     {
@@ -243,15 +212,15 @@ void CompressOptions::refresh()
         m_usesTarget->setChecked(usesTarget);
     }
     m_targetGroup->setVisible(usesTarget);
-    fieldtext::show(m_targetSize, m_model->compressionTargetSizeText());
+    fieldtext::show(m_targetSize, m_model->targetSizeText());
     {
         const QSignalBlocker blocker(m_accurate);
-        m_accurate->setChecked(m_model->compressionAccurateSize());
+        m_accurate->setChecked(m_model->accurateSize());
     }
 
-    m_codecGroup->setVisible(m_model->compressionSupportsCodecChoice());
-    m_codec->setCurrent(compressioncodec::allCases().indexOf(m_model->compressionCodec()));
-    m_audio->setCurrentText(m_model->compressionAudio());
+    m_codecGroup->setVisible(m_model->supportsCodecChoice());
+    m_codec->setCurrent(compressioncodec::allCases().indexOf(m_model->codec()));
+    m_audio->setCurrent(compressionaudio::allCases().indexOf(m_model->audio()));
     m_audio->setEnabled(!running);
     tooloptions::heightChanged(this);
 }

@@ -11,7 +11,7 @@
 
 class CoalescedRefresh;
 class QLabel;
-class VideoToolsModel;
+class CompressionOptionsModel;
 
 // What the size estimate of the compress tool says, worked out from the first input's probe, the plan
 // and the planner's message.
@@ -51,7 +51,7 @@ CompressionEstimate make(const std::optional<ConversionMediaInfo>& info, const s
 class CompressionEstimateCard : public QuietSurface {
     Q_OBJECT
 public:
-    explicit CompressionEstimateCard(VideoToolsModel* model, QWidget* parent = nullptr);
+    explicit CompressionEstimateCard(CompressionOptionsModel* model, QWidget* parent = nullptr);
 
     // The estimate shown (after any pending refresh).
     CompressionEstimate shown() const;
@@ -61,7 +61,7 @@ public:
 private:
     void refresh();
 
-    VideoToolsModel* m_model;
+    CompressionOptionsModel* m_model;
     CoalescedRefresh* m_refresh;
     CompressionEstimate m_shown;
     QLabel* m_chooseVideo;

@@ -1,11 +1,14 @@
-#include "views/tools/ToolOptionsControls.h"
+#include "views/tools/ToolOptionControls.h"
 
+#include "tools/ToolEditingModel.h"
+#include "tools/ToolOptionsModel.h"
+#include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/SecondaryButton.h"
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
-#include "views/tools/ToolOptionsCompress.h"
+#include "views/tools/CompressOptions.h"
 #include "views/tools/ToolOptionsKit.h"
 
 #include <QHBoxLayout>
@@ -30,12 +33,16 @@ QString zoomCaption(double zoom)
     return QStringLiteral("Zoom · ") + QString::asprintf("%.2f", zoom) + QStringLiteral("×");
 }
 
-TrimGroup trimGroup(const QString& trimMode)
+TrimGroup trimGroup(TrimMode trimMode)
 {
-    if (trimMode == QLatin1String("Trim clip"))
+    switch (trimMode) {
+    case TrimMode::trimClip:
         return TrimGroup::range;
-    if (trimMode == QLatin1String("Split into parts"))
+    case TrimMode::splitIntoParts:
         return TrimGroup::partLength;
+    case TrimMode::splitAtMarkers:
+        break;
+    }
     return TrimGroup::markers;
 }
 
@@ -66,33 +73,6 @@ void setSlider(QSlider* slider, double value, double minimum, int steps)
     slider->setValue(static_cast<int>(std::lround((value - minimum) * steps)));
 }
 
-const QStringList& trimModes()
-{
-    static const QStringList list{QStringLiteral("Trim clip"), QStringLiteral("Split at markers"),
-                                  QStringLiteral("Split into parts")};
-    return list;
-}
-
-const QStringList& canvases()
-{
-    static const QStringList list{QStringLiteral("1920 × 1080"), QStringLiteral("1280 × 720"),
-                                  QStringLiteral("1080 × 1920"), QStringLiteral("1080 × 1080")};
-    return list;
-}
-
-const QStringList& captionModes()
-{
-    static const QStringList list{QStringLiteral("Selectable captions"), QStringLiteral("Burn into video")};
-    return list;
-}
-
-const QStringList& treatments()
-{
-    static const QStringList list{QStringLiteral("Normalize volume"), QStringLiteral("Boost quiet audio"),
-                                  QStringLiteral("Reduce noise")};
-    return list;
-}
-
 const QList<int> kGifWidths{320, 480, 720};
 const QList<int> kGifRates{10, 15, 24};
 
@@ -105,7 +85,7 @@ ToolOptionControls::ToolOptionControls(VideoToolsModel* model, QWidget* parent)
     auto* layout = viewkit::column(this, 20);
     switch (m_model->selected()) {
     case VideoTool::compress:
-        m_compress = new CompressOptions(m_model, this);
+        m_compress = new CompressOptions(m_model->compression(), m_model->run(), this);
         layout->addWidget(m_compress);
         break;
     case VideoTool::speed:
@@ -137,12 +117,16 @@ ToolOptionControls::ToolOptionControls(VideoToolsModel* model, QWidget* parent)
         buildGif();
         break;
     }
-    m_refresh->follow(
-        m_model, &VideoToolsModel::isRunningChanged, &VideoToolsModel::speedChanged, &VideoToolsModel::trimModeChanged,
-        &VideoToolsModel::startTextChanged, &VideoToolsModel::endTextChanged, &VideoToolsModel::segmentTextChanged,
-        &VideoToolsModel::canvasChanged, &VideoToolsModel::cropXChanged, &VideoToolsModel::cropYChanged,
-        &VideoToolsModel::cropZoomChanged, &VideoToolsModel::subtitleModeChanged, &VideoToolsModel::cleanupChanged,
-        &VideoToolsModel::gifWidthChanged, &VideoToolsModel::gifFPSChanged);
+    m_refresh->follow(m_model->run(), &ToolRunModel::isRunningChanged);
+    m_refresh->follow(m_model->editing(), &ToolEditingModel::startTextChanged, &ToolEditingModel::endTextChanged,
+                      &ToolEditingModel::cropXChanged, &ToolEditingModel::cropYChanged,
+                      &ToolEditingModel::cropZoomChanged);
+    if (ToolOptionsModel* options = m_model->options()) {
+        m_refresh->follow(options, &ToolOptionsModel::speedChanged, &ToolOptionsModel::trimModeChanged,
+                          &ToolOptionsModel::segmentTextChanged, &ToolOptionsModel::canvasChanged,
+                          &ToolOptionsModel::subtitleModeChanged, &ToolOptionsModel::cleanupChanged,
+                          &ToolOptionsModel::gifWidthChanged, &ToolOptionsModel::gifFPSChanged);
+    }
     refresh();
 }
 
@@ -172,10 +156,10 @@ SecondsField* ToolOptionControls::secondsField(const QString& title) const
 }
 
 OptionPicker* ToolOptionControls::addPicker(const QString& title, const QStringList& choices,
-                                            std::function<void(const QString&)> write)
+                                            std::function<void(int index)> write)
 {
     auto* made = new OptionPicker(title, choices, this);
-    made->picked = [choices, write = std::move(write)](int index) { write(choices.at(index)); };
+    made->picked = std::move(write);
     layout()->addWidget(made);
     m_pickers << made;
     return made;
@@ -207,7 +191,7 @@ void ToolOptionControls::buildSpeed()
     m_speed->setTickInterval(kSpeedSteps);
     m_speedHeading->setBuddy(m_speed);
     connect(m_speed, &QSlider::valueChanged, this,
-            [this](int value) { m_model->setSpeed(static_cast<double>(value) / kSpeedSteps); });
+            [this](int value) { m_model->options()->setSpeed(static_cast<double>(value) / kSpeedSteps); });
     auto* ends = new QWidget(group);
     QHBoxLayout* endsRow = viewkit::row(ends, 6);
     const QFont small = Theme::font(TextStyle::caption);
@@ -222,16 +206,17 @@ void ToolOptionControls::buildSpeed()
 
 void ToolOptionControls::buildTrim()
 {
-    addPicker(QStringLiteral("Action"), trimModes(), [this](const QString& mode) { m_model->setTrimMode(mode); });
+    addPicker(QStringLiteral("Action"), titles(trimmode::allCases(), trimmode::title),
+              [this](int index) { m_model->options()->setTrimMode(trimmode::allCases().at(index)); });
     m_trimRange = new QWidget(this);
     QVBoxLayout* rangeColumn = viewkit::column(m_trimRange, 20);
     rangeColumn->addWidget(addSecondsField(QStringLiteral("Start (seconds)"), m_trimRange,
-                                           [this](const QString& text) { m_model->setStartText(text); }));
+                                           [this](const QString& text) { m_model->editing()->setStartText(text); }));
     rangeColumn->addWidget(addSecondsField(QStringLiteral("End (seconds)"), m_trimRange,
-                                           [this](const QString& text) { m_model->setEndText(text); }));
+                                           [this](const QString& text) { m_model->editing()->setEndText(text); }));
     layout()->addWidget(m_trimRange);
     m_trimParts = addSecondsField(QStringLiteral("Length of each part (seconds)"), this,
-                                  [this](const QString& text) { m_model->setSegmentText(text); });
+                                  [this](const QString& text) { m_model->options()->setSegmentText(text); });
     layout()->addWidget(m_trimParts);
     m_trimMarkers = caption(QStringLiteral("Move the playhead and choose Split at playhead to add a cut."), this);
     m_trimMarkers->setObjectName(QStringLiteral("markersCaption"));
@@ -240,7 +225,8 @@ void ToolOptionControls::buildTrim()
 
 void ToolOptionControls::buildCrop()
 {
-    addPicker(QStringLiteral("Canvas"), canvases(), [this](const QString& canvas) { m_model->setCanvas(canvas); });
+    addPicker(QStringLiteral("Canvas"), titles(outputcanvas::allCases(), outputcanvas::title),
+              [this](int index) { m_model->options()->setCanvas(outputcanvas::allCases().at(index)); });
     auto* group = new QWidget(this);
     QVBoxLayout* column = viewkit::column(group, 10);
     const QFont small = Theme::font(TextStyle::caption);
@@ -249,25 +235,25 @@ void ToolOptionControls::buildCrop()
     m_zoom = slider(QStringLiteral("Zoom"), 0, 3 * kCropSteps, group);
     m_zoom->setObjectName(QStringLiteral("zoomSlider"));
     connect(m_zoom, &QSlider::valueChanged, this,
-            [this](int value) { m_model->setCropZoom(1.0 + static_cast<double>(value) / kCropSteps); });
+            [this](int value) { m_model->editing()->setCropZoom(1.0 + static_cast<double>(value) / kCropSteps); });
     QLabel* horizontal = viewkit::text(QStringLiteral("Horizontal position"), small, viewkit::Tone::primary, group);
     m_cropX = slider(QStringLiteral("Horizontal position"), 0, kCropSteps, group);
     m_cropX->setObjectName(QStringLiteral("horizontalSlider"));
     horizontal->setBuddy(m_cropX);
     connect(m_cropX, &QSlider::valueChanged, this,
-            [this](int value) { m_model->setCropX(static_cast<double>(value) / kCropSteps); });
+            [this](int value) { m_model->editing()->setCropX(static_cast<double>(value) / kCropSteps); });
     QLabel* vertical = viewkit::text(QStringLiteral("Vertical position"), small, viewkit::Tone::primary, group);
     m_cropY = slider(QStringLiteral("Vertical position"), 0, kCropSteps, group);
     m_cropY->setObjectName(QStringLiteral("verticalSlider"));
     vertical->setBuddy(m_cropY);
     connect(m_cropY, &QSlider::valueChanged, this,
-            [this](int value) { m_model->setCropY(static_cast<double>(value) / kCropSteps); });
+            [this](int value) { m_model->editing()->setCropY(static_cast<double>(value) / kCropSteps); });
     auto* reset = new SecondaryButton(QStringLiteral("Reset crop"), group);
     reset->setObjectName(QStringLiteral("resetCrop"));
     connect(reset, &QAbstractButton::clicked, this, [this] {
-        m_model->setCropX(0.5);
-        m_model->setCropY(0.5);
-        m_model->setCropZoom(1.0);
+        m_model->editing()->setCropX(0.5);
+        m_model->editing()->setCropY(0.5);
+        m_model->editing()->setCropZoom(1.0);
     });
     column->addWidget(m_zoomCaption);
     column->addWidget(m_zoom);
@@ -282,8 +268,8 @@ void ToolOptionControls::buildCrop()
 
 void ToolOptionControls::buildSubtitles()
 {
-    addPicker(QStringLiteral("Captions"), captionModes(),
-              [this](const QString& mode) { m_model->setSubtitleMode(mode); });
+    addPicker(QStringLiteral("Captions"), titles(subtitlemode::allCases(), subtitlemode::title),
+              [this](int index) { m_model->options()->setSubtitleMode(subtitlemode::allCases().at(index)); });
     m_subtitleCaption = caption(QString(), this);
     m_subtitleCaption->setObjectName(QStringLiteral("subtitleCaption"));
     layout()->addWidget(m_subtitleCaption);
@@ -291,24 +277,24 @@ void ToolOptionControls::buildSubtitles()
 
 void ToolOptionControls::buildCleanup()
 {
-    addPicker(QStringLiteral("Treatment"), treatments(),
-              [this](const QString& treatment) { m_model->setCleanup(treatment); });
+    addPicker(QStringLiteral("Treatment"), titles(audiocleanup::allCases(), audiocleanup::title),
+              [this](int index) { m_model->options()->setCleanup(audiocleanup::allCases().at(index)); });
 }
 
 void ToolOptionControls::buildGif()
 {
     layout()->addWidget(addSecondsField(QStringLiteral("Start (seconds)"), this,
-                                        [this](const QString& text) { m_model->setStartText(text); }));
+                                        [this](const QString& text) { m_model->editing()->setStartText(text); }));
     layout()->addWidget(addSecondsField(QStringLiteral("End (seconds)"), this,
-                                        [this](const QString& text) { m_model->setEndText(text); }));
+                                        [this](const QString& text) { m_model->editing()->setEndText(text); }));
     auto* width = new OptionPicker(QStringLiteral("Width"),
                                    {QStringLiteral("320 px"), QStringLiteral("480 px"), QStringLiteral("720 px")}, this,
                                    OptionPicker::Placement::beside);
-    width->picked = [this](int index) { m_model->setGifWidth(kGifWidths.at(index)); };
+    width->picked = [this](int index) { m_model->options()->setGifWidth(kGifWidths.at(index)); };
     auto* rate = new OptionPicker(QStringLiteral("Frame rate"),
                                   {QStringLiteral("10 fps"), QStringLiteral("15 fps"), QStringLiteral("24 fps")}, this,
                                   OptionPicker::Placement::beside);
-    rate->picked = [this](int index) { m_model->setGifFPS(kGifRates.at(index)); };
+    rate->picked = [this](int index) { m_model->options()->setGifFPS(kGifRates.at(index)); };
     // The two pop-ups line up: both titles take the width of the longer one.
     const int titleWidth = std::max(width->titleLabel()->sizeHint().width(), rate->titleLabel()->sizeHint().width());
     for (OptionPicker* picker : {width, rate}) {
@@ -320,7 +306,7 @@ void ToolOptionControls::buildGif()
 
 void ToolOptionControls::refresh()
 {
-    const bool running = m_model->isRunning();
+    const bool running = m_model->run()->isRunning();
     for (SecondsField* field : m_fields)
         field->field()->setEnabled(!running);
     for (OptionPicker* picker : m_pickers)
@@ -328,42 +314,44 @@ void ToolOptionControls::refresh()
 
     switch (m_model->selected()) {
     case VideoTool::speed:
-        m_speedHeading->setText(tooloptions::speedHeading(m_model->speed()));
-        setSlider(m_speed, m_model->speed(), 0, kSpeedSteps);
+        m_speedHeading->setText(tooloptions::speedHeading(m_model->options()->speed()));
+        setSlider(m_speed, m_model->options()->speed(), 0, kSpeedSteps);
         break;
     case VideoTool::trimSplit: {
-        picker(QStringLiteral("Action"))->setCurrentText(m_model->trimMode());
-        secondsField(QStringLiteral("Start (seconds)"))->setText(m_model->startText());
-        secondsField(QStringLiteral("End (seconds)"))->setText(m_model->endText());
-        secondsField(QStringLiteral("Length of each part (seconds)"))->setText(m_model->segmentText());
-        const TrimGroup shown = trimGroup(m_model->trimMode());
+        picker(QStringLiteral("Action"))->setCurrent(trimmode::allCases().indexOf(m_model->options()->trimMode()));
+        secondsField(QStringLiteral("Start (seconds)"))->setText(m_model->editing()->startText());
+        secondsField(QStringLiteral("End (seconds)"))->setText(m_model->editing()->endText());
+        secondsField(QStringLiteral("Length of each part (seconds)"))->setText(m_model->options()->segmentText());
+        const TrimGroup shown = trimGroup(m_model->options()->trimMode());
         m_trimRange->setVisible(shown == TrimGroup::range);
         m_trimParts->setVisible(shown == TrimGroup::partLength);
         m_trimMarkers->setVisible(shown == TrimGroup::markers);
         break;
     }
     case VideoTool::cropResize:
-        picker(QStringLiteral("Canvas"))->setCurrentText(m_model->canvas());
-        m_zoomCaption->setText(tooloptions::zoomCaption(m_model->cropZoom()));
-        setSlider(m_zoom, m_model->cropZoom(), 1, kCropSteps);
-        setSlider(m_cropX, m_model->cropX(), 0, kCropSteps);
-        setSlider(m_cropY, m_model->cropY(), 0, kCropSteps);
+        picker(QStringLiteral("Canvas"))->setCurrent(outputcanvas::allCases().indexOf(m_model->options()->canvas()));
+        m_zoomCaption->setText(tooloptions::zoomCaption(m_model->editing()->cropZoom()));
+        setSlider(m_zoom, m_model->editing()->cropZoom(), 1, kCropSteps);
+        setSlider(m_cropX, m_model->editing()->cropX(), 0, kCropSteps);
+        setSlider(m_cropY, m_model->editing()->cropY(), 0, kCropSteps);
         break;
     case VideoTool::subtitles:
-        picker(QStringLiteral("Captions"))->setCurrentText(m_model->subtitleMode());
-        m_subtitleCaption->setText(m_model->subtitleMode() == QLatin1String("Selectable captions")
+        picker(QStringLiteral("Captions"))
+            ->setCurrent(subtitlemode::allCases().indexOf(m_model->options()->subtitleMode()));
+        m_subtitleCaption->setText(m_model->options()->subtitleMode() == SubtitleMode::selectable
                                        ? QStringLiteral("Fast MKV output with a switchable subtitle track.")
                                        : QStringLiteral("MP4 output with captions always visible. This re-encodes "
                                                         "video."));
         break;
     case VideoTool::cleanup:
-        picker(QStringLiteral("Treatment"))->setCurrentText(m_model->cleanup());
+        picker(QStringLiteral("Treatment"))
+            ->setCurrent(audiocleanup::allCases().indexOf(m_model->options()->cleanup()));
         break;
     case VideoTool::gif:
-        secondsField(QStringLiteral("Start (seconds)"))->setText(m_model->startText());
-        secondsField(QStringLiteral("End (seconds)"))->setText(m_model->endText());
-        picker(QStringLiteral("Width"))->setCurrent(kGifWidths.indexOf(m_model->gifWidth()));
-        picker(QStringLiteral("Frame rate"))->setCurrent(kGifRates.indexOf(m_model->gifFPS()));
+        secondsField(QStringLiteral("Start (seconds)"))->setText(m_model->editing()->startText());
+        secondsField(QStringLiteral("End (seconds)"))->setText(m_model->editing()->endText());
+        picker(QStringLiteral("Width"))->setCurrent(kGifWidths.indexOf(m_model->options()->gifWidth()));
+        picker(QStringLiteral("Frame rate"))->setCurrent(kGifRates.indexOf(m_model->options()->gifFPS()));
         break;
     default:
         break;

@@ -1,21 +1,10 @@
-#include "views/signin/SignInKit.h"
+#include "views/signin/BusyIndicator.h"
 
-#include "platform/SettingsStore.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
 #include <QTimer>
-
-namespace signinkit {
-
-QString storedText(const QString& key, const QString& fallback)
-{
-    const QVariant value = platform::SettingsStore::shared().value(key);
-    return value.isValid() ? value.toString() : fallback;
-}
-
-} // namespace signinkit
 
 BusyIndicator::BusyIndicator(int side, QWidget* parent) : QWidget(parent), m_side(side), m_timer(new QTimer(this))
 {

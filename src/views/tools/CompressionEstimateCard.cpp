@@ -1,7 +1,7 @@
-#include "views/tools/ToolOptionsEstimateCard.h"
+#include "views/tools/CompressionEstimateCard.h"
 
 #include "engine/ByteText.h"
-#include "tools/VideoToolsModel.h"
+#include "tools/CompressionOptionsModel.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
@@ -76,7 +76,7 @@ CompressionEstimate make(const std::optional<ConversionMediaInfo>& info, const s
 
 } // namespace compressionestimate
 
-CompressionEstimateCard::CompressionEstimateCard(VideoToolsModel* model, QWidget* parent)
+CompressionEstimateCard::CompressionEstimateCard(CompressionOptionsModel* model, QWidget* parent)
     : QuietSurface(12, false, parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setObjectName(QStringLiteral("compressionEstimate"));
@@ -143,8 +143,7 @@ CompressionEstimateCard::CompressionEstimateCard(VideoToolsModel* model, QWidget
     secondaryTone();
     connect(&Theme::shared(), &Theme::changed, this, secondaryTone);
 
-    m_refresh->follow(m_model, &VideoToolsModel::compressionInfoChanged, &VideoToolsModel::compressionDerivedChanged,
-                      &VideoToolsModel::inputsChanged);
+    m_refresh->follow(m_model, &CompressionOptionsModel::infoChanged, &CompressionOptionsModel::derivedChanged);
     refresh();
 }
 
@@ -170,8 +169,8 @@ QStringList CompressionEstimateCard::shownTexts() const
 void CompressionEstimateCard::refresh()
 {
     using Kind = CompressionEstimate::Kind;
-    m_shown = compressionestimate::make(m_model->activeCompressionInfo(), m_model->compressionPlan(),
-                                        m_model->compressionPlanMessage(), m_model->compressionInfoError());
+    m_shown =
+        compressionestimate::make(m_model->activeInfo(), m_model->plan(), m_model->planMessage(), m_model->infoError());
     const Kind kind = m_shown.kind;
     // A file that could not be probed says why in place of the invitation to choose one.
     m_chooseVideo->setText(kind == Kind::probeFailed

@@ -9,7 +9,7 @@
 class CoalescedRefresh;
 class QLabel;
 class QuietSurface;
-class VideoToolsModel;
+class CompressionOptionsModel;
 
 // One level of the quality list: its name, its one-line description and, for the chosen level, a check
 // mark on a faint background. The whole row is the hit area.
@@ -52,7 +52,7 @@ private:
 class CompressionQualityPicker : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit CompressionQualityPicker(VideoToolsModel* model, QWidget* parent = nullptr);
+    explicit CompressionQualityPicker(CompressionOptionsModel* model, QWidget* parent = nullptr);
 
     bool isPresented() const { return m_popup && m_popup->isVisible(); }
     CompressionQualityPopup* popup() const { return m_popup; }
@@ -71,7 +71,7 @@ private:
     void togglePopup();
     void dismiss();
 
-    VideoToolsModel* m_model;
+    CompressionOptionsModel* m_model;
     CoalescedRefresh* m_refresh;
     QuietSurface* m_card;
     QLabel* m_name;

@@ -1,6 +1,6 @@
-#include "views/tools/ToolOptionsQualityPicker.h"
+#include "views/tools/CompressionQualityPicker.h"
 
-#include "tools/VideoToolsModel.h"
+#include "tools/CompressionOptionsModel.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/QuietSurface.h"
 #include "ui/SymbolView.h"
@@ -125,7 +125,7 @@ void CompressionQualityPopup::paintEvent(QPaintEvent*)
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-CompressionQualityPicker::CompressionQualityPicker(VideoToolsModel* model, QWidget* parent)
+CompressionQualityPicker::CompressionQualityPicker(CompressionOptionsModel* model, QWidget* parent)
     : QAbstractButton(parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     setObjectName(QStringLiteral("qualityPicker"));
@@ -146,7 +146,7 @@ CompressionQualityPicker::CompressionQualityPicker(VideoToolsModel* model, QWidg
     m_card->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     connect(this, &QAbstractButton::clicked, this, &CompressionQualityPicker::togglePopup);
-    m_refresh->follow(m_model, &VideoToolsModel::compressionQualityChanged);
+    m_refresh->follow(m_model, &CompressionOptionsModel::qualityChanged);
     refresh();
 }
 
@@ -186,7 +186,7 @@ void CompressionQualityPicker::changeEvent(QEvent* event)
 
 void CompressionQualityPicker::refresh()
 {
-    const QString name = compressionquality::rawValue(m_model->compressionQuality());
+    const QString name = compressionquality::rawValue(m_model->quality());
     m_name->setText(name);
     setText(name);
     setAccessibleName(QStringLiteral("Video quality, ") + name);
@@ -200,11 +200,11 @@ void CompressionQualityPicker::togglePopup()
     }
     if (!isEnabled())
         return;
-    auto* popup = new CompressionQualityPopup(m_model->compressionQuality(), this);
-    QPointer<VideoToolsModel> model(m_model);
+    auto* popup = new CompressionQualityPopup(m_model->quality(), this);
+    QPointer<CompressionOptionsModel> model(m_model);
     popup->chosen = [model](CompressionQuality level) {
         if (model)
-            model->setCompressionQuality(level);
+            model->setQuality(level);
     };
     m_popup = popup;
     popup->adjustSize();

@@ -1,0 +1,99 @@
+#include "tools/ToolEditingModel.h"
+
+#include "editor/VideoEditorModel.h"
+#include "platform/SetIfChanged.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+ToolEditingModel::ToolEditingModel(VideoEditorModel* editor, QObject* parent) : QObject(parent), m_editor(editor)
+{
+    connect(m_editor, &VideoEditorModel::durationChanged, this, &ToolEditingModel::rangeChanged);
+}
+
+void ToolEditingModel::setStartText(const QString& value)
+{
+    if (!platform::setIfChanged(m_startText, value))
+        return;
+    Q_EMIT startTextChanged();
+    Q_EMIT rangeChanged();
+}
+
+void ToolEditingModel::setEndText(const QString& value)
+{
+    if (!platform::setIfChanged(m_endText, value))
+        return;
+    Q_EMIT endTextChanged();
+    Q_EMIT rangeChanged();
+}
+
+void ToolEditingModel::setCropX(double value)
+{
+    if (platform::setIfChanged(m_cropX, value))
+        Q_EMIT cropXChanged();
+}
+
+void ToolEditingModel::setCropY(double value)
+{
+    if (platform::setIfChanged(m_cropY, value))
+        Q_EMIT cropYChanged();
+}
+
+void ToolEditingModel::setCropZoom(double value)
+{
+    if (platform::setIfChanged(m_cropZoom, value))
+        Q_EMIT cropZoomChanged();
+}
+
+void ToolEditingModel::setSplitTimes(QList<double> value)
+{
+    std::sort(value.begin(), value.end());
+    if (platform::setIfChanged(m_splitTimes, value))
+        Q_EMIT splitTimesChanged();
+}
+
+std::optional<double> ToolEditingModel::readNumber(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool allowed = (u >= '0' && u <= '9') || u == '.' || u == '+' || u == '-' || u == 'e' || u == 'E';
+        if (!allowed)
+            return std::nullopt;
+        bytes.append(static_cast<char>(u));
+    }
+    const char* first = bytes.constData();
+    const char* last = first + bytes.size();
+    // from_chars takes no leading plus; one is allowed before a digit or the point.
+    if (*first == '+') {
+        ++first;
+        if (first == last || *first == '+' || *first == '-')
+            return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec != std::errc() || end != last || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+double ToolEditingModel::rangeStart() const
+{
+    const std::optional<double> start = readNumber(m_startText);
+    if (!start || !(*start >= 0))
+        return 0;
+    return *start;
+}
+
+double ToolEditingModel::rangeEnd() const
+{
+    const double end = readNumber(m_endText).value_or(m_editor->duration());
+    const double start = rangeStart();
+    return end >= start ? end : start;
+}

@@ -1,0 +1,24 @@
+#include "tools/TrimOptions.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<const char*, 3> kTitles{{"Trim clip", "Split at markers", "Split into parts"}};
+
+} // namespace
+
+namespace trimmode {
+
+const QList<TrimMode>& allCases()
+{
+    static const QList<TrimMode> all{TrimMode::trimClip, TrimMode::splitAtMarkers, TrimMode::splitIntoParts};
+    return all;
+}
+
+QString title(TrimMode mode)
+{
+    return QString::fromUtf8(kTitles[size_t(mode)]);
+}
+
+} // namespace trimmode
