@@ -29,16 +29,12 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_engine(dependencies.engine ? std::move(dependencies.engine) : makeRealMediaEngine()),
       m_clock(dependencies.clock ? std::move(dependencies.clock) : systemClock()),
       m_analysis(new LinkAnalysisModel(m_engine, m_clock, this)), m_recipeSelection(new RecipeSelectionPart(this)),
-      m_queue(new DownloadQueuePart(m_engine, m_clock, this)), m_converter(new ConverterModel(m_engine, this)),
+      m_queue(new DownloadQueueModel(m_engine, m_clock, this)), m_converter(new ConverterModel(m_engine, this)),
       m_signIn(new YouTubeSignInModel(this))
 {
-    DownloadQueuePart::Events queueEvents;
-    queueEvents.startingRun = [this] { installQuitHook(); };
-    queueEvents.jobsChanged = [this] { Q_EMIT jobsChanged(); };
-    queueEvents.jobChanged = [this](const QUuid& id) { Q_EMIT jobChanged(id); };
-    queueEvents.stateChanged = [this] { updateDerivedValues(); };
-    queueEvents.needsSessionChanged = [this] { Q_EMIT downloadQueueNeedsSessionChanged(); };
-    m_queue->setEvents(std::move(queueEvents));
+    // The queue's state feeds the pending sign-in retry; quitting stops a run it starts.
+    connect(m_queue, &DownloadQueueModel::runStarting, this, [this] { installQuitHook(); });
+    connect(m_queue, &DownloadQueueModel::queueStateChanged, this, &AppModel::updateDerivedValues);
 
     // The analysis area feeds the download choice and the pending sign-in retry; a shown video gets
     // the options in force applied.
@@ -49,7 +45,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 
     connect(m_converter, &ConverterModel::workStarting, this, [this] { installQuitHook(); });
     connect(m_converter, &ConverterModel::converterStateChanged, this, &AppModel::derivedValuesChanged);
-    connect(m_converter, &ConverterModel::linkedJobConverted, this, &AppModel::handleLinkedJobConverted);
+    connect(m_converter, &ConverterModel::linkedJobConverted, m_queue, &DownloadQueueModel::showConvertedFile);
 
     readStoredSettings();
     updateDerivedValues();
@@ -169,7 +165,7 @@ void AppModel::updateDerivedValues()
     now.recipeProblem = recipeProblem();
     now.canDownload = canDownload();
     now.recipeSubtitleNotice = recipeSubtitleNotice();
-    now.isDownloadActive = isDownloadActive();
+    now.isDownloadActive = m_queue->isDownloadActive();
     now.hasPendingYouTubeRetry = hasPendingYouTubeRetry();
 
     const DerivedValues before = std::exchange(m_derived, now);
@@ -183,11 +179,12 @@ void AppModel::updateDerivedValues()
         any = true;
         Q_EMIT downloadChoiceChanged();
     }
-    if (before.isDownloadActive != now.isDownloadActive ||
-        before.hasPendingYouTubeRetry != now.hasPendingYouTubeRetry) {
+    if (before.hasPendingYouTubeRetry != now.hasPendingYouTubeRetry) {
         any = true;
-        Q_EMIT queueStateChanged();
+        Q_EMIT signInRetryChanged();
     }
+    if (before.isDownloadActive != now.isDownloadActive)
+        any = true;
     if (any)
         Q_EMIT derivedValuesChanged();
 }

@@ -3,13 +3,11 @@
 #include "engine/AnalysisControl.h"
 #include "engine/ConversionMediaInfo.h"
 #include "engine/ConversionPreset.h"
-#include "engine/DownloadJob.h"
 #include "engine/DownloadTaskControl.h"
 #include "engine/VideoInfo.h"
 #include "model/Clock.h"
 #include "model/ConverterModel.h"
-#include "model/DownloadJobListModel.h"
-#include "model/DownloadQueuePart.h"
+#include "model/DownloadQueueModel.h"
 #include "model/LinkAnalysisModel.h"
 #include "model/MediaEngine.h"
 #include "model/RecipeSelectionPart.h"
@@ -28,9 +26,9 @@
 
 class YouTubeSignInModel;
 
-// The application's model: the choices for the analysed video, the download queue, the recipes and the
-// recipe in use and the download folder. The link field with its analysis (analysis()) and the converter
-// page (converter()) have models of their own, children of this one.
+// The application's model: the choices for the analysed video, the recipes and the recipe in use and the
+// download folder. The link field with its analysis (analysis()), the download queue (queue()) and the
+// converter page (converter()) have models of their own, children of this one.
 //
 // Lives on the main thread and is changed only there. Every published field has a getter and a change
 // signal (<field>Changed) emitted only when its value changes (an assignment of an equal value emits
@@ -38,22 +36,20 @@ class YouTubeSignInModel;
 // values changed:
 //   recipeSelectionChanged()  selectedRecipe, recipeIsModified
 //   downloadChoiceChanged()   availableDownloadFormats, recipeProblem, canDownload, recipeSubtitleNotice
-//   queueStateChanged()       isDownloadActive, hasPendingYouTubeRetry
+//   signInRetryChanged()      hasPendingYouTubeRetry
 // derivedValuesChanged() follows once after any of them, and after the converter's converterStateChanged()
-// (for views that show values of several areas).
+// and the queue's queueStateChanged() (for views that show values of several areas).
 // The analysis model's isAnalyzing, analysisNeedsSession and video feed the download choice and the
-// pending sign-in retry: their changes update these areas.
-//
-// The download queue is also a list model (jobListModel()): views bind their rows to it, so a progress
-// tick repaints one row. jobsChanged() and jobChanged(id) still follow every change of the list.
+// pending sign-in retry, the queue's waitsForSignIn the pending sign-in retry: their changes update these
+// areas.
 //
 // The three settings "downloadDirectory", "downloadRecipes.v1" and "defaultDownloadRecipe" are read once
 // by the constructor and written at every assignment of their field.
 //
 // The implementation is split by subject: AppModel.cpp (state, settings, lifecycle), AppModelRecipes.cpp,
 // AppModelQueue.cpp, AppModelSignIn.cpp. The link analysis (LinkAnalysisModel), the recipe selection
-// (RecipeSelectionPart), the download queue with its running download (DownloadQueuePart,
-// DownloadRunPart) and the converter (ConverterModel) are parts of their own: each owns its state and
+// (RecipeSelectionPart), the download queue with its running download (DownloadQueueModel) and the
+// converter (ConverterModel) are parts of their own: each owns its state and
 // what it started, and this model hears back from them; the parts never reach into one another.
 class AppModel : public QObject {
     Q_OBJECT
@@ -67,8 +63,6 @@ class AppModel : public QObject {
     Q_PROPERTY(
         QString selectedSubtitleID READ selectedSubtitleID WRITE setSelectedSubtitleID NOTIFY selectedSubtitleIDChanged)
     Q_PROPERTY(bool audioOnly READ audioOnly NOTIFY audioOnlyChanged)
-    Q_PROPERTY(QList<DownloadJob> jobs READ jobs NOTIFY jobsChanged)
-    Q_PROPERTY(bool downloadQueueNeedsSession READ downloadQueueNeedsSession NOTIFY downloadQueueNeedsSessionChanged)
     Q_PROPERTY(QUuid downloaderRequestID READ downloaderRequestID NOTIFY downloaderRequestIDChanged)
     Q_PROPERTY(QUrl downloadDirectory READ downloadDirectory WRITE setDownloadDirectory NOTIFY downloadDirectoryChanged)
 
@@ -90,6 +84,8 @@ public:
 
     // The link field and its analysis (a child of this model).
     LinkAnalysisModel* analysis() const { return m_analysis; }
+    // The download queue (a child of this model).
+    DownloadQueueModel* queue() const { return m_queue; }
     // The converter page's model (a child of this model).
     ConverterModel* converter() const { return m_converter; }
 
@@ -101,10 +97,6 @@ public:
     const std::optional<QString>& selectedFormatID() const { return m_selectedFormatID; }
     const QString& selectedSubtitleID() const { return m_selectedSubtitleID; }
     bool audioOnly() const { return m_audioOnly; }
-    const QList<DownloadJob>& jobs() const { return m_queue->jobs(); }
-    // The download queue as a list model, row by row (see DownloadJobListModel); owned by the queue part.
-    DownloadJobListModel* jobListModel() const { return m_queue->listModel(); }
-    bool downloadQueueNeedsSession() const { return m_queue->needsSession(); }
     const QUuid& downloaderRequestID() const { return m_downloaderRequestID; }
     const QUrl& downloadDirectory() const { return m_downloadDirectory; }
     // The download folder's file-system path.
@@ -148,36 +140,17 @@ public:
     // Adjusts the next queued download only: the options and folder before it come back after it.
     void applyOnce(const DownloadRecipe& adjusted);
 
-    // ---- Download queue ----
+    // ---- Download page ----
     // Asks the main window to show the download page (a new downloaderRequestID).
     Q_INVOKABLE void requestDownloader();
 
-    // ==== Download queue, sign-in recovery, quit (AppModelQueue.cpp, AppModelSignIn.cpp) ====
-    // Jobs run one at a time in list order. Row actions name their job by id; the model looks the job up
-    // when the action runs, and does nothing for an id it does not know.
+    // ==== Queueing, sign-in recovery, quit (AppModelQueue.cpp, AppModelSignIn.cpp) ====
+    // The queue itself (its jobs, running them, the row actions) is queue()'s.
 
     // Queues the download page's choice (nothing when canDownload is false).
     Q_INVOKABLE void enqueueDownload();
-    // Queues the clipboard card's choice; the new job's id, or nothing when refused (not a YouTube link,
-    // audio with a size cap, unknown format id or one the options exclude). Leaves the page alone.
-    std::optional<QUuid> enqueueQuickDownload(const VideoInfo& info, const QUrl& url,
-                                              const std::optional<QString>& formatID, bool audioOnly,
-                                              const RecipeOptions& options, const QUrl& destination,
-                                              const std::optional<QString>& recipeName);
     // Puts a card's link, and its analysis when there is one, on the download page.
     void prepareQuickDownloadInWorkspace(const std::optional<VideoInfo>& info, const QUrl& url);
-    // Cancels a queued or running job (nothing for a finished one).
-    Q_INVOKABLE void cancel(const QUuid& jobID);
-    // Requeues a failed or cancelled job in its place (not while its run has not yet ended).
-    Q_INVOKABLE void retry(const QUuid& jobID);
-    // Shows the job's file in the file manager (nothing without a file).
-    void reveal(const DownloadJob& job);
-    // The same for the current state of the job with this id.
-    Q_INVOKABLE void revealJob(const QUuid& jobID);
-    // The current state of a job; absent for an unknown id.
-    std::optional<DownloadJob> job(const QUuid& jobID) const;
-    // A download is running.
-    bool isDownloadActive() const { return m_queue->activeJobID().has_value(); }
 
     // Sign-in recovery and the download folder.
     // The sign-in choice (source, profile, cookies file) and its checks; a child of this model.
@@ -188,8 +161,6 @@ public:
     std::optional<QUrl> youtubeConnectionCheckURL() const;
     // The last analysis or some failed job waits for a sign-in.
     bool hasPendingYouTubeRetry() const;
-    // Requeues every failed job that needs a sign-in.
-    Q_INVOKABLE void resumeDownloadsAfterSignIn();
     // Requeues those jobs and analyses the link again when the analysis needed a sign-in.
     Q_INVOKABLE void retryAfterYouTubeSignIn();
     // Lets the user pick the download folder (platform::Workspace); cancel changes nothing.
@@ -212,18 +183,15 @@ Q_SIGNALS:
     void selectedFormatIDChanged();
     void selectedSubtitleIDChanged();
     void audioOnlyChanged();
-    void jobsChanged();
-    void downloadQueueNeedsSessionChanged();
     void downloaderRequestIDChanged();
     void downloadDirectoryChanged();
     // Computed values, one signal per area (see the class comment); each only when a value changed.
     void recipeSelectionChanged();
     void downloadChoiceChanged();
-    void queueStateChanged();
-    // After any of the three above, once; also after the converter's converterStateChanged().
+    void signInRetryChanged();
+    // After any of the three above, once; also after the converter's converterStateChanged() and the
+    // queue's queueStateChanged().
     void derivedValuesChanged();
-    // One job of jobs changed in place (emitted after jobsChanged; rows can update just that job).
-    void jobChanged(const QUuid& jobID);
 
 private:
     void readStoredSettings();
@@ -244,8 +212,9 @@ private:
         std::optional<QString> recipeProblem;
         bool canDownload = false;
         std::optional<QString> recipeSubtitleNotice;
-        bool isDownloadActive = false;
         bool hasPendingYouTubeRetry = false;
+        // The queue's own area; a change of it is followed by derivedValuesChanged() too.
+        bool isDownloadActive = false;
     };
     void updateDerivedValues();
 
@@ -254,7 +223,7 @@ private:
     // The parts behind this façade, each owning its own state (children of this model).
     LinkAnalysisModel* m_analysis;
     RecipeSelectionPart* m_recipeSelection;
-    DownloadQueuePart* m_queue;
+    DownloadQueueModel* m_queue;
     ConverterModel* m_converter;
     DerivedValues m_derived;
 
@@ -265,10 +234,8 @@ private:
     QUuid m_downloaderRequestID = QUuid::createUuid();
     QUrl m_downloadDirectory;
 
-    // ==== Sign-in, quit, the converter's link to the queue ====
+    // ==== Sign-in, quit ====
     YouTubeSignInModel* m_signIn;
     void installQuitHook();
-    // The converter made a new file of a download job's file: the job now shows that file.
-    void handleLinkedJobConverted(const QUuid& jobID, const QString& output, ConversionPreset preset);
     bool m_quitHookInstalled = false;
 };

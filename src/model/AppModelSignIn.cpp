@@ -10,18 +10,10 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-
 namespace {
 
 const QString webHostKey = QStringLiteral("youtubeWebHost");
 const QString defaultWebHost = QStringLiteral("www.youtube.com");
-
-// A failed job that waits for a sign-in.
-bool needsSession(const DownloadJob& job)
-{
-    return job.status == DownloadStatus::failed && job.needsSession;
-}
 
 // The stored host when it is a plain host name (letters, digits, dots and hyphens), else YouTube's.
 QString webHost()
@@ -54,7 +46,7 @@ std::optional<QUrl> AppModel::youtubeConnectionCheckURL() const
             YouTubeSessionContext::isYouTube(url))
             return url;
     }
-    for (const DownloadJob& job : jobs()) {
+    for (const DownloadJob& job : m_queue->jobs()) {
         if (YouTubeSessionContext::isYouTube(job.url))
             return job.url;
     }
@@ -63,20 +55,14 @@ std::optional<QUrl> AppModel::youtubeConnectionCheckURL() const
 
 bool AppModel::hasPendingYouTubeRetry() const
 {
-    return m_analysis->analysisNeedsSession() || downloadQueueNeedsSession() ||
-           std::any_of(jobs().cbegin(), jobs().cend(), needsSession);
-}
-
-void AppModel::resumeDownloadsAfterSignIn()
-{
-    m_queue->resumeAfterSignIn();
+    return m_analysis->analysisNeedsSession() || m_queue->waitsForSignIn();
 }
 
 void AppModel::retryAfterYouTubeSignIn()
 {
     const bool analysisNeededSession = m_analysis->analysisNeedsSession();
-    if (downloadQueueNeedsSession() || std::any_of(jobs().cbegin(), jobs().cend(), needsSession))
-        resumeDownloadsAfterSignIn();
+    if (m_queue->waitsForSignIn())
+        m_queue->resumeAfterSignIn();
     if (analysisNeededSession && !m_analysis->isAnalyzing())
         m_analysis->analyze(true);
 }

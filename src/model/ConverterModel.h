@@ -25,7 +25,7 @@
 // emitted only when one of them changed.
 //
 // It knows nothing of the download queue: a finished conversion of a download's file is announced with
-// linkedJobConverted(), and the application model updates the job.
+// linkedJobConverted(), and the application model hands it to the queue, which updates the job.
 class ConverterModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(std::optional<QUrl> converterInput READ converterInput NOTIFY converterInputChanged)

@@ -7,8 +7,8 @@
 #include <QUuid>
 
 // The download queue as a list model: one row per job, in queue order (the order jobs run in). The
-// application model's queue part (DownloadQueuePart) owns it and is the only writer; views read it
-// (AppModel::jobListModel()) and follow it row by row:
+// download queue model (DownloadQueueModel) owns it and is the only writer; views read it
+// (DownloadQueueModel::listModel()) and follow it row by row:
 //   - a job that changes in place emits dataChanged for its row only, with the roles below whose values
 //     changed (a progress tick: the transferred bytes; a finish: the status, …) and JobRole, and nothing
 //     at all when the new value equals the old one;

@@ -30,7 +30,7 @@ CardState::Inputs CardState::Inputs::of(const ClipboardNotchController& controll
     in.isQueued = controller.queuedJobID().has_value();
     in.isChoosingFolder = controller.isChoosingFolder();
     if (controller.queuedJobID() && controller.model())
-        in.job = controller.model()->job(*controller.queuedJobID());
+        in.job = controller.model()->queue()->job(*controller.queuedJobID());
     return in;
 }
 

@@ -429,7 +429,7 @@ void ClipboardNotchController::download()
     AppModel* model = m_model.data();
     if (!m_video || !m_url || !model)
         return;
-    const std::optional<QUuid> job = model->enqueueQuickDownload(
+    const std::optional<QUuid> job = model->queue()->enqueueQuickDownload(
         *m_video, *m_url, m_selectedFormatID, m_audioOnly, m_options, QUrl::fromLocalFile(m_destination), m_recipeName);
     if (!job) {
         assign(m_error, std::optional<QString>(

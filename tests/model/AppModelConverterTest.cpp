@@ -37,8 +37,9 @@ protected:
     {
         QueueFixture::SetUp();
         // A finished download whose file is loaded into the converter.
-        const auto id = model->enqueueQuickDownload(youtubeVideo(), youtubeLink(), QStringLiteral("22"), false,
-                                                    RecipeOptions(), QUrl::fromLocalFile(m_dir.path()), std::nullopt);
+        const auto id =
+            model->queue()->enqueueQuickDownload(youtubeVideo(), youtubeLink(), QStringLiteral("22"), false,
+                                                 RecipeOptions(), QUrl::fromLocalFile(m_dir.path()), std::nullopt);
         ASSERT_TRUE(id);
         jobID = *id;
         source = writeFile(QStringLiteral("download.webm"));
@@ -199,7 +200,7 @@ TEST_F(AppModelConverterTest, ASuccessfulConversionUpdatesTheLinkedJobAndTrashes
     EXPECT_EQ(model->converter()->converterOutput(), QUrl::fromLocalFile(output));
     EXPECT_FALSE(model->converter()->converterError());
 
-    const DownloadJob job = *model->job(jobID);
+    const DownloadJob job = *model->queue()->job(jobID);
     EXPECT_EQ(job.fileURL, output);
     EXPECT_FALSE(job.requiresConversion);
     EXPECT_EQ(job.selectionLabel,
@@ -243,7 +244,7 @@ TEST_F(AppModelConverterTest, TheOriginalIsTrashedOnlyForALinkedJobWithTheChoice
         EXPECT_FALSE(model->converter()->converterError());
         EXPECT_EQ(QFileInfo::exists(input), !c.trashed);
         // A file chosen by hand never touches the queue.
-        EXPECT_EQ(model->job(jobID)->fileURL == output, c.linked);
+        EXPECT_EQ(model->queue()->job(jobID)->fileURL == output, c.linked);
     }
 }
 
@@ -274,7 +275,7 @@ TEST_F(AppModelConverterTest, AFailedConversionShowsTheEnginesMessage)
     EXPECT_EQ(model->converter()->converterError(), QStringLiteral("This file has no video stream."));
     EXPECT_FALSE(model->converter()->converterOutput());
     EXPECT_TRUE(QFileInfo::exists(source));
-    EXPECT_EQ(model->job(jobID)->fileURL, source);
+    EXPECT_EQ(model->queue()->job(jobID)->fileURL, source);
     // A new start is allowed after a failure.
     EXPECT_TRUE(model->converter()->canConvert());
 }
@@ -336,7 +337,7 @@ TEST_F(AppModelConverterTest, ACancelledRunsLateReportsNeverReachTheNextRun)
     engine->convertComplete(0, converted(staleOutput));
     EXPECT_EQ(model->converter()->converterStatus(), ConversionStatus::converting);
     EXPECT_FALSE(model->converter()->converterOutput());
-    EXPECT_EQ(model->job(jobID)->fileURL, source);
+    EXPECT_EQ(model->queue()->job(jobID)->fileURL, source);
     EXPECT_TRUE(QFileInfo::exists(source));
 
     // The new run's process is still the one Cancel stops.
@@ -352,7 +353,7 @@ TEST_F(AppModelConverterTest, ACancelledRunsLateReportsNeverReachTheNextRun)
     const QString output = writeFile(QStringLiteral("download - VP9.webm"));
     engine->convertComplete(2, converted(output));
     EXPECT_EQ(model->converter()->converterStatus(), ConversionStatus::completed);
-    EXPECT_EQ(model->job(jobID)->selectionLabel,
+    EXPECT_EQ(model->queue()->job(jobID)->selectionLabel,
               QStringLiteral("Converted \u00B7 ") + ConversionPresets::title(ConversionPreset::webmVP9));
 }
 
@@ -368,7 +369,7 @@ TEST_F(AppModelConverterTest, ALoadedFileEndsTheLinkToACancelledRun)
     engine->convertComplete(0, converted(writeFile(QStringLiteral("late.mp4"))));
     EXPECT_EQ(model->converter()->converterStatus(), ConversionStatus::idle);
     EXPECT_FALSE(model->converter()->converterOutput());
-    EXPECT_EQ(model->job(jobID)->fileURL, source);
+    EXPECT_EQ(model->queue()->job(jobID)->fileURL, source);
     EXPECT_TRUE(QFileInfo::exists(source));
 }
 
@@ -377,10 +378,10 @@ TEST_F(AppModelConverterTest, ALinkedJobThatIsNotInTheQueueIsSkipped)
     load(source, QUuid::createUuid());
     model->converter()->startConversion();
     const QString output = writeFile(QStringLiteral("download - H264.mp4"));
-    const QList<DownloadJob> jobs = model->jobs();
+    const QList<DownloadJob> jobs = model->queue()->jobs();
     engine->convertComplete(0, converted(output));
     EXPECT_EQ(model->converter()->converterStatus(), ConversionStatus::completed);
-    EXPECT_EQ(model->jobs(), jobs);
+    EXPECT_EQ(model->queue()->jobs(), jobs);
 }
 
 TEST_F(AppModelConverterTest, PanelsGoThroughTheWorkspace)
@@ -460,7 +461,7 @@ TEST_F(AppModelConverterTest, TheConverterModelPublishesItsStateOnItsOwn)
     ASSERT_EQ(announced.size(), 1);
     EXPECT_EQ(announced.first(), std::make_tuple(jobID, output, ConversionPreset::mkvOriginal));
     // The application's model is not involved: the queue still shows the downloaded file.
-    EXPECT_EQ(model->job(jobID)->fileURL, source);
+    EXPECT_EQ(model->queue()->job(jobID)->fileURL, source);
     EXPECT_TRUE(QFileInfo::exists(source));
 }
 

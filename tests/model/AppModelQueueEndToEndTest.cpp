@@ -32,16 +32,16 @@ TEST(AppModelQueueEndToEndTest, ADashLinkDownloadsThroughTheQueueAndConvertsInto
     ASSERT_TRUE(model.selectedFormatID());
 
     model.enqueueDownload();
-    ASSERT_EQ(model.jobs().size(), 1);
-    const QUuid id = model.jobs().at(0).id;
-    EXPECT_EQ(model.jobs().at(0).expectedParts, 2);
+    ASSERT_EQ(model.queue()->jobs().size(), 1);
+    const QUuid id = model.queue()->jobs().at(0).id;
+    EXPECT_EQ(model.queue()->jobs().at(0).expectedParts, 2);
     ASSERT_TRUE(waitUntil(
         [&] {
-            const DownloadStatus status = model.job(id)->status;
+            const DownloadStatus status = model.queue()->job(id)->status;
             return status == DownloadStatus::completed || status == DownloadStatus::failed;
         },
         180000));
-    const DownloadJob downloaded = *model.job(id);
+    const DownloadJob downloaded = *model.queue()->job(id);
     ASSERT_EQ(downloaded.status, DownloadStatus::completed)
         << downloaded.errorMessage.value_or(QString()).toStdString();
     ASSERT_TRUE(downloaded.fileURL);
@@ -50,7 +50,7 @@ TEST(AppModelQueueEndToEndTest, ADashLinkDownloadsThroughTheQueueAndConvertsInto
     EXPECT_EQ(QFileInfo(file).absolutePath(), QDir(downloads.path()).absolutePath());
     EXPECT_EQ(downloaded.completedBytes, QFileInfo(file).size());
     EXPECT_EQ(downloaded.selectionLabel.split(QStringLiteral(" \u00B7 ")).value(1), QFileInfo(file).suffix().toUpper());
-    EXPECT_FALSE(model.isDownloadActive());
+    EXPECT_FALSE(model.queue()->isDownloadActive());
 
     // Convert the downloaded file from its queue entry.
     model.converter()->prepareConversion(QUrl::fromLocalFile(file), id);
@@ -73,7 +73,7 @@ TEST(AppModelQueueEndToEndTest, ADashLinkDownloadsThroughTheQueueAndConvertsInto
     EXPECT_TRUE(model.converter()->converterMethod());
 
     // The entry now points at the converted file; the original went to the Trash.
-    const DownloadJob entry = *model.job(id);
+    const DownloadJob entry = *model.queue()->job(id);
     EXPECT_EQ(entry.fileURL, output);
     EXPECT_EQ(entry.selectionLabel,
               QStringLiteral("Converted \u00B7 ") + ConversionPresets::title(ConversionPreset::mkvOriginal));

@@ -23,8 +23,8 @@ protected:
     QUuid enqueue(const QString& id = QStringLiteral("abcdefghijk"))
     {
         const auto jobID =
-            model->enqueueQuickDownload(youtubeVideo(), youtubeLink(id), QStringLiteral("22"), false, RecipeOptions(),
-                                        QUrl::fromLocalFile(m_dir.path()), std::nullopt);
+            model->queue()->enqueueQuickDownload(youtubeVideo(), youtubeLink(id), QStringLiteral("22"), false,
+                                                 RecipeOptions(), QUrl::fromLocalFile(m_dir.path()), std::nullopt);
         EXPECT_TRUE(jobID);
         return jobID.value_or(QUuid());
     }
@@ -47,28 +47,28 @@ TEST_F(AppModelQueueTest, JobsRunStrictlyOneAfterAnotherInListOrder)
     EXPECT_EQ(engine->downloads.at(0).job.id, a);
     EXPECT_EQ(statusOf(a), DownloadStatus::preparing);
     EXPECT_EQ(statusOf(b), DownloadStatus::queued);
-    EXPECT_TRUE(model->isDownloadActive());
+    EXPECT_TRUE(model->queue()->isDownloadActive());
 
     // Progress is folded into the running job; nothing else starts while it runs.
     engine->launch(0, sleepingProcess());
     engine->progress(0, progressLine(QStringLiteral("22"), 500, 1000));
     EXPECT_EQ(statusOf(a), DownloadStatus::downloading);
-    EXPECT_EQ(model->job(a)->transferredBytes(), 500);
+    EXPECT_EQ(model->queue()->job(a)->transferredBytes(), 500);
     engine->retrying(0, 1);
     EXPECT_EQ(statusOf(a), DownloadStatus::retrying);
-    EXPECT_EQ(model->job(a)->retryCount, 1);
+    EXPECT_EQ(model->queue()->job(a)->retryCount, 1);
     EXPECT_EQ(engine->downloads.size(), 1u);
 
     // Cancelling a queued job: it is never started; the one after it runs next.
-    model->cancel(b);
+    model->queue()->cancel(b);
     EXPECT_EQ(statusOf(b), DownloadStatus::cancelled);
     EXPECT_EQ(engine->downloads.size(), 1u);
 
     engine->completeWithFile(0, m_dir.filePath(QStringLiteral("a.mp4")), 1234);
     EXPECT_EQ(statusOf(a), DownloadStatus::completed);
-    EXPECT_EQ(model->job(a)->fileURL, m_dir.filePath(QStringLiteral("a.mp4")));
-    EXPECT_EQ(model->job(a)->completedBytes, 1234);
-    EXPECT_EQ(model->job(a)->completedAt, clock->now());
+    EXPECT_EQ(model->queue()->job(a)->fileURL, m_dir.filePath(QStringLiteral("a.mp4")));
+    EXPECT_EQ(model->queue()->job(a)->completedBytes, 1234);
+    EXPECT_EQ(model->queue()->job(a)->completedAt, clock->now());
     ASSERT_EQ(engine->downloads.size(), 2u);
     EXPECT_EQ(engine->downloads.at(1).job.id, c);
     EXPECT_EQ(statusOf(c), DownloadStatus::preparing);
@@ -76,10 +76,10 @@ TEST_F(AppModelQueueTest, JobsRunStrictlyOneAfterAnotherInListOrder)
     // A failure does not stop the queue either.
     engine->completeWithError(1, DownloadError::commandFailed(QStringLiteral("ERROR: boom")));
     EXPECT_EQ(statusOf(c), DownloadStatus::failed);
-    EXPECT_EQ(model->job(c)->errorMessage, QStringLiteral("ERROR: boom"));
-    EXPECT_FALSE(model->isDownloadActive());
+    EXPECT_EQ(model->queue()->job(c)->errorMessage, QStringLiteral("ERROR: boom"));
+    EXPECT_FALSE(model->queue()->isDownloadActive());
     // The list keeps every job in the order they were added.
-    ASSERT_EQ(model->jobs().size(), 3);
+    ASSERT_EQ(model->queue()->jobs().size(), 3);
     EXPECT_EQ(jobAt(0), a);
     EXPECT_EQ(jobAt(1), b);
     EXPECT_EQ(jobAt(2), c);
@@ -106,7 +106,7 @@ TEST_F(AppModelQueueTest, CancelBeforeLaunchedStopsTheProcessOnArrivalWhateverTh
         const QUuid next = enqueue();
         ASSERT_EQ(engine->downloads.size(), static_cast<size_t>(index + 1));
 
-        model->cancel(first);
+        model->queue()->cancel(first);
         EXPECT_EQ(statusOf(first), DownloadStatus::cancelled);
         EXPECT_TRUE(engine->downloads.at(index).control->isCancelled());
 
@@ -119,11 +119,11 @@ TEST_F(AppModelQueueTest, CancelBeforeLaunchedStopsTheProcessOnArrivalWhateverTh
         engine->progress(index, progressLine(QStringLiteral("22"), 900, 1000));
         engine->retrying(index, 1);
         EXPECT_EQ(statusOf(first), DownloadStatus::cancelled);
-        EXPECT_EQ(model->job(first)->transferredBytes(), 0);
+        EXPECT_EQ(model->queue()->job(first)->transferredBytes(), 0);
         EXPECT_EQ(engine->downloads.size(), static_cast<size_t>(index + 1));
 
         c.end(*engine, index);
-        const DownloadJob ended = *model->job(first);
+        const DownloadJob ended = *model->queue()->job(first);
         EXPECT_EQ(ended.status, DownloadStatus::cancelled);
         EXPECT_FALSE(ended.errorMessage);
         EXPECT_FALSE(ended.fileURL);
@@ -131,7 +131,7 @@ TEST_F(AppModelQueueTest, CancelBeforeLaunchedStopsTheProcessOnArrivalWhateverTh
         EXPECT_EQ(engine->downloads.at(index + 1).job.id, next);
 
         // Clean slate for the next case.
-        model->cancel(next);
+        model->queue()->cancel(next);
         engine->completeWithError(index + 1, CancellationError());
     }
 }
@@ -142,7 +142,7 @@ TEST_F(AppModelQueueTest, CancelOfTheRunningJobTerminatesItsProcess)
     const auto process = sleepingProcess();
     engine->launch(0, process);
     EXPECT_FALSE(process->terminationRequested());
-    model->cancel(a);
+    model->queue()->cancel(a);
     EXPECT_TRUE(engine->downloads.at(0).control->isCancelled());
     EXPECT_TRUE(wasStopped(process));
     EXPECT_EQ(statusOf(a), DownloadStatus::cancelled);
@@ -153,20 +153,20 @@ TEST_F(AppModelQueueTest, RetryWaitsForTheCancelledRunToEndThenRequeuesInPlace)
     const QUuid a = enqueue(QStringLiteral("aaaaaaaaaaa"));
     const QUuid b = enqueue(QStringLiteral("bbbbbbbbbbb"));
     engine->progress(0, progressLine(QStringLiteral("22"), 100, 1000));
-    model->cancel(a);
+    model->queue()->cancel(a);
 
     // Still the running job: nothing happens.
-    model->retry(a);
+    model->queue()->retry(a);
     EXPECT_EQ(statusOf(a), DownloadStatus::cancelled);
     EXPECT_EQ(engine->downloads.size(), 1u);
 
     engine->completeWithError(0, CancellationError());
     ASSERT_EQ(engine->downloads.size(), 2u); // b runs now
 
-    model->retry(a);
+    model->queue()->retry(a);
     EXPECT_EQ(jobAt(0), a);
     EXPECT_EQ(statusOf(a), DownloadStatus::queued);
-    EXPECT_EQ(model->job(a)->transferredBytes(), 0);
+    EXPECT_EQ(model->queue()->job(a)->transferredBytes(), 0);
     EXPECT_EQ(engine->downloads.size(), 2u); // waits for b
 
     engine->completeWithFile(1, m_dir.filePath(QStringLiteral("b.mp4")));
@@ -182,22 +182,22 @@ TEST_F(AppModelQueueTest, RefusedCancelAndRetryChangeNothing)
     const QUuid failed = enqueue();
     engine->completeWithError(1, DownloadError::commandFailed(QStringLiteral("nope")));
     const QUuid cancelled = enqueue();
-    model->cancel(cancelled);
+    model->queue()->cancel(cancelled);
     engine->completeWithError(2, CancellationError());
     const QUuid running = enqueue();
     const QUuid queued = enqueue();
     ASSERT_EQ(engine->downloads.size(), 4u);
 
-    const QList<DownloadJob> before = model->jobs();
+    const QList<DownloadJob> before = model->queue()->jobs();
     for (const QUuid& id : {done, failed, cancelled})
-        model->cancel(id);
+        model->queue()->cancel(id);
     for (const QUuid& id : {done, running, queued})
-        model->retry(id);
+        model->queue()->retry(id);
     const QUuid unknown = QUuid::createUuid();
-    model->cancel(unknown);
-    model->retry(unknown);
-    model->revealJob(unknown);
-    EXPECT_EQ(model->jobs(), before);
+    model->queue()->cancel(unknown);
+    model->queue()->retry(unknown);
+    model->queue()->revealJob(unknown);
+    EXPECT_EQ(model->queue()->jobs(), before);
     EXPECT_EQ(engine->downloads.size(), 4u);
     EXPECT_TRUE(workspace->revealed.isEmpty());
 }
@@ -208,16 +208,16 @@ TEST_F(AppModelQueueTest, AReportOfAJobThatAlreadyEndedIsIgnored)
     const QUuid b = enqueue(QStringLiteral("bbbbbbbbbbb"));
     engine->completeWithFile(0, m_dir.filePath(QStringLiteral("a.mp4")));
     ASSERT_EQ(engine->downloads.size(), 2u);
-    const QList<DownloadJob> before = model->jobs();
+    const QList<DownloadJob> before = model->queue()->jobs();
 
     // A second completion of a: neither a nor the running b change, and nothing else starts.
     engine->completeWithError(0, DownloadError::commandFailed(QStringLiteral("late")));
     const auto late = sleepingProcess();
     engine->launch(0, late);
-    EXPECT_EQ(model->jobs(), before);
+    EXPECT_EQ(model->queue()->jobs(), before);
     EXPECT_EQ(statusOf(a), DownloadStatus::completed);
     EXPECT_EQ(statusOf(b), DownloadStatus::preparing);
-    EXPECT_TRUE(model->isDownloadActive());
+    EXPECT_TRUE(model->queue()->isDownloadActive());
     EXPECT_EQ(engine->downloads.size(), 2u);
     // Its late process is not taken for b's: cancelling b must not be needed to stop it.
     EXPECT_TRUE(wasStopped(late));
@@ -228,23 +228,23 @@ TEST_F(AppModelQueueTest, AFailureThatAsksForSignInMarksTheJobAndTheQueueNotice)
     enqueue();
     enqueue();
     engine->completeWithError(0, DownloadError::commandFailed(QStringLiteral("ERROR: 404")));
-    EXPECT_FALSE(model->jobs().at(0).needsSession);
-    EXPECT_FALSE(model->downloadQueueNeedsSession());
+    EXPECT_FALSE(model->queue()->jobs().at(0).needsSession);
+    EXPECT_FALSE(model->queue()->needsSession());
 
     const DownloadError signIn = DownloadError::sessionRequired(
         QStringLiteral("YouTube asked for a sign-in. Choose a browser in Settings \u2192 YouTube sign-in."));
     engine->completeWithError(1, signIn);
-    const DownloadJob failed = model->jobs().at(1);
+    const DownloadJob failed = model->queue()->jobs().at(1);
     EXPECT_EQ(failed.status, DownloadStatus::failed);
     EXPECT_TRUE(failed.needsSession);
     EXPECT_EQ(failed.errorMessage, signIn.errorDescription());
-    EXPECT_TRUE(model->downloadQueueNeedsSession());
+    EXPECT_TRUE(model->queue()->needsSession());
     EXPECT_TRUE(model->hasPendingYouTubeRetry());
 
     // A retry clears the session flag and recomputes the notice.
-    model->retry(failed.id);
-    EXPECT_FALSE(model->jobs().at(1).needsSession);
-    EXPECT_FALSE(model->downloadQueueNeedsSession());
+    model->queue()->retry(failed.id);
+    EXPECT_FALSE(model->queue()->jobs().at(1).needsSession);
+    EXPECT_FALSE(model->queue()->needsSession());
 }
 
 TEST_F(AppModelQueueTest, TheLabelsContainerBecomesTheFilesExtension)
@@ -269,12 +269,12 @@ TEST_F(AppModelQueueTest, TheLabelsContainerBecomesTheFilesExtension)
         if (c.fps > 0)
             info.recipeFormats[0].fps = c.fps;
         const bool audio = c.formatID.isEmpty();
-        const auto id = model->enqueueQuickDownload(
+        const auto id = model->queue()->enqueueQuickDownload(
             info, youtubeLink(), audio ? std::optional<QString>() : std::optional<QString>(c.formatID), audio,
             RecipeOptions(), QUrl::fromLocalFile(m_dir.path()), std::nullopt);
         ASSERT_TRUE(id);
         engine->completeWithFile(index++, m_dir.filePath(c.file), 10, true);
-        EXPECT_EQ(model->job(*id)->selectionLabel, c.label);
+        EXPECT_EQ(model->queue()->job(*id)->selectionLabel, c.label);
     }
 }
 
@@ -293,8 +293,8 @@ TEST_F(AppModelQueueTest, PageJobsAreBuiltFromTheChoiceAndTheOptionsInForce)
 
     // 1080p with paired audio.
     model->enqueueDownload();
-    ASSERT_EQ(model->jobs().size(), 1);
-    DownloadJob job = model->jobs().at(0);
+    ASSERT_EQ(model->queue()->jobs().size(), 1);
+    DownloadJob job = model->queue()->jobs().at(0);
     EXPECT_EQ(job.url, youtubeLink());
     EXPECT_EQ(job.title, QStringLiteral("A video"));
     EXPECT_EQ(job.formatSelector, QStringLiteral("137+140"));
@@ -318,7 +318,7 @@ TEST_F(AppModelQueueTest, PageJobsAreBuiltFromTheChoiceAndTheOptionsInForce)
     model->setSelectedFormatID(QStringLiteral("22"));
     model->setSelectedSubtitleID(QStringLiteral("none"));
     model->enqueueDownload();
-    job = model->jobs().at(1);
+    job = model->queue()->jobs().at(1);
     EXPECT_EQ(job.formatSelector, QStringLiteral("22"));
     EXPECT_EQ(job.expectedParts, 1);
     EXPECT_EQ(job.exactFirstPartBytes, 20'000'000);
@@ -332,7 +332,7 @@ TEST_F(AppModelQueueTest, PageJobsAreBuiltFromTheChoiceAndTheOptionsInForce)
     model->useAudioOnly();
     ASSERT_TRUE(model->audioOnly());
     model->enqueueDownload();
-    job = model->jobs().at(2);
+    job = model->queue()->jobs().at(2);
     EXPECT_TRUE(job.audioOnly);
     EXPECT_EQ(job.formatSelector, QStringLiteral("bestaudio/best"));
     EXPECT_EQ(job.outputExtension, QStringLiteral("mp3"));
@@ -356,7 +356,7 @@ TEST_F(AppModelQueueTest, NothingIsQueuedFromThePageWithoutADownloadableChoice)
     model->enqueueDownload();
     model->setSelectedFormatID(QStringLiteral("unknown"));
     model->enqueueDownload();
-    EXPECT_TRUE(model->jobs().isEmpty());
+    EXPECT_TRUE(model->queue()->jobs().isEmpty());
     EXPECT_TRUE(engine->downloads.empty());
 }
 
@@ -383,9 +383,9 @@ TEST_F(AppModelQueueTest, AOneOffAdjustmentCoversOnePageDownloadAndNoCardDownloa
 
     // The page's download uses it, then the options and folder before it come back.
     model->enqueueDownload();
-    ASSERT_EQ(model->jobs().size(), 2);
-    EXPECT_EQ(model->jobs().at(1).destination, adjusted.folderPath);
-    EXPECT_EQ(model->jobs().at(1).formatSelector, QStringLiteral("22"));
+    ASSERT_EQ(model->queue()->jobs().size(), 2);
+    EXPECT_EQ(model->queue()->jobs().at(1).destination, adjusted.folderPath);
+    EXPECT_EQ(model->queue()->jobs().at(1).formatSelector, QStringLiteral("22"));
     EXPECT_FALSE(model->settingsBeforeOneOffAdjustment());
     EXPECT_EQ(model->downloadOptions(), optionsBefore);
     EXPECT_EQ(model->downloadDirectory(), folderBefore);
@@ -429,15 +429,15 @@ TEST_F(AppModelQueueTest, CardDownloadsAreRefusedWhenTheChoiceCannotBeDownloaded
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const qsizetype before = model->jobs().size();
-        const auto id = model->enqueueQuickDownload(youtubeVideo(), c.url, c.formatID, c.audio, c.options, folder,
-                                                    QStringLiteral("Card"));
+        const qsizetype before = model->queue()->jobs().size();
+        const auto id = model->queue()->enqueueQuickDownload(youtubeVideo(), c.url, c.formatID, c.audio, c.options,
+                                                             folder, QStringLiteral("Card"));
         EXPECT_EQ(id.has_value(), c.accepted);
-        EXPECT_EQ(model->jobs().size(), before + (c.accepted ? 1 : 0));
+        EXPECT_EQ(model->queue()->jobs().size(), before + (c.accepted ? 1 : 0));
         if (id) {
-            EXPECT_EQ(model->jobs().last().id, *id);
-            EXPECT_EQ(model->jobs().last().destination, m_dir.path());
-            EXPECT_EQ(model->jobs().last().recipeName, QStringLiteral("Card"));
+            EXPECT_EQ(model->queue()->jobs().last().id, *id);
+            EXPECT_EQ(model->queue()->jobs().last().destination, m_dir.path());
+            EXPECT_EQ(model->queue()->jobs().last().recipeName, QStringLiteral("Card"));
         }
     }
     EXPECT_TRUE(model->analysis()->linkText().isEmpty());
@@ -461,21 +461,21 @@ TEST_F(AppModelQueueTest, CardCaptionsFollowTheLanguageRule)
         SCOPED_TRACE(c.language.toStdString());
         RecipeOptions options;
         options.subtitleLanguage = c.language;
-        const auto id = model->enqueueQuickDownload(youtubeVideo(), youtubeLink(), QStringLiteral("22"), false, options,
-                                                    QUrl::fromLocalFile(m_dir.path()), std::nullopt);
+        const auto id = model->queue()->enqueueQuickDownload(youtubeVideo(), youtubeLink(), QStringLiteral("22"), false,
+                                                             options, QUrl::fromLocalFile(m_dir.path()), std::nullopt);
         ASSERT_TRUE(id);
-        EXPECT_EQ(model->job(*id)->subtitleTrack, c.track);
+        EXPECT_EQ(model->queue()->job(*id)->subtitleTrack, c.track);
     }
 }
 
 TEST_F(AppModelQueueTest, RevealShowsTheFileOnlyWhenThereIsOne)
 {
     const QUuid id = enqueue();
-    model->revealJob(id);
-    model->reveal(*model->job(id));
+    model->queue()->revealJob(id);
+    model->queue()->reveal(*model->queue()->job(id));
     EXPECT_TRUE(workspace->revealed.isEmpty());
     engine->completeWithFile(0, m_dir.filePath(QStringLiteral("v.mp4")));
-    model->revealJob(id);
+    model->queue()->revealJob(id);
     EXPECT_EQ(workspace->revealed, QStringList{m_dir.filePath(QStringLiteral("v.mp4"))});
 }
 

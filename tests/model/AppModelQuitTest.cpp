@@ -93,8 +93,9 @@ TEST(AppModelQuitTest, DISABLED_QuitScenario)
     VideoInfo info;
     info.title = QStringLiteral("Sleeping");
     info.recipeFormats = {format};
-    ASSERT_TRUE(model.enqueueQuickDownload(info, QUrl(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk")),
-                                           format.id, false, RecipeOptions(), QUrl::fromLocalFile(dir), std::nullopt));
+    ASSERT_TRUE(
+        model.queue()->enqueueQuickDownload(info, QUrl(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk")),
+                                            format.id, false, RecipeOptions(), QUrl::fromLocalFile(dir), std::nullopt));
     model.analysis()->setLinkText(QStringLiteral("https://www.youtube.com/watch?v=bcdefghijkl"));
     model.analysis()->analyze();
     ASSERT_TRUE(model.analysis()->isAnalyzing());

@@ -335,7 +335,7 @@ struct SignalCounter {
 TEST_F(AppModelRecipesTest, SignalsFollowChangesOnlyAndComputedValuesByArea)
 {
     ASSERT_TRUE(showVideo(*m_model, *m_engine, threeHeights()));
-    SignalCounter counter({m_model.get(), m_model->analysis(), m_model->converter()});
+    SignalCounter counter({m_model.get(), m_model->analysis(), m_model->queue(), m_model->converter()});
     auto fired = [&counter] { return counter.take().join(u' ').toStdString(); };
 
     // An equal value changes nothing and says nothing.

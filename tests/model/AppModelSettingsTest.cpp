@@ -68,7 +68,7 @@ TEST_F(AppModelSettingsTest, FreshSettingsGiveDefaultsAndWriteNothing)
     EXPECT_FALSE(model->converter()->canTrashDownloadedSource());
     EXPECT_EQ(model->converter()->converterStatus(), ConversionStatus::idle);
     EXPECT_EQ(model->converter()->converterPreset(), ConversionPreset::mp4H264);
-    EXPECT_TRUE(model->jobs().isEmpty());
+    EXPECT_TRUE(model->queue()->jobs().isEmpty());
     EXPECT_FALSE(model->downloaderRequestID().isNull());
     for (const QString& key : {kDirectory, kRecipes, kDefault, kBackup})
         EXPECT_FALSE(settings().contains(key)) << key.toStdString();

@@ -14,8 +14,9 @@ protected:
     // Runs a card download of link to its end with the given outcome (the queue must be idle).
     QUuid failWith(const QUrl& link, const DownloadError& error)
     {
-        const auto id = model->enqueueQuickDownload(youtubeVideo(), link, QStringLiteral("22"), false, RecipeOptions(),
-                                                    QUrl::fromLocalFile(m_dir.path()), std::nullopt);
+        const auto id =
+            model->queue()->enqueueQuickDownload(youtubeVideo(), link, QStringLiteral("22"), false, RecipeOptions(),
+                                                 QUrl::fromLocalFile(m_dir.path()), std::nullopt);
         EXPECT_TRUE(id);
         engine->completeWithError(static_cast<int>(engine->downloads.size()) - 1, error);
         return id.value_or(QUuid());
@@ -28,18 +29,18 @@ TEST_F(AppModelSignInTest, ResumingRequeuesOnlyTheJobsThatNeedASignIn)
     const QUuid other = failWith(youtubeLink(QStringLiteral("bbbbbbbbbbb")),
                                  DownloadError::commandFailed(QStringLiteral("ERROR: gone")));
     const QUuid second = failWith(youtubeLink(QStringLiteral("ccccccccccc")), signInError);
-    ASSERT_TRUE(model->downloadQueueNeedsSession());
+    ASSERT_TRUE(model->queue()->needsSession());
     ASSERT_EQ(engine->downloads.size(), 3u);
 
-    model->resumeDownloadsAfterSignIn();
-    EXPECT_FALSE(model->downloadQueueNeedsSession());
+    model->queue()->resumeAfterSignIn();
+    EXPECT_FALSE(model->queue()->needsSession());
     EXPECT_EQ(statusOf(other), DownloadStatus::failed);
-    EXPECT_EQ(model->job(other)->errorMessage, QStringLiteral("ERROR: gone"));
+    EXPECT_EQ(model->queue()->job(other)->errorMessage, QStringLiteral("ERROR: gone"));
     // The first requeued job runs at once, the second waits in its place.
     EXPECT_EQ(statusOf(first), DownloadStatus::preparing);
     EXPECT_EQ(statusOf(second), DownloadStatus::queued);
-    EXPECT_FALSE(model->job(first)->needsSession);
-    EXPECT_FALSE(model->job(first)->errorMessage);
+    EXPECT_FALSE(model->queue()->job(first)->needsSession);
+    EXPECT_FALSE(model->queue()->job(first)->errorMessage);
     ASSERT_EQ(engine->downloads.size(), 4u);
     EXPECT_EQ(engine->downloads.at(3).job.id, first);
     EXPECT_EQ(jobAt(0), first);
@@ -91,8 +92,9 @@ TEST_F(AppModelSignInTest, TheConnectionCheckLinkComesFromTheLinkFieldElseTheFir
     EXPECT_FALSE(model->youtubeConnectionCheckURL());
 
     // Jobs: another site first, then two YouTube links.
-    model->enqueueQuickDownload(youtubeVideo(), QUrl(QStringLiteral("https://media.example/v")), QStringLiteral("22"),
-                                false, {}, QUrl::fromLocalFile(m_dir.path()), std::nullopt); // refused: not YouTube
+    model->queue()->enqueueQuickDownload(youtubeVideo(), QUrl(QStringLiteral("https://media.example/v")),
+                                         QStringLiteral("22"), false, {}, QUrl::fromLocalFile(m_dir.path()),
+                                         std::nullopt); // refused: not YouTube
     failWith(youtubeLink(QStringLiteral("jjjjjjjjjjj")), DownloadError::commandFailed(QStringLiteral("x")));
     failWith(youtubeLink(QStringLiteral("kkkkkkkkkkk")), DownloadError::commandFailed(QStringLiteral("x")));
     const QUrl firstJob = youtubeLink(QStringLiteral("jjjjjjjjjjj"));
@@ -155,7 +157,7 @@ TEST_F(AppModelSignInTest, ClearingTheSignInForgetsTheAccessAndKeepsTheLinkAndTh
     ASSERT_TRUE(waitUntil([&] { return !model->analysis()->isAnalyzing() && model->analysis()->video(); }));
     ASSERT_EQ(model->analysis()->analysisCacheCount(), 1);
     failWith(youtubeLink(), signInError);
-    const QList<DownloadJob> jobs = model->jobs();
+    const QList<DownloadJob> jobs = model->queue()->jobs();
 
     model->clearYouTubeSessionAccess();
     for (const QString& key : removedKeys)
@@ -169,8 +171,8 @@ TEST_F(AppModelSignInTest, ClearingTheSignInForgetsTheAccessAndKeepsTheLinkAndTh
     EXPECT_FALSE(model->analysis()->analysisError());
     EXPECT_FALSE(model->analysis()->analysisNeedsSession());
     EXPECT_EQ(model->analysis()->linkText(), youtubeLink().toString());
-    EXPECT_EQ(model->jobs(), jobs);
-    EXPECT_TRUE(model->downloadQueueNeedsSession());
+    EXPECT_EQ(model->queue()->jobs(), jobs);
+    EXPECT_TRUE(model->queue()->needsSession());
 
     // The same link is analysed by yt-dlp again.
     const int analyses = engine->analysisCount();
@@ -213,8 +215,8 @@ TEST_F(AppModelSignInTest, TheDownloadFolderPanelOpensAtTheCurrentFolderAndCance
     // Queued jobs keep the folder they were made with; new ones take the new folder.
     model->prepareQuickDownloadInWorkspace(youtubeVideo(), youtubeLink());
     model->enqueueDownload();
-    ASSERT_EQ(model->jobs().size(), 1);
-    EXPECT_EQ(model->jobs().at(0).destination, chosen);
+    ASSERT_EQ(model->queue()->jobs().size(), 1);
+    EXPECT_EQ(model->queue()->jobs().at(0).destination, chosen);
 }
 
 } // namespace

@@ -88,8 +88,8 @@ protected:
         platform::Workspace::setShared(nullptr);
     }
 
-    DownloadStatus statusOf(const QUuid& id) const { return model->job(id)->status; }
-    QUuid jobAt(int index) const { return model->jobs().at(index).id; }
+    DownloadStatus statusOf(const QUuid& id) const { return model->queue()->job(id)->status; }
+    QUuid jobAt(int index) const { return model->queue()->jobs().at(index).id; }
 
     std::shared_ptr<FakeMediaEngine> engine = FakeMediaEngine::answeringAnalyses();
     std::shared_ptr<modeltest::ManualClock> clock = std::make_shared<modeltest::ManualClock>();

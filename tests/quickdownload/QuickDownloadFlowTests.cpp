@@ -154,7 +154,7 @@ TEST_F(QuickDownloadFlowTest, DownloadQueuesTheChoiceInTheMainQueueAndFreezesThe
 
     controller->download();
     ASSERT_TRUE(controller->queuedJobID());
-    const std::optional<DownloadJob> job = model->job(*controller->queuedJobID());
+    const std::optional<DownloadJob> job = model->queue()->job(*controller->queuedJobID());
     ASSERT_TRUE(job);
     EXPECT_EQ(job->url, kCanonical);
     EXPECT_EQ(job->destination, folder);
@@ -170,7 +170,7 @@ TEST_F(QuickDownloadFlowTest, DownloadQueuesTheChoiceInTheMainQueueAndFreezesThe
     EXPECT_EQ(controller->selectedFormatID(), QStringLiteral("480"));
     EXPECT_FALSE(controller->audioOnly());
     EXPECT_FALSE(controller->isChoosingFolder());
-    EXPECT_EQ(model->jobs().size(), 1);
+    EXPECT_EQ(model->queue()->jobs().size(), 1);
 
     // Open Vantle no longer hands the link over, but closes the card and opens the window.
     const QString linkBefore = model->analysis()->linkText();
@@ -179,7 +179,7 @@ TEST_F(QuickDownloadFlowTest, DownloadQueuesTheChoiceInTheMainQueueAndFreezesThe
     EXPECT_EQ(openDownloaderCalls, 1);
     EXPECT_FALSE(host.isPanelVisible());
     EXPECT_FALSE(controller->queuedJobID());
-    EXPECT_EQ(model->jobs().size(), 1) << "the queued download goes on";
+    EXPECT_EQ(model->queue()->jobs().size(), 1) << "the queued download goes on";
 }
 
 TEST_F(QuickDownloadFlowTest, ARefusedDownloadTellsTheUserToOpenVantle)
@@ -196,7 +196,7 @@ TEST_F(QuickDownloadFlowTest, ARefusedDownloadTellsTheUserToOpenVantle)
               QStringLiteral("This download could not be queued. Open Vantle to check your settings."));
     EXPECT_FALSE(controller->queuedJobID());
     EXPECT_FALSE(controller->canDownload());
-    EXPECT_TRUE(model->jobs().isEmpty());
+    EXPECT_TRUE(model->queue()->jobs().isEmpty());
 }
 
 TEST_F(QuickDownloadFlowTest, OpenVantleHandsTheAnalysedVideoToTheMainWindow)

@@ -152,7 +152,9 @@ DownloadPage::DownloadPage(AppModel* model, ShowPage showPage, QWidget* parent)
     m_stack->addWidget(m_hint);
     m_stack->addWidget(buildSummaryCard());
     m_stack->addWidget(buildDestinationRow());
-    m_queue = new QueueSection(m_model, m_showPage, columnWidget);
+    m_queue = new QueueSection(
+        m_model->queue(), m_model->converter(), [model = m_model] { model->retryAfterYouTubeSignIn(); }, m_showPage,
+        columnWidget);
     m_queue->setObjectName(QStringLiteral("queueSection"));
     m_stack->addWidget(m_queue);
     m_stack->addStretch(1);
@@ -167,9 +169,9 @@ DownloadPage::DownloadPage(AppModel* model, ShowPage showPage, QWidget* parent)
         refreshSummary();
     });
     // The layout depends on whether there are jobs at all: it follows rows coming and going, not ticks.
-    connect(m_model->jobListModel(), &QAbstractItemModel::rowsInserted, this, &DownloadPage::refreshLayout);
-    connect(m_model->jobListModel(), &QAbstractItemModel::rowsRemoved, this, &DownloadPage::refreshLayout);
-    connect(m_model->jobListModel(), &QAbstractItemModel::modelReset, this, &DownloadPage::refreshLayout);
+    connect(m_model->queue()->listModel(), &QAbstractItemModel::rowsInserted, this, &DownloadPage::refreshLayout);
+    connect(m_model->queue()->listModel(), &QAbstractItemModel::rowsRemoved, this, &DownloadPage::refreshLayout);
+    connect(m_model->queue()->listModel(), &QAbstractItemModel::modelReset, this, &DownloadPage::refreshLayout);
     connect(m_model->analysis(), &LinkAnalysisModel::analysisErrorChanged, this, &DownloadPage::refreshNotices);
     connect(m_model->analysis(), &LinkAnalysisModel::analysisNeedsSessionChanged, this, &DownloadPage::refreshNotices);
     connect(m_model, &AppModel::downloadChoiceChanged, this, &DownloadPage::refreshNotices);
@@ -406,14 +408,15 @@ QWidget* DownloadPage::buildDestinationRow()
 
 void DownloadPage::refreshLayout()
 {
-    m_loaded = m_model->analysis()->video().has_value() || !m_model->jobs().isEmpty();
+    m_loaded = m_model->analysis()->video().has_value() || !m_model->queue()->jobs().isEmpty();
     m_stack->setSpacing(m_loaded ? 26 : 24);
     m_hint->setVisible(!m_loaded);
     m_summary->setVisible(m_loaded);
     m_destination->setVisible(m_loaded);
     m_queue->setVisible(m_loaded);
-    m_subtitle->setText(m_model->jobs().isEmpty() ? QStringLiteral("Save video or audio from a link.")
-                                                  : QStringLiteral("Add a link while your downloads continue."));
+    m_subtitle->setText(m_model->queue()->jobs().isEmpty()
+                            ? QStringLiteral("Save video or audio from a link.")
+                            : QStringLiteral("Add a link while your downloads continue."));
 }
 
 void DownloadPage::refreshLinkText()

@@ -4,8 +4,9 @@
 #include "app/Palette.h"
 #include "app/pages/PageKit.h"
 #include "engine/DownloadJob.h"
-#include "model/AppModel.h"
+#include "model/ConverterModel.h"
 #include "model/DownloadJobListModel.h"
+#include "model/DownloadQueueModel.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
@@ -96,8 +97,10 @@ void animateEntry(QWidget* line, QVBoxLayout* lineLayout)
 
 // ---- The section ----
 
-QueueSection::QueueSection(AppModel* model, ShowPage showPage, QWidget* parent)
-    : QWidget(parent), m_model(model), m_showPage(std::move(showPage))
+QueueSection::QueueSection(DownloadQueueModel* queue, ConverterModel* converter, RetryAfterSignIn retryAfterSignIn,
+                           ShowPage showPage, QWidget* parent)
+    : QWidget(parent), m_queue(queue), m_converter(converter), m_retryAfterSignIn(std::move(retryAfterSignIn)),
+      m_showPage(std::move(showPage))
 {
     auto* column = pagekit::column(this, 12, QMargins(0, 6, 0, 0));
 
@@ -138,7 +141,10 @@ QueueSection::QueueSection(AppModel* model, ShowPage showPage, QWidget* parent)
     buttonRow->addStretch(1);
     bannerLayout->addWidget(buttons);
     connect(settings, &QAbstractButton::clicked, this, [this] { openSessionSettings(); });
-    connect(retry, &QAbstractButton::clicked, this, [this] { m_model->retryAfterYouTubeSignIn(); });
+    connect(retry, &QAbstractButton::clicked, this, [this] {
+        if (m_retryAfterSignIn)
+            m_retryAfterSignIn();
+    });
     column->addWidget(m_banner);
 
     m_empty = pagekit::text(QStringLiteral("Your downloads will appear here."), Theme::font(TextStyle::callout),
@@ -163,7 +169,7 @@ QueueSection::QueueSection(AppModel* model, ShowPage showPage, QWidget* parent)
     }
     column->addWidget(listHolder);
 
-    DownloadJobListModel* jobs = m_model->jobListModel();
+    DownloadJobListModel* jobs = m_queue->listModel();
     connect(jobs, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         addLines(first, last);
         placeLines();
@@ -182,8 +188,8 @@ QueueSection::QueueSection(AppModel* model, ShowPage showPage, QWidget* parent)
         placeLines();
         refreshHeader();
     });
-    connect(m_model->converter(), &ConverterModel::converterStatusChanged, this, &QueueSection::refreshConversionBusy);
-    connect(m_model, &AppModel::downloadQueueNeedsSessionChanged, this, &QueueSection::refreshHeader);
+    connect(m_converter, &ConverterModel::converterStatusChanged, this, &QueueSection::refreshConversionBusy);
+    connect(m_queue, &DownloadQueueModel::needsSessionChanged, this, &QueueSection::refreshHeader);
 
     if (jobs->rowCount() > 0)
         addLines(0, jobs->rowCount() - 1);
@@ -193,18 +199,18 @@ QueueSection::QueueSection(AppModel* model, ShowPage showPage, QWidget* parent)
 
 void QueueSection::refreshHeader()
 {
-    const int count = m_model->jobListModel()->rowCount();
+    const int count = m_queue->listModel()->rowCount();
     m_count->setVisible(count > 0);
     m_count->setText(QString::number(count));
     m_count->setAccessibleName(QString::number(count) + QStringLiteral(" downloads"));
-    m_banner->setVisible(m_model->downloadQueueNeedsSession());
+    m_banner->setVisible(m_queue->needsSession());
     m_empty->setVisible(count == 0);
 }
 
 void QueueSection::addLines(int first, int last)
 {
-    const DownloadJobListModel* jobs = m_model->jobListModel();
-    const bool busy = m_model->converter()->converterStatus() == ConversionStatus::converting;
+    const DownloadJobListModel* jobs = m_queue->listModel();
+    const bool busy = m_converter->converterStatus() == ConversionStatus::converting;
     for (int index = first; index <= last; ++index) {
         const DownloadJob& job = jobs->at(index);
         if (m_lines.contains(job.id))
@@ -222,8 +228,8 @@ void QueueSection::addLines(int first, int last)
 
 void QueueSection::updateLines(int first, int last, const QList<int>& roles)
 {
-    const DownloadJobListModel* jobs = m_model->jobListModel();
-    const bool busy = m_model->converter()->converterStatus() == ConversionStatus::converting;
+    const DownloadJobListModel* jobs = m_queue->listModel();
+    const bool busy = m_converter->converterStatus() == ConversionStatus::converting;
     bool regroup = false;
     for (int index = first; index <= last && index < jobs->rowCount(); ++index) {
         const DownloadJob& job = jobs->at(index);
@@ -239,14 +245,14 @@ void QueueSection::updateLines(int first, int last, const QList<int>& roles)
 
 void QueueSection::refreshConversionBusy()
 {
-    const bool busy = m_model->converter()->converterStatus() == ConversionStatus::converting;
+    const bool busy = m_converter->converterStatus() == ConversionStatus::converting;
     for (QueueRow* row : std::as_const(m_lines))
         row->setConversionBusy(busy);
 }
 
 void QueueSection::placeLines()
 {
-    const QList<DownloadJob>& jobs = m_model->jobs();
+    const QList<DownloadJob>& jobs = m_queue->jobs();
     QList<QUuid> order[3];
     QSet<QUuid> present;
     QStringList key;
@@ -291,26 +297,26 @@ void QueueSection::placeLines()
 
 void QueueSection::cancelJob(const QUuid& id)
 {
-    m_model->cancel(id);
+    m_queue->cancel(id);
 }
 
 void QueueSection::retryJob(const QUuid& id)
 {
-    m_model->retry(id);
+    m_queue->retry(id);
 }
 
 void QueueSection::revealJob(const QUuid& id)
 {
-    if (const std::optional<DownloadJob> job = m_model->job(id))
-        m_model->reveal(*job);
+    if (const std::optional<DownloadJob> job = m_queue->job(id))
+        m_queue->reveal(*job);
 }
 
 void QueueSection::convertJob(const QUuid& id)
 {
-    const std::optional<DownloadJob> job = m_model->job(id);
+    const std::optional<DownloadJob> job = m_queue->job(id);
     if (!job || !job->fileURL)
         return;
-    m_model->converter()->prepareConversion(QUrl::fromLocalFile(*job->fileURL), job->id);
+    m_converter->prepareConversion(QUrl::fromLocalFile(*job->fileURL), job->id);
     if (m_showPage)
         m_showPage(WorkspacePage::converter());
 }

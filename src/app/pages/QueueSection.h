@@ -10,7 +10,8 @@
 
 #include <functional>
 
-class AppModel;
+class ConverterModel;
+class DownloadQueueModel;
 class QLabel;
 class QVBoxLayout;
 class QueueRow;
@@ -18,7 +19,7 @@ class QueueRow;
 // The queue section of the download page: "Downloads" with the count, the sign-in banner, and the jobs
 // grouped IN PROGRESS / QUEUED / RECENT (newest first); empty groups leave no trace.
 //
-// Follows the model's job list model row by row: each job has one QueueRow, kept for as long as the job is
+// Follows the queue's job list model row by row: each job has one QueueRow, kept for as long as the job is
 // listed. A job's change updates its own row only (a progress tick repaints that row and nothing else); a
 // change of status moves the row to its group; new jobs get a new row, removed jobs lose theirs. Rows that
 // come or change status slide into place (the list of "id-status" keys is diffed to find them).
@@ -26,7 +27,11 @@ class QueueSection : public QWidget {
     Q_OBJECT
 public:
     using ShowPage = std::function<void(const WorkspacePage&)>;
-    QueueSection(AppModel* model, ShowPage showPage, QWidget* parent = nullptr);
+    // The banner's "Retry affected items" (it retries the link's analysis too, which is not the queue's).
+    using RetryAfterSignIn = std::function<void()>;
+    // Shows queue; a finished job's "Convert" goes to converter.
+    QueueSection(DownloadQueueModel* queue, ConverterModel* converter, RetryAfterSignIn retryAfterSignIn,
+                 ShowPage showPage, QWidget* parent = nullptr);
 
     // The row actions, bound by job id and looking the job up when they run.
     void cancelJob(const QUuid& id);
@@ -50,7 +55,9 @@ private:
     void refreshHeader();
     void refreshConversionBusy();
 
-    AppModel* m_model;
+    DownloadQueueModel* m_queue;
+    ConverterModel* m_converter;
+    RetryAfterSignIn m_retryAfterSignIn;
     ShowPage m_showPage;
     QLabel* m_count;
     QWidget* m_banner;

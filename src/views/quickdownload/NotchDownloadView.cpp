@@ -1,7 +1,7 @@
 #include "views/quickdownload/NotchDownloadView.h"
 
 #include "engine/ByteText.h"
-#include "model/AppModel.h"
+#include "model/DownloadQueueModel.h"
 #include "quickdownload/ClipboardNotchController.h"
 #include "ui/Decoration.h"
 #include "ui/Symbols.h"
@@ -97,9 +97,9 @@ QPainterPath NotchDownloadView::cardShape(const QRectF& r)
     return path;
 }
 
-NotchDownloadView::NotchDownloadView(ClipboardNotchController* controller, AppModel* model, int topInset,
+NotchDownloadView::NotchDownloadView(ClipboardNotchController* controller, DownloadQueueModel* queue, int topInset,
                                      QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_model(model), m_topInset(topInset)
+    : QWidget(parent), m_controller(controller), m_queue(queue), m_topInset(topInset)
 {
     setObjectName(QStringLiteral("quickDownloadCard"));
     setAccessibleName(QStringLiteral("Vantle YouTube quick download"));
@@ -296,11 +296,11 @@ NotchDownloadView::NotchDownloadView(ClipboardNotchController* controller, AppMo
     column->addStretch(1);
 
     // ==== Bindings (the card's only connections to its models) ====
-    // The controller's published fields, and the job queued from the card in the application model.
+    // The controller's published fields, and the job queued from the card in the download queue.
     if (m_controller)
         connect(m_controller, &ClipboardNotchController::changed, this, &NotchDownloadView::scheduleRefresh);
-    if (m_model) {
-        connect(m_model, &AppModel::jobChanged, this, [this](const QUuid& id) {
+    if (m_queue) {
+        connect(m_queue, &DownloadQueueModel::jobChanged, this, [this](const QUuid& id) {
             if (m_controller && m_controller->queuedJobID() == id)
                 scheduleRefresh();
         });
@@ -309,9 +309,9 @@ NotchDownloadView::NotchDownloadView(ClipboardNotchController* controller, AppMo
             if (m_controller && m_controller->queuedJobID())
                 scheduleRefresh();
         };
-        connect(m_model->jobListModel(), &QAbstractItemModel::rowsInserted, this, rowsCameOrWent);
-        connect(m_model->jobListModel(), &QAbstractItemModel::rowsRemoved, this, rowsCameOrWent);
-        connect(m_model->jobListModel(), &QAbstractItemModel::modelReset, this, rowsCameOrWent);
+        connect(m_queue->listModel(), &QAbstractItemModel::rowsInserted, this, rowsCameOrWent);
+        connect(m_queue->listModel(), &QAbstractItemModel::rowsRemoved, this, rowsCameOrWent);
+        connect(m_queue->listModel(), &QAbstractItemModel::modelReset, this, rowsCameOrWent);
     }
     // ==== End of bindings ====
     refresh();
@@ -412,10 +412,10 @@ void NotchDownloadView::runPrimaryAction()
     const CardState now = CardState::make(CardState::Inputs::of(*m_controller));
     switch (now.primaryAction) {
     case CardState::Action::reveal: {
-        AppModel* model = m_model.data();
-        if (model && m_controller->queuedJobID()) {
-            if (const std::optional<DownloadJob> job = model->job(*m_controller->queuedJobID()))
-                model->reveal(*job);
+        DownloadQueueModel* queue = m_queue.data();
+        if (queue && m_controller->queuedJobID()) {
+            if (const std::optional<DownloadJob> job = queue->job(*m_controller->queuedJobID()))
+                queue->reveal(*job);
         }
         break;
     }

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class AppModel;
+class DownloadQueueModel;
 class ClipboardNotchController;
 class QLabel;
 class QMenu;
@@ -25,7 +25,8 @@ class Spinner;
 class NotchDownloadView : public QWidget {
     Q_OBJECT
 public:
-    NotchDownloadView(ClipboardNotchController* controller, AppModel* model, int topInset, QWidget* parent = nullptr);
+    NotchDownloadView(ClipboardNotchController* controller, DownloadQueueModel* queue, int topInset,
+                      QWidget* parent = nullptr);
 
     // The card's outline in a rectangle: top corners rounded by quadratic curves of 14, bottom ones of 34.
     static QPainterPath cardShape(const QRectF& rect);
@@ -62,7 +63,7 @@ private:
     void rebuildQualityMenu();
 
     QPointer<ClipboardNotchController> m_controller;
-    QPointer<AppModel> m_model;
+    QPointer<DownloadQueueModel> m_queue;
     int m_topInset;
     CardState m_state;
     bool m_refreshPending = false;

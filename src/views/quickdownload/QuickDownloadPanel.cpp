@@ -134,7 +134,7 @@ void QuickDownloadPanel::showPanel()
     // The card is rebuilt on every showing.
     if (m_card)
         delete m_card;
-    m_card = new NotchDownloadView(m_controller, m_controller->model(), topInset, this);
+    m_card = new NotchDownloadView(m_controller, m_controller->model()->queue(), topInset, this);
     m_card->setFixedSize(frame.size());
     layout()->addWidget(m_card);
 

@@ -305,7 +305,7 @@ bool PermissionsSettingsView::hasActiveWork() const
         return true;
     if (m_otherWorkIsRunning && m_otherWorkIsRunning())
         return true;
-    const QList<DownloadJob>& jobs = m_model->jobs();
+    const QList<DownloadJob>& jobs = m_model->queue()->jobs();
     return std::any_of(jobs.cbegin(), jobs.cend(), [](const DownloadJob& job) { return isActive(job.status); });
 }
 

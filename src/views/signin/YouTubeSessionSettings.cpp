@@ -360,12 +360,14 @@ void YouTubeSessionSettings::connectBindings()
                       &YouTubeConnectionStatus::checkedAtChanged);
     // The model's inputs of this view: the analysis flag, the check link (link text and the links of the
     // jobs, which come and go with their rows) and the pending retry (analysis and queue sign-in flags, the
-    // queue area). A job's progress does not concern it.
+    // queue area, the sign-in retry area). A job's progress does not concern it.
     m_refresh->follow(m_model->analysis(), &LinkAnalysisModel::isAnalyzingChanged, &LinkAnalysisModel::linkTextChanged,
                       &LinkAnalysisModel::analysisNeedsSessionChanged);
-    m_refresh->follow(m_model, &AppModel::queueStateChanged, &AppModel::downloadQueueNeedsSessionChanged);
-    m_refresh->follow(m_model->jobListModel(), &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
-                      &QAbstractItemModel::modelReset);
+    m_refresh->follow(m_model->queue(), &DownloadQueueModel::queueStateChanged,
+                      &DownloadQueueModel::needsSessionChanged);
+    m_refresh->follow(m_model, &AppModel::signInRetryChanged);
+    m_refresh->follow(m_model->queue()->listModel(), &QAbstractItemModel::rowsInserted,
+                      &QAbstractItemModel::rowsRemoved, &QAbstractItemModel::modelReset);
 }
 
 void YouTubeSessionSettings::sourceChanged()

@@ -113,7 +113,7 @@ TEST_F(DownloadPageTest, LayoutStatusLineAndAnalyzeButtonFollowTheModel)
     find<QPushButton>("refreshDetails")->click();
     ASSERT_TRUE(engine->waitForCalls(2));
     EXPECT_EQ(page->statusForm(), QStringLiteral("analyzing"));
-    EXPECT_EQ(page->isLoadedLayout(), model->analysis()->video().has_value() || !model->jobs().isEmpty());
+    EXPECT_EQ(page->isLoadedLayout(), model->analysis()->video().has_value() || !model->queue()->jobs().isEmpty());
 
     // Cancel on the status line ends the analysis and drops the elapsed line's timer.
     find<QPushButton>("cancelAnalysis")->click();

@@ -220,17 +220,17 @@ TEST_F(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
         downloadClick.start();
         clickOn(window->findChild<PrimaryButton*>(QStringLiteral("downloadButton")));
         std::printf("the Download click itself took %.1f ms\n", double(downloadClick.nsecsElapsed()) / 1e6);
-        ASSERT_EQ(app.model()->jobs().size(), 1);
-        const QUuid job = app.model()->jobs().first().id;
+        ASSERT_EQ(app.model()->queue()->jobs().size(), 1);
+        const QUuid job = app.model()->queue()->jobs().first().id;
         ASSERT_TRUE(waitUntil(
             [&] {
-                const DownloadStatus s = app.model()->job(job)->status;
+                const DownloadStatus s = app.model()->queue()->job(job)->status;
                 return s == DownloadStatus::completed || s == DownloadStatus::failed || s == DownloadStatus::cancelled;
             },
             180000));
-        ASSERT_EQ(app.model()->job(job)->status, DownloadStatus::completed)
-            << qPrintable(app.model()->job(job)->errorMessage.value_or(QString()));
-        const QString downloaded = *app.model()->job(job)->fileURL;
+        ASSERT_EQ(app.model()->queue()->job(job)->status, DownloadStatus::completed)
+            << qPrintable(app.model()->queue()->job(job)->errorMessage.value_or(QString()));
+        const QString downloaded = *app.model()->queue()->job(job)->fileURL;
         std::printf("longest GUI stall while downloading: %.1f ms (ending at %.0f of %.0f ms; after the first 150 ms: "
                     "%.1f ms)\n",
                     downloadStalls.longestMs(), downloadStalls.longestAtMs(), downloadStalls.runMs(),
@@ -245,7 +245,7 @@ TEST_F(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
         // The row offers the conversion only for a file that needs it; otherwise the section's own
         // convert action (what the offer calls) hands the file over.
         ASSERT_TRUE(waitUntil([&] { return queue->line(job) != nullptr; }));
-        if (app.model()->job(job)->requiresConversion) {
+        if (app.model()->queue()->job(job)->requiresConversion) {
             ASSERT_TRUE(waitUntil([&] { return queue->line(job)->convertButton()->isVisible(); }));
             clickOn(queue->line(job)->convertButton());
         } else {

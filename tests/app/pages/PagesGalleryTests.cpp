@@ -104,7 +104,7 @@ TEST_F(PagesGalleryTest, PagesLightAndDarkEmptyAndLoaded)
     engine->progress(2, progress);
 
     m->converter()->prepareConversion(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("harbour.mp4"))),
-                                      m->jobs().at(0).id);
+                                      m->queue()->jobs().at(0).id);
     ASSERT_TRUE(engine->waitForInspections(1));
     ConversionMediaInfo media;
     media.videoCodec = QStringLiteral("h264");
@@ -122,7 +122,7 @@ TEST_F(PagesGalleryTest, PagesLightAndDarkEmptyAndLoaded)
     shoot(QStringLiteral("loaded"));
 
     m->converter()->cancelConversion();
-    m->cancel(m->jobs().at(2).id);
+    m->queue()->cancel(m->queue()->jobs().at(2).id);
     settings().setValue(QStringLiteral("appearance"), QStringLiteral("light"));
     app.reset();
     Theme::shared().setDark(false);

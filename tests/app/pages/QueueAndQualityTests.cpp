@@ -264,7 +264,7 @@ TEST_F(QualityPanelTest, DownloadButtonFollowsCanDownloadAndQueues)
     EXPECT_EQ(bar->button()->isEnabled(), model->canDownload());
     ASSERT_TRUE(model->canDownload());
     bar->button()->click();
-    ASSERT_EQ(model->jobs().size(), 1);
+    ASSERT_EQ(model->queue()->jobs().size(), 1);
     model->setSelectedFormatID(QStringLiteral("no-such-format"));
     EXPECT_EQ(bar->button()->isEnabled(), model->canDownload());
 }
@@ -279,7 +279,7 @@ TEST_F(QueueSectionTest, GroupsJobsAndBindsRowActionsById)
 
     for (int i = 0; i < 4; ++i)
         model->enqueueDownload();
-    ASSERT_EQ(model->jobs().size(), 4);
+    ASSERT_EQ(model->queue()->jobs().size(), 4);
     EXPECT_EQ(page->headingSubtitle(), QStringLiteral("Add a link while your downloads continue."));
     EXPECT_EQ(queue()->shownItems(), (QStringList{QStringLiteral("IN PROGRESS"), item(0), QStringLiteral("QUEUED"),
                                                   item(1), item(2), item(3)}));
@@ -333,7 +333,7 @@ TEST_F(QueueSectionTest, SignInBannerAndSignInRowAction)
     EXPECT_FALSE(queue()->isBannerVisible());
     model->enqueueDownload();
     engine->completeWithError(0, DownloadError::sessionRequired(QStringLiteral("Sign in to YouTube.")));
-    ASSERT_TRUE(model->downloadQueueNeedsSession());
+    ASSERT_TRUE(model->queue()->needsSession());
     EXPECT_TRUE(queue()->isBannerVisible());
     EXPECT_EQ(queue()->line(jobAt(0))->actionButton()->accessibleName(), QStringLiteral("Sign in"));
     queue()->line(jobAt(0))->actionButton()->click();
@@ -367,7 +367,7 @@ TEST_F(QueueSectionTest, ProgressUpdatesTheLineInPlace)
     EXPECT_EQ(video->stateText(), QStringLiteral("4.0%")) << "no glide under Reduce Motion";
 
     // A change of status moves the same row to its new group.
-    model->cancel(jobAt(0));
+    model->queue()->cancel(jobAt(0));
     EXPECT_EQ(queue()->line(jobAt(0)), line);
     EXPECT_TRUE(line->statusText().endsWith(QStringLiteral(" · Cancelled")));
 }
@@ -401,7 +401,7 @@ TEST_F(QueueSectionTest, AProgressTickRepaintsOnlyItsOwnLine)
     model->enqueueDownload();
     model->enqueueDownload();
     model->enqueueDownload();
-    ASSERT_EQ(model->jobs().size(), 3);
+    ASSERT_EQ(model->queue()->jobs().size(), 3);
     engine->launch(0, queuetest::sleepingProcess());
     DownloadProgress progress;
     progress.downloaded = 1'000'000;
@@ -417,7 +417,7 @@ TEST_F(QueueSectionTest, AProgressTickRepaintsOnlyItsOwnLine)
     ASSERT_NE(running, nullptr);
     const QList<QueueRow*> lines{running, queue()->line(jobAt(1)), queue()->line(jobAt(2))};
     const QStringList shown = queue()->shownItems();
-    QSignalSpy rows(model->jobListModel(), &QAbstractItemModel::dataChanged);
+    QSignalSpy rows(model->queue()->listModel(), &QAbstractItemModel::dataChanged);
 
     // Let the page settle: its first paints have covered the lines, their fade-in has ended (it ends by
     // removing its effect) and nothing has painted for a moment.
@@ -447,7 +447,7 @@ TEST_F(QueueSectionTest, AProgressTickRepaintsOnlyItsOwnLine)
     EXPECT_FALSE(roles.contains(DownloadJobListModel::StatusRole));
     EXPECT_EQ(queue()->shownItems(), shown);
     EXPECT_EQ((QList<QueueRow*>{queue()->line(jobAt(0)), queue()->line(jobAt(1)), queue()->line(jobAt(2))}), lines);
-    EXPECT_EQ(running->rowData(), QueueRowData::fromJob(*model->job(jobAt(0))));
+    EXPECT_EQ(running->rowData(), QueueRowData::fromJob(*model->queue()->job(jobAt(0))));
     ASSERT_FALSE(running->byteRows().isEmpty());
     EXPECT_EQ(running->byteRows().at(0)->stage().downloadedBytes, 2'000'000);
 
@@ -458,7 +458,7 @@ TEST_F(QueueSectionTest, AProgressTickRepaintsOnlyItsOwnLine)
                                         << "x" << painted.height() << ", line " << line.x() << "," << line.y() << " "
                                         << line.width() << "x" << line.height() << ": "
                                         << recorder.painters.join(u',').toStdString();
-    model->cancel(jobAt(0));
+    model->queue()->cancel(jobAt(0));
 }
 
 TEST_F(QueueSectionTest, AnalysingWithJobsKeepsTheLoadedLayoutWithTheNextDownloadCard)
@@ -474,7 +474,7 @@ TEST_F(QueueSectionTest, AnalysingWithJobsKeepsTheLoadedLayoutWithTheNextDownloa
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->fullText(), QStringLiteral("Add another video"));
     EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("summaryReady"))->isHidden());
-    model->cancel(jobAt(0));
+    model->queue()->cancel(jobAt(0));
 }
 
 TEST_F(QueueSectionTest, VideoCardLoadsAnHttpThumbnailAndRefusesOtherSchemes)

@@ -296,8 +296,8 @@ TEST_F(RecipesViewTest, TwoAdjustmentsThenADownloadRestoreTheFirstSnapshot)
     ASSERT_TRUE(model->canDownload());
     model->enqueueDownload();
     settle();
-    EXPECT_EQ(model->jobs().size(), 1);
-    EXPECT_EQ(model->jobs().at(0).destination, QStringLiteral("/srv/twice"));
+    EXPECT_EQ(model->queue()->jobs().size(), 1);
+    EXPECT_EQ(model->queue()->jobs().at(0).destination, QStringLiteral("/srv/twice"));
     EXPECT_EQ(model->downloadDirectoryPath(), a.folderPath) << "the folder from before the first adjustment";
     EXPECT_EQ(controls->badgeText(), QStringLiteral("Alpha"));
     EXPECT_EQ(model->recipes(), QList<DownloadRecipe>{a});

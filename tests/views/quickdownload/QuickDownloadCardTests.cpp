@@ -256,7 +256,7 @@ TEST_F(QuickDownloadCardTest, TheFolderSheetDisablesTheCardsOtherControls)
 TEST_F(QuickDownloadCardTest, ContentStartsBelowTheTopInsetAndTheOutlineHasItsCorners)
 {
     for (const int inset : {0, 32}) {
-        NotchDownloadView view(controller.get(), model.get(), inset);
+        NotchDownloadView view(controller.get(), model->queue(), inset);
         view.setFixedSize(620, 234 + inset);
         view.show();
         QCoreApplication::processEvents();

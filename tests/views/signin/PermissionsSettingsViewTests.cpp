@@ -134,9 +134,9 @@ TEST_F(PermissionsSettingsViewTest, EachKindOfActiveWorkBlocksTheReset)
         {"other work", [&] { otherWork = true; }},
         {"queued download",
          [&] {
-             ASSERT_TRUE(model->enqueueQuickDownload(queuetest::youtubeVideo(), queuetest::youtubeLink(),
-                                                     QStringLiteral("22"), false, RecipeOptions(),
-                                                     QUrl::fromLocalFile(m_dir.path()), std::nullopt));
+             ASSERT_TRUE(model->queue()->enqueueQuickDownload(queuetest::youtubeVideo(), queuetest::youtubeLink(),
+                                                              QStringLiteral("22"), false, RecipeOptions(),
+                                                              QUrl::fromLocalFile(m_dir.path()), std::nullopt));
          }},
     };
     for (const auto& [name, start] : conditions) {
