@@ -2,7 +2,7 @@
 
 #include "editor/EditorMediaService.h"
 #include "editor/MediaFacts.h"
-#include "editor/RunControl.h"
+#include "engine/AnalysisControl.h"
 #include "engine/CancellationError.h"
 #include "engine/DownloadError.h"
 #include "engine/ToolLookup.h"
@@ -147,7 +147,7 @@ struct VideoEditorModel::StripJob {
     QString tool;
     QList<EditorMediaService::FrameGrab> grabs;
     QList<QList<qsizetype>> passes; // grab indices, each list taken by one ffmpeg
-    std::shared_ptr<RunControl> control;
+    std::shared_ptr<AnalysisControl> control;
     QPointer<QObject> receiver;
     quint64 generation = 0;
     int workers = 0;
@@ -516,7 +516,7 @@ void VideoEditorModel::prepareCompatiblePreview()
     }
     const quint64 loadToken = m_generation;
     const quint64 previewToken = ++m_previewGeneration;
-    auto control = std::make_shared<RunControl>();
+    auto control = std::make_shared<AnalysisControl>();
     m_previewControl = control;
     setPreparingPreview(true);
     setPreviewError({});
@@ -606,7 +606,7 @@ void VideoEditorModel::load(const QString& path, bool force)
     const std::optional<QString> ffprobe = locate(QStringLiteral("ffprobe"));
     if (ffprobe) {
         const QString playback = m_pending->playback;
-        auto control = std::make_shared<RunControl>();
+        auto control = std::make_shared<AnalysisControl>();
         m_probeControl = control;
         const QPointer<QObject> receiver(this);
         platform::WorkerPool::run([=, probePath = *ffprobe] {
@@ -752,7 +752,7 @@ void VideoEditorModel::fallBack(const PendingLoad& load)
     const quint64 generation = load.generation;
     const QString source = load.source;
     stopProbe();
-    auto control = std::make_shared<RunControl>();
+    auto control = std::make_shared<AnalysisControl>();
     m_probeControl = control;
     const QPointer<QObject> receiver(this);
     platform::WorkerPool::run([=, probePath = *ffprobe] {
@@ -793,7 +793,7 @@ void VideoEditorModel::startThumbnails(const QList<EditorMediaService::FrameGrab
     const std::optional<QString> ffmpeg = locate(QStringLiteral("ffmpeg"));
     if (!ffmpeg || grabs.isEmpty())
         return;
-    auto control = std::make_shared<RunControl>(RunControl::Stop::Kill);
+    auto control = std::make_shared<AnalysisControl>(AnalysisControl::Stop::Kill);
     m_thumbnailControl = control;
 
     // Each worker runs one ffmpeg at a time, decoding on one core. The first picture is taken alone, so
@@ -877,8 +877,8 @@ void VideoEditorModel::thumbnail(const QString& path, QObject* context,
     const QString playback = m_previewFiles.value(path, path);
     const std::optional<QString> ffmpeg = locate(QStringLiteral("ffmpeg"));
     const QPointer<QObject> receiver(context);
-    auto control = std::make_shared<RunControl>(RunControl::Stop::Kill);
-    std::erase_if(m_tileControls, [](const std::weak_ptr<RunControl>& tile) { return tile.expired(); });
+    auto control = std::make_shared<AnalysisControl>(AnalysisControl::Stop::Kill);
+    std::erase_if(m_tileControls, [](const std::weak_ptr<AnalysisControl>& tile) { return tile.expired(); });
     m_tileControls.push_back(control);
     TileQueue::add([=] {
         QByteArray png;
@@ -935,7 +935,7 @@ void VideoEditorModel::loadSequence(const QStringList& clips)
     // Every clip is probed at once, while the first one opens in the player.
     const QPointer<QObject> receiver(this);
     for (int index = 0; index < clips.size(); ++index) {
-        auto control = std::make_shared<RunControl>();
+        auto control = std::make_shared<AnalysisControl>();
         m_clipProbes.push_back(control);
         platform::WorkerPool::run([=, probePath = *ffprobe, playback = m_pending->playbacks[index]] {
             std::optional<MediaFacts> facts;

@@ -18,7 +18,7 @@
 #include <vector>
 
 class QTimer;
-class RunControl;
+class AnalysisControl;
 struct MediaFacts;
 
 // The preview engine of one video-tool page: one player for the page's whole life, the file or merge
@@ -288,9 +288,9 @@ private:
     quint64 m_generation = 0;
     quint64 m_previewGeneration = 0;
     std::unique_ptr<PendingLoad> m_pending;
-    std::shared_ptr<RunControl> m_probeControl; // the ffprobe run of the current load
-    std::shared_ptr<RunControl> m_thumbnailControl;
-    std::shared_ptr<RunControl> m_previewControl;
+    std::shared_ptr<AnalysisControl> m_probeControl; // the ffprobe run of the current load
+    std::shared_ptr<AnalysisControl> m_thumbnailControl;
+    std::shared_ptr<AnalysisControl> m_previewControl;
     std::shared_ptr<PreviewFolder> m_folder;
     QString m_previewDirectory;
     SequenceLayout m_layout;     // the sequence shown; empty for a file and while one is built
@@ -298,7 +298,7 @@ private:
     bool m_partOpening = false;  // that clip's item is still opening
     double m_partTarget = 0;     // the time inside it to show once it is open
     bool m_resumeOnOpen = false; // play once it is open
-    std::vector<std::shared_ptr<RunControl>> m_clipProbes; // the clip probes of the sequence being built
+    std::vector<std::shared_ptr<AnalysisControl>> m_clipProbes; // the clip probes of the sequence being built
     QHash<QString, QString> m_previewFiles;
-    mutable std::vector<std::weak_ptr<RunControl>> m_tileControls; // clip tiles being made
+    mutable std::vector<std::weak_ptr<AnalysisControl>> m_tileControls; // clip tiles being made
 };

@@ -4,8 +4,8 @@
 #include "ToolRunner.h"
 #include "editor/EditorMediaService.h"
 #include "editor/MediaFacts.h"
-#include "editor/RunControl.h"
 #include "editor/SequenceLayout.h"
+#include "engine/AnalysisControl.h"
 
 #include <QImage>
 
@@ -103,7 +103,7 @@ TEST(FrameGrabTest, FitsThePictureIntoTheFrameOverBlackAtTheStripSize)
     // A portrait clip in the 1280 × 720 sequence frame: the frame scaled to the strip's 180 × 110 is
     // 180 × 101, and the picture (57 × 101) sits in its middle with black bars left and right; taken
     // exactly, and in a quick pass.
-    RunControl control;
+    AnalysisControl control;
     const QString ffmpeg = vantle::test::findTool(QStringLiteral("ffmpeg"));
     const FrameGrab grab{editortest::rotatedClip(), 0.5, QSize(1280, 720)};
     for (const QByteArray& png : {grabFrame(ffmpeg, grab, QSize(180, 110), control),
