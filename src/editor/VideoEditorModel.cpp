@@ -7,6 +7,7 @@
 #include "engine/DownloadError.h"
 #include "engine/ToolLookup.h"
 #include "platform/MainThread.h"
+#include "platform/SetIfChanged.h"
 #include "platform/TempFolders.h"
 
 #include <QDir>
@@ -1140,100 +1141,80 @@ void VideoEditorModel::stepInSequence(int frames)
 
 void VideoEditorModel::setSourcePath(const QString& value)
 {
-    if (m_sourcePath == value)
+    if (!platform::setIfChanged(m_sourcePath, value))
         return;
-    m_sourcePath = value;
     Q_EMIT sourcePathChanged();
     updateCanPreparePreview();
 }
 
 void VideoEditorModel::setDuration(double value)
 {
-    if (m_duration == value)
-        return;
-    m_duration = value;
-    Q_EMIT durationChanged();
+    if (platform::setIfChanged(m_duration, value))
+        Q_EMIT durationChanged();
 }
 
 void VideoEditorModel::setPictureSize(QSize value)
 {
-    if (m_pictureSize == value)
-        return;
-    m_pictureSize = value;
-    Q_EMIT pictureSizeChanged();
+    if (platform::setIfChanged(m_pictureSize, value))
+        Q_EMIT pictureSizeChanged();
 }
 
 void VideoEditorModel::setTime(double value)
 {
-    if (m_time == value)
-        return;
-    m_time = value;
-    Q_EMIT timeChanged();
+    if (platform::setIfChanged(m_time, value))
+        Q_EMIT timeChanged();
 }
 
 void VideoEditorModel::setPlaying(bool value)
 {
-    if (m_isPlaying == value)
-        return;
-    m_isPlaying = value;
-    Q_EMIT isPlayingChanged();
+    if (platform::setIfChanged(m_isPlaying, value))
+        Q_EMIT isPlayingChanged();
 }
 
 void VideoEditorModel::setLoading(bool value)
 {
-    if (m_isLoading == value)
+    if (!platform::setIfChanged(m_isLoading, value))
         return;
-    m_isLoading = value;
     Q_EMIT isLoadingChanged();
     updateCanPreparePreview();
 }
 
 void VideoEditorModel::setPreparingPreview(bool value)
 {
-    if (m_isPreparingPreview == value)
-        return;
-    m_isPreparingPreview = value;
-    Q_EMIT isPreparingPreviewChanged();
+    if (platform::setIfChanged(m_isPreparingPreview, value))
+        Q_EMIT isPreparingPreviewChanged();
 }
 
 void VideoEditorModel::setPreviewError(const QString& value)
 {
-    if (m_previewError == value)
-        return;
-    m_previewError = value;
-    Q_EMIT previewErrorChanged();
+    if (platform::setIfChanged(m_previewError, value))
+        Q_EMIT previewErrorChanged();
 }
 
 void VideoEditorModel::setThumbnails(const QList<QByteArray>& value)
 {
-    if (m_thumbnails == value)
-        return;
-    m_thumbnails = value;
-    Q_EMIT thumbnailsChanged();
+    if (platform::setIfChanged(m_thumbnails, value))
+        Q_EMIT thumbnailsChanged();
 }
 
 void VideoEditorModel::setSequence(bool value)
 {
-    if (m_isSequence == value)
+    if (!platform::setIfChanged(m_isSequence, value))
         return;
-    m_isSequence = value;
     Q_EMIT isSequenceChanged();
     updateCanPreparePreview();
 }
 
 void VideoEditorModel::setSequenceStarts(const QList<double>& value)
 {
-    if (m_sequenceStarts == value)
-        return;
-    m_sequenceStarts = value;
-    Q_EMIT sequenceStartsChanged();
+    if (platform::setIfChanged(m_sequenceStarts, value))
+        Q_EMIT sequenceStartsChanged();
 }
 
 void VideoEditorModel::setCanPlay(bool value)
 {
-    if (m_canPlay == value)
+    if (!platform::setIfChanged(m_canPlay, value))
         return;
-    m_canPlay = value;
     Q_EMIT canPlayChanged();
     updateCanPreparePreview();
 }
@@ -1246,9 +1227,8 @@ void VideoEditorModel::setSourceLacksVideo(bool value)
 
 void VideoEditorModel::setSourceUnreadable(bool value)
 {
-    if (m_isSourceUnreadable == value)
+    if (!platform::setIfChanged(m_isSourceUnreadable, value))
         return;
-    m_isSourceUnreadable = value;
     Q_EMIT isSourceUnreadableChanged();
     updateCanPreparePreview();
 }
@@ -1257,8 +1237,6 @@ void VideoEditorModel::updateCanPreparePreview()
 {
     const bool value = !m_sourcePath.isEmpty() && !m_isSequence && !m_canPlay && !m_isLoading && !m_sourceLacksVideo &&
                        !m_isSourceUnreadable;
-    if (m_canPreparePreview == value)
-        return;
-    m_canPreparePreview = value;
-    Q_EMIT canPreparePreviewChanged();
+    if (platform::setIfChanged(m_canPreparePreview, value))
+        Q_EMIT canPreparePreviewChanged();
 }
