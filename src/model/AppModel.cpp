@@ -1,6 +1,7 @@
 #include "model/AppModel.h"
 
 #include "model/LinkAnalysisPart.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -9,7 +10,7 @@
 
 namespace {
 
-const QString downloadDirectoryKey = QStringLiteral("downloadDirectory");
+const QString downloadDirectoryKey = platform::settingskeys::downloadDirectory;
 
 // The path of a folder URL, without a trailing separator (except for the root folder).
 QString folderPath(const QUrl& url)

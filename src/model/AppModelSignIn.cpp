@@ -5,6 +5,7 @@
 
 #include "engine/YouTubeConnectionStatus.h"
 #include "engine/YouTubeSessionContext.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workspace.h"
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString webHostKey = QStringLiteral("youtubeWebHost");
+const QString webHostKey = platform::settingskeys::youtubeWebHost;
 const QString defaultWebHost = QStringLiteral("www.youtube.com");
 
 // A failed job that waits for a sign-in.
@@ -93,10 +94,11 @@ void AppModel::clearYouTubeSessionAccess()
     cancelAnalysis();
 
     platform::SettingsStore& settings = platform::SettingsStore::shared();
-    for (const char* key : {"youtubeProfileBookmark", "youtubeProfileBookmarkPath", "youtubeBrowserProfile",
-                            "youtubeCookieFile", "youtubeLastConnected", "youtubeCheckedConfiguration"})
-        settings.remove(QString::fromLatin1(key));
-    settings.setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("none"));
+    using namespace platform::settingskeys;
+    for (const QLatin1StringView key : {youtubeProfileBookmark, youtubeProfileBookmarkPath, youtubeBrowserProfile,
+                                        youtubeCookieFile, youtubeLastConnected, youtubeCheckedConfiguration})
+        settings.remove(key);
+    settings.setValue(platform::settingskeys::youtubeSessionSource, QStringLiteral("none"));
 
     YouTubeConnectionStatus::shared().reset();
     m_analysis->clearCache();

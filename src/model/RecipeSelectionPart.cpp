@@ -1,5 +1,6 @@
 #include "model/RecipeSelectionPart.h"
 
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
 #include <algorithm>
@@ -7,10 +8,10 @@
 
 namespace {
 
-const QString recipesKey = QStringLiteral("downloadRecipes.v1");
-const QString defaultRecipeKey = QStringLiteral("defaultDownloadRecipe");
+const QString recipesKey = platform::settingskeys::downloadRecipes;
+const QString defaultRecipeKey = platform::settingskeys::defaultDownloadRecipe;
 // Where stored recipe data that this version cannot read is kept before it is first overwritten.
-const QString unreadableRecipesKey = QStringLiteral("downloadRecipes.v1.unreadable");
+const QString unreadableRecipesKey = platform::settingskeys::unreadableDownloadRecipes;
 
 } // namespace
 

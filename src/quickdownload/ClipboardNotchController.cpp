@@ -8,6 +8,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/SessionMonitor.h"
 #include "platform/SetIfChanged.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 #include "quickdownload/CopiedYouTubeLink.h"
 #include "quickdownload/QuickDownloadPanelHost.h"
@@ -15,13 +16,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
-namespace {
-
-const QString kPreferenceKey = QStringLiteral("youtubeNotchPreviewEnabled");
-const QString kOnboardingKey = QStringLiteral("hasCompletedOnboarding");
-
-} // namespace
 
 ClipboardNotchController::ClipboardNotchController(QObject* parent) : ClipboardNotchController(Dependencies{}, parent)
 {
@@ -57,12 +51,12 @@ void ClipboardNotchController::setPanelHost(QuickDownloadPanelHost* host)
 
 QString ClipboardNotchController::preferenceKey()
 {
-    return kPreferenceKey;
+    return platform::settingskeys::youtubeNotchPreviewEnabled;
 }
 
 bool ClipboardNotchController::enabled()
 {
-    const QVariant stored = platform::SettingsStore::shared().value(kPreferenceKey);
+    const QVariant stored = platform::SettingsStore::shared().value(platform::settingskeys::youtubeNotchPreviewEnabled);
     return stored.typeId() == QMetaType::Bool ? stored.toBool() : true;
 }
 
@@ -153,7 +147,9 @@ void ClipboardNotchController::start(AppModel* model, std::function<void()> open
     // either changes, instead of waiting up to one poll interval.
     connect(&platform::SettingsStore::shared(), &platform::SettingsStore::valueChanged, this,
             [this](const QString& key) {
-                if ((key != kPreferenceKey && key != kOnboardingKey) || m_pollQueued)
+                if ((key != platform::settingskeys::youtubeNotchPreviewEnabled &&
+                     key != platform::settingskeys::hasCompletedOnboarding) ||
+                    m_pollQueued)
                     return;
                 m_pollQueued = true;
                 QTimer::singleShot(0, this, [this] {
@@ -172,7 +168,7 @@ bool ClipboardNotchController::activeState() const
 {
     if (!enabled())
         return false;
-    return platform::SettingsStore::shared().value(kOnboardingKey, false).toBool();
+    return platform::SettingsStore::shared().value(platform::settingskeys::hasCompletedOnboarding, false).toBool();
 }
 
 void ClipboardNotchController::sessionResigned()
@@ -299,7 +295,7 @@ void ClipboardNotchController::showPanel()
 
 void ClipboardNotchController::disable()
 {
-    platform::SettingsStore::shared().setValue(kPreferenceKey, false);
+    platform::SettingsStore::shared().setValue(platform::settingskeys::youtubeNotchPreviewEnabled, false);
     dismiss();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
 #include "ui/ViewKit.h"
 
 #include <QFont>
@@ -13,11 +14,11 @@ class QTimer;
 namespace signinkit {
 
 // The settings keys these views read and write.
-inline const QString kSourceKey = QStringLiteral("youtubeSessionSource");
-inline const QString kProfileKey = QStringLiteral("youtubeBrowserProfile");
-inline const QString kCookieFileKey = QStringLiteral("youtubeCookieFile");
-inline const QString kBookmarkKey = QStringLiteral("youtubeProfileBookmark");
-inline const QString kBookmarkPathKey = QStringLiteral("youtubeProfileBookmarkPath");
+inline const QString kSourceKey = platform::settingskeys::youtubeSessionSource;
+inline const QString kProfileKey = platform::settingskeys::youtubeBrowserProfile;
+inline const QString kCookieFileKey = platform::settingskeys::youtubeCookieFile;
+inline const QString kBookmarkKey = platform::settingskeys::youtubeProfileBookmark;
+inline const QString kBookmarkPathKey = platform::settingskeys::youtubeProfileBookmarkPath;
 
 // A stored text setting; a missing key reads as fallback.
 QString storedText(const QString& key, const QString& fallback = QString());
