@@ -4,6 +4,7 @@
 #include "engine/CancellationError.h"
 #include "engine/DownloadError.h"
 #include "engine/FFmpegFailureText.h"
+#include "engine/MediaProbe.h"
 #include "platform/ProcessHandle.h"
 
 #include <QFileInfo>
@@ -131,30 +132,19 @@ QList<double> shownTimes(const QByteArray& log)
 
 } // namespace
 
-MediaFacts probe(const QString& ffprobePath, const QString& path, AnalysisControl& control)
+ConversionMediaInfo probe(const QString& ffprobePath, const QString& path, AnalysisControl& control)
 {
-    auto process =
-        makeProcess(ffprobePath, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                  QStringLiteral("stream=codec_type,width,height,avg_frame_rate,r_frame_rate,"
-                                                 "duration:stream_disposition=attached_pic:stream_tags="
-                                                 "rotate:stream_side_data=rotation:format=duration"),
-                                  QStringLiteral("-of"), QStringLiteral("json"), QFileInfo(path).absoluteFilePath()});
-    control.launch(process);
-    const auto [output, errorOutput] = process->readAll();
-    Q_UNUSED(errorOutput);
-    const platform::ProcessExit exit = process->waitForExit();
-    if (control.isCancelled() || process->terminationRequested())
-        throw CancellationError();
-    if (exit.crashed || exit.code != 0)
-        throw DownloadError::commandFailed(QStringLiteral("This file does not contain readable media."));
     try {
-        return MediaFacts::fromProbeReport(output);
+        return MediaProbe::read(ffprobePath, path, &control);
+    } catch (const platform::ProcessStartError&) {
+        throw;
     } catch (const std::runtime_error&) {
+        // A report that is not JSON: ffprobe found nothing it could describe.
         throw DownloadError::commandFailed(QStringLiteral("This file does not contain readable media."));
     }
 }
 
-MediaFacts probe(const QString& ffprobePath, const QString& path)
+ConversionMediaInfo probe(const QString& ffprobePath, const QString& path)
 {
     AnalysisControl control;
     return probe(ffprobePath, path, control);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/MediaFacts.h"
+#include "engine/ConversionMediaInfo.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,9 +21,9 @@ inline constexpr qsizetype kErrorTailBytes = 1200;
 // Runs ffprobe at ffprobePath on the file. Throws DownloadError::commandFailed when ffprobe fails or the
 // file holds no readable media, platform::ProcessStartError when ffprobe cannot start, CancellationError
 // when control was cancelled before the launch or during the run.
-MediaFacts probe(const QString& ffprobePath, const QString& path, AnalysisControl& control);
+ConversionMediaInfo probe(const QString& ffprobePath, const QString& path, AnalysisControl& control);
 // The same, for a run nobody stops.
-MediaFacts probe(const QString& ffprobePath, const QString& path);
+ConversionMediaInfo probe(const QString& ffprobePath, const QString& path);
 
 // The times of the twelve timeline frames of a file that lasts duration seconds: i × duration ÷ 12.
 QList<double> thumbnailTimes(double duration);

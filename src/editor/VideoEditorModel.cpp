@@ -1,9 +1,9 @@
 #include "editor/VideoEditorModel.h"
 
 #include "editor/EditorMediaService.h"
-#include "editor/MediaFacts.h"
 #include "engine/AnalysisControl.h"
 #include "engine/CancellationError.h"
+#include "engine/ConversionMediaInfo.h"
 #include "engine/DownloadError.h"
 #include "engine/ToolLookup.h"
 #include "platform/MainThread.h"
@@ -126,7 +126,7 @@ struct VideoEditorModel::PendingLoad {
     QString source;
     QString playback;
     bool probed = false;
-    std::optional<MediaFacts> facts;
+    std::optional<ConversionMediaInfo> facts;
     bool playerDone = false;
     bool playerLoaded = false;
     double playerDuration = 0;
@@ -136,7 +136,7 @@ struct VideoEditorModel::PendingLoad {
     // A sequence build: the clips, the files played for them, and their probes as they come in.
     QStringList clips;
     QStringList playbacks;
-    QList<std::optional<MediaFacts>> clipFacts;
+    QList<std::optional<ConversionMediaInfo>> clipFacts;
     qsizetype probesLeft = 0;
 };
 
@@ -611,7 +611,7 @@ void VideoEditorModel::load(const QString& path, bool force)
         m_probeControl = control;
         const QPointer<QObject> receiver(this);
         platform::WorkerPool::run([=, probePath = *ffprobe] {
-            std::optional<MediaFacts> facts;
+            std::optional<ConversionMediaInfo> facts;
             QString unreadable;
             try {
                 facts = EditorMediaService::probe(probePath, playback, *control);
@@ -639,7 +639,7 @@ void VideoEditorModel::load(const QString& path, bool force)
     finishLoadIfReady();
 }
 
-void VideoEditorModel::onProbed(quint64 generation, std::optional<MediaFacts> facts, const QString& unreadable)
+void VideoEditorModel::onProbed(quint64 generation, std::optional<ConversionMediaInfo> facts, const QString& unreadable)
 {
     if (!m_pending || m_pending->sequence || m_pending->generation != generation)
         return;
@@ -757,7 +757,7 @@ void VideoEditorModel::fallBack(const PendingLoad& load)
     m_probeControl = control;
     const QPointer<QObject> receiver(this);
     platform::WorkerPool::run([=, probePath = *ffprobe] {
-        std::optional<MediaFacts> facts;
+        std::optional<ConversionMediaInfo> facts;
         try {
             facts = EditorMediaService::probe(probePath, source, *control);
         } catch (...) {
@@ -772,15 +772,16 @@ void VideoEditorModel::fallBack(const PendingLoad& load)
     });
 }
 
-void VideoEditorModel::applyFallback(const std::optional<MediaFacts>& facts)
+void VideoEditorModel::applyFallback(const std::optional<ConversionMediaInfo>& facts)
 {
     if (facts) {
-        setDuration(facts->duration.value_or(0));
-        setPictureSize(QSize(facts->width > 0 ? facts->width : 16, facts->height > 0 ? facts->height : 9));
+        setDuration(facts->duration && *facts->duration > 0 ? *facts->duration : 0);
+        setPictureSize(QSize(facts->pictureWidth > 0 ? facts->pictureWidth : 16,
+                             facts->pictureHeight > 0 ? facts->pictureHeight : 9));
     }
     setLoading(false);
     // A file without a video stream cannot be previewed either: say so plainly instead of offering it.
-    const bool noVideo = facts && !facts->hasVideo;
+    const bool noVideo = facts && !facts->hasPicture;
     setSourceLacksVideo(noVideo);
     setPreviewError(noVideo ? kNoVideo : kNeedsPreview);
 }
@@ -939,7 +940,7 @@ void VideoEditorModel::loadSequence(const QStringList& clips)
         auto control = std::make_shared<AnalysisControl>();
         m_clipProbes.push_back(control);
         platform::WorkerPool::run([=, probePath = *ffprobe, playback = m_pending->playbacks[index]] {
-            std::optional<MediaFacts> facts;
+            std::optional<ConversionMediaInfo> facts;
             try {
                 facts = EditorMediaService::probe(probePath, playback, *control);
             } catch (...) {
@@ -961,7 +962,7 @@ void VideoEditorModel::loadSequence(const QStringList& clips)
     }
 }
 
-void VideoEditorModel::onClipProbed(quint64 generation, int index, const std::optional<MediaFacts>& facts)
+void VideoEditorModel::onClipProbed(quint64 generation, int index, const std::optional<ConversionMediaInfo>& facts)
 {
     if (!m_pending || !m_pending->sequence || m_pending->generation != generation)
         return;
@@ -979,9 +980,9 @@ void VideoEditorModel::finishSequenceIfReady()
     // Neighbouring strip images of one clip may share a decoding pass as far apart as the costliest clip allows.
     double passSpan = std::numeric_limits<double>::infinity();
     for (qsizetype i = 0; i < m_pending->clips.size(); ++i) {
-        const std::optional<MediaFacts>& facts = m_pending->clipFacts[i];
+        const std::optional<ConversionMediaInfo>& facts = m_pending->clipFacts[i];
         const std::optional<double> length = facts ? facts->videoLength() : std::nullopt;
-        if (!facts || !facts->hasVideo || !length || !std::isfinite(*length) || !(*length > 0) ||
+        if (!facts || !facts->hasPicture || !length || !std::isfinite(*length) || !(*length > 0) ||
             facts->displaySize().isEmpty()) {
             failSequence(kClipNeedsPreview + QFileInfo(m_pending->clips[i]).fileName());
             return;

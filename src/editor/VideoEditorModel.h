@@ -19,7 +19,7 @@
 
 class QTimer;
 class AnalysisControl;
-struct MediaFacts;
+struct ConversionMediaInfo;
 
 // The preview engine of one video-tool page: one player for the page's whole life, the file or merge
 // sequence it shows, the playhead, looping, frame steps, the timeline strip and the compatible preview that
@@ -210,10 +210,10 @@ private:
     void onItemFailed(int item, const QString& reason);
     void onItemEnded(int item);
     void onTick();
-    void onProbed(quint64 generation, std::optional<MediaFacts> facts, const QString& unreadable);
+    void onProbed(quint64 generation, std::optional<ConversionMediaInfo> facts, const QString& unreadable);
     void finishLoadIfReady();
     void fallBack(const PendingLoad& load);
-    void applyFallback(const std::optional<MediaFacts>& facts);
+    void applyFallback(const std::optional<ConversionMediaInfo>& facts);
     void failLoadTimeout(quint64 generation);
     // Starts the timeline strip: a picture of each grab, published in their order. Grabs of one file that
     // lie at most sharedPassSpan seconds apart may come from one decoding pass.
@@ -227,7 +227,7 @@ private:
     std::optional<QString> locate(const QString& name) const;
 
     // The merge sequence.
-    void onClipProbed(quint64 generation, int index, const std::optional<MediaFacts>& facts);
+    void onClipProbed(quint64 generation, int index, const std::optional<ConversionMediaInfo>& facts);
     void finishSequenceIfReady();
     void failSequence(const QString& reason);
     void stopSequenceProbes();
