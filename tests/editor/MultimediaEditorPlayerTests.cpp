@@ -356,8 +356,9 @@ TEST_F(SequenceBackendTest, TheStripShowsTheWholeSequenceInOrder)
         // Within the strip's 0.2 s of its time.
         EXPECT_NEAR(frameOfLuma(luma, kinds[part].step), expected, 0.2 * rate + 1) << "luma " << luma;
         // The portrait clip stands in the frame between black bars.
-        if (part == 2)
+        if (part == 2) {
             EXPECT_LE(image.pixelColor(10, image.height() / 2).value(), 2);
+        }
     }
 }
 
