@@ -4,6 +4,7 @@
 #include "app/ContentView.h"
 #include "app/OnboardingView.h"
 #include "app/UpdateResultDialog.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 #include "quickdownload/ClipboardNotchController.h"
 #include "transcript/TranscriptWorkspace.h"
@@ -26,8 +27,8 @@
 
 namespace {
 
-const QString kAppearanceKey = QStringLiteral("appearance");
-const QString kOnboardingKey = QStringLiteral("hasCompletedOnboarding");
+const QString kAppearanceKey = platform::settingskeys::appearance;
+const QString kOnboardingKey = platform::settingskeys::hasCompletedOnboarding;
 constexpr int kGateAnimationMs = 220;
 
 bool hasCompletedOnboarding()

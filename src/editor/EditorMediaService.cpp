@@ -1,9 +1,10 @@
 #include "editor/EditorMediaService.h"
 
-#include "editor/RunControl.h"
+#include "engine/AnalysisControl.h"
 #include "engine/CancellationError.h"
 #include "engine/DownloadError.h"
 #include "engine/FFmpegFailureText.h"
+#include "engine/MediaProbe.h"
 #include "platform/ProcessHandle.h"
 
 #include <QFileInfo>
@@ -41,7 +42,7 @@ using FailureText = std::function<QString(const QByteArray& tail, const QStringL
 
 // Runs an ffmpeg whose standard output is not wanted; keeps the end of its error output for the
 // failure's message. Throws as encodePreview documents.
-void runQuietly(const QString& program, const QStringList& arguments, RunControl& control,
+void runQuietly(const QString& program, const QStringList& arguments, AnalysisControl& control,
                 const FailureText& failureText)
 {
     auto process = makeProcess(program, arguments);
@@ -79,7 +80,7 @@ QString pictureFilters(QSize frame, QSize box)
 
 // Runs ffmpeg for frame grabs; what it wrote to its standard output when that is PNG, else empty. The
 // error output goes to log when asked.
-QByteArray runGrab(const QString& ffmpegPath, const QStringList& arguments, RunControl& control, QByteArray* log)
+QByteArray runGrab(const QString& ffmpegPath, const QStringList& arguments, AnalysisControl& control, QByteArray* log)
 {
     auto process = makeProcess(ffmpegPath, arguments);
     try {
@@ -131,32 +132,21 @@ QList<double> shownTimes(const QByteArray& log)
 
 } // namespace
 
-MediaFacts probe(const QString& ffprobePath, const QString& path, RunControl& control)
+ConversionMediaInfo probe(const QString& ffprobePath, const QString& path, AnalysisControl& control)
 {
-    auto process =
-        makeProcess(ffprobePath, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                  QStringLiteral("stream=codec_type,width,height,avg_frame_rate,r_frame_rate,"
-                                                 "duration:stream_disposition=attached_pic:stream_tags="
-                                                 "rotate:stream_side_data=rotation:format=duration"),
-                                  QStringLiteral("-of"), QStringLiteral("json"), QFileInfo(path).absoluteFilePath()});
-    control.launch(process);
-    const auto [output, errorOutput] = process->readAll();
-    Q_UNUSED(errorOutput);
-    const platform::ProcessExit exit = process->waitForExit();
-    if (control.isCancelled() || process->terminationRequested())
-        throw CancellationError();
-    if (exit.crashed || exit.code != 0)
-        throw DownloadError::commandFailed(QStringLiteral("This file does not contain readable media."));
     try {
-        return MediaFacts::fromProbeReport(output);
+        return MediaProbe::read(ffprobePath, path, &control);
+    } catch (const platform::ProcessStartError&) {
+        throw;
     } catch (const std::runtime_error&) {
+        // A report that is not JSON: ffprobe found nothing it could describe.
         throw DownloadError::commandFailed(QStringLiteral("This file does not contain readable media."));
     }
 }
 
-MediaFacts probe(const QString& ffprobePath, const QString& path)
+ConversionMediaInfo probe(const QString& ffprobePath, const QString& path)
 {
-    RunControl control;
+    AnalysisControl control;
     return probe(ffprobePath, path, control);
 }
 
@@ -209,7 +199,7 @@ QStringList frameArguments(const FrameGrab& grab, QSize box)
             QStringLiteral("-")};
 }
 
-QByteArray grabFrame(const QString& ffmpegPath, const FrameGrab& grab, QSize box, RunControl& control)
+QByteArray grabFrame(const QString& ffmpegPath, const FrameGrab& grab, QSize box, AnalysisControl& control)
 {
     return runGrab(ffmpegPath, frameArguments(grab, box), control, nullptr);
 }
@@ -256,7 +246,7 @@ QStringList passArguments(const QList<FrameGrab>& grabs, QSize box, double toler
 }
 
 QList<QByteArray> grabFrames(const QString& ffmpegPath, const QList<FrameGrab>& grabs, QSize box, double tolerance,
-                             RunControl& control)
+                             AnalysisControl& control)
 {
     QList<QByteArray> pictures(grabs.size());
     if (grabs.isEmpty())
@@ -310,7 +300,7 @@ QStringList previewArguments(const QString& source, const QString& output)
             QFileInfo(output).absoluteFilePath()};
 }
 
-void encodePreview(const QString& ffmpegPath, const QString& source, const QString& output, RunControl& control)
+void encodePreview(const QString& ffmpegPath, const QString& source, const QString& output, AnalysisControl& control)
 {
     const QString input = QFileInfo(source).absoluteFilePath();
     runQuietly(ffmpegPath, previewArguments(source, output), control,

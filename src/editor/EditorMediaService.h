@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/MediaFacts.h"
+#include "engine/ConversionMediaInfo.h"
 
 #include <QByteArray>
 #include <QList>
@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-class RunControl;
+class AnalysisControl;
 
 // The editor's work with ffprobe and ffmpeg: facts about a file, timeline frames and the compatible
 // preview. The run functions block until the tool ends: call them on
@@ -21,9 +21,9 @@ inline constexpr qsizetype kErrorTailBytes = 1200;
 // Runs ffprobe at ffprobePath on the file. Throws DownloadError::commandFailed when ffprobe fails or the
 // file holds no readable media, platform::ProcessStartError when ffprobe cannot start, CancellationError
 // when control was cancelled before the launch or during the run.
-MediaFacts probe(const QString& ffprobePath, const QString& path, RunControl& control);
+ConversionMediaInfo probe(const QString& ffprobePath, const QString& path, AnalysisControl& control);
 // The same, for a run nobody stops.
-MediaFacts probe(const QString& ffprobePath, const QString& path);
+ConversionMediaInfo probe(const QString& ffprobePath, const QString& path);
 
 // The times of the twelve timeline frames of a file that lasts duration seconds: i × duration ÷ 12.
 QList<double> thumbnailTimes(double duration);
@@ -49,7 +49,7 @@ double sharedPassSpan(QSize pictureSize, double frameRate);
 QStringList frameArguments(const FrameGrab& grab, QSize box);
 // Runs them; the PNG bytes, or empty when ffmpeg gives no frame there. Throws CancellationError when
 // control was cancelled before the launch or during the run.
-QByteArray grabFrame(const QString& ffmpegPath, const FrameGrab& grab, QSize box, RunControl& control);
+QByteArray grabFrame(const QString& ffmpegPath, const FrameGrab& grab, QSize box, AnalysisControl& control);
 
 // ffmpeg's arguments for one quick pass over grabs of one file and frame, in increasing time: from the key
 // frame before the first up to the last (plus tolerance, or until it has a picture for each), decoding
@@ -60,7 +60,7 @@ QStringList passArguments(const QList<FrameGrab>& grabs, QSize box, double toler
 // seconds of its time is then taken exactly. One PNG per grab, in their order; empty where ffmpeg gives no
 // frame. Throws CancellationError when control was cancelled before a launch or during a run.
 QList<QByteArray> grabFrames(const QString& ffmpegPath, const QList<FrameGrab>& grabs, QSize box, double tolerance,
-                             RunControl& control);
+                             AnalysisControl& control);
 
 // The compatible preview's command line: H.264/AAC MP4 within 960 × 540, first video and (optional)
 // first audio stream.
@@ -69,7 +69,7 @@ QStringList previewArguments(const QString& source, const QString& output);
 // stopped), platform::ProcessStartError when it cannot start, DownloadError::commandFailed with
 // "Could not create a compatible preview: " and ffmpeg's most telling line (FFmpegFailureText) when it
 // fails.
-void encodePreview(const QString& ffmpegPath, const QString& source, const QString& output, RunControl& control);
+void encodePreview(const QString& ffmpegPath, const QString& source, const QString& output, AnalysisControl& control);
 
 // The last kErrorTailBytes bytes of an error output, decoded as UTF-8 (invalid bytes replaced).
 QString errorTail(const QByteArray& errorOutput);

@@ -1,12 +1,13 @@
 #include "editor/VideoEditorModel.h"
 
 #include "editor/EditorMediaService.h"
-#include "editor/MediaFacts.h"
-#include "editor/RunControl.h"
+#include "engine/AnalysisControl.h"
 #include "engine/CancellationError.h"
+#include "engine/ConversionMediaInfo.h"
 #include "engine/DownloadError.h"
 #include "engine/ToolLookup.h"
 #include "platform/MainThread.h"
+#include "platform/SetIfChanged.h"
 #include "platform/TempFolders.h"
 
 #include <QDir>
@@ -125,7 +126,7 @@ struct VideoEditorModel::PendingLoad {
     QString source;
     QString playback;
     bool probed = false;
-    std::optional<MediaFacts> facts;
+    std::optional<ConversionMediaInfo> facts;
     bool playerDone = false;
     bool playerLoaded = false;
     double playerDuration = 0;
@@ -135,7 +136,7 @@ struct VideoEditorModel::PendingLoad {
     // A sequence build: the clips, the files played for them, and their probes as they come in.
     QStringList clips;
     QStringList playbacks;
-    QList<std::optional<MediaFacts>> clipFacts;
+    QList<std::optional<ConversionMediaInfo>> clipFacts;
     qsizetype probesLeft = 0;
 };
 
@@ -147,7 +148,7 @@ struct VideoEditorModel::StripJob {
     QString tool;
     QList<EditorMediaService::FrameGrab> grabs;
     QList<QList<qsizetype>> passes; // grab indices, each list taken by one ffmpeg
-    std::shared_ptr<RunControl> control;
+    std::shared_ptr<AnalysisControl> control;
     QPointer<QObject> receiver;
     quint64 generation = 0;
     int workers = 0;
@@ -516,7 +517,7 @@ void VideoEditorModel::prepareCompatiblePreview()
     }
     const quint64 loadToken = m_generation;
     const quint64 previewToken = ++m_previewGeneration;
-    auto control = std::make_shared<RunControl>();
+    auto control = std::make_shared<AnalysisControl>();
     m_previewControl = control;
     setPreparingPreview(true);
     setPreviewError({});
@@ -606,11 +607,11 @@ void VideoEditorModel::load(const QString& path, bool force)
     const std::optional<QString> ffprobe = locate(QStringLiteral("ffprobe"));
     if (ffprobe) {
         const QString playback = m_pending->playback;
-        auto control = std::make_shared<RunControl>();
+        auto control = std::make_shared<AnalysisControl>();
         m_probeControl = control;
         const QPointer<QObject> receiver(this);
         platform::WorkerPool::run([=, probePath = *ffprobe] {
-            std::optional<MediaFacts> facts;
+            std::optional<ConversionMediaInfo> facts;
             QString unreadable;
             try {
                 facts = EditorMediaService::probe(probePath, playback, *control);
@@ -638,7 +639,7 @@ void VideoEditorModel::load(const QString& path, bool force)
     finishLoadIfReady();
 }
 
-void VideoEditorModel::onProbed(quint64 generation, std::optional<MediaFacts> facts, const QString& unreadable)
+void VideoEditorModel::onProbed(quint64 generation, std::optional<ConversionMediaInfo> facts, const QString& unreadable)
 {
     if (!m_pending || m_pending->sequence || m_pending->generation != generation)
         return;
@@ -752,11 +753,11 @@ void VideoEditorModel::fallBack(const PendingLoad& load)
     const quint64 generation = load.generation;
     const QString source = load.source;
     stopProbe();
-    auto control = std::make_shared<RunControl>();
+    auto control = std::make_shared<AnalysisControl>();
     m_probeControl = control;
     const QPointer<QObject> receiver(this);
     platform::WorkerPool::run([=, probePath = *ffprobe] {
-        std::optional<MediaFacts> facts;
+        std::optional<ConversionMediaInfo> facts;
         try {
             facts = EditorMediaService::probe(probePath, source, *control);
         } catch (...) {
@@ -771,15 +772,16 @@ void VideoEditorModel::fallBack(const PendingLoad& load)
     });
 }
 
-void VideoEditorModel::applyFallback(const std::optional<MediaFacts>& facts)
+void VideoEditorModel::applyFallback(const std::optional<ConversionMediaInfo>& facts)
 {
     if (facts) {
-        setDuration(facts->duration.value_or(0));
-        setPictureSize(QSize(facts->width > 0 ? facts->width : 16, facts->height > 0 ? facts->height : 9));
+        setDuration(facts->duration && *facts->duration > 0 ? *facts->duration : 0);
+        setPictureSize(QSize(facts->pictureWidth > 0 ? facts->pictureWidth : 16,
+                             facts->pictureHeight > 0 ? facts->pictureHeight : 9));
     }
     setLoading(false);
     // A file without a video stream cannot be previewed either: say so plainly instead of offering it.
-    const bool noVideo = facts && !facts->hasVideo;
+    const bool noVideo = facts && !facts->hasPicture;
     setSourceLacksVideo(noVideo);
     setPreviewError(noVideo ? kNoVideo : kNeedsPreview);
 }
@@ -793,7 +795,7 @@ void VideoEditorModel::startThumbnails(const QList<EditorMediaService::FrameGrab
     const std::optional<QString> ffmpeg = locate(QStringLiteral("ffmpeg"));
     if (!ffmpeg || grabs.isEmpty())
         return;
-    auto control = std::make_shared<RunControl>(RunControl::Stop::Kill);
+    auto control = std::make_shared<AnalysisControl>(AnalysisControl::Stop::Kill);
     m_thumbnailControl = control;
 
     // Each worker runs one ffmpeg at a time, decoding on one core. The first picture is taken alone, so
@@ -877,8 +879,8 @@ void VideoEditorModel::thumbnail(const QString& path, QObject* context,
     const QString playback = m_previewFiles.value(path, path);
     const std::optional<QString> ffmpeg = locate(QStringLiteral("ffmpeg"));
     const QPointer<QObject> receiver(context);
-    auto control = std::make_shared<RunControl>(RunControl::Stop::Kill);
-    std::erase_if(m_tileControls, [](const std::weak_ptr<RunControl>& tile) { return tile.expired(); });
+    auto control = std::make_shared<AnalysisControl>(AnalysisControl::Stop::Kill);
+    std::erase_if(m_tileControls, [](const std::weak_ptr<AnalysisControl>& tile) { return tile.expired(); });
     m_tileControls.push_back(control);
     TileQueue::add([=] {
         QByteArray png;
@@ -935,10 +937,10 @@ void VideoEditorModel::loadSequence(const QStringList& clips)
     // Every clip is probed at once, while the first one opens in the player.
     const QPointer<QObject> receiver(this);
     for (int index = 0; index < clips.size(); ++index) {
-        auto control = std::make_shared<RunControl>();
+        auto control = std::make_shared<AnalysisControl>();
         m_clipProbes.push_back(control);
         platform::WorkerPool::run([=, probePath = *ffprobe, playback = m_pending->playbacks[index]] {
-            std::optional<MediaFacts> facts;
+            std::optional<ConversionMediaInfo> facts;
             try {
                 facts = EditorMediaService::probe(probePath, playback, *control);
             } catch (...) {
@@ -960,7 +962,7 @@ void VideoEditorModel::loadSequence(const QStringList& clips)
     }
 }
 
-void VideoEditorModel::onClipProbed(quint64 generation, int index, const std::optional<MediaFacts>& facts)
+void VideoEditorModel::onClipProbed(quint64 generation, int index, const std::optional<ConversionMediaInfo>& facts)
 {
     if (!m_pending || !m_pending->sequence || m_pending->generation != generation)
         return;
@@ -978,9 +980,9 @@ void VideoEditorModel::finishSequenceIfReady()
     // Neighbouring strip images of one clip may share a decoding pass as far apart as the costliest clip allows.
     double passSpan = std::numeric_limits<double>::infinity();
     for (qsizetype i = 0; i < m_pending->clips.size(); ++i) {
-        const std::optional<MediaFacts>& facts = m_pending->clipFacts[i];
+        const std::optional<ConversionMediaInfo>& facts = m_pending->clipFacts[i];
         const std::optional<double> length = facts ? facts->videoLength() : std::nullopt;
-        if (!facts || !facts->hasVideo || !length || !std::isfinite(*length) || !(*length > 0) ||
+        if (!facts || !facts->hasPicture || !length || !std::isfinite(*length) || !(*length > 0) ||
             facts->displaySize().isEmpty()) {
             failSequence(kClipNeedsPreview + QFileInfo(m_pending->clips[i]).fileName());
             return;
@@ -1140,100 +1142,80 @@ void VideoEditorModel::stepInSequence(int frames)
 
 void VideoEditorModel::setSourcePath(const QString& value)
 {
-    if (m_sourcePath == value)
+    if (!platform::setIfChanged(m_sourcePath, value))
         return;
-    m_sourcePath = value;
     Q_EMIT sourcePathChanged();
     updateCanPreparePreview();
 }
 
 void VideoEditorModel::setDuration(double value)
 {
-    if (m_duration == value)
-        return;
-    m_duration = value;
-    Q_EMIT durationChanged();
+    if (platform::setIfChanged(m_duration, value))
+        Q_EMIT durationChanged();
 }
 
 void VideoEditorModel::setPictureSize(QSize value)
 {
-    if (m_pictureSize == value)
-        return;
-    m_pictureSize = value;
-    Q_EMIT pictureSizeChanged();
+    if (platform::setIfChanged(m_pictureSize, value))
+        Q_EMIT pictureSizeChanged();
 }
 
 void VideoEditorModel::setTime(double value)
 {
-    if (m_time == value)
-        return;
-    m_time = value;
-    Q_EMIT timeChanged();
+    if (platform::setIfChanged(m_time, value))
+        Q_EMIT timeChanged();
 }
 
 void VideoEditorModel::setPlaying(bool value)
 {
-    if (m_isPlaying == value)
-        return;
-    m_isPlaying = value;
-    Q_EMIT isPlayingChanged();
+    if (platform::setIfChanged(m_isPlaying, value))
+        Q_EMIT isPlayingChanged();
 }
 
 void VideoEditorModel::setLoading(bool value)
 {
-    if (m_isLoading == value)
+    if (!platform::setIfChanged(m_isLoading, value))
         return;
-    m_isLoading = value;
     Q_EMIT isLoadingChanged();
     updateCanPreparePreview();
 }
 
 void VideoEditorModel::setPreparingPreview(bool value)
 {
-    if (m_isPreparingPreview == value)
-        return;
-    m_isPreparingPreview = value;
-    Q_EMIT isPreparingPreviewChanged();
+    if (platform::setIfChanged(m_isPreparingPreview, value))
+        Q_EMIT isPreparingPreviewChanged();
 }
 
 void VideoEditorModel::setPreviewError(const QString& value)
 {
-    if (m_previewError == value)
-        return;
-    m_previewError = value;
-    Q_EMIT previewErrorChanged();
+    if (platform::setIfChanged(m_previewError, value))
+        Q_EMIT previewErrorChanged();
 }
 
 void VideoEditorModel::setThumbnails(const QList<QByteArray>& value)
 {
-    if (m_thumbnails == value)
-        return;
-    m_thumbnails = value;
-    Q_EMIT thumbnailsChanged();
+    if (platform::setIfChanged(m_thumbnails, value))
+        Q_EMIT thumbnailsChanged();
 }
 
 void VideoEditorModel::setSequence(bool value)
 {
-    if (m_isSequence == value)
+    if (!platform::setIfChanged(m_isSequence, value))
         return;
-    m_isSequence = value;
     Q_EMIT isSequenceChanged();
     updateCanPreparePreview();
 }
 
 void VideoEditorModel::setSequenceStarts(const QList<double>& value)
 {
-    if (m_sequenceStarts == value)
-        return;
-    m_sequenceStarts = value;
-    Q_EMIT sequenceStartsChanged();
+    if (platform::setIfChanged(m_sequenceStarts, value))
+        Q_EMIT sequenceStartsChanged();
 }
 
 void VideoEditorModel::setCanPlay(bool value)
 {
-    if (m_canPlay == value)
+    if (!platform::setIfChanged(m_canPlay, value))
         return;
-    m_canPlay = value;
     Q_EMIT canPlayChanged();
     updateCanPreparePreview();
 }
@@ -1246,9 +1228,8 @@ void VideoEditorModel::setSourceLacksVideo(bool value)
 
 void VideoEditorModel::setSourceUnreadable(bool value)
 {
-    if (m_isSourceUnreadable == value)
+    if (!platform::setIfChanged(m_isSourceUnreadable, value))
         return;
-    m_isSourceUnreadable = value;
     Q_EMIT isSourceUnreadableChanged();
     updateCanPreparePreview();
 }
@@ -1257,8 +1238,6 @@ void VideoEditorModel::updateCanPreparePreview()
 {
     const bool value = !m_sourcePath.isEmpty() && !m_isSequence && !m_canPlay && !m_isLoading && !m_sourceLacksVideo &&
                        !m_isSourceUnreadable;
-    if (m_canPreparePreview == value)
-        return;
-    m_canPreparePreview = value;
-    Q_EMIT canPreparePreviewChanged();
+    if (platform::setIfChanged(m_canPreparePreview, value))
+        Q_EMIT canPreparePreviewChanged();
 }

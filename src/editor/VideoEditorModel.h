@@ -18,8 +18,8 @@
 #include <vector>
 
 class QTimer;
-class RunControl;
-struct MediaFacts;
+class AnalysisControl;
+struct ConversionMediaInfo;
 
 // The preview engine of one video-tool page: one player for the page's whole life, the file or merge
 // sequence it shows, the playhead, looping, frame steps, the timeline strip and the compatible preview that
@@ -210,10 +210,10 @@ private:
     void onItemFailed(int item, const QString& reason);
     void onItemEnded(int item);
     void onTick();
-    void onProbed(quint64 generation, std::optional<MediaFacts> facts, const QString& unreadable);
+    void onProbed(quint64 generation, std::optional<ConversionMediaInfo> facts, const QString& unreadable);
     void finishLoadIfReady();
     void fallBack(const PendingLoad& load);
-    void applyFallback(const std::optional<MediaFacts>& facts);
+    void applyFallback(const std::optional<ConversionMediaInfo>& facts);
     void failLoadTimeout(quint64 generation);
     // Starts the timeline strip: a picture of each grab, published in their order. Grabs of one file that
     // lie at most sharedPassSpan seconds apart may come from one decoding pass.
@@ -227,7 +227,7 @@ private:
     std::optional<QString> locate(const QString& name) const;
 
     // The merge sequence.
-    void onClipProbed(quint64 generation, int index, const std::optional<MediaFacts>& facts);
+    void onClipProbed(quint64 generation, int index, const std::optional<ConversionMediaInfo>& facts);
     void finishSequenceIfReady();
     void failSequence(const QString& reason);
     void stopSequenceProbes();
@@ -288,9 +288,9 @@ private:
     quint64 m_generation = 0;
     quint64 m_previewGeneration = 0;
     std::unique_ptr<PendingLoad> m_pending;
-    std::shared_ptr<RunControl> m_probeControl; // the ffprobe run of the current load
-    std::shared_ptr<RunControl> m_thumbnailControl;
-    std::shared_ptr<RunControl> m_previewControl;
+    std::shared_ptr<AnalysisControl> m_probeControl; // the ffprobe run of the current load
+    std::shared_ptr<AnalysisControl> m_thumbnailControl;
+    std::shared_ptr<AnalysisControl> m_previewControl;
     std::shared_ptr<PreviewFolder> m_folder;
     QString m_previewDirectory;
     SequenceLayout m_layout;     // the sequence shown; empty for a file and while one is built
@@ -298,7 +298,7 @@ private:
     bool m_partOpening = false;  // that clip's item is still opening
     double m_partTarget = 0;     // the time inside it to show once it is open
     bool m_resumeOnOpen = false; // play once it is open
-    std::vector<std::shared_ptr<RunControl>> m_clipProbes; // the clip probes of the sequence being built
+    std::vector<std::shared_ptr<AnalysisControl>> m_clipProbes; // the clip probes of the sequence being built
     QHash<QString, QString> m_previewFiles;
-    mutable std::vector<std::weak_ptr<RunControl>> m_tileControls; // clip tiles being made
+    mutable std::vector<std::weak_ptr<AnalysisControl>> m_tileControls; // clip tiles being made
 };

@@ -7,16 +7,30 @@ void AnalysisControl::launch(const std::shared_ptr<platform::ProcessHandle>& pro
     std::lock_guard guard(m_lock);
     if (m_cancelled)
         throw CancellationError();
-    m_process = process;
-    m_process->start();
+    process->start();
+    // Ended processes are let go here, so a long run of short processes holds only the live ones.
+    std::erase_if(m_processes, [](const auto& earlier) { return !earlier->isRunning(); });
+    m_processes.push_back(process);
 }
 
 void AnalysisControl::cancel()
 {
-    std::lock_guard guard(m_lock);
-    m_cancelled = true;
-    if (m_process && m_process->isRunning())
-        m_process->terminate();
+    // The flag is set and the processes are taken under the lock, so no launch can slip past; they are
+    // stopped after it is released, so the process handle's own lock is never taken inside this one.
+    std::vector<std::shared_ptr<platform::ProcessHandle>> processes;
+    {
+        std::lock_guard guard(m_lock);
+        m_cancelled = true;
+        processes = m_processes;
+    }
+    for (const auto& process : processes) {
+        if (!process->isRunning())
+            continue;
+        if (m_stop == Stop::Kill)
+            process->kill();
+        else
+            process->terminate();
+    }
 }
 
 void AnalysisControl::checkCancellation() const

@@ -1,6 +1,7 @@
 #include "engine/BrowserSessionAccess.h"
 
 #include "engine/DownloadError.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -149,8 +150,8 @@ std::shared_ptr<BrowserSessionAccess> BrowserSessionAccess::open(YouTubeSessionS
     // A folder the user chose in the sign-in settings is remembered by its path; it is used only for exactly
     // that path. It has "expired" when the folder is gone.
     platform::SettingsStore& settings = platform::SettingsStore::shared();
-    const QVariant bookmarkPath = settings.value(QStringLiteral("youtubeProfileBookmarkPath"));
-    const QVariant bookmark = settings.value(QStringLiteral("youtubeProfileBookmark"));
+    const QVariant bookmarkPath = settings.value(platform::settingskeys::youtubeProfileBookmarkPath);
+    const QVariant bookmark = settings.value(platform::settingskeys::youtubeProfileBookmark);
     if (bookmarkPath.isValid() && bookmarkPath.toString() == folder &&
         bookmark.metaType().id() == QMetaType::QByteArray) {
         const QString resolved = QString::fromUtf8(bookmark.toByteArray());

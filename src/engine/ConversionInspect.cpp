@@ -1,8 +1,8 @@
 #include "engine/CancellationError.h"
 #include "engine/ConversionService.h"
 #include "engine/DownloadError.h"
+#include "engine/MediaProbe.h"
 #include "engine/ToolLookup.h"
-#include "platform/ProcessHandle.h"
 
 #include <QFileInfo>
 
@@ -21,28 +21,7 @@ ConversionMediaInfo inspect(const QString& path)
 
     const QString ffprobe = YTDLPService::requiredExecutable(QStringLiteral("ffprobe"), QStringLiteral("ffprobe"));
 
-    platform::ProcessOptions options;
-    options.program = ffprobe;
-    // An absolute path: a relative name such as "concat:…" would be read as a protocol.
-    options.arguments = {
-        QStringLiteral("-v"),
-        QStringLiteral("error"),
-        QStringLiteral("-show_entries"),
-        QStringLiteral(
-            "stream=codec_type,codec_name,pix_fmt,width,height,bit_rate:format=duration,bit_rate,format_name"),
-        QStringLiteral("-of"),
-        QStringLiteral("json"),
-        file.absoluteFilePath()};
-    auto process = platform::ProcessHandle::create(options);
-    process->start();
-    // ffprobe's own error text is never shown: standard error is read and dropped.
-    const auto [output, errorOutput] = process->readAll();
-    Q_UNUSED(errorOutput);
-    const platform::ProcessExit exit = process->waitForExit();
-    if (exit.crashed || exit.code != 0)
-        throw DownloadError::commandFailed(QStringLiteral("This file does not contain readable media."));
-
-    ConversionMediaInfo info = ConversionMediaInfo::fromProbeReport(output);
+    ConversionMediaInfo info = MediaProbe::read(ffprobe, file.absoluteFilePath());
 
     std::error_code error;
     const std::filesystem::path fsPath(file.absoluteFilePath().toStdString());

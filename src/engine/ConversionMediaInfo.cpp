@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QLocale>
 
 #include <cmath>
 #include <limits>
@@ -86,7 +87,85 @@ std::optional<double> decimalNumberText(const QJsonObject& object, const QString
     return number;
 }
 
+// The playback fields read ffprobe's numbers leniently: a number or its text ("12.345000"), read without
+// regard to the process locale; "N/A" and malformed values count as unknown.
+std::optional<double> playbackNumber(const QJsonValue& value)
+{
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+    }
+    if (!value.isString())
+        return std::nullopt;
+    bool ok = false;
+    const double number = QLocale::c().toDouble(value.toString().trimmed(), &ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+// "30000/1001" or "25/1"; "0/0" and malformed text count as unknown.
+std::optional<double> rateText(const QJsonValue& value)
+{
+    const QString text = value.toString();
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return std::nullopt;
+    bool okNumerator = false;
+    bool okDenominator = false;
+    const double numerator = QLocale::c().toDouble(text.left(slash), &okNumerator);
+    const double denominator = QLocale::c().toDouble(text.mid(slash + 1), &okDenominator);
+    if (!okNumerator || !okDenominator || numerator <= 0 || denominator <= 0)
+        return std::nullopt;
+    const double rate = numerator / denominator;
+    if (!std::isfinite(rate) || rate <= 0 || rate > 1000)
+        return std::nullopt;
+    return rate;
+}
+
+std::optional<double> positive(std::optional<double> value)
+{
+    return value && *value > 0 ? value : std::nullopt;
+}
+
+int normalisedRotation(double degrees)
+{
+    const long quarter = std::lround(degrees / 90.0);
+    return int(((quarter % 4) + 4) % 4) * 90;
+}
+
+// The display rotation: the display matrix side data (ffmpeg 5 and later) or the older "rotate" tag. The
+// side data gives the angle counter-clockwise, the tag clockwise; both describe the same turn.
+int streamRotation(const QJsonObject& stream)
+{
+    const QJsonArray sideData = stream.value(QStringLiteral("side_data_list")).toArray();
+    for (const QJsonValue& entry : sideData) {
+        const auto rotation = playbackNumber(entry.toObject().value(QStringLiteral("rotation")));
+        if (rotation)
+            return normalisedRotation(-*rotation);
+    }
+    const auto tag = playbackNumber(stream.value(QStringLiteral("tags")).toObject().value(QStringLiteral("rotate")));
+    return tag ? normalisedRotation(*tag) : 0;
+}
+
+bool isCoverArt(const QJsonObject& stream)
+{
+    return stream.value(QStringLiteral("disposition")).toObject().value(QStringLiteral("attached_pic")).toInt() == 1;
+}
+
 } // namespace
+
+QSize ConversionMediaInfo::displaySize() const
+{
+    if (pictureWidth <= 0 || pictureHeight <= 0)
+        return {};
+    return rotation % 180 == 90 ? QSize(pictureHeight, pictureWidth) : QSize(pictureWidth, pictureHeight);
+}
+
+std::optional<double> ConversionMediaInfo::videoLength() const
+{
+    return pictureDuration ? pictureDuration : positive(duration);
+}
 
 bool ConversionMediaInfo::compatibleH264() const
 {
@@ -136,6 +215,7 @@ ConversionMediaInfo ConversionMediaInfo::fromProbeReport(const QByteArray& json)
 
     std::optional<QJsonObject> video;
     std::optional<QJsonObject> audio;
+    std::optional<QJsonObject> picture;
     for (const QJsonValue& element : streams) {
         if (!element.isObject())
             throw DownloadError::commandFailed(kUnreadableMedia);
@@ -143,10 +223,14 @@ ConversionMediaInfo ConversionMediaInfo::fromProbeReport(const QByteArray& json)
         const auto type = textField(stream, QStringLiteral("codec_type"));
         if (!type)
             continue;
-        if (!video && *type == QLatin1String("video"))
-            video = stream;
-        else if (!audio && *type == QLatin1String("audio"))
+        if (*type == QLatin1String("video")) {
+            if (!video)
+                video = stream;
+            if (!picture && !isCoverArt(stream))
+                picture = stream;
+        } else if (*type == QLatin1String("audio") && !audio) {
             audio = stream;
+        }
     }
     const QJsonValue formatValue = root.value(QStringLiteral("format"));
     const QJsonObject format = formatValue.isObject() ? formatValue.toObject() : QJsonObject();
@@ -166,5 +250,17 @@ ConversionMediaInfo ConversionMediaInfo::fromProbeReport(const QByteArray& json)
     }
     info.duration = decimalNumberText(format, QStringLiteral("duration"));
     info.bitRate = decimalIntegerText(format, QStringLiteral("bit_rate"));
+
+    info.hasAudio = audio.has_value();
+    if (picture) {
+        info.hasPicture = true;
+        info.pictureWidth = qMax(0, picture->value(QStringLiteral("width")).toInt());
+        info.pictureHeight = qMax(0, picture->value(QStringLiteral("height")).toInt());
+        info.rotation = streamRotation(*picture);
+        info.frameRate = rateText(picture->value(QStringLiteral("avg_frame_rate")));
+        if (!info.frameRate)
+            info.frameRate = rateText(picture->value(QStringLiteral("r_frame_rate")));
+        info.pictureDuration = positive(playbackNumber(picture->value(QStringLiteral("duration"))));
+    }
     return info;
 }

@@ -6,12 +6,12 @@
 #include "engine/ToolLookup.h"
 #include "platform/Files.h"
 #include "platform/MainThread.h"
+#include "platform/MainThreadReporter.h"
 #include "platform/ProcessHandle.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QUuid>
 
 #include <filesystem>
@@ -23,26 +23,16 @@ namespace ConversionService {
 
 namespace {
 
-// Posts the callbacks of one conversion to the main thread, in order, while the receiver lives. Created
+// The callbacks of one conversion, posted to the main thread in order while the receiver lives. Created
 // on the caller's thread (the main thread), where the receiver is still alive.
 class Reporter {
 public:
     Reporter(QObject* receiver, LaunchedCallback launched, ProgressCallback progress)
-        : m_receiver(receiver), m_hasReceiver(receiver != nullptr), m_launched(std::move(launched)),
-          m_progress(std::move(progress))
+        : m_mainThread(receiver), m_launched(std::move(launched)), m_progress(std::move(progress))
     {
     }
 
-    // The receiver is checked on the main thread, where it lives and is released: a report reaching a
-    // released receiver is dropped.
-    void post(std::function<void()> fn) const
-    {
-        platform::postToMainThread([receiver = m_receiver, hasReceiver = m_hasReceiver, fn = std::move(fn)] {
-            if (hasReceiver && !receiver)
-                return;
-            fn();
-        });
-    }
+    void post(std::function<void()> fn) const { m_mainThread.post(std::move(fn)); }
 
     void launched(const std::shared_ptr<platform::ProcessHandle>& process, const QString& method) const
     {
@@ -62,8 +52,7 @@ public:
     }
 
 private:
-    QPointer<QObject> m_receiver;
-    bool m_hasReceiver;
+    platform::MainThreadReporter m_mainThread;
     LaunchedCallback m_launched;
     ProgressCallback m_progress;
 };

@@ -9,13 +9,13 @@
 #include "engine/YouTubeErrors.h"
 #include "engine/YouTubeSessionContext.h"
 #include "platform/MainThread.h"
+#include "platform/MainThreadReporter.h"
 #include "platform/ProcessHandle.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
@@ -313,35 +313,26 @@ void start(const DownloadJob& job, std::shared_ptr<DownloadTaskControl> control,
 {
     if (!control)
         control = std::make_shared<DownloadTaskControl>();
-    // Made here, on the receiver's thread; the worker only copies it, the main thread reads it.
-    const auto owner = std::make_shared<QPointer<QObject>>(receiver);
-    const bool hasOwner = receiver != nullptr;
-    const auto post = [owner, hasOwner](std::function<void()> fn) {
-        platform::postToMainThread([owner, hasOwner, fn = std::move(fn)]() {
-            if (hasOwner && owner->isNull())
-                return;
-            fn();
-        });
-    };
-
-    platform::WorkerPool::run([job, control, post, launched = std::move(launched), progress = std::move(progress),
+    // Made here, on the receiver's thread, while the receiver is certainly alive.
+    const platform::MainThreadReporter mainThread(receiver);
+    platform::WorkerPool::run([job, control, mainThread, launched = std::move(launched), progress = std::move(progress),
                                retrying = std::move(retrying), completed = std::move(completed)]() {
         const DownloadResult result = runDownload(
             job, control,
             [&](const std::shared_ptr<platform::ProcessHandle>& process) {
                 if (launched)
-                    post([launched, process]() { launched(process); });
+                    mainThread.post([launched, process]() { launched(process); });
             },
             [&](const DownloadProgress& line) {
                 if (progress)
-                    post([progress, line]() { progress(line); });
+                    mainThread.post([progress, line]() { progress(line); });
             },
             [&](int attempt) {
                 if (retrying)
-                    post([retrying, attempt]() { retrying(attempt); });
+                    mainThread.post([retrying, attempt]() { retrying(attempt); });
             });
         if (completed)
-            post([completed, result]() { completed(result); });
+            mainThread.post([completed, result]() { completed(result); });
     });
 }
 

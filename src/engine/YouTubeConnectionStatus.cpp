@@ -1,12 +1,10 @@
 #include "engine/YouTubeConnectionStatus.h"
 
 #include "platform/MainThread.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
 namespace {
-
-const QString kLastConnected = QStringLiteral("youtubeLastConnected");
-const QString kCheckedConfiguration = QStringLiteral("youtubeCheckedConfiguration");
 
 YouTubeConnectionStatus* g_override = nullptr;
 
@@ -54,16 +52,18 @@ QString YouTubeConnectionStatus::configurationID()
 {
     platform::SettingsStore& settings = platform::SettingsStore::shared();
     QStringList parts;
-    for (const char* key : {"youtubeSessionSource", "youtubeBrowserProfile", "youtubeCookieFile"})
-        parts << settings.value(QString::fromLatin1(key)).toString();
+    for (const QLatin1StringView key :
+         {platform::settingskeys::youtubeSessionSource, platform::settingskeys::youtubeBrowserProfile,
+          platform::settingskeys::youtubeCookieFile})
+        parts << settings.value(key).toString();
     return parts.join(QLatin1Char('\n'));
 }
 
 YouTubeConnectionStatus::YouTubeConnectionStatus(QObject* parent) : QObject(parent)
 {
     platform::SettingsStore& settings = platform::SettingsStore::shared();
-    const QVariant checked = settings.value(kCheckedConfiguration);
-    const QVariant last = settings.value(kLastConnected);
+    const QVariant checked = settings.value(platform::settingskeys::youtubeCheckedConfiguration);
+    const QVariant last = settings.value(platform::settingskeys::youtubeLastConnected);
     // A remembered success is shown, not trusted: the state stays "Not checked".
     if (checked.isValid() && checked.toString() == configurationID() && last.metaType().id() == QMetaType::QDateTime &&
         last.toDateTime().isValid()) {
@@ -95,8 +95,8 @@ void YouTubeConnectionStatus::reset()
     m_before.clear();
     apply(State::notChecked, std::nullopt, std::nullopt);
     platform::SettingsStore& settings = platform::SettingsStore::shared();
-    settings.remove(kLastConnected);
-    settings.remove(kCheckedConfiguration);
+    settings.remove(platform::settingskeys::youtubeLastConnected);
+    settings.remove(platform::settingskeys::youtubeCheckedConfiguration);
 }
 
 void YouTubeConnectionStatus::begin(const QUuid& id, const QString& configuration)
@@ -115,15 +115,15 @@ void YouTubeConnectionStatus::finish(const QUuid& id, const QString& configurati
     const QDateTime now = QDateTime::currentDateTime();
     if (error) {
         apply(State::needsAttention, error, now);
-        platform::SettingsStore::shared().remove(kLastConnected);
+        platform::SettingsStore::shared().remove(platform::settingskeys::youtubeLastConnected);
     } else {
         apply(
             State::connected,
             QStringLiteral("The selected session worked for the last YouTube request. Access can still vary by video."),
             now);
         platform::SettingsStore& settings = platform::SettingsStore::shared();
-        settings.setValue(kLastConnected, now);
-        settings.setValue(kCheckedConfiguration, configuration);
+        settings.setValue(platform::settingskeys::youtubeLastConnected, now);
+        settings.setValue(platform::settingskeys::youtubeCheckedConfiguration, configuration);
     }
     m_before.clear();
 }

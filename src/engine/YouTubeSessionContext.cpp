@@ -1,6 +1,7 @@
 #include "engine/YouTubeSessionContext.h"
 
 #include "engine/DownloadError.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 #include "platform/TempFolders.h"
 
@@ -24,9 +25,9 @@ bool isNewline(char16_t u)
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
-QString storedText(const char* key)
+QString storedText(QLatin1StringView key)
 {
-    return platform::SettingsStore::shared().value(QString::fromLatin1(key)).toString();
+    return platform::SettingsStore::shared().value(key).toString();
 }
 
 } // namespace
@@ -44,7 +45,7 @@ bool YouTubeSessionContext::isYouTube(const QUrl& url)
 
 bool YouTubeSessionContext::hasSelectedSource()
 {
-    const QVariant stored = platform::SettingsStore::shared().value(QStringLiteral("youtubeSessionSource"));
+    const QVariant stored = platform::SettingsStore::shared().value(platform::settingskeys::youtubeSessionSource);
     const QString text = stored.isValid() ? stored.toString() : QStringLiteral("none");
     const auto source = YouTubeSessionSource::fromRawValue(text);
     return source && *source != YouTubeSessionSource::none;
@@ -78,14 +79,14 @@ YouTubeSessionContext YouTubeSessionContext::make(const QUrl& url, bool useSessi
     if (!useSession || !isYouTube(url))
         return YouTubeSessionContext();
 
-    const QVariant storedSource = platform::SettingsStore::shared().value(QStringLiteral("youtubeSessionSource"));
+    const QVariant storedSource = platform::SettingsStore::shared().value(platform::settingskeys::youtubeSessionSource);
     const auto source =
         YouTubeSessionSource::fromRawValue(storedSource.isValid() ? storedSource.toString() : QStringLiteral("none"));
     if (!source || *source == YouTubeSessionSource::none)
         return YouTubeSessionContext();
 
     if (*source == YouTubeSessionSource::file) {
-        const QString path = storedText("youtubeCookieFile");
+        const QString path = storedText(platform::settingskeys::youtubeCookieFile);
         if (path.isEmpty())
             throw DownloadError::sessionRequired(
                 QStringLiteral("Choose a cookies file in Settings \u2192 YouTube sign-in, then try again."));
@@ -103,7 +104,7 @@ YouTubeSessionContext YouTubeSessionContext::make(const QUrl& url, bool useSessi
         return context;
     }
 
-    const QString profile = storedText("youtubeBrowserProfile").trimmed();
+    const QString profile = storedText(platform::settingskeys::youtubeBrowserProfile).trimmed();
     std::shared_ptr<BrowserSessionAccess> access = BrowserSessionAccess::open(*source, profile);
     QString value = source->rawValue();
     const QString pathPart = access->profileURL ? *access->profileURL : profile;

@@ -2,6 +2,7 @@
 
 #include "model/YouTubeSignInModel.h"
 #include "platform/SetIfChanged.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString downloadDirectoryKey = QStringLiteral("downloadDirectory");
+const QString downloadDirectoryKey = platform::settingskeys::downloadDirectory;
 
 // The path of a folder URL, without a trailing separator (except for the root folder).
 QString folderPath(const QUrl& url)

@@ -5,6 +5,7 @@
 
 #include "engine/YouTubeConnectionStatus.h"
 #include "engine/YouTubeSessionContext.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workspace.h"
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-const QString webHostKey = QStringLiteral("youtubeWebHost");
+const QString webHostKey = platform::settingskeys::youtubeWebHost;
 const QString defaultWebHost = QStringLiteral("www.youtube.com");
 
 // The stored host when it is a plain host name (letters, digits, dots and hyphens), else YouTube's.

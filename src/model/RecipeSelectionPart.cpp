@@ -1,6 +1,7 @@
 #include "model/RecipeSelectionPart.h"
 
 #include "platform/SetIfChanged.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
 #include <algorithm>
@@ -8,10 +9,10 @@
 
 namespace {
 
-const QString recipesKey = QStringLiteral("downloadRecipes.v1");
-const QString defaultRecipeKey = QStringLiteral("defaultDownloadRecipe");
+const QString recipesKey = platform::settingskeys::downloadRecipes;
+const QString defaultRecipeKey = platform::settingskeys::defaultDownloadRecipe;
 // Where stored recipe data that this version cannot read is kept before it is first overwritten.
-const QString unreadableRecipesKey = QStringLiteral("downloadRecipes.v1.unreadable");
+const QString unreadableRecipesKey = platform::settingskeys::unreadableDownloadRecipes;
 
 } // namespace
 

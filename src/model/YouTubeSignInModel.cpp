@@ -6,6 +6,7 @@
 #include "engine/YouTubeSessionContext.h"
 #include "platform/MainThread.h"
 #include "platform/SetIfChanged.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
 #include <QPointer>
@@ -14,11 +15,11 @@
 
 namespace {
 
-const QString sourceKey = QStringLiteral("youtubeSessionSource");
-const QString profileKey = QStringLiteral("youtubeBrowserProfile");
-const QString cookieFileKey = QStringLiteral("youtubeCookieFile");
-const QString bookmarkKey = QStringLiteral("youtubeProfileBookmark");
-const QString bookmarkPathKey = QStringLiteral("youtubeProfileBookmarkPath");
+const QString sourceKey = platform::settingskeys::youtubeSessionSource;
+const QString profileKey = platform::settingskeys::youtubeBrowserProfile;
+const QString cookieFileKey = platform::settingskeys::youtubeCookieFile;
+const QString bookmarkKey = platform::settingskeys::youtubeProfileBookmark;
+const QString bookmarkPathKey = platform::settingskeys::youtubeProfileBookmarkPath;
 
 // A stored text setting; a missing key reads as fallback.
 QString storedText(const QString& key, const QString& fallback = QString())
@@ -136,7 +137,8 @@ void YouTubeSignInModel::clearAccess()
 {
     platform::SettingsStore& settings = platform::SettingsStore::shared();
     for (const QString& key : {bookmarkKey, bookmarkPathKey, profileKey, cookieFileKey,
-                               QStringLiteral("youtubeLastConnected"), QStringLiteral("youtubeCheckedConfiguration")})
+                               QString(platform::settingskeys::youtubeLastConnected),
+                               QString(platform::settingskeys::youtubeCheckedConfiguration)})
         settings.remove(key);
     setSource(QStringLiteral("none"));
 }

@@ -1,5 +1,6 @@
 #include "platform/SoftwareUpdater.h"
 
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
 #include <QJsonArray>
@@ -17,8 +18,6 @@ namespace platform {
 
 namespace {
 
-const QString kAutomaticKey = QStringLiteral("automaticallyChecksForUpdates");
-const QString kLastCheckKey = QStringLiteral("lastUpdateCheckDate");
 constexpr qint64 kMaximumFeedBytes = 1024 * 1024;
 constexpr int kTransferTimeoutMs = 30000;
 constexpr qint64 kAutomaticIntervalSeconds = 24 * 60 * 60;
@@ -92,12 +91,12 @@ bool SoftwareUpdater::start(QString* errorMessage)
 
 bool SoftwareUpdater::automaticallyChecksForUpdates() const
 {
-    return SettingsStore::shared().value(kAutomaticKey, false).toBool();
+    return SettingsStore::shared().value(settingskeys::automaticallyChecksForUpdates, false).toBool();
 }
 
 void SoftwareUpdater::setAutomaticallyChecksForUpdates(bool enabled)
 {
-    SettingsStore::shared().setValue(kAutomaticKey, enabled);
+    SettingsStore::shared().setValue(settingskeys::automaticallyChecksForUpdates, enabled);
     Q_EMIT automaticallyChecksForUpdatesChanged(enabled);
     if (enabled)
         considerAutomaticCheck();
@@ -105,7 +104,7 @@ void SoftwareUpdater::setAutomaticallyChecksForUpdates(bool enabled)
 
 std::optional<QDateTime> SoftwareUpdater::lastUpdateCheckDate() const
 {
-    const QVariant v = SettingsStore::shared().value(kLastCheckKey);
+    const QVariant v = SettingsStore::shared().value(settingskeys::lastUpdateCheckDate);
     const QDateTime date = v.toDateTime();
     if (!v.isValid() || !date.isValid())
         return std::nullopt;
@@ -188,7 +187,7 @@ void SoftwareUpdater::finishCheck(QNetworkReply* reply, bool userInitiated)
                              : UpdateCheckResult::Outcome::upToDate;
         // Only a check that reached the feed counts as a check.
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        SettingsStore::shared().setValue(kLastCheckKey, now);
+        SettingsStore::shared().setValue(settingskeys::lastUpdateCheckDate, now);
         Q_EMIT lastUpdateCheckDateChanged(now);
     }
     setCanCheck(true);

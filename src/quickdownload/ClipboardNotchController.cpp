@@ -7,6 +7,8 @@
 #include "platform/MainThread.h"
 #include "platform/Pasteboard.h"
 #include "platform/SessionMonitor.h"
+#include "platform/SetIfChanged.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 #include "quickdownload/CopiedYouTubeLink.h"
 #include "quickdownload/QuickDownloadPanelHost.h"
@@ -14,13 +16,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
-namespace {
-
-const QString kPreferenceKey = QStringLiteral("youtubeNotchPreviewEnabled");
-const QString kOnboardingKey = QStringLiteral("hasCompletedOnboarding");
-
-} // namespace
 
 ClipboardNotchController::ClipboardNotchController(QObject* parent) : ClipboardNotchController(Dependencies{}, parent)
 {
@@ -56,12 +51,12 @@ void ClipboardNotchController::setPanelHost(QuickDownloadPanelHost* host)
 
 QString ClipboardNotchController::preferenceKey()
 {
-    return kPreferenceKey;
+    return platform::settingskeys::youtubeNotchPreviewEnabled;
 }
 
 bool ClipboardNotchController::enabled()
 {
-    const QVariant stored = platform::SettingsStore::shared().value(kPreferenceKey);
+    const QVariant stored = platform::SettingsStore::shared().value(platform::settingskeys::youtubeNotchPreviewEnabled);
     return stored.typeId() == QMetaType::Bool ? stored.toBool() : true;
 }
 
@@ -152,7 +147,9 @@ void ClipboardNotchController::start(AppModel* model, std::function<void()> open
     // either changes, instead of waiting up to one poll interval.
     connect(&platform::SettingsStore::shared(), &platform::SettingsStore::valueChanged, this,
             [this](const QString& key) {
-                if ((key != kPreferenceKey && key != kOnboardingKey) || m_pollQueued)
+                if ((key != platform::settingskeys::youtubeNotchPreviewEnabled &&
+                     key != platform::settingskeys::hasCompletedOnboarding) ||
+                    m_pollQueued)
                     return;
                 m_pollQueued = true;
                 QTimer::singleShot(0, this, [this] {
@@ -171,7 +168,7 @@ bool ClipboardNotchController::activeState() const
 {
     if (!enabled())
         return false;
-    return platform::SettingsStore::shared().value(kOnboardingKey, false).toBool();
+    return platform::SettingsStore::shared().value(platform::settingskeys::hasCompletedOnboarding, false).toBool();
 }
 
 void ClipboardNotchController::sessionResigned()
@@ -260,22 +257,29 @@ void ClipboardNotchController::present(const QUrl& link)
     AppModel* model = m_model.data();
     if (!model)
         return;
-    assign(m_url, std::optional<QUrl>(link));
+    if (platform::setIfChanged(m_url, std::optional<QUrl>(link)))
+        Q_EMIT changed();
     setVideo(std::nullopt);
-    clear(m_error);
-    clear(m_queuedJobID);
-    clear(m_selectedFormatID);
-    assign(m_needsSession, false);
+    if (platform::setIfChanged(m_error, std::nullopt))
+        Q_EMIT changed();
+    if (platform::setIfChanged(m_queuedJobID, std::nullopt))
+        Q_EMIT changed();
+    if (platform::setIfChanged(m_selectedFormatID, std::nullopt))
+        Q_EMIT changed();
+    if (platform::setIfChanged(m_needsSession, false))
+        Q_EMIT changed();
 
     m_options = model->downloadOptions();
     const bool audio = m_options.fileType == RecipeFileType::mp3;
-    assign(m_audioOnly, audio);
+    if (platform::setIfChanged(m_audioOnly, audio))
+        Q_EMIT changed();
     m_videoFileType = audio ? RecipeFileType::original : m_options.fileType;
     m_videoMaximumMB = m_options.maximumMB;
 
     const std::optional<DownloadRecipe> recipe = model->selectedRecipe();
     m_recipeName = recipe ? std::optional<QString>(recipe->name) : std::nullopt;
-    assign(m_destination, model->downloadDirectoryPath());
+    if (platform::setIfChanged(m_destination, model->downloadDirectoryPath()))
+        Q_EMIT changed();
 
     m_screenName = m_panelHost ? m_panelHost->screenUnderPointer() : std::nullopt;
     showPanel();
@@ -291,7 +295,7 @@ void ClipboardNotchController::showPanel()
 
 void ClipboardNotchController::disable()
 {
-    platform::SettingsStore::shared().setValue(kPreferenceKey, false);
+    platform::SettingsStore::shared().setValue(platform::settingskeys::youtubeNotchPreviewEnabled, false);
     dismiss();
 }
 
@@ -302,14 +306,18 @@ void ClipboardNotchController::dismiss()
     if (m_isChoosingFolder) {
         if (m_panelHost && m_panelHost->hasPanel())
             m_panelHost->endFolderSheet();
-        assign(m_isChoosingFolder, false);
+        if (platform::setIfChanged(m_isChoosingFolder, false))
+            Q_EMIT changed();
     }
     if (m_panelHost)
         m_panelHost->orderOut();
-    clear(m_url);
+    if (platform::setIfChanged(m_url, std::nullopt))
+        Q_EMIT changed();
     setVideo(std::nullopt);
-    clear(m_error);
-    clear(m_queuedJobID);
+    if (platform::setIfChanged(m_error, std::nullopt))
+        Q_EMIT changed();
+    if (platform::setIfChanged(m_queuedJobID, std::nullopt))
+        Q_EMIT changed();
 }
 
 // ---- Analysis and download ----
@@ -321,7 +329,8 @@ void ClipboardNotchController::cancelAnalysis()
         m_analysis->cancel();
         m_analysis.reset();
     }
-    assign(m_isLoading, false);
+    if (platform::setIfChanged(m_isLoading, false))
+        Q_EMIT changed();
 }
 
 void ClipboardNotchController::loadVideo()
@@ -332,9 +341,12 @@ void ClipboardNotchController::loadVideo()
     const QUuid generation = m_generation;
     auto control = std::make_shared<AnalysisControl>();
     m_analysis = control;
-    assign(m_isLoading, true);
-    clear(m_error);
-    assign(m_needsSession, false);
+    if (platform::setIfChanged(m_isLoading, true))
+        Q_EMIT changed();
+    if (platform::setIfChanged(m_error, std::nullopt))
+        Q_EMIT changed();
+    if (platform::setIfChanged(m_needsSession, false))
+        Q_EMIT changed();
 
     // The task captures values only; its outcome finds the controller through a guarded pointer.
     const QPointer<QObject> receiver(this);
@@ -354,18 +366,22 @@ void ClipboardNotchController::handleAnalysis(const QUuid& generation, const Ana
     if (generation != m_generation)
         return;
     m_analysis.reset();
-    assign(m_isLoading, false);
+    if (platform::setIfChanged(m_isLoading, false))
+        Q_EMIT changed();
     if (outcome.cancelled)
         return;
     if (!outcome.info) {
-        assign(m_error, std::optional<QString>(outcome.errorMessage));
-        assign(m_needsSession, outcome.needsSession);
+        if (platform::setIfChanged(m_error, std::optional<QString>(outcome.errorMessage)))
+            Q_EMIT changed();
+        if (platform::setIfChanged(m_needsSession, outcome.needsSession))
+            Q_EMIT changed();
         return;
     }
     setVideo(outcome.info);
     const QList<VideoFormat> offered = formats();
-    assign(m_selectedFormatID,
-           offered.isEmpty() ? std::optional<QString>() : std::optional<QString>(offered.first().id));
+    if (platform::setIfChanged(m_selectedFormatID, offered.isEmpty() ? std::optional<QString>()
+                                                                     : std::optional<QString>(offered.first().id)))
+        Q_EMIT changed();
     if (m_video->recipeFormats.isEmpty())
         selectAudio(true);
 }
@@ -377,21 +393,24 @@ void ClipboardNotchController::selectAudio(bool on)
     if (on) {
         m_options.fileType = RecipeFileType::mp3;
         m_options.maximumMB.reset();
-        assign(m_audioOnly, true);
+        if (platform::setIfChanged(m_audioOnly, true))
+            Q_EMIT changed();
         // The options changed even when the flag did not: the offered qualities follow them.
         Q_EMIT changed();
         return;
     }
     m_options.fileType = m_videoFileType;
     m_options.maximumMB = m_videoMaximumMB;
-    assign(m_audioOnly, false);
+    if (platform::setIfChanged(m_audioOnly, false))
+        Q_EMIT changed();
     const QList<VideoFormat> offered = formats();
     const bool kept = m_selectedFormatID && std::any_of(offered.cbegin(), offered.cend(), [&](const VideoFormat& f) {
                           return f.id == *m_selectedFormatID;
                       });
-    if (!kept)
-        assign(m_selectedFormatID,
-               offered.isEmpty() ? std::optional<QString>() : std::optional<QString>(offered.first().id));
+    if (!kept &&
+        platform::setIfChanged(m_selectedFormatID, offered.isEmpty() ? std::optional<QString>()
+                                                                     : std::optional<QString>(offered.first().id)))
+        Q_EMIT changed();
     Q_EMIT changed();
 }
 
@@ -402,7 +421,8 @@ void ClipboardNotchController::selectFormat(const QString& formatID)
     const QList<VideoFormat> offered = formats();
     if (std::none_of(offered.cbegin(), offered.cend(), [&](const VideoFormat& f) { return f.id == formatID; }))
         return;
-    assign(m_selectedFormatID, std::optional<QString>(formatID));
+    if (platform::setIfChanged(m_selectedFormatID, std::optional<QString>(formatID)))
+        Q_EMIT changed();
     selectAudio(false);
 }
 
@@ -411,14 +431,16 @@ void ClipboardNotchController::chooseFolder()
     if (!m_panelHost || !m_panelHost->hasPanel() || m_isChoosingFolder || m_queuedJobID)
         return;
     const QUuid generation = m_generation;
-    assign(m_isChoosingFolder, true);
+    if (platform::setIfChanged(m_isChoosingFolder, true))
+        Q_EMIT changed();
     QPointer<ClipboardNotchController> self(this);
     m_panelHost->beginFolderSheet(m_destination, [self, generation](std::optional<QString> folder) {
         if (!self)
             return;
-        self->assign(self->m_isChoosingFolder, false);
-        if (self->m_generation == generation && folder)
-            self->assign(self->m_destination, *folder);
+        if (platform::setIfChanged(self->m_isChoosingFolder, false))
+            Q_EMIT self->changed();
+        if (self->m_generation == generation && folder && platform::setIfChanged(self->m_destination, *folder))
+            Q_EMIT self->changed();
     });
 }
 
@@ -432,11 +454,13 @@ void ClipboardNotchController::download()
     const std::optional<QUuid> job = model->queue()->enqueueQuickDownload(
         *m_video, *m_url, m_selectedFormatID, m_audioOnly, m_options, QUrl::fromLocalFile(m_destination), m_recipeName);
     if (!job) {
-        assign(m_error, std::optional<QString>(
-                            QStringLiteral("This download could not be queued. Open Vantle to check your settings.")));
+        const QString error = QStringLiteral("This download could not be queued. Open Vantle to check your settings.");
+        if (platform::setIfChanged(m_error, std::optional<QString>(error)))
+            Q_EMIT changed();
         return;
     }
-    assign(m_queuedJobID, job);
+    if (platform::setIfChanged(m_queuedJobID, job))
+        Q_EMIT changed();
 }
 
 void ClipboardNotchController::openApp()

@@ -147,21 +147,6 @@ private:
     using AnalysisOutcome = LinkAnalysisOutcome;
     void handleAnalysis(const QUuid& generation, const AnalysisOutcome& outcome);
 
-    template <typename T> void assign(T& field, const T& value)
-    {
-        if (field == value)
-            return;
-        field = value;
-        Q_EMIT changed();
-    }
-    // Empties an optional field (emits only when it held a value).
-    template <typename T> void clear(std::optional<T>& field)
-    {
-        if (!field)
-            return;
-        field.reset();
-        Q_EMIT changed();
-    }
     void setVideo(const std::optional<VideoInfo>& video);
 
     std::shared_ptr<MediaEngine> m_engine;

@@ -1,5 +1,6 @@
 #include "tools/RecentCompressionOutput.h"
 
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
 #include <QFileInfo>
@@ -37,7 +38,7 @@ namespace recentcompressionoutputs {
 
 QString settingsKey()
 {
-    return QStringLiteral("vantle.recentCompressionOutputs.v1");
+    return platform::settingskeys::recentCompressionOutputs;
 }
 
 QByteArray encode(const QList<RecentCompressionOutput>& outputs)

@@ -9,6 +9,7 @@
 #include "engine/ToolLookup.h"
 #include "platform/Files.h"
 #include "platform/MainThread.h"
+#include "platform/MainThreadReporter.h"
 #include "platform/ProcessHandle.h"
 #include "platform/TempFolders.h"
 #include "tools/VideoToolCommand.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -46,23 +46,15 @@ namespace {
 // ffmpeg's recent message lines kept for the failure text.
 constexpr int kKeptMessages = 10;
 
-// Posts the callbacks of one run to the main thread, in order, while the receiver lives.
+// The callbacks of one run, posted to the main thread in order while the receiver lives.
 class Reporter {
 public:
-    Reporter(const QPointer<QObject>& receiver, bool hasReceiver, LaunchedCallback launched, ProgressCallback progress)
-        : m_receiver(receiver), m_hasReceiver(hasReceiver), m_launched(std::move(launched)),
-          m_progress(std::move(progress))
+    Reporter(const platform::MainThreadReporter& mainThread, LaunchedCallback launched, ProgressCallback progress)
+        : m_mainThread(mainThread), m_launched(std::move(launched)), m_progress(std::move(progress))
     {
     }
 
-    void post(std::function<void()> fn) const
-    {
-        platform::postToMainThread([receiver = m_receiver, hasReceiver = m_hasReceiver, fn = std::move(fn)] {
-            if (hasReceiver && !receiver)
-                return;
-            fn();
-        });
-    }
+    void post(std::function<void()> fn) const { m_mainThread.post(std::move(fn)); }
 
     void launched(const std::shared_ptr<platform::ProcessHandle>& process) const
     {
@@ -77,8 +69,7 @@ public:
     }
 
 private:
-    QPointer<QObject> m_receiver;
-    bool m_hasReceiver;
+    platform::MainThreadReporter m_mainThread;
     LaunchedCallback m_launched;
     ProgressCallback m_progress;
 };
@@ -336,12 +327,11 @@ QStringList runNow(const VideoToolRequest& original, const Reporter& reporter)
 void run(const VideoToolRequest& request, QObject* receiver, LaunchedCallback launched, ProgressCallback progress,
          CompletedCallback completed)
 {
-    // The guard is taken here, on the receiver's thread, while the receiver is certainly alive.
-    const QPointer<QObject> guard(receiver);
-    const bool hasReceiver = receiver != nullptr;
-    platform::WorkerPool::run([request, guard, hasReceiver, launched = std::move(launched),
-                               progress = std::move(progress), completed = std::move(completed)] {
-        const Reporter reporter(guard, hasReceiver, launched, progress);
+    // Made here, on the receiver's thread, while the receiver is certainly alive.
+    const platform::MainThreadReporter mainThread(receiver);
+    platform::WorkerPool::run([request, mainThread, launched = std::move(launched), progress = std::move(progress),
+                               completed = std::move(completed)] {
+        const Reporter reporter(mainThread, launched, progress);
         VideoToolResult result;
         try {
             result.files = runNow(request, reporter);

@@ -3,9 +3,10 @@
 #include "EditorTestMedia.h"
 #include "ToolRunner.h"
 #include "editor/EditorMediaService.h"
-#include "editor/MediaFacts.h"
-#include "editor/RunControl.h"
 #include "editor/SequenceLayout.h"
+#include "engine/AnalysisControl.h"
+#include "engine/ConversionMediaInfo.h"
+#include "engine/DownloadError.h"
 
 #include <QImage>
 
@@ -16,7 +17,7 @@
 
 using namespace EditorMediaService;
 
-TEST(MediaFactsTest, ReadsSizeRotationRateAndLengths)
+TEST(PlaybackFactsTest, ReadsSizeRotationRateAndLengths)
 {
     struct Case {
         const char* name;
@@ -44,10 +45,10 @@ TEST(MediaFactsTest, ReadsSizeRotationRateAndLengths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const MediaFacts facts = MediaFacts::fromProbeReport(c.json);
+        const ConversionMediaInfo facts = ConversionMediaInfo::fromProbeReport(c.json);
         EXPECT_EQ(facts.displaySize(), c.display);
         EXPECT_EQ(facts.rotation, c.rotation);
-        EXPECT_EQ(facts.hasVideo, !c.display.isEmpty());
+        EXPECT_EQ(facts.hasPicture, !c.display.isEmpty());
         EXPECT_EQ(facts.hasAudio, c.audio);
         ASSERT_EQ(facts.frameRate.has_value(), c.rate.has_value());
         if (c.rate) {
@@ -58,15 +59,15 @@ TEST(MediaFactsTest, ReadsSizeRotationRateAndLengths)
             EXPECT_DOUBLE_EQ(*facts.videoLength(), *c.videoLength);
         }
     }
-    EXPECT_THROW(MediaFacts::fromProbeReport("not json"), std::runtime_error);
-    EXPECT_THROW(MediaFacts::fromProbeReport(R"({"streams":[]})"), std::runtime_error);
+    EXPECT_THROW(ConversionMediaInfo::fromProbeReport("not json"), std::runtime_error);
+    EXPECT_THROW(ConversionMediaInfo::fromProbeReport(R"({"streams":[]})"), DownloadError);
 }
 
-TEST(MediaFactsTest, RealProbeOfARotatedFile)
+TEST(PlaybackFactsTest, RealProbeOfARotatedFile)
 {
-    const MediaFacts facts = editortest::probe(editortest::rotatedClip());
-    EXPECT_EQ(facts.width, 160);
-    EXPECT_EQ(facts.height, 90);
+    const ConversionMediaInfo facts = editortest::probe(editortest::rotatedClip());
+    EXPECT_EQ(facts.pictureWidth, 160);
+    EXPECT_EQ(facts.pictureHeight, 90);
     EXPECT_EQ(facts.displaySize(), QSize(90, 160));
     EXPECT_NEAR(facts.frameRate.value_or(0), 25.0, 1e-9);
 }
@@ -103,7 +104,7 @@ TEST(FrameGrabTest, FitsThePictureIntoTheFrameOverBlackAtTheStripSize)
     // A portrait clip in the 1280 × 720 sequence frame: the frame scaled to the strip's 180 × 110 is
     // 180 × 101, and the picture (57 × 101) sits in its middle with black bars left and right; taken
     // exactly, and in a quick pass.
-    RunControl control;
+    AnalysisControl control;
     const QString ffmpeg = vantle::test::findTool(QStringLiteral("ffmpeg"));
     const FrameGrab grab{editortest::rotatedClip(), 0.5, QSize(1280, 720)};
     for (const QByteArray& png : {grabFrame(ffmpeg, grab, QSize(180, 110), control),

@@ -62,7 +62,7 @@ TEST_F(PreviewTest, MakesASmallPreviewAndPlaysItForTheSource)
     EXPECT_EQ(QFileInfo(preview).absolutePath(), editor->previewDirectory());
     EXPECT_TRUE(QFileInfo(editor->previewDirectory()).fileName().startsWith("VantlePreviews-"));
     EXPECT_EQ(QFileInfo(editor->previewDirectory()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
-    const MediaFacts facts = probe(preview);
+    const ConversionMediaInfo facts = probe(preview);
     EXPECT_EQ(facts.displaySize(), QSize(960, 540));
     EXPECT_TRUE(facts.hasAudio);
 

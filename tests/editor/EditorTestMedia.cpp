@@ -221,7 +221,7 @@ int frameOfLuma(double luma, int step)
     return int(std::lround((luma - 20.0) / step));
 }
 
-MediaFacts probe(const QString& path)
+ConversionMediaInfo probe(const QString& path)
 {
     return EditorMediaService::probe(vantle::test::findTool(QStringLiteral("ffprobe")), path);
 }

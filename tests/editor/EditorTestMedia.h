@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/EditorPlayer.h"
-#include "editor/MediaFacts.h"
+#include "engine/ConversionMediaInfo.h"
 
 #include <QList>
 #include <QSize>
@@ -43,7 +43,7 @@ int lumaOf(int frame, int step);
 // The frame a brightness belongs to (nearest).
 int frameOfLuma(double luma, int step);
 
-MediaFacts probe(const QString& path);
+ConversionMediaInfo probe(const QString& path);
 // A media file's first stream of that kind ("v" or "a") length in seconds, via ffprobe; -1 when absent.
 double streamDuration(const QString& path, const QString& kind);
 // ffmpeg's volumedetect maximum (dB) of a stretch of the file's sound.

@@ -6,8 +6,8 @@
 #include "TestEnvironment.h"
 #include "ToolRunner.h"
 #include "editor/EditorMediaService.h"
-#include "editor/RunControl.h"
 #include "editor/VideoEditorModel.h"
+#include "engine/AnalysisControl.h"
 
 #include <QDir>
 #include <QFile>
@@ -452,7 +452,7 @@ TEST(FramePassTest, GivesEachTimeItsOwnPictureFromOnePass)
 {
     // All twelve strip times of the clip in one quick pass: each picture is the one at its time (within
     // 0.2 s), also where the pass's own picture lands too late and the grab is taken again exactly.
-    RunControl control;
+    AnalysisControl control;
     const QString ffmpeg = vantle::test::findTool(QStringLiteral("ffmpeg"));
     for (int keyFrameInterval : {250, 20}) {
         SCOPED_TRACE(keyFrameInterval);

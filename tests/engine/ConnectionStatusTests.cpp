@@ -1,6 +1,7 @@
 #include "EngineTestPrinters.h"
 #include "TestEnvironment.h"
 #include "engine/YouTubeConnectionStatus.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,8 @@ protected:
     void SetUp() override
     {
         TestEnvironment::useFreshSettings();
-        settings().setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("chrome"));
-        settings().setValue(QStringLiteral("youtubeBrowserProfile"), QStringLiteral("Profile 1"));
+        settings().setValue(platform::settingskeys::youtubeSessionSource, QStringLiteral("chrome"));
+        settings().setValue(platform::settingskeys::youtubeBrowserProfile, QStringLiteral("Profile 1"));
     }
 
     // One complete, successful check.
@@ -59,8 +60,8 @@ TEST_F(ConnectionStatusTest, StatesAndConfiguration)
     EXPECT_EQ(YouTubeConnectionStatus::stateFromRawValue(QStringLiteral("connected")), std::nullopt);
 
     EXPECT_EQ(YouTubeConnectionStatus::configurationID(), QStringLiteral("chrome\nProfile 1\n"));
-    settings().setValue(QStringLiteral("youtubeCookieFile"), QStringLiteral("/c.txt"));
-    settings().remove(QStringLiteral("youtubeSessionSource"));
+    settings().setValue(platform::settingskeys::youtubeCookieFile, QStringLiteral("/c.txt"));
+    settings().remove(platform::settingskeys::youtubeSessionSource);
     EXPECT_EQ(YouTubeConnectionStatus::configurationID(), QStringLiteral("\nProfile 1\n/c.txt"));
 }
 
@@ -84,8 +85,8 @@ TEST_F(ConnectionStatusTest, SuccessIsRememberedForTheSameConfiguration)
     ASSERT_TRUE(status.checkedAt().has_value());
     EXPECT_EQ(stateChanges, 2);
     const QDateTime checkedAt = *status.checkedAt();
-    EXPECT_EQ(settings().value(QStringLiteral("youtubeLastConnected")).toDateTime(), checkedAt);
-    EXPECT_EQ(settings().value(QStringLiteral("youtubeCheckedConfiguration")).toString(), configuration);
+    EXPECT_EQ(settings().value(platform::settingskeys::youtubeLastConnected).toDateTime(), checkedAt);
+    EXPECT_EQ(settings().value(platform::settingskeys::youtubeCheckedConfiguration).toString(), configuration);
 
     // Restart with unchanged settings: shown, not trusted.
     restartSettings();
@@ -95,7 +96,7 @@ TEST_F(ConnectionStatusTest, SuccessIsRememberedForTheSameConfiguration)
     EXPECT_EQ(restarted.checkedAt(), checkedAt);
 
     // Restart after the profile changed: nothing remembered.
-    settings().setValue(QStringLiteral("youtubeBrowserProfile"), QStringLiteral("Profile 2"));
+    settings().setValue(platform::settingskeys::youtubeBrowserProfile, QStringLiteral("Profile 2"));
     restartSettings();
     YouTubeConnectionStatus changed;
     EXPECT_EQ(changed.detail(), std::nullopt);
@@ -114,8 +115,8 @@ TEST_F(ConnectionStatusTest, FailureForgetsTheTimeButKeepsTheConfiguration)
     status.finish(id, configuration, QStringLiteral("YouTube still requires verification."));
     EXPECT_EQ(status.state(), State::needsAttention);
     EXPECT_EQ(status.detail(), QStringLiteral("YouTube still requires verification."));
-    EXPECT_FALSE(settings().contains(QStringLiteral("youtubeLastConnected")));
-    EXPECT_EQ(settings().value(QStringLiteral("youtubeCheckedConfiguration")).toString(), configuration);
+    EXPECT_FALSE(settings().contains(platform::settingskeys::youtubeLastConnected));
+    EXPECT_EQ(settings().value(platform::settingskeys::youtubeCheckedConfiguration).toString(), configuration);
 
     restartSettings();
     YouTubeConnectionStatus restarted;
@@ -152,8 +153,8 @@ TEST_F(ConnectionStatusTest, StaleReportsChangeNothing)
     EXPECT_EQ(status.state(), State::notChecked);
     EXPECT_EQ(status.detail(), std::nullopt);
     EXPECT_EQ(status.checkedAt(), std::nullopt);
-    EXPECT_FALSE(settings().contains(QStringLiteral("youtubeLastConnected")));
-    EXPECT_FALSE(settings().contains(QStringLiteral("youtubeCheckedConfiguration")));
+    EXPECT_FALSE(settings().contains(platform::settingskeys::youtubeLastConnected));
+    EXPECT_FALSE(settings().contains(platform::settingskeys::youtubeCheckedConfiguration));
     status.finish(pending, configuration, std::nullopt);
     EXPECT_EQ(status.state(), State::notChecked);
 }
@@ -166,7 +167,7 @@ TEST_F(ConnectionStatusTest, AbandonedAttemptRestoresThePreviousStatus)
     succeed(status);
     const auto detail = status.detail();
     const auto checkedAt = status.checkedAt();
-    const QVariant remembered = settings().value(QStringLiteral("youtubeLastConnected"));
+    const QVariant remembered = settings().value(platform::settingskeys::youtubeLastConnected);
     const QString configuration = YouTubeConnectionStatus::configurationID();
 
     const QUuid cancelled = QUuid::createUuid();
@@ -175,7 +176,7 @@ TEST_F(ConnectionStatusTest, AbandonedAttemptRestoresThePreviousStatus)
     EXPECT_EQ(status.state(), State::connected);
     EXPECT_EQ(status.detail(), detail);
     EXPECT_EQ(status.checkedAt(), checkedAt);
-    EXPECT_EQ(settings().value(QStringLiteral("youtubeLastConnected")), remembered);
+    EXPECT_EQ(settings().value(platform::settingskeys::youtubeLastConnected), remembered);
 
     // Overlapping attempts: abandoning the newer hands the status back to the older one, whose result counts.
     const QUuid older = QUuid::createUuid();

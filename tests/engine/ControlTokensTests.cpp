@@ -105,6 +105,34 @@ TEST(AnalysisControlTest, NoProcessEscapesACancelRace)
     }
 }
 
+// Processes launched side by side are all stopped by one cancel; Kill also ends one that ignores the
+// termination request (as ffmpeg blocked on its input does).
+TEST(AnalysisControlTest, CancelStopsEveryLaunchedProcessInItsWay)
+{
+    platform::ProcessOptions stubborn;
+    stubborn.program = QStringLiteral("/bin/sh");
+    stubborn.arguments = {QStringLiteral("-c"), QStringLiteral("trap '' TERM; sleep 30")};
+    struct Case {
+        AnalysisControl::Stop stop;
+        bool ignoresTermination;
+    };
+    for (const Case& test : {Case{AnalysisControl::Stop::Terminate, false}, Case{AnalysisControl::Stop::Kill, true}}) {
+        SCOPED_TRACE(test.stop == AnalysisControl::Stop::Kill ? "kill" : "terminate");
+        AnalysisControl control(test.stop);
+        const auto first = test.ignoresTermination ? platform::ProcessHandle::create(stubborn) : sleeper();
+        const auto second = sleeper();
+        control.launch(first);
+        control.launch(second);
+        control.cancel();
+        for (const auto& process : {first, second}) {
+            const auto exit = process->waitForExit(20000);
+            ASSERT_TRUE(exit.has_value()) << "a process survived the cancel";
+            EXPECT_TRUE(exit->crashed);
+        }
+        EXPECT_THROW(control.launch(sleeper()), CancellationError);
+    }
+}
+
 TEST(DownloadTaskControlTest, CancelIsSeenFromAnotherThread)
 {
     DownloadTaskControl control;

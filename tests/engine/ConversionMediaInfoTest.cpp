@@ -61,6 +61,32 @@ TEST(ConversionMediaInfoReport, ReadsFirstStreamsAndFormat)
     EXPECT_FALSE(info.compatibleHEVC());
 }
 
+// One report, two readers: the converter describes the first video stream, cover art included, while
+// playback takes the first moving picture and tolerates what ffprobe leaves out.
+TEST(ConversionMediaInfoReport, ConverterAndPlaybackReadTheirOwnStreams)
+{
+    const auto info = parse(R"({"streams":[
+        {"codec_type":"video","codec_name":"mjpeg","width":600,"height":600,"disposition":{"attached_pic":1}},
+        {"codec_type":"video","codec_name":"h264","pix_fmt":"yuv420p","width":1920,"height":1080,
+         "avg_frame_rate":"0/0","r_frame_rate":"25/1","side_data_list":[{"rotation":-90}]},
+        {"codec_type":"audio","codec_name":"aac"}],
+      "format":{"format_name":"mov,mp4","duration":"8.0"}})");
+    EXPECT_EQ(info.videoCodec, QStringLiteral("mjpeg"));
+    EXPECT_EQ(info.width, 600);
+    EXPECT_TRUE(info.hasPicture);
+    EXPECT_EQ(info.displaySize(), QSize(1080, 1920));
+    EXPECT_EQ(info.frameRate, 25.0);
+    EXPECT_EQ(info.videoLength(), 8.0); // no stream length: the container's
+    EXPECT_TRUE(info.hasAudio);
+
+    const auto partial = parse(R"({"streams":[{"codec_type":"video","width":"wide"}],"format":{"duration":"N/A"}})");
+    EXPECT_TRUE(partial.hasPicture);
+    EXPECT_TRUE(partial.displaySize().isEmpty());
+    EXPECT_EQ(partial.frameRate, std::nullopt);
+    EXPECT_EQ(partial.videoLength(), std::nullopt);
+    EXPECT_FALSE(partial.hasAudio);
+}
+
 TEST(ConversionMediaInfoReport, MalformedFieldsBecomeAbsent)
 {
     const auto info = parse(R"({"streams":[

@@ -6,6 +6,7 @@
 #include "engine/YouTubeConnectionStatus.h"
 #include "platform/MainThread.h"
 #include "platform/ProcessHandle.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
 #include "LoopbackHttpServer.h"
@@ -521,8 +522,8 @@ exit 1
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("# Netscape HTTP Cookie File\n");
     }
-    platform::SettingsStore::shared().setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("file"));
-    platform::SettingsStore::shared().setValue(QStringLiteral("youtubeCookieFile"), cookies);
+    platform::SettingsStore::shared().setValue(platform::settingskeys::youtubeSessionSource, QStringLiteral("file"));
+    platform::SettingsStore::shared().setValue(platform::settingskeys::youtubeCookieFile, cookies);
     YouTubeConnectionStatus::shared().reset();
     QFile::remove(tools.argumentLogPath());
     Recorder session;

@@ -3,6 +3,7 @@
 #include "engine/BrowserSessionAccess.h"
 #include "engine/DownloadError.h"
 #include "engine/YouTubeSessionContext.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -126,7 +127,7 @@ TEST_F(SessionContextTest, SelectedSource)
     };
     for (const Case c : {Case{"none", false}, Case{"file", true}, Case{"safari", true}, Case{"firefox", true},
                          Case{"Firefox", false}, Case{"opera", false}, Case{"", false}}) {
-        settings().setValue(QStringLiteral("youtubeSessionSource"), QString::fromLatin1(c.stored));
+        settings().setValue(platform::settingskeys::youtubeSessionSource, QString::fromLatin1(c.stored));
         EXPECT_EQ(YouTubeSessionContext::hasSelectedSource(), c.selected) << c.stored;
     }
 }
@@ -134,39 +135,39 @@ TEST_F(SessionContextTest, SelectedSource)
 TEST_F(SessionContextTest, NoSessionWithoutUseOrForOtherSites)
 {
     // A cookies-file source with no file would throw if the settings were read.
-    settings().setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("file"));
+    settings().setValue(platform::settingskeys::youtubeSessionSource, QStringLiteral("file"));
     EXPECT_TRUE(YouTubeSessionContext::make(kVideo, false).arguments.isEmpty());
     EXPECT_TRUE(YouTubeSessionContext::make(QUrl(QStringLiteral("https://example.org/v")), true).arguments.isEmpty());
 
     for (const char* source : {"none", "opera", "CHROME"}) {
-        settings().setValue(QStringLiteral("youtubeSessionSource"), QString::fromLatin1(source));
+        settings().setValue(platform::settingskeys::youtubeSessionSource, QString::fromLatin1(source));
         YouTubeSessionContext context = YouTubeSessionContext::make(kVideo, true);
         EXPECT_TRUE(context.arguments.isEmpty()) << source;
         EXPECT_EQ(context.temporaryDirectory(), std::nullopt);
         EXPECT_EQ(context.browserAccess(), nullptr);
     }
-    settings().remove(QStringLiteral("youtubeSessionSource"));
+    settings().remove(platform::settingskeys::youtubeSessionSource);
     EXPECT_TRUE(YouTubeSessionContext::make(kVideo, true).arguments.isEmpty());
 }
 
 TEST_F(SessionContextTest, SafariIsAlwaysBare)
 {
-    settings().setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("safari"));
-    settings().setValue(QStringLiteral("youtubeBrowserProfile"), QStringLiteral("/some/folder"));
+    settings().setValue(platform::settingskeys::youtubeSessionSource, QStringLiteral("safari"));
+    settings().setValue(platform::settingskeys::youtubeBrowserProfile, QStringLiteral("/some/folder"));
     EXPECT_EQ(YouTubeSessionContext::make(kVideo, true).arguments,
               (QStringList{QStringLiteral("--cookies-from-browser"), QStringLiteral("safari")}));
 }
 
 TEST_F(SessionContextTest, CookiesFileIsCopiedPrivatelyForOneRun)
 {
-    settings().setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("file"));
+    settings().setValue(platform::settingskeys::youtubeSessionSource, QStringLiteral("file"));
     EXPECT_EQ(sessionMessage([] { YouTubeSessionContext::make(kVideo, true); }),
               QStringLiteral("Choose a cookies file in Settings \u2192 YouTube sign-in, then try again."));
 
     const QByteArray content = "# Netscape HTTP Cookie File\n.youtube.com\tTRUE\t/\tTRUE\t0\tSID\tsecret\n";
     const QString path = home + QStringLiteral("/cookies/my cookies.txt");
     writeFile(path, content);
-    settings().setValue(QStringLiteral("youtubeCookieFile"), path);
+    settings().setValue(platform::settingskeys::youtubeCookieFile, path);
 
     YouTubeSessionContext context = YouTubeSessionContext::make(kVideo, true);
     ASSERT_EQ(context.arguments.size(), 2);
@@ -234,8 +235,8 @@ TEST_F(SessionContextTest, CookiesFileFirstLineRule)
 
     // Through make(), a refused file leaves no private folder behind (in a temporary location of its own, as
     // other tests make session folders at the same time).
-    settings().setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("file"));
-    settings().setValue(QStringLiteral("youtubeCookieFile"), home + QStringLiteral("/cookies/rule.txt"));
+    settings().setValue(platform::settingskeys::youtubeSessionSource, QStringLiteral("file"));
+    settings().setValue(platform::settingskeys::youtubeCookieFile, home + QStringLiteral("/cookies/rule.txt"));
     QTemporaryDir temporary;
     ASSERT_TRUE(temporary.isValid());
     const QByteArray savedTemp = qgetenv("TMPDIR");
@@ -259,8 +260,8 @@ TEST_F(SessionContextTest, ChromePicksTheNewestProfile)
     setModificationTime(chromeFolder() + QStringLiteral("/System Profile/Cookies"), 1'800'000'000);
     setModificationTime(chromeFolder() + QStringLiteral("/.Profile 9/Cookies"), 1'800'000'000);
 
-    settings().setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("chrome"));
-    settings().setValue(QStringLiteral("youtubeBrowserProfile"), QStringLiteral("  \n"));
+    settings().setValue(platform::settingskeys::youtubeSessionSource, QStringLiteral("chrome"));
+    settings().setValue(platform::settingskeys::youtubeBrowserProfile, QStringLiteral("  \n"));
     YouTubeSessionContext context = YouTubeSessionContext::make(kVideo, true);
     EXPECT_EQ(context.arguments,
               (QStringList{QStringLiteral("--cookies-from-browser"),
@@ -275,10 +276,11 @@ TEST_F(SessionContextTest, ChromePicksTheNewestProfile)
               chromeFolder() + QStringLiteral("/Default"));
 
     // A profile name means that folder inside the data folder; "~/" means the home folder.
-    settings().setValue(QStringLiteral("youtubeBrowserProfile"), QStringLiteral("Profile 2"));
+    settings().setValue(platform::settingskeys::youtubeBrowserProfile, QStringLiteral("Profile 2"));
     EXPECT_EQ(YouTubeSessionContext::make(kVideo, true).arguments.at(1),
               QStringLiteral("chrome:") + chromeFolder() + QStringLiteral("/Profile 2"));
-    settings().setValue(QStringLiteral("youtubeBrowserProfile"), QStringLiteral("~/.config/google-chrome/Default/"));
+    settings().setValue(platform::settingskeys::youtubeBrowserProfile,
+                        QStringLiteral("~/.config/google-chrome/Default/"));
     EXPECT_EQ(YouTubeSessionContext::make(kVideo, true).arguments.at(1),
               QStringLiteral("chrome:") + chromeFolder() + QStringLiteral("/Default"));
 }
@@ -300,7 +302,7 @@ TEST_F(SessionContextTest, FirefoxSearchesEverySubfolder)
     writeFile(firefox + QStringLiteral("/x1y2.default-release/cookies.sqlite"), "db");
     writeFile(firefox + QStringLiteral("/abcd.other/places.sqlite"), "no cookies");
     EXPECT_EQ(BrowserSessionAccess::defaultDirectory(YouTubeSessionSource::firefox), firefox);
-    settings().setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("firefox"));
+    settings().setValue(platform::settingskeys::youtubeSessionSource, QStringLiteral("firefox"));
     EXPECT_EQ(YouTubeSessionContext::make(kVideo, true).arguments.at(1),
               QStringLiteral("firefox:") + firefox + QStringLiteral("/x1y2.default-release"));
 }
@@ -320,7 +322,7 @@ TEST_F(SessionContextTest, DefaultFolders)
 
 TEST_F(SessionContextTest, BrowserFolderFailures)
 {
-    settings().setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("edge"));
+    settings().setValue(platform::settingskeys::youtubeSessionSource, QStringLiteral("edge"));
     const QString edge = home + QStringLiteral("/.config/microsoft-edge");
     EXPECT_EQ(sessionMessage([] { YouTubeSessionContext::make(kVideo, true); }),
               QStringLiteral("The Microsoft Edge profile folder doesn\u2019t exist. Open that browser once, then use "
@@ -337,7 +339,7 @@ TEST_F(SessionContextTest, BrowserFolderFailures)
     // A folder that cannot be read (a link pointing at itself: ELOOP, also for root).
     const QString looped = home + QStringLiteral("/.config/looped");
     ASSERT_EQ(::symlink(QFile::encodeName(looped).constData(), QFile::encodeName(looped).constData()), 0);
-    settings().setValue(QStringLiteral("youtubeBrowserProfile"), looped);
+    settings().setValue(platform::settingskeys::youtubeBrowserProfile, looped);
     EXPECT_EQ(sessionMessage([] { YouTubeSessionContext::make(kVideo, true); }),
               QStringLiteral("Vantle cannot read the Microsoft Edge profile folder. Choose it using Choose browser "
                              "folder in Settings \u2192 YouTube sign-in. If the system still blocks access, review "
@@ -365,20 +367,20 @@ TEST_F(SessionContextTest, SavedFolderIsUsedForItsExactPath)
     const QString chosen = home + QStringLiteral("/cookies/chosen-profile");
     writeFile(chosen + QStringLiteral("/Cookies"), "db");
     const QString requested = home + QStringLiteral("/cookies/requested");
-    settings().setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("brave"));
-    settings().setValue(QStringLiteral("youtubeBrowserProfile"), requested);
-    settings().setValue(QStringLiteral("youtubeProfileBookmarkPath"), requested);
-    settings().setValue(QStringLiteral("youtubeProfileBookmark"), chosen.toUtf8());
+    settings().setValue(platform::settingskeys::youtubeSessionSource, QStringLiteral("brave"));
+    settings().setValue(platform::settingskeys::youtubeBrowserProfile, requested);
+    settings().setValue(platform::settingskeys::youtubeProfileBookmarkPath, requested);
+    settings().setValue(platform::settingskeys::youtubeProfileBookmark, chosen.toUtf8());
     EXPECT_EQ(YouTubeSessionContext::make(kVideo, true).arguments.at(1), QStringLiteral("brave:") + chosen);
 
     // Saved for another path: not used.
-    settings().setValue(QStringLiteral("youtubeProfileBookmarkPath"), requested + QStringLiteral("-other"));
+    settings().setValue(platform::settingskeys::youtubeProfileBookmarkPath, requested + QStringLiteral("-other"));
     EXPECT_TRUE(sessionMessage([] {
                     YouTubeSessionContext::make(kVideo, true);
                 }).startsWith(QStringLiteral("The Brave profile folder doesn\u2019t exist.")));
 
     // The saved folder is gone: access has expired.
-    settings().setValue(QStringLiteral("youtubeProfileBookmarkPath"), requested);
+    settings().setValue(platform::settingskeys::youtubeProfileBookmarkPath, requested);
     QDir(chosen).removeRecursively();
     EXPECT_EQ(sessionMessage([] { YouTubeSessionContext::make(kVideo, true); }),
               QStringLiteral("Access to your saved browser folder has expired. In Settings \u2192 YouTube sign-in, "

@@ -6,6 +6,7 @@
 #include "engine/LinkAnalysis.h"
 #include "engine/SessionFallback.h"
 #include "engine/YouTubeConnectionStatus.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -122,8 +123,8 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
         file.close();
-        settings().setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("file"));
-        settings().setValue(QStringLiteral("youtubeCookieFile"), path);
+        settings().setValue(platform::settingskeys::youtubeSessionSource, QStringLiteral("file"));
+        settings().setValue(platform::settingskeys::youtubeCookieFile, path);
     }
 
     bool waitForState(State state)
@@ -219,15 +220,15 @@ TEST_F(SessionFallbackTest, CookiesFileRetryUsesAPrivateCopy)
     ASSERT_TRUE(waitForState(State::connected));
     EXPECT_EQ(status->detail(), QStringLiteral("The selected session worked for the last YouTube request. Access "
                                                "can still vary by video."));
-    EXPECT_TRUE(settings().contains(QStringLiteral("youtubeLastConnected")));
-    EXPECT_EQ(settings().value(QStringLiteral("youtubeCheckedConfiguration")).toString(),
+    EXPECT_TRUE(settings().contains(platform::settingskeys::youtubeLastConnected));
+    EXPECT_EQ(settings().value(platform::settingskeys::youtubeCheckedConfiguration).toString(),
               YouTubeConnectionStatus::configurationID());
 }
 
 TEST_F(SessionFallbackTest, SignedInRefusalIsTheResultAndNeedsAttention)
 {
     chooseCookiesFile("# HTTP Cookie File\n");
-    settings().setValue(QStringLiteral("youtubeLastConnected"), QDateTime::currentDateTime());
+    settings().setValue(platform::settingskeys::youtubeLastConnected, QDateTime::currentDateTime());
     installYtDlp(kSignInRefusal, kSignInRefusal);
     try {
         inspect(kVideo, nullptr, recordStatus);
@@ -239,7 +240,7 @@ TEST_F(SessionFallbackTest, SignedInRefusalIsTheResultAndNeedsAttention)
     EXPECT_EQ(statusTexts, QStringList{kChecking});
     ASSERT_TRUE(waitForState(State::needsAttention));
     EXPECT_EQ(status->detail(), kStillVerify);
-    EXPECT_FALSE(settings().contains(QStringLiteral("youtubeLastConnected")));
+    EXPECT_FALSE(settings().contains(platform::settingskeys::youtubeLastConnected));
 }
 
 TEST_F(SessionFallbackTest, RefusedCookiesFileNeverReachesYtDlp)
@@ -271,7 +272,7 @@ TEST_F(SessionFallbackTest, BrowserSourcePassesTheNewestProfile)
     }
     const struct timeval older[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
     ASSERT_EQ(::utimes(QFile::encodeName(chrome + QStringLiteral("/Default/Cookies")).constData(), older), 0);
-    settings().setValue(QStringLiteral("youtubeSessionSource"), QStringLiteral("chrome"));
+    settings().setValue(platform::settingskeys::youtubeSessionSource, QStringLiteral("chrome"));
     installYtDlp(kSignInRefusal, kSignedInJson);
 
     EXPECT_EQ(inspect(kVideo, nullptr, recordStatus).title, QStringLiteral("Signed in"));
@@ -287,8 +288,9 @@ TEST_F(SessionFallbackTest, CancelDuringTheSignedInRunLeavesTheStatusAsItWas)
     chooseCookiesFile("# Netscape HTTP Cookie File\n");
     // A success remembered from an earlier run of the application.
     const QDateTime earlier = QDateTime::currentDateTime().addDays(-1);
-    settings().setValue(QStringLiteral("youtubeLastConnected"), earlier);
-    settings().setValue(QStringLiteral("youtubeCheckedConfiguration"), YouTubeConnectionStatus::configurationID());
+    settings().setValue(platform::settingskeys::youtubeLastConnected, earlier);
+    settings().setValue(platform::settingskeys::youtubeCheckedConfiguration,
+                        YouTubeConnectionStatus::configurationID());
     status = std::make_unique<YouTubeConnectionStatus>();
     YouTubeConnectionStatus::setSharedForTesting(status.get());
     ASSERT_EQ(status->checkedAt(), earlier);
@@ -319,7 +321,7 @@ TEST_F(SessionFallbackTest, CancelDuringTheSignedInRunLeavesTheStatusAsItWas)
     EXPECT_EQ(status->detail(),
               QStringLiteral("Previously connected. Check again to confirm this session still works."));
     EXPECT_EQ(status->checkedAt(), earlier);
-    EXPECT_EQ(settings().value(QStringLiteral("youtubeLastConnected")).toDateTime(), earlier);
+    EXPECT_EQ(settings().value(platform::settingskeys::youtubeLastConnected).toDateTime(), earlier);
 
     QFile note(folderNote);
     ASSERT_TRUE(note.open(QIODevice::ReadOnly));

@@ -1,6 +1,7 @@
 // The clipboard watcher with a stand-in clipboard, a hand-driven clock, a recorded panel, the fake
 // engine and the real application model.
 #include "QuickDownloadTestSupport.h"
+#include "platform/SettingsKeys.h"
 
 #include <QSignalSpy>
 
@@ -136,12 +137,12 @@ TEST_F(ClipboardWatcherTest, SwitchOffOrOnboardingIncompleteShowsNothingAndReBas
     EXPECT_TRUE(host.isPanelVisible());
 
     // Onboarding not complete: nothing shows; completing it re-baselines.
-    settings().setValue(QStringLiteral("hasCompletedOnboarding"), false);
+    settings().setValue(platform::settingskeys::hasCompletedOnboarding, false);
     modeltest::drainMainThread();
     EXPECT_FALSE(host.isPanelVisible());
     copyAndSettle(kLink);
     EXPECT_FALSE(host.isPanelVisible());
-    settings().setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    settings().setValue(platform::settingskeys::hasCompletedOnboarding, true);
     clock->advance(2 * ClipboardNotchController::pollIntervalMs);
     EXPECT_FALSE(host.isPanelVisible());
 

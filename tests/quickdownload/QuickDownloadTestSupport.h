@@ -8,6 +8,7 @@
 
 #include "../model/ModelTestSupport.h"
 #include "../model/QueueTestSupport.h"
+#include "platform/SettingsKeys.h"
 
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
@@ -151,7 +152,7 @@ protected:
     void SetUp() override
     {
         modeltest::SettingsFixture::SetUp();
-        settings().setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        settings().setValue(platform::settingskeys::hasCompletedOnboarding, true);
         engine = std::make_shared<modeltest::FakeEngine>();
         modelEngine = queuetest::FakeMediaEngine::answeringAnalyses();
         model = std::make_unique<AppModel>(AppModel::Dependencies{modelEngine, nullptr});

@@ -6,6 +6,7 @@
 #include "app/OnboardingView.h"
 #include "app/pages/PageKit.h"
 #include "model/AppModel.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workspace.h"
 #include "ui/AccessibilitySettings.h"
@@ -30,8 +31,8 @@ using pagekit::Tone;
 
 namespace {
 
-const QString kAppearanceKey = QStringLiteral("appearance");
-const QString kNotchKey = QStringLiteral("youtubeNotchPreviewEnabled");
+const QString kAppearanceKey = platform::settingskeys::appearance;
+const QString kNotchKey = platform::settingskeys::youtubeNotchPreviewEnabled;
 
 // A row of a symbol and a callout text (a "label with symbol").
 QWidget* symbolTitle(const QString& symbol, const QString& title, QWidget* parent, QFont font = {})
