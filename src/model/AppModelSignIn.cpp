@@ -1,5 +1,4 @@
-// Sign-in recovery (requeueing and analysing again after the user signed in, forgetting the sign-in) and
-// the download folder chooser.
+// Sign-in recovery: requeueing and analysing again after the user signed in, forgetting the sign-in.
 #include "model/AppModel.h"
 #include "model/YouTubeSignInModel.h"
 
@@ -7,7 +6,6 @@
 #include "engine/YouTubeSessionContext.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
-#include "platform/Workspace.h"
 
 #include <QRegularExpression>
 
@@ -66,13 +64,6 @@ void AppModel::retryAfterYouTubeSignIn()
         m_queue->resumeAfterSignIn();
     if (analysisNeededSession && !m_analysis->isAnalyzing())
         m_analysis->analyze(true);
-}
-
-void AppModel::chooseDownloadDirectory()
-{
-    const std::optional<QString> folder = platform::Workspace::shared().chooseFolder(downloadDirectoryPath());
-    if (folder && !folder->isEmpty())
-        setDownloadDirectory(QUrl::fromLocalFile(*folder));
 }
 
 void AppModel::clearYouTubeSessionAccess()

@@ -391,7 +391,7 @@ TEST_F(AppModelConverterTest, PanelsGoThroughTheWorkspace)
     model->converter()->chooseConverterOutputDirectory();
     EXPECT_EQ(workspace->filePanelMessages, QStringList{QStringLiteral("Choose a video or audio file to convert")});
     EXPECT_FALSE(model->converter()->converterInput());
-    EXPECT_EQ(workspace->folderPanelStarts, QStringList{model->downloadDirectoryPath()});
+    EXPECT_EQ(workspace->folderPanelStarts, QStringList{model->recipeSelection()->downloadDirectoryPath()});
 
     workspace->nextFile = source;
     model->converter()->chooseConverterFile();
