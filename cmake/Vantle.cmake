@@ -6,7 +6,8 @@ if(VANTLE_WERROR)
 endif()
 
 # Libraries whose logic must stay free of the GUI modules.
-set(VANTLE_CORE_ONLY_LIBRARIES vantle_platform vantle_engine vantle_model vantle_tools vantle_editor vantle_transcript
+set(VANTLE_CORE_ONLY_LIBRARIES vantle_platform vantle_engine_common vantle_engine_ffmpeg vantle_engine_signin
+    vantle_engine_ytdlp vantle_engine vantle_model vantle_tools vantle_editor vantle_transcript
     vantle_quickdownload)
 
 # vantle_add_library(NAME SOURCES... LINKS...)

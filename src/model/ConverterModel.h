@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ConversionMediaInfo.h"
-#include "engine/ConversionPreset.h"
+#include "engine/ffmpeg/ConversionMediaInfo.h"
+#include "engine/ffmpeg/ConversionPreset.h"
 #include "model/ConversionPart.h"
 #include "model/ConversionStatus.h"
 #include "model/MediaEngine.h"

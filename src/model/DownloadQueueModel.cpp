@@ -1,6 +1,6 @@
 #include "model/DownloadQueueModel.h"
 
-#include "engine/YouTubeSessionContext.h"
+#include "engine/signin/YouTubeSessionContext.h"
 #include "model/DownloadRunPart.h"
 #include "model/RecipeSelectionPart.h"
 #include "platform/SetIfChanged.h"

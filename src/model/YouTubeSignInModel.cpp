@@ -1,9 +1,9 @@
 #include "model/YouTubeSignInModel.h"
 
-#include "engine/BrowserSessionAccess.h"
-#include "engine/DownloadError.h"
-#include "engine/YouTubeConnectionStatus.h"
-#include "engine/YouTubeSessionContext.h"
+#include "engine/common/DownloadError.h"
+#include "engine/signin/BrowserSessionAccess.h"
+#include "engine/signin/YouTubeConnectionStatus.h"
+#include "engine/signin/YouTubeSessionContext.h"
 #include "platform/MainThread.h"
 #include "platform/SetIfChanged.h"
 #include "platform/SettingsKeys.h"

@@ -1,6 +1,6 @@
 // Sign-in recovery and the download folder chooser, against the fake engine and the fake workspace.
 #include "QueueTestSupport.h"
-#include "engine/YouTubeConnectionStatus.h"
+#include "engine/signin/YouTubeConnectionStatus.h"
 
 using namespace queuetest;
 

@@ -5,8 +5,8 @@
 // the test opens), and a workspace whose panels return what the test chose.
 
 #include "ModelTestSupport.h"
-#include "engine/CancellationError.h"
-#include "engine/DownloadError.h"
+#include "engine/common/CancellationError.h"
+#include "engine/common/DownloadError.h"
 #include "model/AppModel.h"
 #include "platform/ProcessHandle.h"
 #include "platform/Workspace.h"

@@ -2,7 +2,7 @@
 // for a real change, the resets a new source brings, and the checks of a chosen file or folder.
 #include "model/YouTubeSignInModel.h"
 #include "ModelTestSupport.h"
-#include "engine/YouTubeConnectionStatus.h"
+#include "engine/signin/YouTubeConnectionStatus.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The card's analysis and download half: the fake engine answers the analyses, the real model queues.
 #include "QuickDownloadTestSupport.h"
 
-#include "engine/DownloadError.h"
+#include "engine/common/DownloadError.h"
 
 using namespace quicktest;
 using modeltest::waitUntil;

@@ -2,7 +2,7 @@
 
 #include "ui/CoalescedRefresh.h"
 
-#include "engine/ConversionPreset.h"
+#include "engine/ffmpeg/ConversionPreset.h"
 
 #include <QHash>
 #include <QWidget>

@@ -3,7 +3,7 @@
 #include "app/PageFrame.h"
 #include "app/pages/PageKit.h"
 #include "app/pages/QueueSection.h"
-#include "engine/ByteText.h"
+#include "engine/common/ByteText.h"
 #include "model/AppModel.h"
 #include "ui/PrimaryButton.h"
 #include "ui/QuietSurface.h"

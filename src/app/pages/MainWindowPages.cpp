@@ -8,7 +8,7 @@
 #include "app/pages/DownloadPage.h"
 #include "app/pages/QualityContent.h"
 #include "app/pages/SettingsPage.h"
-#include "engine/YouTubeConnectionStatus.h"
+#include "engine/signin/YouTubeConnectionStatus.h"
 #include "model/AppModel.h"
 #include "tools/VideoToolsWorkspace.h"
 #include "views/downloads/RecipesView.h"

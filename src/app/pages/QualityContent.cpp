@@ -2,7 +2,7 @@
 
 #include "app/ChoiceCard.h"
 #include "app/pages/PageKit.h"
-#include "engine/DownloadFormatPolicy.h"
+#include "engine/ytdlp/DownloadFormatPolicy.h"
 #include "model/AppModel.h"
 #include "ui/SymbolView.h"
 

@@ -3,7 +3,7 @@
 #include "app/PageFrame.h"
 #include "app/Palette.h"
 #include "app/pages/PageKit.h"
-#include "engine/DownloadJob.h"
+#include "engine/ytdlp/DownloadJob.h"
 #include "model/ConverterModel.h"
 #include "model/DownloadJobListModel.h"
 #include "model/DownloadQueueModel.h"

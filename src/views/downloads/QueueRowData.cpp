@@ -1,7 +1,7 @@
 #include "views/downloads/QueueRowData.h"
 
-#include "engine/ByteText.h"
-#include "engine/DownloadJob.h"
+#include "engine/common/ByteText.h"
+#include "engine/ytdlp/DownloadJob.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/DisplaySize.h"
-#include "engine/DownloadStage.h"
-#include "engine/DownloadStatus.h"
+#include "engine/common/DisplaySize.h"
+#include "engine/ytdlp/DownloadStage.h"
+#include "engine/ytdlp/DownloadStatus.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "views/downloads/RecipesView.h"
 
-#include "engine/ByteText.h"
+#include "engine/common/ByteText.h"
 #include "model/AppModel.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/CoalescedRefresh.h"

@@ -1,6 +1,6 @@
 #include "views/quickdownload/NotchDownloadView.h"
 
-#include "engine/ByteText.h"
+#include "engine/common/ByteText.h"
 #include "model/DownloadQueueModel.h"
 #include "quickdownload/ClipboardNotchController.h"
 #include "ui/Decoration.h"

@@ -1,8 +1,8 @@
 #include "views/signin/YouTubeSessionSettings.h"
 
-#include "engine/BrowserSessionAccess.h"
-#include "engine/SessionFallback.h"
-#include "engine/YouTubeConnectionStatus.h"
+#include "engine/signin/BrowserSessionAccess.h"
+#include "engine/signin/YouTubeConnectionStatus.h"
+#include "engine/ytdlp/SessionFallback.h"
 #include "model/AppModel.h"
 #include "model/YouTubeSignInModel.h"
 #include "platform/MainThread.h"

@@ -1,6 +1,6 @@
 #include "views/tools/CompressionEstimateCard.h"
 
-#include "engine/ByteText.h"
+#include "engine/common/ByteText.h"
 #include "tools/CompressionOptionsModel.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/Theme.h"

@@ -1,6 +1,6 @@
 #include "views/tools/ToolActivityCard.h"
 
-#include "engine/ByteText.h"
+#include "engine/common/ByteText.h"
 #include "platform/Workspace.h"
 #include "tools/ToolRunModel.h"
 #include "ui/CoalescedRefresh.h"

@@ -2,7 +2,7 @@
 #include "PagesTestSupport.h"
 
 #include "app/pages/DownloadPage.h"
-#include "engine/DownloadError.h"
+#include "engine/common/DownloadError.h"
 #include "model/AppModel.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"

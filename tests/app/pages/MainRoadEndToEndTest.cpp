@@ -15,7 +15,7 @@
 #include "app/pages/MainWindowPages.h"
 #include "app/pages/QualityContent.h"
 #include "app/pages/QueueSection.h"
-#include "engine/ConversionPreset.h"
+#include "engine/ffmpeg/ConversionPreset.h"
 #include "model/AppModel.h"
 #include "platform/MainThread.h"
 #include "platform/SettingsStore.h"

@@ -5,8 +5,8 @@
 #include "app/ContentView.h"
 #include "app/VantleApp.h"
 #include "app/pages/MainWindowPages.h"
-#include "engine/ConversionMediaInfo.h"
-#include "engine/DownloadError.h"
+#include "engine/common/DownloadError.h"
+#include "engine/ffmpeg/ConversionMediaInfo.h"
 #include "model/AppModel.h"
 #include "ui/Theme.h"
 

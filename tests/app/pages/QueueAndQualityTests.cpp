@@ -11,7 +11,7 @@
 #include "app/pages/PageKit.h"
 #include "app/pages/QualityContent.h"
 #include "app/pages/QueueSection.h"
-#include "engine/DownloadError.h"
+#include "engine/common/DownloadError.h"
 #include "model/AppModel.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"

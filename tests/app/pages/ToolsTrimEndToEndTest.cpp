@@ -10,7 +10,7 @@
 #include "app/pages/MainWindowPages.h"
 #include "editor/VideoEditorModel.h"
 #include "editor/player/MultimediaEditorPlayer.h"
-#include "engine/ConversionService.h"
+#include "engine/ffmpeg/ConversionService.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workspace.h"
 #include "tools/ToolEditingModel.h"

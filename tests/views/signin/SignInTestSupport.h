@@ -3,7 +3,7 @@
 #include "QueueTestSupport.h"
 #include "StandInTool.h"
 #include "TestEnvironment.h"
-#include "engine/YouTubeConnectionStatus.h"
+#include "engine/signin/YouTubeConnectionStatus.h"
 #include "platform/SettingsStore.h"
 
 #include <QFile>

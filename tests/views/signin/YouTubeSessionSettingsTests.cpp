@@ -1,6 +1,6 @@
 #include "AccessibleElements.h"
 #include "SignInTestSupport.h"
-#include "engine/DownloadError.h"
+#include "engine/common/DownloadError.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
 #include "views/signin/YouTubeSessionSettings.h"

@@ -6,7 +6,7 @@
 #include "TestEnvironment.h"
 #include "ToolsModelTestSupport.h"
 #include "editor/VideoEditorModel.h"
-#include "engine/CancellationError.h"
+#include "engine/common/CancellationError.h"
 #include "platform/MainThread.h"
 #include "tools/CompressionOptionsModel.h"
 #include "tools/ToolEditingModel.h"
