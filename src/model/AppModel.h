@@ -163,7 +163,7 @@ public:
     bool hasPendingYouTubeRetry() const;
     // Requeues those jobs and analyses the link again when the analysis needed a sign-in.
     Q_INVOKABLE void retryAfterYouTubeSignIn();
-    // Lets the user pick the download folder (platform::Workspace); cancel changes nothing.
+    // Lets the user pick the download folder (platform::DesktopServices); cancel changes nothing.
     Q_INVOKABLE void chooseDownloadDirectory();
     // Forgets the YouTube sign-in (the six settings, the source, the connection check, the analysis
     // cache and the shown analysis). Keeps the link text and the jobs.

@@ -5,9 +5,9 @@
 
 #include "engine/signin/YouTubeConnectionStatus.h"
 #include "engine/signin/YouTubeSessionContext.h"
+#include "platform/DesktopServices.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
-#include "platform/Workspace.h"
 
 #include <QRegularExpression>
 
@@ -70,7 +70,7 @@ void AppModel::retryAfterYouTubeSignIn()
 
 void AppModel::chooseDownloadDirectory()
 {
-    const std::optional<QString> folder = platform::Workspace::shared().chooseFolder(downloadDirectoryPath());
+    const std::optional<QString> folder = platform::DesktopServices::shared().chooseFolder(downloadDirectoryPath());
     if (folder && !folder->isEmpty())
         setDownloadDirectory(QUrl::fromLocalFile(*folder));
 }

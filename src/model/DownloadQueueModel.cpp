@@ -3,8 +3,8 @@
 #include "engine/signin/YouTubeSessionContext.h"
 #include "model/DownloadRunPart.h"
 #include "model/RecipeSelectionPart.h"
+#include "platform/DesktopServices.h"
 #include "platform/SetIfChanged.h"
-#include "platform/Workspace.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -329,7 +329,7 @@ void DownloadQueueModel::reveal(const DownloadJob& job)
 {
     if (!job.fileURL || job.fileURL->isEmpty())
         return;
-    platform::Workspace::shared().reveal(*job.fileURL);
+    platform::DesktopServices::shared().reveal(*job.fileURL);
 }
 
 void DownloadQueueModel::revealJob(const QUuid& jobID)

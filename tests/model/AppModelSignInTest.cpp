@@ -1,4 +1,4 @@
-// Sign-in recovery and the download folder chooser, against the fake engine and the fake workspace.
+// Sign-in recovery and the download folder chooser, against the fake engine and the fake desktop.
 #include "QueueTestSupport.h"
 #include "engine/signin/YouTubeConnectionStatus.h"
 
@@ -200,14 +200,14 @@ TEST_F(AppModelSignInTest, ClearingTheSignInStopsARunningAnalysis)
 TEST_F(AppModelSignInTest, TheDownloadFolderPanelOpensAtTheCurrentFolderAndCancelChangesNothing)
 {
     const QUrl before = model->downloadDirectory();
-    workspace->nextFolder = std::nullopt;
+    desktop->nextFolder = std::nullopt;
     model->chooseDownloadDirectory();
     EXPECT_EQ(model->downloadDirectory(), before);
-    EXPECT_EQ(workspace->folderPanelStarts, QStringList{model->downloadDirectoryPath()});
+    EXPECT_EQ(desktop->folderPanelStarts, QStringList{model->downloadDirectoryPath()});
     EXPECT_FALSE(settings().contains(QStringLiteral("downloadDirectory")));
 
     const QString chosen = m_dir.filePath(QStringLiteral("chosen"));
-    workspace->nextFolder = chosen;
+    desktop->nextFolder = chosen;
     model->chooseDownloadDirectory();
     EXPECT_EQ(model->downloadDirectoryPath(), chosen);
     EXPECT_EQ(settings().value(QStringLiteral("downloadDirectory")).toString(), chosen);

@@ -1,6 +1,6 @@
 #include "views/downloads/RecipeEditor.h"
 
-#include "platform/Workspace.h"
+#include "platform/DesktopServices.h"
 #include "ui/PrimaryButton.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
@@ -389,7 +389,7 @@ void RecipeEditor::refresh()
 
 void RecipeEditor::chooseFolder()
 {
-    const std::optional<QString> chosen = platform::Workspace::shared().chooseFolder(m_state.draft.folderPath);
+    const std::optional<QString> chosen = platform::DesktopServices::shared().chooseFolder(m_state.draft.folderPath);
     if (!chosen || chosen->isEmpty())
         return;
     m_state.draft.folderPath = *chosen;

@@ -49,7 +49,7 @@ public:
     // The maximum-quality choices in order (0: "Best available").
     static QList<qint64> qualityChoices();
 
-    // Runs the folder panel (platform::Workspace) and takes the chosen folder; a cancelled panel changes
+    // Runs the folder panel (platform::DesktopServices) and takes the chosen folder; a cancelled panel changes
     // nothing.
     void chooseFolder();
     // The primary button's action (nothing while the draft is not valid).

@@ -5,9 +5,9 @@
 #include "engine/ytdlp/SessionFallback.h"
 #include "model/AppModel.h"
 #include "model/YouTubeSignInModel.h"
+#include "platform/DesktopServices.h"
 #include "platform/MainThread.h"
 #include "platform/PrivacySettings.h"
-#include "platform/Workspace.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/FieldText.h"
 #include "ui/PrimaryButton.h"
@@ -232,7 +232,8 @@ void YouTubeSessionSettings::build()
     help->setStyleSheet(
         QStringLiteral("QPushButton { border: none; padding: 0; text-decoration: underline; color: %1; }")
             .arg(Theme::shared().blue().name()));
-    connect(help, &QAbstractButton::clicked, this, [] { platform::Workspace::shared().openUrl(cookiesHelpURL()); });
+    connect(help, &QAbstractButton::clicked, this,
+            [] { platform::DesktopServices::shared().openUrl(cookiesHelpURL()); });
     fileColumn->addWidget(help, 0, Qt::AlignLeft);
     outer->addWidget(m_fileSection);
 
@@ -511,7 +512,7 @@ void YouTubeSessionSettings::copyLink()
 
 void YouTubeSessionSettings::chooseFile()
 {
-    const std::optional<QString> path = platform::Workspace::shared().chooseFile(
+    const std::optional<QString> path = platform::DesktopServices::shared().chooseFile(
         QStringLiteral("Choose a YouTube cookies.txt file in Netscape format."), QStringLiteral("Use cookies file"));
     if (path && !path->isEmpty())
         m_signIn->useCookieFile(*path);
@@ -520,7 +521,7 @@ void YouTubeSessionSettings::chooseFile()
 void YouTubeSessionSettings::chooseBrowserFolder()
 {
     const YouTubeSessionSource source = m_signIn->source();
-    const std::optional<QString> chosen = platform::Workspace::shared().chooseFolder(
+    const std::optional<QString> chosen = platform::DesktopServices::shared().chooseFolder(
         folderPanelStart(source),
         QStringLiteral("Select your ") + source.title() +
             QStringLiteral(" folder or the profile you use for YouTube (for example Default or Profile 1)."),

@@ -61,12 +61,12 @@ public:
     {
         vantle::test::TestEnvironment::useFreshSettings();
         panels = std::make_shared<FakePanels>();
-        platform::Workspace::setShared(panels);
+        platform::DesktopServices::setShared(panels);
     }
     void TearDown() override
     {
         release();
-        platform::Workspace::setShared(nullptr);
+        platform::DesktopServices::setShared(nullptr);
         ASSERT_TRUE(platform::WorkerPool::waitForDone(30000));
         QCoreApplication::sendPostedEvents();
     }

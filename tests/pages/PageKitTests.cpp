@@ -1,5 +1,5 @@
 // The page building blocks that lay out a symbol beside text.
-#include "app/pages/PageKit.h"
+#include "pages/PageKit.h"
 #include "ui/Theme.h"
 
 #include <QImage>

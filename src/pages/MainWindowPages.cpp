@@ -1,15 +1,15 @@
-#include "app/pages/MainWindowPages.h"
+#include "pages/MainWindowPages.h"
 
 #include "app/ContentView.h"
-#include "app/pages/AboutPanel.h"
-#include "app/pages/ConverterPage.h"
-#include "app/pages/DesktopWorkspace.h"
-#include "app/pages/DownloadBar.h"
-#include "app/pages/DownloadPage.h"
-#include "app/pages/QualityContent.h"
-#include "app/pages/SettingsPage.h"
 #include "engine/signin/YouTubeConnectionStatus.h"
 #include "model/AppModel.h"
+#include "pages/AboutPanel.h"
+#include "pages/ConverterPage.h"
+#include "pages/DownloadBar.h"
+#include "pages/DownloadPage.h"
+#include "pages/LinuxDesktopServices.h"
+#include "pages/QualityContent.h"
+#include "pages/SettingsPage.h"
 #include "tools/VideoToolsWorkspace.h"
 #include "views/downloads/RecipesView.h"
 #include "views/signin/PermissionsSettingsView.h"
@@ -112,9 +112,9 @@ void installAsDefault()
     setDefaultPageFactories(std::move(factories));
 }
 
-void installDesktopWorkspace()
+void installDesktopServices()
 {
-    DesktopWorkspace::install();
+    LinuxDesktopServices::install();
 }
 
 } // namespace mainwindowpages

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/Workspace.h"
+#include "platform/DesktopServices.h"
 
 // The desktop's file panels and file manager: QFileDialog for the folder and file panels, the file
 // manager's org.freedesktop.FileManager1 ShowItems over D-Bus to show a file selected, falling back to
 // opening its folder; links open in the default application.
-class DesktopWorkspace final : public platform::Workspace {
+class LinuxDesktopServices final : public platform::DesktopServices {
 public:
     std::optional<QString> chooseFolder(const QString& startFolder, const QString& message,
                                         const QString& prompt) override;
@@ -16,6 +16,6 @@ public:
     void reveal(const QString& path) override;
     bool openUrl(const QUrl& url) override;
 
-    // Installs a DesktopWorkspace as platform::Workspace::shared() (called once at start-up).
+    // Installs a LinuxDesktopServices as platform::DesktopServices::shared() (called once at start-up).
     static void install();
 };

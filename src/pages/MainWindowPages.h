@@ -12,6 +12,6 @@ void install(PageFactories& factories);
 void installAsDefault();
 
 // Installs the desktop's file panels and file manager for the models (once, at start-up).
-void installDesktopWorkspace();
+void installDesktopServices();
 
 } // namespace mainwindowpages

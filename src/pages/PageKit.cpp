@@ -1,4 +1,4 @@
-#include "app/pages/PageKit.h"
+#include "pages/PageKit.h"
 
 #include "ui/QuietSurface.h"
 #include "ui/SymbolView.h"

@@ -1,8 +1,8 @@
 #include "app/AppResources.h"
 #include "app/VantleApp.h"
-#include "app/pages/MainWindowPages.h"
 #include "editor/VideoEditorModel.h"
 #include "editor/player/MultimediaEditorPlayer.h"
+#include "pages/MainWindowPages.h"
 #include "ui/AccessibilitySettings.h"
 
 #include <QApplication>
@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     const std::optional<QPixmap>& logo = appresources::logo();
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(VANTLE_APP_ID), logo ? QIcon(*logo) : QIcon()));
     AccessibilitySettings::shared().watchDesktop();
-    mainwindowpages::installDesktopWorkspace();
+    mainwindowpages::installDesktopServices();
     mainwindowpages::installAsDefault();
     VideoEditorModel::setDefaultPlayerFactory(MultimediaEditorPlayer::factory());
 

@@ -1,9 +1,9 @@
-#include "app/pages/AboutPanel.h"
+#include "pages/AboutPanel.h"
 
 #include "app/AppResources.h"
 #include "app/AppUpdateController.h"
-#include "app/pages/PageKit.h"
-#include "platform/Workspace.h"
+#include "pages/PageKit.h"
+#include "platform/DesktopServices.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
@@ -77,7 +77,7 @@ AboutPanel::AboutPanel(AppUpdateController* updates, QWidget* parent) : QWidget(
     };
     styleLink();
     connect(&Theme::shared(), &Theme::changed, link, styleLink);
-    connect(link, &QAbstractButton::clicked, this, [] { platform::Workspace::shared().openUrl(makerUrl()); });
+    connect(link, &QAbstractButton::clicked, this, [] { platform::DesktopServices::shared().openUrl(makerUrl()); });
     column->addWidget(link, 0, Qt::AlignLeft);
     column->addStretch(1);
 }

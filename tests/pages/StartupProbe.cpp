@@ -4,7 +4,7 @@
 // long the window stays idle before the memory is read (1500 ms if unset). The settings live in a
 // temporary file so the user's own are never touched; onboarding counts as completed.
 #include "app/VantleApp.h"
-#include "app/pages/MainWindowPages.h"
+#include "pages/MainWindowPages.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
@@ -92,7 +92,7 @@ int main(int argc, char* argv[])
     QTemporaryDir settings;
     platform::SettingsStore::useFile(settings.filePath(QStringLiteral("settings.dat")));
     platform::SettingsStore::shared().setValue(QStringLiteral("hasCompletedOnboarding"), true);
-    mainwindowpages::installDesktopWorkspace();
+    mainwindowpages::installDesktopServices();
     mainwindowpages::installAsDefault();
 
     VantleApp vantle;

@@ -1,8 +1,8 @@
-#include "app/pages/DownloadBar.h"
+#include "pages/DownloadBar.h"
 
-#include "app/pages/PageKit.h"
 #include "model/AppModel.h"
 #include "model/LinkAnalysisModel.h"
+#include "pages/PageKit.h"
 #include "ui/PrimaryButton.h"
 
 #include <QVBoxLayout>

@@ -7,12 +7,12 @@
 #include "app/ContentView.h"
 #include "app/Sidebar.h"
 #include "app/VantleApp.h"
-#include "app/pages/MainWindowPages.h"
 #include "editor/VideoEditorModel.h"
 #include "editor/player/MultimediaEditorPlayer.h"
 #include "engine/ffmpeg/ConversionService.h"
+#include "pages/MainWindowPages.h"
+#include "platform/DesktopServices.h"
 #include "platform/SettingsStore.h"
-#include "platform/Workspace.h"
 #include "tools/ToolEditingModel.h"
 #include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
@@ -52,7 +52,7 @@ using vantle::test::waitUntil;
 namespace {
 
 // The file and folder panels answer with the test's clip and output folder, as a person would choose them.
-class ChosenPanels final : public platform::Workspace {
+class ChosenPanels final : public platform::DesktopServices {
 public:
     std::optional<QString> chooseFolder(const QString&, const QString&, const QString&) override { return folder; }
     std::optional<QString> chooseFile(const QString&, const QString&) override { return std::nullopt; }
@@ -101,7 +101,7 @@ TEST(ToolsTrimEndToEndTest, TrimsTheChosenRangeInARealWindow)
     auto panels = std::make_shared<ChosenPanels>();
     panels->files = QStringList{clip};
     panels->folder = outputs.path();
-    platform::Workspace::setShared(panels);
+    platform::DesktopServices::setShared(panels);
     VideoEditorModel::setDefaultPlayerFactory(MultimediaEditorPlayer::factory());
     mainwindowpages::installAsDefault();
     {
@@ -187,7 +187,7 @@ TEST(ToolsTrimEndToEndTest, TrimsTheChosenRangeInARealWindow)
         QDir().mkpath(QStringLiteral(VANTLE_SCREENSHOT_DIR));
         app.window()->grab().save(QStringLiteral(VANTLE_SCREENSHOT_DIR "/tools-trim-window.png"));
     }
-    platform::Workspace::setShared(nullptr);
+    platform::DesktopServices::setShared(nullptr);
     AccessibilitySettings::shared().clearForced();
 }
 

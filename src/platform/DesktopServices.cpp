@@ -1,11 +1,11 @@
-#include "platform/Workspace.h"
+#include "platform/DesktopServices.h"
 
 namespace platform {
 
 namespace {
 
 // Cancels every panel and opens nothing.
-class QuietWorkspace final : public Workspace {
+class QuietDesktopServices final : public DesktopServices {
 public:
     std::optional<QString> chooseFolder(const QString&, const QString&, const QString&) override
     {
@@ -16,20 +16,20 @@ public:
     bool openUrl(const QUrl&) override { return false; }
 };
 
-std::shared_ptr<Workspace>& installed()
+std::shared_ptr<DesktopServices>& installed()
 {
-    static std::shared_ptr<Workspace> workspace;
-    return workspace;
+    static std::shared_ptr<DesktopServices> desktop;
+    return desktop;
 }
 
 } // namespace
 
-std::optional<QString> Workspace::chooseSaveFile(const QString&, const QString&, const QString&)
+std::optional<QString> DesktopServices::chooseSaveFile(const QString&, const QString&, const QString&)
 {
     return std::nullopt;
 }
 
-std::optional<QStringList> Workspace::chooseFiles(const QString& prompt, bool)
+std::optional<QStringList> DesktopServices::chooseFiles(const QString& prompt, bool)
 {
     const std::optional<QString> file = chooseFile(prompt);
     if (!file)
@@ -37,18 +37,18 @@ std::optional<QStringList> Workspace::chooseFiles(const QString& prompt, bool)
     return QStringList{*file};
 }
 
-Workspace& Workspace::shared()
+DesktopServices& DesktopServices::shared()
 {
-    static QuietWorkspace quiet;
-    const std::shared_ptr<Workspace>& current = installed();
+    static QuietDesktopServices quiet;
+    const std::shared_ptr<DesktopServices>& current = installed();
     if (current)
         return *current;
     return quiet;
 }
 
-void Workspace::setShared(std::shared_ptr<Workspace> workspace)
+void DesktopServices::setShared(std::shared_ptr<DesktopServices> desktop)
 {
-    installed() = std::move(workspace);
+    installed() = std::move(desktop);
 }
 
 } // namespace platform

@@ -1,9 +1,9 @@
 // The download page's layouts, link section and status line over a real model.
 #include "PagesTestSupport.h"
 
-#include "app/pages/DownloadPage.h"
 #include "engine/common/DownloadError.h"
 #include "model/AppModel.h"
+#include "pages/DownloadPage.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
 

@@ -10,7 +10,7 @@
 namespace platform {
 
 // The desktop's file panels and file manager: choosing a folder or a file, showing a file in the file
-// manager, opening a link. Models call these through Workspace::shared(), so they stay free of the GUI
+// manager, opening a link. Models call these through DesktopServices::shared(), so they stay free of the GUI
 // modules and their tests never open a dialog.
 //
 // The application installs the real implementation (file dialogs, the file manager over D-Bus) at
@@ -18,9 +18,9 @@ namespace platform {
 // every panel is cancelled, reveal and openUrl do nothing.
 //
 // Main thread only.
-class Workspace {
+class DesktopServices {
 public:
-    virtual ~Workspace() = default;
+    virtual ~DesktopServices() = default;
 
     // The file and folder panels show their message (the guidance for the choice) as the window title and
     // their prompt as the label of the button that accepts the choice; an empty text leaves the panel's
@@ -49,9 +49,9 @@ public:
     virtual bool openUrl(const QUrl& url) = 0;
 
     // The implementation in use.
-    static Workspace& shared();
+    static DesktopServices& shared();
     // Installs an implementation; nullptr goes back to the quiet stand-in.
-    static void setShared(std::shared_ptr<Workspace> workspace);
+    static void setShared(std::shared_ptr<DesktopServices> desktop);
 };
 
 } // namespace platform

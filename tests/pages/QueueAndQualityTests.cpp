@@ -6,13 +6,13 @@
 #include "ui/ThumbnailView.h"
 
 #include "app/ChoiceCard.h"
-#include "app/pages/DownloadBar.h"
-#include "app/pages/DownloadPage.h"
-#include "app/pages/PageKit.h"
-#include "app/pages/QualityContent.h"
-#include "app/pages/QueueSection.h"
 #include "engine/common/DownloadError.h"
 #include "model/AppModel.h"
+#include "pages/DownloadBar.h"
+#include "pages/DownloadPage.h"
+#include "pages/PageKit.h"
+#include "pages/QualityContent.h"
+#include "pages/QueueSection.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
 #include "views/downloads/ByteProgressRow.h"
@@ -309,7 +309,7 @@ TEST_F(QueueSectionTest, GroupsJobsAndBindsRowActionsById)
     // Show reveals the job's file; convert on a job without a file does nothing; with one it loads the
     // converter and switches to it.
     queue()->line(jobAt(0))->actionButton()->click();
-    EXPECT_EQ(workspace->revealed, QStringList{file});
+    EXPECT_EQ(desktop->revealed, QStringList{file});
     queue()->convertJob(jobAt(1));
     EXPECT_TRUE(log.pages.isEmpty());
     EXPECT_FALSE(model->converter()->converterInput().has_value());

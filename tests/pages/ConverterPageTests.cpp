@@ -2,12 +2,12 @@
 #include "PagesTestSupport.h"
 
 #include "app/ChoiceCard.h"
-#include "app/pages/ConverterPage.h"
 #include "engine/common/ByteText.h"
 #include "engine/common/CancellationError.h"
 #include "engine/common/DownloadError.h"
 #include "engine/ffmpeg/ConversionMediaInfo.h"
 #include "model/AppModel.h"
+#include "pages/ConverterPage.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
 #include "ui/SmoothProgressRow.h"
@@ -117,10 +117,10 @@ TEST_F(ConverterPageTest, ContentFollowsTheConverterState)
     EXPECT_FALSE(bar->button()->isEnabled());
 
     // Choosing a file goes through the model's panel.
-    workspace->nextFile = m_dir.filePath(QStringLiteral("clip.mov"));
+    desktop->nextFile = m_dir.filePath(QStringLiteral("clip.mov"));
     page->chooseButton()->click();
     ASSERT_TRUE(engine->waitForInspections(1));
-    EXPECT_EQ(workspace->filePanelMessages.size(), 1);
+    EXPECT_EQ(desktop->filePanelMessages.size(), 1);
     EXPECT_TRUE(page->showsFileCard());
     EXPECT_EQ(page->fileName(), QStringLiteral("clip.mov"));
     EXPECT_EQ(page->detailText(), QStringLiteral("Reading file…"));
@@ -195,7 +195,7 @@ TEST_F(ConverterPageTest, CompletionCardAndTrashSwitchOfADownload)
     EXPECT_TRUE(page->showsCompletionCard());
     EXPECT_EQ(page->completionFileName(), QStringLiteral("download - H264.mp4"));
     page->showButton()->click();
-    EXPECT_EQ(workspace->revealed, QStringList{output});
+    EXPECT_EQ(desktop->revealed, QStringList{output});
     EXPECT_TRUE(page->trashSwitch()->isEnabled());
 }
 

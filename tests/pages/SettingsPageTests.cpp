@@ -6,13 +6,13 @@
 #include "app/DetailPanelFrame.h"
 #include "app/OnboardingView.h"
 #include "app/VantleApp.h"
-#include "app/pages/AboutPanel.h"
-#include "app/pages/ConverterPage.h"
-#include "app/pages/DownloadPage.h"
-#include "app/pages/MainWindowPages.h"
-#include "app/pages/PageKit.h"
-#include "app/pages/SettingsPage.h"
 #include "model/AppModel.h"
+#include "pages/AboutPanel.h"
+#include "pages/ConverterPage.h"
+#include "pages/DownloadPage.h"
+#include "pages/MainWindowPages.h"
+#include "pages/PageKit.h"
+#include "pages/SettingsPage.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
@@ -126,12 +126,12 @@ TEST_F(SettingsPageTest, DownloadFolderRowUsesTheModelsPanel)
 {
     const QString folder = m_dir.filePath(QStringLiteral("Saved Videos"));
     QDir().mkpath(folder);
-    workspace->nextFolder = folder;
+    desktop->nextFolder = folder;
     page()->changeFolderButton()->click();
     EXPECT_EQ(app->model()->downloadDirectoryPath(), folder);
     EXPECT_EQ(page()->folderText(), QDir::toNativeSeparators(folder));
     // A cancelled panel changes nothing.
-    workspace->nextFolder.reset();
+    desktop->nextFolder.reset();
     page()->changeFolderButton()->click();
     EXPECT_EQ(page()->folderText(), QDir::toNativeSeparators(folder));
 }

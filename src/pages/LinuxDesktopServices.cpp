@@ -1,4 +1,4 @@
-#include "app/pages/DesktopWorkspace.h"
+#include "pages/LinuxDesktopServices.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -30,8 +30,8 @@ void setPrompt(QFileDialog& panel, const QString& prompt)
 
 } // namespace
 
-std::optional<QString> DesktopWorkspace::chooseFolder(const QString& startFolder, const QString& message,
-                                                      const QString& prompt)
+std::optional<QString> LinuxDesktopServices::chooseFolder(const QString& startFolder, const QString& message,
+                                                          const QString& prompt)
 {
     QFileDialog panel(QApplication::activeWindow(), message, startFolder);
     panel.setFileMode(QFileDialog::Directory);
@@ -40,7 +40,7 @@ std::optional<QString> DesktopWorkspace::chooseFolder(const QString& startFolder
     return chosenPath(panel);
 }
 
-std::optional<QString> DesktopWorkspace::chooseFile(const QString& message, const QString& prompt)
+std::optional<QString> LinuxDesktopServices::chooseFile(const QString& message, const QString& prompt)
 {
     QFileDialog panel(QApplication::activeWindow(), message);
     panel.setFileMode(QFileDialog::ExistingFile);
@@ -48,7 +48,7 @@ std::optional<QString> DesktopWorkspace::chooseFile(const QString& message, cons
     return chosenPath(panel);
 }
 
-std::optional<QStringList> DesktopWorkspace::chooseFiles(const QString& prompt, bool allowsMultiple)
+std::optional<QStringList> LinuxDesktopServices::chooseFiles(const QString& prompt, bool allowsMultiple)
 {
     QFileDialog panel(QApplication::activeWindow());
     panel.setFileMode(allowsMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -61,8 +61,8 @@ std::optional<QStringList> DesktopWorkspace::chooseFiles(const QString& prompt, 
     return files;
 }
 
-std::optional<QString> DesktopWorkspace::chooseSaveFile(const QString& suggestedName, const QString& typeName,
-                                                        const QString& extension)
+std::optional<QString> LinuxDesktopServices::chooseSaveFile(const QString& suggestedName, const QString& typeName,
+                                                            const QString& extension)
 {
     // The documents folder when there is one; else the home folder. A panel given a folder that does not
     // exist would open in the process's working folder instead.
@@ -77,7 +77,7 @@ std::optional<QString> DesktopWorkspace::chooseSaveFile(const QString& suggested
     return chosenPath(panel);
 }
 
-void DesktopWorkspace::reveal(const QString& path)
+void LinuxDesktopServices::reveal(const QString& path)
 {
     const QFileInfo info(path);
     const QString folder = info.exists() && info.isDir() ? info.absoluteFilePath() : info.absolutePath();
@@ -101,12 +101,12 @@ void DesktopWorkspace::reveal(const QString& path)
     });
 }
 
-bool DesktopWorkspace::openUrl(const QUrl& url)
+bool LinuxDesktopServices::openUrl(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);
 }
 
-void DesktopWorkspace::install()
+void LinuxDesktopServices::install()
 {
-    platform::Workspace::setShared(std::make_shared<DesktopWorkspace>());
+    platform::DesktopServices::setShared(std::make_shared<LinuxDesktopServices>());
 }

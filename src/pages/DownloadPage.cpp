@@ -1,10 +1,10 @@
-#include "app/pages/DownloadPage.h"
+#include "pages/DownloadPage.h"
 
 #include "app/PageFrame.h"
-#include "app/pages/PageKit.h"
-#include "app/pages/QueueSection.h"
 #include "engine/common/ByteText.h"
 #include "model/AppModel.h"
+#include "pages/PageKit.h"
+#include "pages/QueueSection.h"
 #include "ui/PrimaryButton.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"

@@ -4,10 +4,10 @@
 
 #include "app/ContentView.h"
 #include "app/VantleApp.h"
-#include "app/pages/MainWindowPages.h"
 #include "engine/common/DownloadError.h"
 #include "engine/ffmpeg/ConversionMediaInfo.h"
 #include "model/AppModel.h"
+#include "pages/MainWindowPages.h"
 #include "ui/Theme.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
-#include "app/pages/QualityContent.h"
+#include "pages/QualityContent.h"
 
 #include "app/ChoiceCard.h"
-#include "app/pages/PageKit.h"
 #include "engine/ytdlp/DownloadFormatPolicy.h"
 #include "model/AppModel.h"
+#include "pages/PageKit.h"
 #include "ui/SymbolView.h"
 
 #include <QComboBox>

@@ -3,8 +3,8 @@
 
 #include "app/ContentView.h"
 #include "app/VantleApp.h"
-#include "app/pages/MainWindowPages.h"
 #include "model/AppModel.h"
+#include "pages/MainWindowPages.h"
 #include "ui/SecondaryButton.h"
 #include "views/signin/YouTubeSessionSettings.h"
 #include "views/transcript/TranscriptHelpView.h"

@@ -1,6 +1,6 @@
 // The desktop's file panels as the application builds them: what each panel says, where it opens and
 // what it answers. Each test answers the real modal panel once it shows.
-#include "app/pages/DesktopWorkspace.h"
+#include "pages/LinuxDesktopServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,7 +49,7 @@ template <typename Call> auto answeringPanel(Call call, const std::function<void
     return result;
 }
 
-class DesktopWorkspaceTest : public ::testing::Test {
+class LinuxDesktopServicesTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
@@ -61,10 +61,10 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    DesktopWorkspace workspace;
+    LinuxDesktopServices desktop;
 };
 
-TEST_F(DesktopWorkspaceTest, FolderPanelShowsItsGuidanceAndPromptAndAnswersTheChosenFolder)
+TEST_F(LinuxDesktopServicesTest, FolderPanelShowsItsGuidanceAndPromptAndAnswersTheChosenFolder)
 {
     const QString start = makeFolder(QStringLiteral("browser"));
     const QString profile = makeFolder(QStringLiteral("browser/Profile 1"));
@@ -76,7 +76,7 @@ TEST_F(DesktopWorkspaceTest, FolderPanelShowsItsGuidanceAndPromptAndAnswersTheCh
     QString opened;
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
     const std::optional<QString> chosen =
-        answeringPanel([&] { return workspace.chooseFolder(start, message, QStringLiteral("Use browser folder")); },
+        answeringPanel([&] { return desktop.chooseFolder(start, message, QStringLiteral("Use browser folder")); },
                        [&](QFileDialog* panel) {
                            title = panel->windowTitle();
                            accept = panel->labelText(QFileDialog::Accept);
@@ -92,14 +92,14 @@ TEST_F(DesktopWorkspaceTest, FolderPanelShowsItsGuidanceAndPromptAndAnswersTheCh
     EXPECT_EQ(chosen, profile);
 }
 
-TEST_F(DesktopWorkspaceTest, FilePanelShowsItsGuidanceAndPromptAndACancelAnswersNothing)
+TEST_F(LinuxDesktopServicesTest, FilePanelShowsItsGuidanceAndPromptAndACancelAnswersNothing)
 {
     const QString message = QStringLiteral("Choose a YouTube cookies.txt file in Netscape format.");
     QString title;
     QString accept;
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
     const std::optional<QString> chosen =
-        answeringPanel([&] { return workspace.chooseFile(message, QStringLiteral("Use cookies file")); },
+        answeringPanel([&] { return desktop.chooseFile(message, QStringLiteral("Use cookies file")); },
                        [&](QFileDialog* panel) {
                            title = panel->windowTitle();
                            accept = panel->labelText(QFileDialog::Accept);
@@ -117,7 +117,7 @@ TEST_F(DesktopWorkspaceTest, FilePanelShowsItsGuidanceAndPromptAndACancelAnswers
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     const std::optional<QString> accepted =
-        answeringPanel([&] { return workspace.chooseFile(message, QStringLiteral("Use cookies file")); },
+        answeringPanel([&] { return desktop.chooseFile(message, QStringLiteral("Use cookies file")); },
                        [&](QFileDialog* panel) {
                            panel->selectFile(cookies);
                            static_cast<QDialog*>(panel)->accept(); // as the accept button does
@@ -127,7 +127,7 @@ TEST_F(DesktopWorkspaceTest, FilePanelShowsItsGuidanceAndPromptAndACancelAnswers
 
 // The save panel opens in the documents folder, or in the home folder when there is none: never in the
 // folder the process happens to run in.
-TEST_F(DesktopWorkspaceTest, SavePanelOpensInDocumentsOrElseTheHomeFolder)
+TEST_F(LinuxDesktopServicesTest, SavePanelOpensInDocumentsOrElseTheHomeFolder)
 {
     const QByteArray oldHome = qgetenv("HOME");
     const QString oldCurrent = QDir::currentPath();
@@ -157,8 +157,8 @@ TEST_F(DesktopWorkspaceTest, SavePanelOpensInDocumentsOrElseTheHomeFolder)
         QStringList suggested;
         const std::optional<QString> chosen = answeringPanel(
             [&] {
-                return workspace.chooseSaveFile(QStringLiteral("Transcript.txt"), QStringLiteral("Plain text"),
-                                                QStringLiteral("txt"));
+                return desktop.chooseSaveFile(QStringLiteral("Transcript.txt"), QStringLiteral("Plain text"),
+                                              QStringLiteral("txt"));
             },
             [&](QFileDialog* panel) {
                 opened = panel->directory().absolutePath();
