@@ -3,7 +3,7 @@
 #include "engine/common/CancellationError.h"
 #include "engine/common/DownloadError.h"
 #include "engine/common/ToolLookup.h"
-#include "engine/ffmpeg/ConversionCommand.h"
+#include "engine/ffmpeg/ConversionProgressParser.h"
 #include "engine/ffmpeg/ConversionService.h"
 #include "engine/ffmpeg/FFmpegFailureText.h"
 #include "engine/ffmpeg/HardwareEncoder.h"

@@ -4,6 +4,7 @@
 #include "engine/common/DownloadError.h"
 #include "engine/common/ToolLookup.h"
 #include "engine/ffmpeg/ConversionCommand.h"
+#include "engine/ffmpeg/ConversionProgressParser.h"
 #include "platform/Files.h"
 #include "platform/MainThread.h"
 #include "platform/MainThreadReporter.h"

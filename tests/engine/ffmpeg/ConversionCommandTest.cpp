@@ -3,6 +3,7 @@
 #include "engine/common/DownloadError.h"
 #include "engine/ffmpeg/ConversionCommand.h"
 #include "engine/ffmpeg/ConversionPreset.h"
+#include "engine/ffmpeg/ConversionProgressParser.h"
 
 #include <QDir>
 #include <QFile>
