@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Looks.h"
+#include "ui/GlassSurfaceLook.h"
 
 #include <QColor>
 #include <QWidget>

@@ -2,6 +2,8 @@
 
 #include "app/ContentView.h"
 #include "app/pages/AboutPanel.h"
+#include "app/pages/ConvertBar.h"
+#include "app/pages/ConverterOptions.h"
 #include "app/pages/ConverterPage.h"
 #include "app/pages/DesktopWorkspace.h"
 #include "app/pages/DownloadBar.h"

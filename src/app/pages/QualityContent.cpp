@@ -2,6 +2,8 @@
 
 #include "app/ChoiceCard.h"
 #include "app/pages/PageKit.h"
+#include "app/pages/SegmentedSwitch.h"
+#include "app/pages/SymbolLabel.h"
 #include "engine/DownloadFormatPolicy.h"
 #include "model/AppModel.h"
 #include "ui/SymbolView.h"

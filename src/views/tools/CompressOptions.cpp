@@ -8,7 +8,9 @@
 #include "ui/ViewKit.h"
 #include "views/tools/CompressionEstimateCard.h"
 #include "views/tools/CompressionQualityPicker.h"
+#include "views/tools/OptionPicker.h"
 #include "views/tools/ToolOptionsKit.h"
+#include "views/tools/WrappingToggle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,6 +2,8 @@
 #include "PagesTestSupport.h"
 
 #include "app/ChoiceCard.h"
+#include "app/pages/ConvertBar.h"
+#include "app/pages/ConverterOptions.h"
 #include "app/pages/ConverterPage.h"
 #include "engine/ByteText.h"
 #include "engine/CancellationError.h"

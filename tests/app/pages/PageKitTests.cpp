@@ -1,5 +1,6 @@
 // The page building blocks that lay out a symbol beside text.
 #include "app/pages/PageKit.h"
+#include "app/pages/SymbolLabel.h"
 #include "ui/Theme.h"
 
 #include <QImage>
