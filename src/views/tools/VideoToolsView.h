@@ -61,6 +61,8 @@ private:
     void refresh();
     void rebuildInputRows(const QStringList& inputs);
     QWidget* makeInputRow(int index, const QString& path);
+    QWidget* buildHeader(QWidget* parent);
+    QWidget* buildSourceSection(QWidget* parent);
     void buildSecondFileRow(QWidget* parent);
 
     VideoToolsModel& m_model;
