@@ -17,7 +17,6 @@ public:
                           bool interactive = false, QWidget* parent = nullptr);
 
     looks::GlassSurfaceLook currentLook() const;
-    bool isInteractive() const { return m_interactive; }
     QRectF cardRect() const;
 
 protected:

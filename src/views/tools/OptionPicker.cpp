@@ -47,11 +47,6 @@ void OptionPicker::setCurrent(int index)
     m_box->setCurrentIndex(index >= 0 && index < m_box->count() ? index : -1);
 }
 
-void OptionPicker::setCurrentText(const QString& text)
-{
-    setCurrent(m_box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-}
-
 QString OptionPicker::title() const
 {
     return m_title->text();

@@ -24,8 +24,6 @@ public:
 
     // Shows entry `index`; an index outside the list shows no entry.
     void setCurrent(int index);
-    // Shows the entry that reads exactly `text`, or none.
-    void setCurrentText(const QString& text);
     QString title() const;
     QComboBox* box() const { return m_box; }
     QLabel* titleLabel() const { return m_title; }

@@ -41,7 +41,6 @@ public:
     // "removeInput" button.
     QList<QWidget*> inputRows() const { return m_inputRows; }
     QWidget* secondFileRow() const { return m_secondRow; }
-    QLabel* secondFileLabel() const { return m_secondLabel; }
     SecondaryButton* secondFileButton() const { return m_secondButton; }
     VideoEditorPanel* editorPanel() const { return m_editor; }
     ToolActivityCard* activityCard() const { return m_activity; }
