@@ -1,6 +1,5 @@
 #include "app/pages/ConverterPage.h"
 
-#include "app/ChoiceCard.h"
 #include "app/ConverterProgressRow.h"
 #include "app/PageFrame.h"
 #include "app/pages/LineLimitedLabel.h"

@@ -2,14 +2,10 @@
 
 #include "ui/CoalescedRefresh.h"
 
-#include "engine/ConversionPreset.h"
-
-#include <QHash>
 #include <QWidget>
 
 #include <optional>
 
-class ChoiceCard;
 class ConverterModel;
 class ConverterProgressRow;
 class PrimaryButton;
