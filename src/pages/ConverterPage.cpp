@@ -1,12 +1,14 @@
 #include "pages/ConverterPage.h"
 
-#include "app/ChoiceCard.h"
 #include "app/ConverterProgressRow.h"
 #include "app/PageFrame.h"
 #include "engine/common/ByteText.h"
 #include "engine/ffmpeg/ConversionMediaInfo.h"
 #include "model/ConverterModel.h"
+#include "pages/LineLimitedLabel.h"
+#include "pages/MiddleElidedLabel.h"
 #include "pages/PageKit.h"
+#include "pages/SymbolLabel.h"
 #include "ui/PrimaryButton.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
@@ -392,82 +394,4 @@ QString ConverterPage::destinationPath() const
 {
     m_refresh->flush();
     return m_folder->fullText();
-}
-
-// ---- Options panel ----
-
-ConverterOptions::ConverterOptions(ConverterModel* model, QWidget* parent) : QWidget(parent), m_model(model)
-{
-    setObjectName(QStringLiteral("converterOptions"));
-    auto* column = pagekit::column(this, 20);
-    column->setAlignment(Qt::AlignTop);
-    column->addWidget(pagekit::text(QStringLiteral("Output format"),
-                                    pagekit::tracked(Theme::systemFont(24, QFont::DemiBold), -0.4), Tone::primary,
-                                    this));
-    column->addWidget(pagekit::wrappingText(QStringLiteral("Choose the format for the converted file."),
-                                            Theme::font(TextStyle::callout), Tone::secondary, this));
-
-    auto addGroup = [&](const QString& heading, bool audioOnly) {
-        column->addWidget(makeSectionLabel(heading, this));
-        auto* holder = new QWidget(this);
-        auto* cards = pagekit::column(holder, 9);
-        for (ConversionPreset preset : ConversionPresets::allCases()) {
-            if (ConversionPresets::isAudioOnly(preset) != audioOnly)
-                continue;
-            auto* card = new ChoiceCard(
-                ConversionPresets::title(preset), ConversionPresets::detail(preset), std::nullopt, false,
-                [this, preset] { m_model->setConverterPreset(preset); }, holder);
-            card->setObjectName(QStringLiteral("preset:") + ConversionPresets::rawValue(preset));
-            cards->addWidget(card);
-            m_cards.insert(preset, card);
-            m_order.append(preset);
-        }
-        column->addWidget(holder);
-    };
-    addGroup(QStringLiteral("VIDEO"), false);
-    auto* dividerHolder = new QWidget(this);
-    pagekit::column(dividerHolder, 0, QMargins(0, 3, 0, 3))->addWidget(pagekit::divider(dividerHolder));
-    column->addWidget(dividerHolder);
-    addGroup(QStringLiteral("AUDIO ONLY"), true);
-    column->addWidget(pagekit::wrappingText(
-        QStringLiteral("MP4 H.264 is the most compatible choice. MKV keeps the original codecs without re-encoding."),
-        Theme::font(TextStyle::caption), Tone::tertiary, this));
-
-    connect(m_model, &ConverterModel::converterPresetChanged, this, &ConverterOptions::refresh);
-    refresh();
-}
-
-void ConverterOptions::refresh()
-{
-    const ConversionPreset current = m_model->converterPreset();
-    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it)
-        it.value()->setSelected(it.key() == current);
-}
-
-ConvertBar::ConvertBar(ConverterModel* model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
-{
-    setObjectName(QStringLiteral("convertBar"));
-    auto* column = pagekit::column(this, 0);
-    column->addWidget(pagekit::divider(this));
-    auto* holder = new QWidget(this);
-    auto* padded = pagekit::column(holder, 0, QMargins(24, 18, 24, 18));
-    m_button = new PrimaryButton(QStringLiteral("Convert video"), holder);
-    m_button->setObjectName(QStringLiteral("convertButton"));
-    m_button->setSymbol(QStringLiteral("arrow.triangle.2.circlepath"));
-    m_button->setFullWidth(true);
-    padded->addWidget(m_button);
-    column->addWidget(holder);
-    connect(m_button, &QAbstractButton::clicked, this, [this] { m_model->startConversion(); });
-    m_refresh->follow(m_model, &ConverterModel::converterPresetChanged, &ConverterModel::converterStateChanged);
-    refresh();
-}
-
-void ConvertBar::refresh()
-{
-    const QString title = ConversionPresets::isAudioOnly(m_model->converterPreset()) ? QStringLiteral("Convert audio")
-                                                                                     : QStringLiteral("Convert video");
-    m_button->setText(title);
-    m_button->setAccessibleName(title);
-    m_button->setEnabled(m_model->canConvert());
 }

@@ -2,14 +2,10 @@
 
 #include "ui/CoalescedRefresh.h"
 
-#include "engine/ffmpeg/ConversionPreset.h"
-
-#include <QHash>
 #include <QWidget>
 
 #include <optional>
 
-class ChoiceCard;
 class ConverterModel;
 class ConverterProgressRow;
 class PrimaryButton;
@@ -101,37 +97,4 @@ private:
     SecondaryButton* m_show;
     QWidget* m_errorCard;
     pagekit::SymbolLabel* m_error;
-};
-
-// The output-format panel's items: heading, note, the VIDEO and AUDIO ONLY preset cards.
-class ConverterOptions : public QWidget {
-    Q_OBJECT
-public:
-    explicit ConverterOptions(ConverterModel* model, QWidget* parent = nullptr);
-    ChoiceCard* card(ConversionPreset preset) const { return m_cards.value(preset); }
-    QList<ConversionPreset> shownPresets() const { return m_order; }
-
-private:
-    void refresh();
-    ConverterModel* m_model;
-    QHash<ConversionPreset, ChoiceCard*> m_cards;
-    QList<ConversionPreset> m_order;
-};
-
-// The Convert bar: "Convert video" or "Convert audio", enabled by canConvert.
-class ConvertBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit ConvertBar(ConverterModel* model, QWidget* parent = nullptr);
-    PrimaryButton* button() const
-    {
-        m_refresh->flush();
-        return m_button;
-    }
-
-private:
-    void refresh();
-    ConverterModel* m_model;
-    CoalescedRefresh* m_refresh;
-    PrimaryButton* m_button;
 };

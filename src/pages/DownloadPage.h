@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/WorkspacePage.h"
+#include "pages/LinkField.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -26,10 +27,6 @@ class LineLimitedLabel;
 class MiddleElidedLabel;
 class SymbolLabel;
 } // namespace pagekit
-
-// The link field: plain text that grows from one to three lines as it wraps; Return submits instead of
-// starting a new line.
-class LinkField;
 
 // The download page: heading, link section (field, Analyze, status line, notices, error), and, once a
 // video is analysed or a job exists, the video card (or the next-download card), the destination row
@@ -112,28 +109,4 @@ private:
 
     QueueSection* m_queue = nullptr;
     QPointer<QTimer> m_elapsedTimer;
-};
-
-class LinkField : public QWidget {
-    Q_OBJECT
-public:
-    explicit LinkField(QWidget* parent = nullptr);
-    QString text() const;
-    // Shows a text without reporting it as an edit.
-    void showText(const QString& text);
-    int visibleLines() const { return m_lines; }
-    class QPlainTextEdit* editor() const { return m_editor; }
-
-Q_SIGNALS:
-    void edited(const QString& text);
-    void submitted();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void fitHeight();
-    class QPlainTextEdit* m_editor;
-    int m_lines = 1;
 };

@@ -4,6 +4,8 @@
 #include "engine/signin/YouTubeConnectionStatus.h"
 #include "model/AppModel.h"
 #include "pages/AboutPanel.h"
+#include "pages/ConvertBar.h"
+#include "pages/ConverterOptions.h"
 #include "pages/ConverterPage.h"
 #include "pages/DownloadBar.h"
 #include "pages/DownloadPage.h"

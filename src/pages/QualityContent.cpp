@@ -4,6 +4,8 @@
 #include "engine/ytdlp/DownloadFormatPolicy.h"
 #include "model/AppModel.h"
 #include "pages/PageKit.h"
+#include "pages/SegmentedSwitch.h"
+#include "pages/SymbolLabel.h"
 #include "ui/SymbolView.h"
 
 #include <QComboBox>

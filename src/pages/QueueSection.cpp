@@ -12,6 +12,7 @@
 #include "ui/SecondaryButton.h"
 #include "views/downloads/QueueRow.h"
 #include "views/downloads/QueueRowData.h"
+#include "views/downloads/QueueRowKeys.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -5,7 +5,10 @@
 #include "app/AppUpdateSettingsView.h"
 #include "app/OnboardingView.h"
 #include "model/AppModel.h"
+#include "pages/MiddleElidedLabel.h"
 #include "pages/PageKit.h"
+#include "pages/SegmentedSwitch.h"
+#include "pages/SymbolLabel.h"
 #include "platform/DesktopServices.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
@@ -69,7 +72,27 @@ SettingsPage::SettingsPage(AppModel* model, AppUpdateController* updates, ShowPa
     centre->addWidget(columnWidget, 1);
     m_scroll->setWidget(canvas);
 
-    // Header.
+    buildHeader(stack, columnWidget);
+    buildGeneralCard(stack);
+    buildQuickDownloadCard(stack);
+    buildPermissionsCard(stack);
+    buildYouTubeGroup(stack, columnWidget);
+    buildUpdatesCard(stack);
+    stack->addStretch(1);
+
+    connect(&platform::SettingsStore::shared(), &platform::SettingsStore::valueChanged, this,
+            [this](const QString& key) {
+                if (key == kAppearanceKey || key == kNotchKey)
+                    refreshSettings();
+            });
+    connect(m_model, &AppModel::downloadDirectoryChanged, this, &SettingsPage::refreshFolder);
+    refreshSettings();
+    refreshFolder();
+}
+
+// The page title and its line.
+void SettingsPage::buildHeader(QVBoxLayout* stack, QWidget* columnWidget)
+{
     auto* header = new QWidget(columnWidget);
     auto* headerColumn = pagekit::column(header, 6);
     headerColumn->addWidget(
@@ -77,8 +100,11 @@ SettingsPage::SettingsPage(AppModel* model, AppUpdateController* updates, ShowPa
     headerColumn->addWidget(pagekit::text(QStringLiteral("Make Vantle feel like yours."),
                                           Theme::font(TextStyle::callout), Tone::secondary, header));
     stack->addWidget(header);
+}
 
-    // General.
+// General: the appearance switch, the download folder and the onboarding again.
+void SettingsPage::buildGeneralCard(QVBoxLayout* stack)
+{
     QVBoxLayout* general = nullptr;
     stack->addWidget(settingsCard(QStringLiteral("General"), general));
     QWidget* generalCard = general->parentWidget();
@@ -131,8 +157,11 @@ SettingsPage::SettingsPage(AppModel* model, AppUpdateController* updates, ShowPa
     connect(m_showOnboarding, &QAbstractButton::clicked, this, &SettingsPage::showWelcome);
     welcomeLayout->addWidget(m_showOnboarding);
     general->addWidget(welcomeRow);
+}
 
-    // Quick download.
+// Quick download: the copied-link switch and what it does.
+void SettingsPage::buildQuickDownloadCard(QVBoxLayout* stack)
+{
     QVBoxLayout* quick = nullptr;
     stack->addWidget(settingsCard(QStringLiteral("Quick download"), quick));
     QWidget* quickCard = quick->parentWidget();
@@ -152,8 +181,11 @@ SettingsPage::SettingsPage(AppModel* model, AppUpdateController* updates, ShowPa
         QStringLiteral("Only new YouTube video links are used. Clipboard history is not saved. The preview appears at "
                        "the top of the screen."),
         Theme::font(TextStyle::caption), Tone::secondary, quickCard));
+}
 
-    // Permissions (the permissions view replaces the stand-in when it lands).
+// Permissions (the permissions view replaces the stand-in when it lands).
+void SettingsPage::buildPermissionsCard(QVBoxLayout* stack)
+{
     stack->addWidget(settingsCard(QStringLiteral("Permissions"), m_permissions));
     {
         auto* standIn = new QWidget();
@@ -166,8 +198,11 @@ SettingsPage::SettingsPage(AppModel* model, AppUpdateController* updates, ShowPa
         standInLayout->addStretch(1);
         m_permissions->addWidget(standIn);
     }
+}
 
-    // YouTube sign-in group.
+// The YouTube sign-in group: a disclosure whose content the sign-in view replaces when it lands.
+void SettingsPage::buildYouTubeGroup(QVBoxLayout* stack, QWidget* columnWidget)
+{
     QBoxLayout* groupLayout = nullptr;
     QuietSurface* group = pagekit::card(14, groupLayout, true, 0, QMargins(20, 20, 20, 20), columnWidget);
     m_youtubeGroup = group;
@@ -211,22 +246,15 @@ SettingsPage::SettingsPage(AppModel* model, AppUpdateController* updates, ShowPa
     m_youtubeContent->hide();
     stack->addWidget(m_youtubeGroup, 0, Qt::AlignLeft);
     m_youtubeGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
 
-    // Updates.
+// Updates: the update settings view, when the application has an update controller.
+void SettingsPage::buildUpdatesCard(QVBoxLayout* stack)
+{
     QVBoxLayout* updatesLayout = nullptr;
     stack->addWidget(settingsCard(QStringLiteral("Updates"), updatesLayout));
     if (m_updates)
         updatesLayout->addWidget(new AppUpdateSettingsView(m_updates, updatesLayout->parentWidget()));
-    stack->addStretch(1);
-
-    connect(&platform::SettingsStore::shared(), &platform::SettingsStore::valueChanged, this,
-            [this](const QString& key) {
-                if (key == kAppearanceKey || key == kNotchKey)
-                    refreshSettings();
-            });
-    connect(m_model, &AppModel::downloadDirectoryChanged, this, &SettingsPage::refreshFolder);
-    refreshSettings();
-    refreshFolder();
 }
 
 QWidget* SettingsPage::settingsCard(const QString& title, QVBoxLayout*& content)

@@ -56,6 +56,12 @@ public:
     QString folderText() const;
 
 private:
+    void buildHeader(QVBoxLayout* stack, QWidget* columnWidget);
+    void buildGeneralCard(QVBoxLayout* stack);
+    void buildQuickDownloadCard(QVBoxLayout* stack);
+    void buildPermissionsCard(QVBoxLayout* stack);
+    void buildYouTubeGroup(QVBoxLayout* stack, QWidget* columnWidget);
+    void buildUpdatesCard(QVBoxLayout* stack);
     QWidget* settingsCard(const QString& title, QVBoxLayout*& content);
     void showWelcome();
     void refreshSettings();

@@ -7,6 +7,8 @@
 #include "engine/common/DownloadError.h"
 #include "engine/ffmpeg/ConversionMediaInfo.h"
 #include "model/AppModel.h"
+#include "pages/ConvertBar.h"
+#include "pages/ConverterOptions.h"
 #include "pages/ConverterPage.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"

@@ -1,5 +1,6 @@
 // The page building blocks that lay out a symbol beside text.
 #include "pages/PageKit.h"
+#include "pages/SymbolLabel.h"
 #include "ui/Theme.h"
 
 #include <QImage>

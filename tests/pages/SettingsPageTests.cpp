@@ -12,11 +12,13 @@
 #include "pages/DownloadPage.h"
 #include "pages/MainWindowPages.h"
 #include "pages/PageKit.h"
+#include "pages/SegmentedSwitch.h"
 #include "pages/SettingsPage.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
 #include "ui/Theme.h"
+#include "views/downloads/RecipeCard.h"
 #include "views/downloads/RecipeDownloadControls.h"
 #include "views/downloads/RecipesView.h"
 

@@ -153,7 +153,34 @@ void YouTubeSessionSettings::build()
         outer = column(this, 14);
     }
 
-    // Connection card.
+    outer->addWidget(buildConnectionCard(body));
+    outer->addWidget(wrappingText(QStringLiteral("Most YouTube requests don\u2019t need sign-in. Your selected browser "
+                                                 "is used only if YouTube asks for verification."),
+                                  callout(), Tone::secondary, body));
+    outer->addWidget(buildSourcePicker(body));
+    outer->addWidget(buildFileSection(body));
+    outer->addWidget(buildBrowserSection(body));
+
+    m_fileReturn = button(QString(), QStringLiteral("fileReturnButton"), body);
+    connect(m_fileReturn, &QAbstractButton::clicked, this, &YouTubeSessionSettings::returnAction);
+    outer->addWidget(m_fileReturn, 0, Qt::AlignLeft);
+
+    m_retryWithout = button(QStringLiteral("Retry without sign-in"), QStringLiteral("retryWithoutSignIn"), body);
+    connect(m_retryWithout, &QAbstractButton::clicked, this, &YouTubeSessionSettings::retryWithoutSignIn);
+    outer->addWidget(m_retryWithout, 0, Qt::AlignLeft);
+
+    outer->addWidget(buildErrorRow(body));
+
+    outer->addWidget(wrappingText(QStringLiteral("Optional and local to this computer. Browser data is read only when "
+                                                 "a download needs sign-in; it is never bundled when you share the "
+                                                 "app."),
+                                  caption(), Tone::secondary, body));
+}
+
+// The connection card: the state with "Check connection", its detail, when it was checked and the hint
+// for a missing link.
+QWidget* YouTubeSessionSettings::buildConnectionCard(QWidget* body)
+{
     auto* card = new QuietSurface(10, false, body);
     card->setObjectName(QStringLiteral("connectionCard"));
     m_card = card;
@@ -182,13 +209,11 @@ void YouTubeSessionSettings::build()
     cardColumn->addWidget(m_detail);
     cardColumn->addWidget(m_lastChecked);
     cardColumn->addWidget(m_noLinkHint);
-    outer->addWidget(card);
+    return card;
+}
 
-    outer->addWidget(wrappingText(QStringLiteral("Most YouTube requests don\u2019t need sign-in. Your selected browser "
-                                                 "is used only if YouTube asks for verification."),
-                                  callout(), Tone::secondary, body));
-
-    // Source picker.
+QWidget* YouTubeSessionSettings::buildSourcePicker(QWidget* body)
+{
     auto* pickerSurface = new QuietSurface(11, false, body);
     auto* pickerRow = new QHBoxLayout(pickerSurface);
     pickerRow->setContentsMargins(10, 10, 10, 10);
@@ -205,9 +230,12 @@ void YouTubeSessionSettings::build()
     connect(m_picker, &QComboBox::activated, this,
             [this](int index) { m_signIn->setSource(m_picker->itemData(index).toString()); });
     pickerRow->addWidget(m_picker, 1);
-    outer->addWidget(pickerSurface);
+    return pickerSurface;
+}
 
-    // Cookies-file section.
+// The cookies file: its name, "Choose file…", "Remove" and the export help link.
+QWidget* YouTubeSessionSettings::buildFileSection(QWidget* body)
+{
     m_fileSection = new QWidget(body);
     auto* fileColumn = column(m_fileSection, 14);
     auto* fileRow = new QWidget(m_fileSection);
@@ -235,9 +263,13 @@ void YouTubeSessionSettings::build()
     connect(help, &QAbstractButton::clicked, this,
             [] { platform::DesktopServices::shared().openUrl(cookiesHelpURL()); });
     fileColumn->addWidget(help, 0, Qt::AlignLeft);
-    outer->addWidget(m_fileSection);
+    return m_fileSection;
+}
 
-    // Browser section.
+// The browser: its folder, the sign-in steps, the return button, the Advanced disclosure and the keyring
+// note.
+QWidget* YouTubeSessionSettings::buildBrowserSection(QWidget* body)
+{
     m_browserSection = new QWidget(body);
     auto* browserColumn = column(m_browserSection, 14);
     m_folderRow = new QWidget(m_browserSection);
@@ -290,6 +322,21 @@ void YouTubeSessionSettings::build()
     m_advancedToggle->setFont(callout());
     m_advancedToggle->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     browserColumn->addWidget(m_advancedToggle, 0, Qt::AlignLeft);
+    buildAdvancedSection();
+    m_advanced->hide();
+    connect(m_advancedToggle, &QToolButton::toggled, this, [this](bool open) {
+        m_advancedToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_advanced->setVisible(open);
+    });
+    browserColumn->addWidget(m_advanced);
+    browserColumn->addWidget(wrappingText(QStringLiteral("Your desktop may ask to unlock the keyring when you retry."),
+                                          caption(), Tone::secondary, m_browserSection));
+    return m_browserSection;
+}
+
+// Inside the browser section: the profile field, "Disconnect browser", the privacy settings and their note.
+void YouTubeSessionSettings::buildAdvancedSection()
+{
     m_advanced = new QWidget(m_browserSection);
     m_advanced->setObjectName(QStringLiteral("advancedSection"));
     auto* advancedColumn = column(m_advanced, 10, QMargins(0, 8, 0, 0));
@@ -317,24 +364,10 @@ void YouTubeSessionSettings::build()
                        "its permissions here. You can also choose Cookies file above instead of sharing browser-folder "
                        "access."),
         caption(), Tone::secondary, m_advanced));
-    m_advanced->hide();
-    connect(m_advancedToggle, &QToolButton::toggled, this, [this](bool open) {
-        m_advancedToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        m_advanced->setVisible(open);
-    });
-    browserColumn->addWidget(m_advanced);
-    browserColumn->addWidget(wrappingText(QStringLiteral("Your desktop may ask to unlock the keyring when you retry."),
-                                          caption(), Tone::secondary, m_browserSection));
-    outer->addWidget(m_browserSection);
+}
 
-    m_fileReturn = button(QString(), QStringLiteral("fileReturnButton"), body);
-    connect(m_fileReturn, &QAbstractButton::clicked, this, &YouTubeSessionSettings::returnAction);
-    outer->addWidget(m_fileReturn, 0, Qt::AlignLeft);
-
-    m_retryWithout = button(QStringLiteral("Retry without sign-in"), QStringLiteral("retryWithoutSignIn"), body);
-    connect(m_retryWithout, &QAbstractButton::clicked, this, &YouTubeSessionSettings::retryWithoutSignIn);
-    outer->addWidget(m_retryWithout, 0, Qt::AlignLeft);
-
+QWidget* YouTubeSessionSettings::buildErrorRow(QWidget* body)
+{
     m_errorRow = new QWidget(body);
     auto* errorLayout = row(m_errorRow, 6);
     errorLayout->addWidget(new SymbolView(QStringLiteral("exclamationmark.circle"), 13, m_errorRow), 0, Qt::AlignTop);
@@ -342,12 +375,7 @@ void YouTubeSessionSettings::build()
     m_errorText->setObjectName(QStringLiteral("signInError"));
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     errorLayout->addWidget(m_errorText, 1);
-    outer->addWidget(m_errorRow);
-
-    outer->addWidget(wrappingText(QStringLiteral("Optional and local to this computer. Browser data is read only when "
-                                                 "a download needs sign-in; it is never bundled when you share the "
-                                                 "app."),
-                                  caption(), Tone::secondary, body));
+    return m_errorRow;
 }
 
 // ---- Model bindings: every signal this view listens to is connected here ----

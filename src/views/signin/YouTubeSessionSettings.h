@@ -74,6 +74,12 @@ Q_SIGNALS:
 
 private:
     void build();
+    QWidget* buildConnectionCard(QWidget* body);
+    QWidget* buildSourcePicker(QWidget* body);
+    QWidget* buildFileSection(QWidget* body);
+    QWidget* buildBrowserSection(QWidget* body);
+    void buildAdvancedSection();
+    QWidget* buildErrorRow(QWidget* body);
     // ---- Model bindings (all in connectBindings) ----
     void connectBindings();
     void sourceChanged();

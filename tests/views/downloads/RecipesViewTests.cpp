@@ -1,7 +1,9 @@
 // The Recipes page and the download page's recipe controls over a real AppModel (the fake engine and
 // desktop of the model tests).
 #include "ui/CoalescedRefresh.h"
+#include "views/downloads/RecipeCard.h"
 #include "views/downloads/RecipeDownloadControls.h"
+#include "views/downloads/RecipeStarter.h"
 #include "views/downloads/RecipesView.h"
 
 #include "QueueTestSupport.h"

@@ -18,8 +18,10 @@
 #include "views/tools/CompressOptions.h"
 #include "views/tools/CompressionEstimateCard.h"
 #include "views/tools/CompressionQualityPicker.h"
+#include "views/tools/CompressionQualityRow.h"
+#include "views/tools/OptionPicker.h"
+#include "views/tools/SecondsField.h"
 #include "views/tools/ToolOptionControls.h"
-#include "views/tools/ToolOptionsKit.h"
 #include "views/tools/ToolRunButton.h"
 #include "views/tools/VideoToolsOptionsView.h"
 
