@@ -194,4 +194,22 @@ TEST_F(YouTubeSignInModelTest, AnswerOfACheckStartedBeforeASourceChangeIsDropped
     EXPECT_FALSE(model.error());
 }
 
+// A check without a chosen sign-in ends without running yt-dlp; the model is busy until the worker's answer
+// is back on the main thread, and a press meanwhile starts nothing.
+TEST_F(YouTubeSignInModelTest, ConnectionCheckIsOneRunAtATime)
+{
+    YouTubeSignInModel model;
+    QSignalSpy checking(&model, &YouTubeSignInModel::isCheckingChanged);
+    const QUrl link(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk"));
+    model.checkConnection(link);
+    EXPECT_TRUE(model.isChecking());
+    model.checkConnection(link);
+    platform::WorkerPool::waitForDone(30000);
+    EXPECT_TRUE(model.isChecking());
+    EXPECT_EQ(checking.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !model.isChecking(); }));
+    EXPECT_EQ(checking.count(), 2);
+    EXPECT_EQ(status.state(), State::notChecked);
+}
+
 } // namespace

@@ -2,11 +2,9 @@
 
 #include "engine/signin/BrowserSessionAccess.h"
 #include "engine/signin/YouTubeConnectionStatus.h"
-#include "engine/ytdlp/SessionFallback.h"
 #include "model/AppModel.h"
 #include "model/YouTubeSignInModel.h"
 #include "platform/DesktopServices.h"
-#include "platform/MainThread.h"
 #include "platform/PrivacySettings.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/FieldText.h"
@@ -113,6 +111,11 @@ YouTubeSessionSettings::YouTubeSessionSettings(AppModel* model, YouTubeConnectio
 const std::optional<QString>& YouTubeSessionSettings::error() const
 {
     return m_signIn->error();
+}
+
+bool YouTubeSessionSettings::isChecking() const
+{
+    return m_signIn->isChecking();
 }
 
 QUrl YouTubeSessionSettings::cookiesHelpURL()
@@ -383,6 +386,7 @@ QWidget* YouTubeSessionSettings::buildErrorRow(QWidget* body)
 void YouTubeSessionSettings::connectBindings()
 {
     connect(m_signIn, &YouTubeSignInModel::sourceChanged, this, &YouTubeSessionSettings::sourceChanged);
+    m_refresh->follow(m_signIn, &YouTubeSignInModel::isCheckingChanged);
     m_refresh->follow(m_signIn, &YouTubeSignInModel::profileChanged, &YouTubeSignInModel::cookieFileChanged,
                       &YouTubeSignInModel::errorChanged);
     m_refresh->follow(&m_connection, &YouTubeConnectionStatus::stateChanged, &YouTubeConnectionStatus::detailChanged,
@@ -429,7 +433,7 @@ void YouTubeSessionSettings::refresh()
         m_stateSymbol->setSymbol(QStringLiteral("circle.dotted"));
     m_stateText->setText(sourceChosen ? YouTubeConnectionStatus::rawValue(state) : QStringLiteral("Not connected"));
     m_checkButton->setVisible(sourceChosen);
-    m_checkButton->setEnabled(!m_isChecking && state != YouTubeConnectionStatus::State::checking && link &&
+    m_checkButton->setEnabled(!m_signIn->isChecking() && state != YouTubeConnectionStatus::State::checking && link &&
                               !m_model->analysis()->isAnalyzing() && !m_isOpening);
     m_detail->setVisible(sourceChosen);
     m_detail->setText(m_connection.detail() ? *m_connection.detail()
@@ -597,23 +601,6 @@ void YouTubeSessionSettings::openYouTube()
 
 void YouTubeSessionSettings::checkConnection()
 {
-    const std::optional<QUrl> link = checkLink();
-    if (!link || m_isChecking)
-        return;
-    m_isChecking = true;
-    m_refresh->request();
-    QPointer<QObject> receiver(this);
-    const QUrl url = *link;
-    platform::WorkerPool::run([receiver, url] {
-        try {
-            YTDLPService::checkYouTubeSession(url);
-        } catch (...) {
-            // The outcome reaches the view through the connection status only.
-        }
-        platform::postToMainThread(receiver, [receiver] {
-            auto* view = static_cast<YouTubeSessionSettings*>(receiver.data());
-            view->m_isChecking = false;
-            view->m_refresh->request();
-        });
-    });
+    if (const std::optional<QUrl> link = checkLink())
+        m_signIn->checkConnection(*link);
 }

@@ -60,7 +60,7 @@ public:
     bool isOpening() const { return m_isOpening; }
     bool browserOpened() const { return m_browserOpened; }
     bool copiedLink() const { return m_copiedLink; }
-    bool isChecking() const { return m_isChecking; }
+    bool isChecking() const;
 
     // Asks for room for its longest lines (hosts that align it to one side give it this width).
     QSize sizeHint() const override;
@@ -101,7 +101,6 @@ private:
     bool m_isOpening = false;
     bool m_browserOpened = false;
     bool m_copiedLink = false;
-    bool m_isChecking = false;
 
     // Widgets.
     QLabel* m_title = nullptr;
