@@ -6,7 +6,8 @@ if(VANTLE_WERROR)
 endif()
 
 # Libraries whose logic must stay free of the GUI modules.
-set(VANTLE_CORE_ONLY_LIBRARIES vantle_platform vantle_engine vantle_model vantle_tools vantle_editor vantle_transcript
+set(VANTLE_CORE_ONLY_LIBRARIES vantle_platform vantle_engine_common vantle_engine_ffmpeg vantle_engine_signin
+    vantle_engine_ytdlp vantle_engine vantle_model vantle_tools vantle_editor vantle_transcript
     vantle_quickdownload)
 
 # vantle_add_library(NAME SOURCES... LINKS...)
@@ -66,4 +67,75 @@ function(vantle_check_layering)
       endforeach()
     endif()
   endforeach()
+endfunction()
+
+# The folders of src/ from the bottom up, one level per entry. A file may include headers of its own folder and
+# of the levels below its folder's, never of a folder beside it or above it. Files directly in src/ (the
+# program's entry) sit on top of every level.
+set(VANTLE_FOLDER_LEVELS
+    "platform"
+    "engine/common"
+    "engine/ffmpeg engine/signin"
+    "engine/ytdlp"
+    "model editor"
+    "tools transcript quickdownload editor/player"
+    "ui"
+    "views/downloads views/signin views/transcript views/quickdownload views/tools"
+    "app"
+    "pages")
+
+# Fails the configuration when a file under src/ includes a header of a folder it may not use.
+function(vantle_check_folder_includes)
+  set(src ${PROJECT_SOURCE_DIR}/src)
+  # folder -> level, deepest folders first so "editor/player" wins over "editor".
+  set(folders "")
+  set(index 0)
+  foreach(level IN LISTS VANTLE_FOLDER_LEVELS)
+    string(REPLACE " " ";" names "${level}")
+    foreach(name IN LISTS names)
+      set(level_of_${name} ${index})
+      list(APPEND folders ${name})
+    endforeach()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  list(SORT folders COMPARE STRING ORDER DESCENDING)
+
+  file(GLOB_RECURSE files RELATIVE ${src} ${src}/*.h ${src}/*.cpp ${src}/*.in)
+  set(problems "")
+  foreach(file IN LISTS files)
+    set(from "")
+    foreach(folder IN LISTS folders)
+      if(file MATCHES "^${folder}/")
+        set(from ${folder})
+        break()
+      endif()
+    endforeach()
+    if(from STREQUAL "")
+      if(file MATCHES "/")
+        list(APPEND problems "${file}: its folder is not listed in VANTLE_FOLDER_LEVELS")
+      endif()
+      continue()
+    endif()
+    file(STRINGS ${src}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+      set(to "")
+      foreach(folder IN LISTS folders)
+        if(header MATCHES "^${folder}/")
+          set(to ${folder})
+          break()
+        endif()
+      endforeach()
+      if(to STREQUAL "" OR to STREQUAL from)
+        continue()
+      endif()
+      if(NOT level_of_${to} LESS level_of_${from})
+        list(APPEND problems "${file} includes ${header}: ${from} may use only the folders below it")
+      endif()
+    endforeach()
+  endforeach()
+  if(problems)
+    list(JOIN problems "\n  " text)
+    message(FATAL_ERROR "Folder layering (see CONTRIBUTING.md):\n  ${text}")
+  endif()
 endfunction()

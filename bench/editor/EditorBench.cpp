@@ -19,7 +19,7 @@
 //   VANTLE_BENCH_ITERATIONS   iterations per measurement (default 3)
 #include "editor/VideoEditorModel.h"
 #include "editor/player/MultimediaEditorPlayer.h"
-#include "engine/ToolLookup.h"
+#include "engine/common/ToolLookup.h"
 #include "platform/ProcessHandle.h"
 
 #include <QDeadlineTimer>

@@ -6,8 +6,8 @@
 //                            arguments, alternating in one process; counter "ratio" = inspect / bare
 #include "LoopbackHttpServer.h"
 #include "MediaFixtures.h"
-#include "engine/LinkAnalysis.h"
-#include "engine/ToolLookup.h"
+#include "engine/common/ToolLookup.h"
+#include "engine/ytdlp/LinkAnalysis.h"
 #include "platform/ProcessHandle.h"
 
 #include <benchmark/benchmark.h>

@@ -12,10 +12,10 @@
 //   VANTLE_BENCH_HEVC_SECONDS   length of the 1280x720 HEVC input in seconds (default 20)
 //   VANTLE_BENCH_DIR            where inputs are made and kept (default: <temp>/vantle-converter-bench)
 //   VANTLE_BENCH_ITERATIONS     side-by-side pairs per road (default 4; more on a busy machine)
-#include "engine/ConversionCommand.h"
-#include "engine/ConversionService.h"
-#include "engine/HardwareEncoder.h"
-#include "engine/ToolLookup.h"
+#include "engine/common/ToolLookup.h"
+#include "engine/ffmpeg/ConversionCommand.h"
+#include "engine/ffmpeg/ConversionService.h"
+#include "engine/ffmpeg/HardwareEncoder.h"
 #include "platform/ProcessHandle.h"
 
 #include <QCoreApplication>

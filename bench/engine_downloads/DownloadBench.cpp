@@ -2,8 +2,8 @@
 // arguments, side by side: wall time of each, yt-dlp's CPU time and the application's own CPU time.
 // The HTTP server runs in a child process (this program with --serve), so the application's CPU time
 // holds only what the runner and its callbacks cost.
-#include "engine/DownloadRunner.h"
-#include "engine/ToolLookup.h"
+#include "engine/common/ToolLookup.h"
+#include "engine/ytdlp/DownloadRunner.h"
 #include "platform/ProcessHandle.h"
 
 #include "LoopbackHttpServer.h"

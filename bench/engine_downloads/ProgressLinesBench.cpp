@@ -1,7 +1,7 @@
 // Throughput of the download output handling: decoding, splitting into fields, the part key, the size
 // limit and the fold into the job, in memory and through a real pipe from a child process.
-#include "engine/DownloadJob.h"
-#include "engine/ProgressLines.h"
+#include "engine/ytdlp/DownloadJob.h"
+#include "engine/ytdlp/ProgressLines.h"
 #include "platform/ProcessHandle.h"
 
 #include <QCoreApplication>

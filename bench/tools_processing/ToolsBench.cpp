@@ -12,9 +12,9 @@
 //   VANTLE_BENCH_DIR         where inputs are made and kept (default: <temp>/vantle-tools-bench)
 //   VANTLE_BENCH_SECONDS     length of the clips in seconds (default 20)
 //   VANTLE_BENCH_ITERATIONS  side-by-side pairs of the trim road (default 4)
-#include "engine/ConversionService.h"
-#include "engine/HardwareEncoder.h"
-#include "engine/ToolLookup.h"
+#include "engine/common/ToolLookup.h"
+#include "engine/ffmpeg/ConversionService.h"
+#include "engine/ffmpeg/HardwareEncoder.h"
 #include "platform/ProcessHandle.h"
 #include "tools/VideoToolCommand.h"
 #include "tools/VideoToolsService.h"

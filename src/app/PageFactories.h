@@ -13,7 +13,7 @@ class ContentView;
 // came back, asks again). A factory that is empty, or returns null, leaves the plain placeholder in
 // place. The widgets are parented to the window's columns by the ContentView.
 //
-// To plug a page in, set its factory in mainwindowpages::install() (app/pages/MainWindowPages.cpp), e.g.
+// To plug a page in, set its factory in mainwindowpages::install() (pages/MainWindowPages.cpp), e.g.
 //     factories.download = [](ContentView& view) { return new DownloadPage(view); };
 // A page reaches the shared model, the tools and the page switch through the ContentView it is given
 // (view.model(), view.videoTools(), view.setSection(...)).

@@ -1,10 +1,10 @@
 #include "editor/EditorMediaService.h"
 
-#include "engine/AnalysisControl.h"
-#include "engine/CancellationError.h"
-#include "engine/DownloadError.h"
-#include "engine/FFmpegFailureText.h"
-#include "engine/MediaProbe.h"
+#include "engine/common/AnalysisControl.h"
+#include "engine/common/CancellationError.h"
+#include "engine/common/DownloadError.h"
+#include "engine/ffmpeg/FFmpegFailureText.h"
+#include "engine/ffmpeg/MediaProbe.h"
 #include "platform/ProcessHandle.h"
 
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/AnalysisControl.h"
-#include "engine/ConversionMediaInfo.h"
-#include "engine/ConversionPreset.h"
-#include "engine/DownloadTaskControl.h"
-#include "engine/VideoInfo.h"
+#include "engine/common/AnalysisControl.h"
+#include "engine/ffmpeg/ConversionMediaInfo.h"
+#include "engine/ffmpeg/ConversionPreset.h"
+#include "engine/ytdlp/DownloadTaskControl.h"
+#include "engine/ytdlp/VideoInfo.h"
 #include "model/Clock.h"
 #include "model/ConverterModel.h"
 #include "model/DownloadQueueModel.h"

@@ -2,8 +2,8 @@
 #include "model/AppModel.h"
 #include "model/YouTubeSignInModel.h"
 
-#include "engine/YouTubeConnectionStatus.h"
-#include "engine/YouTubeSessionContext.h"
+#include "engine/signin/YouTubeConnectionStatus.h"
+#include "engine/signin/YouTubeSessionContext.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/ConversionMediaInfo.h"
-#include "engine/ConversionPreset.h"
-#include "engine/ConversionService.h"
+#include "engine/ffmpeg/ConversionMediaInfo.h"
+#include "engine/ffmpeg/ConversionPreset.h"
+#include "engine/ffmpeg/ConversionService.h"
 #include "model/MediaEngine.h"
 #include "platform/ProcessHandle.h"
 

@@ -1,8 +1,8 @@
 #include "model/ConverterModel.h"
 
+#include "platform/DesktopServices.h"
 #include "platform/Files.h"
 #include "platform/SetIfChanged.h"
-#include "platform/Workspace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,7 +81,7 @@ bool ConverterModel::canConvert() const
 void ConverterModel::chooseConverterFile()
 {
     const std::optional<QString> file =
-        platform::Workspace::shared().chooseFile(QStringLiteral("Choose a video or audio file to convert"));
+        platform::DesktopServices::shared().chooseFile(QStringLiteral("Choose a video or audio file to convert"));
     if (file && !file->isEmpty())
         prepareConversion(QUrl::fromLocalFile(*file), std::nullopt);
 }
@@ -128,7 +128,8 @@ void ConverterModel::handleInspection(const std::optional<ConversionMediaInfo>& 
 
 void ConverterModel::chooseConverterOutputDirectory()
 {
-    const std::optional<QString> folder = platform::Workspace::shared().chooseFolder(localPath(m_outputDirectory));
+    const std::optional<QString> folder =
+        platform::DesktopServices::shared().chooseFolder(localPath(m_outputDirectory));
     if (folder && !folder->isEmpty())
         setConverterOutputDirectory(QUrl::fromLocalFile(*folder));
 }
@@ -217,5 +218,5 @@ void ConverterModel::cancelConversion()
 void ConverterModel::revealConversionOutput()
 {
     if (m_output)
-        platform::Workspace::shared().reveal(localPath(*m_output));
+        platform::DesktopServices::shared().reveal(localPath(*m_output));
 }

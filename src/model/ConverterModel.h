@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ConversionMediaInfo.h"
-#include "engine/ConversionPreset.h"
+#include "engine/ffmpeg/ConversionMediaInfo.h"
+#include "engine/ffmpeg/ConversionPreset.h"
 #include "model/ConversionPart.h"
 #include "model/ConversionStatus.h"
 #include "model/MediaEngine.h"
@@ -74,7 +74,7 @@ public:
     bool canTrashDownloadedSource() const { return m_linkedJobID.has_value(); }
 
     // ---- Actions ----
-    // "Choose a video or audio file to convert" (platform::Workspace), then prepareConversion.
+    // "Choose a video or audio file to convert" (platform::DesktopServices), then prepareConversion.
     Q_INVOKABLE void chooseConverterFile();
     // Loads a file (and links the download job it came from); ignored while converting.
     void prepareConversion(const QUrl& file, const std::optional<QUuid>& downloadedJobID = std::nullopt);

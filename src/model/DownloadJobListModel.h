@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DownloadJob.h"
+#include "engine/ytdlp/DownloadJob.h"
 
 #include <QAbstractListModel>
 #include <QList>

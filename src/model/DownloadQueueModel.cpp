@@ -1,10 +1,10 @@
 #include "model/DownloadQueueModel.h"
 
-#include "engine/YouTubeSessionContext.h"
+#include "engine/signin/YouTubeSessionContext.h"
 #include "model/DownloadRunPart.h"
 #include "model/RecipeSelectionModel.h"
+#include "platform/DesktopServices.h"
 #include "platform/SetIfChanged.h"
-#include "platform/Workspace.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -329,7 +329,7 @@ void DownloadQueueModel::reveal(const DownloadJob& job)
 {
     if (!job.fileURL || job.fileURL->isEmpty())
         return;
-    platform::Workspace::shared().reveal(*job.fileURL);
+    platform::DesktopServices::shared().reveal(*job.fileURL);
 }
 
 void DownloadQueueModel::revealJob(const QUuid& jobID)

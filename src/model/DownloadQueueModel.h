@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/ConversionPreset.h"
-#include "engine/DownloadJob.h"
-#include "engine/SubtitleTrack.h"
-#include "engine/VideoInfo.h"
+#include "engine/ffmpeg/ConversionPreset.h"
+#include "engine/ytdlp/DownloadJob.h"
+#include "engine/ytdlp/SubtitleTrack.h"
+#include "engine/ytdlp/VideoInfo.h"
 #include "model/Clock.h"
 #include "model/DownloadJobListModel.h"
 #include "model/MediaEngine.h"

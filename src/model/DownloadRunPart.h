@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/DownloadJob.h"
-#include "engine/DownloadRunner.h"
-#include "engine/DownloadTaskControl.h"
+#include "engine/ytdlp/DownloadJob.h"
+#include "engine/ytdlp/DownloadRunner.h"
+#include "engine/ytdlp/DownloadTaskControl.h"
 #include "model/MediaEngine.h"
 #include "platform/ProcessHandle.h"
 

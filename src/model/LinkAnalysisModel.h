@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/VideoInfo.h"
+#include "engine/ytdlp/VideoInfo.h"
 #include "model/Clock.h"
 #include "model/LinkAnalysisOutcome.h"
 #include "model/MediaEngine.h"

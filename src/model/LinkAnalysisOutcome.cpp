@@ -1,7 +1,7 @@
 #include "model/LinkAnalysisOutcome.h"
 
-#include "engine/CancellationError.h"
-#include "engine/DownloadError.h"
+#include "engine/common/CancellationError.h"
+#include "engine/common/DownloadError.h"
 
 LinkAnalysisOutcome analyseLink(MediaEngine& engine, const QUrl& url, const std::shared_ptr<AnalysisControl>& control,
                                 const MediaEngine::StatusCallback& status, const QString& fallbackMessage)

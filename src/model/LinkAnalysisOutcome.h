@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/VideoInfo.h"
+#include "engine/ytdlp/VideoInfo.h"
 #include "model/MediaEngine.h"
 
 #include <QString>

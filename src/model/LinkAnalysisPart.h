@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/AnalysisControl.h"
-#include "engine/VideoInfo.h"
+#include "engine/common/AnalysisControl.h"
+#include "engine/ytdlp/VideoInfo.h"
 #include "model/Clock.h"
 #include "model/LinkAnalysisOutcome.h"
 #include "model/MediaEngine.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/AnalysisControl.h"
-#include "engine/VideoInfo.h"
+#include "engine/common/AnalysisControl.h"
+#include "engine/ytdlp/VideoInfo.h"
 
 // Downloads and conversions (the download queue and the converter page).
-#include "engine/ConversionService.h"
-#include "engine/DownloadRunner.h"
+#include "engine/ffmpeg/ConversionService.h"
+#include "engine/ytdlp/DownloadRunner.h"
 
 #include <QString>
 #include <QUrl>

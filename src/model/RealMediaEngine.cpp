@@ -1,8 +1,8 @@
 // The media engine that runs the real tools.
 #include "model/MediaEngine.h"
 
-#include "engine/LinkAnalysis.h"
-#include "engine/YouTubeConnectionStatus.h"
+#include "engine/signin/YouTubeConnectionStatus.h"
+#include "engine/ytdlp/LinkAnalysis.h"
 
 #include <utility>
 

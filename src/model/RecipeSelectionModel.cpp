@@ -1,9 +1,9 @@
 #include "model/RecipeSelectionModel.h"
 
+#include "platform/DesktopServices.h"
 #include "platform/SetIfChanged.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
-#include "platform/Workspace.h"
 
 #include <QDir>
 
@@ -229,7 +229,7 @@ void RecipeSelectionModel::finishOneOffAdjustment()
 
 void RecipeSelectionModel::chooseDownloadDirectory()
 {
-    const std::optional<QString> folder = platform::Workspace::shared().chooseFolder(downloadDirectoryPath());
+    const std::optional<QString> folder = platform::DesktopServices::shared().chooseFolder(downloadDirectoryPath());
     if (folder && !folder->isEmpty())
         setDownloadDirectory(QUrl::fromLocalFile(*folder));
 }

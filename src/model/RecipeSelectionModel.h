@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SubtitleTrack.h"
+#include "engine/ytdlp/SubtitleTrack.h"
 #include "model/Recipes.h"
 
 #include <QByteArray>
@@ -91,7 +91,7 @@ public:
     // A download was queued: the options and folder before a one-off adjustment come back (nothing
     // without one).
     void finishOneOffAdjustment();
-    // Lets the user pick the download folder (platform::Workspace); cancel changes nothing.
+    // Lets the user pick the download folder (platform::DesktopServices); cancel changes nothing.
     Q_INVOKABLE void chooseDownloadDirectory();
 
     // The caption track for a language: the tracks whose code equals it or begins with it and "-",

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/VideoFormat.h"
-#include "engine/VideoInfo.h"
+#include "engine/ytdlp/VideoFormat.h"
+#include "engine/ytdlp/VideoInfo.h"
 
 #include <QByteArray>
 #include <QHashFunctions>

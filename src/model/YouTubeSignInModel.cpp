@@ -1,9 +1,10 @@
 #include "model/YouTubeSignInModel.h"
 
-#include "engine/BrowserSessionAccess.h"
-#include "engine/DownloadError.h"
-#include "engine/YouTubeConnectionStatus.h"
-#include "engine/YouTubeSessionContext.h"
+#include "engine/common/DownloadError.h"
+#include "engine/signin/BrowserSessionAccess.h"
+#include "engine/signin/YouTubeConnectionStatus.h"
+#include "engine/signin/YouTubeSessionContext.h"
+#include "engine/ytdlp/SessionFallback.h"
 #include "platform/MainThread.h"
 #include "platform/SetIfChanged.h"
 #include "platform/SettingsKeys.h"
@@ -141,6 +142,27 @@ void YouTubeSignInModel::clearAccess()
                                QString(platform::settingskeys::youtubeCheckedConfiguration)})
         settings.remove(key);
     setSource(QStringLiteral("none"));
+}
+
+void YouTubeSignInModel::checkConnection(const QUrl& url)
+{
+    if (m_isChecking)
+        return;
+    m_isChecking = true;
+    Q_EMIT isCheckingChanged();
+    QPointer<QObject> guard(this);
+    platform::WorkerPool::run([guard, url] {
+        try {
+            YTDLPService::checkYouTubeSession(url);
+        } catch (...) {
+            // The outcome is published by the connection status only.
+        }
+        platform::postToMainThread(guard, [guard] {
+            auto* model = static_cast<YouTubeSignInModel*>(guard.data());
+            model->m_isChecking = false;
+            Q_EMIT model->isCheckingChanged();
+        });
+    });
 }
 
 void YouTubeSignInModel::storedSettingChanged(const QString& key)

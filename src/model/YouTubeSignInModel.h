@@ -1,9 +1,10 @@
 #pragma once
 
-#include "engine/YouTubeSessionSource.h"
+#include "engine/signin/YouTubeSessionSource.h"
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -23,6 +24,7 @@ class YouTubeSignInModel : public QObject {
     Q_PROPERTY(QString profile READ profile NOTIFY profileChanged)
     Q_PROPERTY(QString cookieFile READ cookieFile NOTIFY cookieFileChanged)
     Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(bool isChecking READ isChecking NOTIFY isCheckingChanged)
 
 public:
     explicit YouTubeSignInModel(QObject* parent = nullptr);
@@ -54,11 +56,18 @@ public:
     // "youtubeCheckedConfiguration"), and the source becomes "none".
     void clearAccess();
 
+    // "Check connection": runs yt-dlp on url with the chosen sign-in off the main thread; the outcome is
+    // published by the shared YouTubeConnectionStatus. isChecking() is true until the run has ended; a
+    // call meanwhile does nothing.
+    void checkConnection(const QUrl& url);
+    bool isChecking() const { return m_isChecking; }
+
 Q_SIGNALS:
     void sourceChanged();
     void profileChanged();
     void cookieFileChanged();
     void errorChanged();
+    void isCheckingChanged();
 
 private:
     void storedSettingChanged(const QString& key);
@@ -67,6 +76,7 @@ private:
     QString m_profile;
     QString m_cookieFile;
     std::optional<QString> m_error;
+    bool m_isChecking = false;
     // A new value whenever the stored source changes: late answers of checks started before are dropped.
     quint64 m_sourceGeneration = 0;
 };

@@ -1,7 +1,7 @@
 #include "quickdownload/CardState.h"
 
-#include "engine/ByteText.h"
-#include "engine/DownloadFormatPolicy.h"
+#include "engine/common/ByteText.h"
+#include "engine/ytdlp/DownloadFormatPolicy.h"
 #include "model/AppModel.h"
 #include "quickdownload/ClipboardNotchController.h"
 

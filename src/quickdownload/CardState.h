@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/DownloadJob.h"
-#include "engine/VideoFormat.h"
+#include "engine/ytdlp/DownloadJob.h"
+#include "engine/ytdlp/VideoFormat.h"
 
 #include <QString>
 

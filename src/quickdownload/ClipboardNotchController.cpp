@@ -1,7 +1,7 @@
 #include "quickdownload/ClipboardNotchController.h"
 
-#include "engine/CancellationError.h"
-#include "engine/DownloadError.h"
+#include "engine/common/CancellationError.h"
+#include "engine/common/DownloadError.h"
 #include "model/AppModel.h"
 #include "model/MediaEngine.h"
 #include "platform/MainThread.h"

@@ -2,9 +2,9 @@
 
 #include "model/LinkAnalysisOutcome.h"
 
-#include "engine/AnalysisControl.h"
-#include "engine/VideoFormat.h"
-#include "engine/VideoInfo.h"
+#include "engine/common/AnalysisControl.h"
+#include "engine/ytdlp/VideoFormat.h"
+#include "engine/ytdlp/VideoInfo.h"
 #include "model/AppModel.h"
 #include "model/Recipes.h"
 #include "quickdownload/WatcherClock.h"

@@ -1,6 +1,6 @@
 #include "quickdownload/CopiedYouTubeLink.h"
 
-#include "engine/YouTubeSessionContext.h"
+#include "engine/signin/YouTubeSessionContext.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "tools/CompressionOptionsModel.h"
 
-#include "engine/ConversionService.h"
-#include "engine/DownloadError.h"
+#include "engine/common/DownloadError.h"
+#include "engine/ffmpeg/ConversionService.h"
 #include "platform/MainThread.h"
 #include "platform/SetIfChanged.h"
 #include "tools/NumberText.h"

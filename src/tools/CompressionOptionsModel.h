@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ConversionMediaInfo.h"
+#include "engine/ffmpeg/ConversionMediaInfo.h"
 #include "tools/CompressionOptions.h"
 #include "tools/CompressionPlan.h"
 

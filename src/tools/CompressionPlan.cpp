@@ -1,6 +1,6 @@
 #include "tools/CompressionPlan.h"
 
-#include "engine/DownloadError.h"
+#include "engine/common/DownloadError.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "tools/VideoToolCommand.h"
 
-#include "engine/DownloadError.h"
+#include "engine/common/DownloadError.h"
 #include "tools/CompressionPlan.h"
 #include "tools/NumberText.h"
 

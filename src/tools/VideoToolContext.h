@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ConversionMediaInfo.h"
-#include "engine/HardwareEncoder.h"
+#include "engine/ffmpeg/ConversionMediaInfo.h"
+#include "engine/ffmpeg/HardwareEncoder.h"
 #include "tools/VideoToolRequest.h"
 
 #include <QList>

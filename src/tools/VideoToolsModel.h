@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ConversionMediaInfo.h"
+#include "engine/ffmpeg/ConversionMediaInfo.h"
 #include "tools/RecentCompressionOutput.h"
 #include "tools/VideoTool.h"
 #include "tools/VideoToolRequest.h"
@@ -77,7 +77,7 @@ public:
     QList<RecentCompressionOutput> recentOutputs() const { return m_recentOutputs; }
 
     // --- editing ---
-    // File panels through platform::Workspace. Cancelling a panel changes nothing.
+    // File panels through platform::DesktopServices. Cancelling a panel changes nothing.
     void chooseInputs();          // merge: appends new files; others: the one chosen file replaces the input
     void chooseSecondary();       // soundtrack or subtitle file; clears error
     void chooseOutputDirectory(); // folder panel

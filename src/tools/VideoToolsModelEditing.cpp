@@ -3,9 +3,9 @@
 #include "tools/VideoToolsModel.h"
 
 #include "editor/VideoEditorModel.h"
-#include "engine/DownloadError.h"
+#include "engine/common/DownloadError.h"
+#include "platform/DesktopServices.h"
 #include "platform/MainThread.h"
-#include "platform/Workspace.h"
 #include "tools/NumberText.h"
 #include "tools/ToolEditingModel.h"
 #include "tools/ToolOptionsModel.h"
@@ -19,7 +19,7 @@
 void VideoToolsModel::chooseInputs()
 {
     const bool isMerge = m_selected == VideoTool::merge;
-    const std::optional<QStringList> chosen = platform::Workspace::shared().chooseFiles(
+    const std::optional<QStringList> chosen = platform::DesktopServices::shared().chooseFiles(
         isMerge ? QStringLiteral("Add videos") : QStringLiteral("Choose video"), isMerge);
     if (!chosen || chosen->isEmpty())
         return;
@@ -38,7 +38,7 @@ void VideoToolsModel::chooseInputs()
 
 void VideoToolsModel::chooseSecondary()
 {
-    const std::optional<QStringList> chosen = platform::Workspace::shared().chooseFiles(
+    const std::optional<QStringList> chosen = platform::DesktopServices::shared().chooseFiles(
         m_selected == VideoTool::subtitles ? QStringLiteral("Choose subtitles") : QStringLiteral("Choose audio"),
         false);
     if (!chosen || chosen->isEmpty())
@@ -49,7 +49,7 @@ void VideoToolsModel::chooseSecondary()
 
 void VideoToolsModel::chooseOutputDirectory()
 {
-    const std::optional<QString> folder = platform::Workspace::shared().chooseFolder(m_outputDirectory);
+    const std::optional<QString> folder = platform::DesktopServices::shared().chooseFolder(m_outputDirectory);
     if (folder)
         setOutputDirectory(*folder);
 }

@@ -3,7 +3,7 @@
 #include "tools/VideoToolsModel.h"
 
 #include "editor/VideoEditorModel.h"
-#include "engine/DownloadError.h"
+#include "engine/common/DownloadError.h"
 #include "platform/ProcessHandle.h"
 #include "tools/CompressionOptionsModel.h"
 #include "tools/CompressionPlan.h"

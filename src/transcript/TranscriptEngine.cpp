@@ -1,7 +1,7 @@
 #include "transcript/TranscriptEngine.h"
 
-#include "engine/Captions.h"
-#include "engine/LinkAnalysis.h"
+#include "engine/ytdlp/Captions.h"
+#include "engine/ytdlp/LinkAnalysis.h"
 
 namespace {
 

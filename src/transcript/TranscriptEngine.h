@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/AnalysisControl.h"
-#include "engine/SubtitleTrack.h"
-#include "engine/VideoInfo.h"
+#include "engine/common/AnalysisControl.h"
+#include "engine/ytdlp/SubtitleTrack.h"
+#include "engine/ytdlp/VideoInfo.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,8 +1,8 @@
 #include "transcript/TranscriptWorkspace.h"
 
-#include "engine/CancellationError.h"
-#include "engine/DownloadError.h"
-#include "engine/YouTubeSessionContext.h"
+#include "engine/common/CancellationError.h"
+#include "engine/common/DownloadError.h"
+#include "engine/signin/YouTubeSessionContext.h"
 #include "platform/MainThread.h"
 #include "transcript/TranscriptEngine.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/AnalysisControl.h"
-#include "engine/SubtitleTrack.h"
+#include "engine/common/AnalysisControl.h"
+#include "engine/ytdlp/SubtitleTrack.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Looks.h"
+#include "ui/GlassSurfaceLook.h"
 
 #include <QColor>
 #include <QWidget>
@@ -17,7 +17,6 @@ public:
                           bool interactive = false, QWidget* parent = nullptr);
 
     looks::GlassSurfaceLook currentLook() const;
-    bool isInteractive() const { return m_interactive; }
     QRectF cardRect() const;
 
 protected:

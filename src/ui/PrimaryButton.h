@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/LookButton.h"
-#include "ui/Looks.h"
+#include "ui/PrimaryButtonLook.h"
 
 // The one strong action of a screen: a solid rounded block in the inverse of the window's colours
 // (black on light, white on dark) with a small shadow, callout text at semibold weight.

@@ -2,6 +2,7 @@
 
 #include "ui/AccessibilitySettings.h"
 #include "ui/AnimatedValue.h"
+#include "ui/Looks.h"
 #include "ui/ShadowCache.h"
 #include "ui/Theme.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Looks.h"
+#include "ui/QuietSurfaceLook.h"
 
 #include <QEvent>
 #include <QMargins>

@@ -1,8 +1,8 @@
 #include "ui/QuietTextFieldStyle.h"
 
 #include "ui/AccessibilitySettings.h"
-#include "ui/Looks.h"
 #include "ui/QuietSurface.h"
+#include "ui/QuietSurfaceLook.h"
 #include "ui/Theme.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/LookButton.h"
-#include "ui/Looks.h"
+#include "ui/SecondaryButtonLook.h"
 
 // The quiet secondary button: a faint rounded block with a hairline border. Paddings default to 11
 // and 7; callers pass tighter ones (the queue row uses 10 and 7, choice cards 0 and 0).

@@ -1,30 +1,12 @@
 #pragma once
 
+#include "ui/TextStyle.h"
+#include "ui/TextStyleMetrics.h"
+
 #include <QColor>
 #include <QFont>
 #include <QObject>
 #include <QPalette>
-
-// The text styles of the look, in pixel sizes (one point of the design is one pixel).
-enum class TextStyle {
-    largeTitle,
-    title,
-    title2,
-    title3,
-    headline,
-    body,
-    callout,
-    subheadline,
-    footnote,
-    caption,
-    caption2
-};
-
-struct TextStyleMetrics {
-    int pixelSize;
-    QFont::Weight weight;
-    qreal tracking; // extra letter spacing in pixels
-};
 
 // The window's colour scheme and the colours and fonts every view draws with. Light and dark are our
 // own two palettes on the Fusion style; the scheme never follows the desktop.

@@ -32,6 +32,12 @@ QLabel* text(const QString& value, const QFont& font, Tone tone, QWidget* parent
     return made;
 }
 
+QFont tracked(QFont font, qreal tracking)
+{
+    font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return font;
+}
+
 QLabel* wrappingText(const QString& value, const QFont& font, Tone tone, QWidget* parent)
 {
     QLabel* made = text(value, font, tone, parent);

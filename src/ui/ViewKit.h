@@ -20,6 +20,8 @@ QLabel* text(const QString& value, const QFont& font, Tone tone = Tone::primary,
 // The same, wrapping onto as many lines as it needs.
 QLabel* wrappingText(const QString& value, const QFont& font, Tone tone = Tone::primary, QWidget* parent = nullptr);
 void setTone(QWidget* widget, Tone tone);
+// A font with letter tracking in pixels.
+QFont tracked(QFont font, qreal tracking);
 
 // A vertical (column) or horizontal (row) layout on owner with the given spacing and margins.
 QVBoxLayout* column(QWidget* owner, int spacing, const QMargins& margins = {});

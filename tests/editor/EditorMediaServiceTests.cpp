@@ -4,9 +4,9 @@
 #include "ToolRunner.h"
 #include "editor/EditorMediaService.h"
 #include "editor/SequenceLayout.h"
-#include "engine/AnalysisControl.h"
-#include "engine/ConversionMediaInfo.h"
-#include "engine/DownloadError.h"
+#include "engine/common/AnalysisControl.h"
+#include "engine/common/DownloadError.h"
+#include "engine/ffmpeg/ConversionMediaInfo.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/EditorPlayer.h"
-#include "engine/ConversionMediaInfo.h"
+#include "engine/ffmpeg/ConversionMediaInfo.h"
 
 #include <QList>
 #include <QSize>

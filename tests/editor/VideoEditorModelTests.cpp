@@ -7,7 +7,7 @@
 #include "ToolRunner.h"
 #include "editor/EditorMediaService.h"
 #include "editor/VideoEditorModel.h"
-#include "engine/AnalysisControl.h"
+#include "engine/common/AnalysisControl.h"
 
 #include <QDir>
 #include <QFile>

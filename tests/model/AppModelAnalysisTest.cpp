@@ -1,7 +1,7 @@
 // Link analysis in the model: link check, cache, status texts and stale results, against a fake engine
 // whose calls end when the test says so.
 #include "ModelTestSupport.h"
-#include "engine/DownloadError.h"
+#include "engine/common/DownloadError.h"
 #include "model/AppModel.h"
 
 #include <stdexcept>

@@ -213,7 +213,7 @@ TEST_F(AppModelConverterTest, ASuccessfulConversionUpdatesTheLinkedJobAndTrashes
     EXPECT_TRUE(QFileInfo::exists(output));
 
     model->converter()->revealConversionOutput();
-    EXPECT_EQ(workspace->revealed, QStringList{output});
+    EXPECT_EQ(desktop->revealed, QStringList{output});
 }
 
 TEST_F(AppModelConverterTest, TheOriginalIsTrashedOnlyForALinkedJobWithTheChoiceOnAndAnotherOutput)
@@ -384,26 +384,26 @@ TEST_F(AppModelConverterTest, ALinkedJobThatIsNotInTheQueueIsSkipped)
     EXPECT_EQ(model->queue()->jobs(), jobs);
 }
 
-TEST_F(AppModelConverterTest, PanelsGoThroughTheWorkspace)
+TEST_F(AppModelConverterTest, PanelsGoThroughTheDesktopServices)
 {
     // Cancelled panels change nothing.
     model->converter()->chooseConverterFile();
     model->converter()->chooseConverterOutputDirectory();
-    EXPECT_EQ(workspace->filePanelMessages, QStringList{QStringLiteral("Choose a video or audio file to convert")});
+    EXPECT_EQ(desktop->filePanelMessages, QStringList{QStringLiteral("Choose a video or audio file to convert")});
     EXPECT_FALSE(model->converter()->converterInput());
-    EXPECT_EQ(workspace->folderPanelStarts, QStringList{model->recipeSelection()->downloadDirectoryPath()});
+    EXPECT_EQ(desktop->folderPanelStarts, QStringList{model->recipeSelection()->downloadDirectoryPath()});
 
-    workspace->nextFile = source;
+    desktop->nextFile = source;
     model->converter()->chooseConverterFile();
     EXPECT_EQ(model->converter()->converterInput(), QUrl::fromLocalFile(source));
     EXPECT_FALSE(model->converter()->canTrashDownloadedSource());
     EXPECT_FALSE(model->converter()->deleteDownloadedSourceAfterConversion());
 
-    workspace->nextFolder = m_dir.filePath(QStringLiteral("out"));
+    desktop->nextFolder = m_dir.filePath(QStringLiteral("out"));
     model->converter()->chooseConverterOutputDirectory();
     EXPECT_EQ(model->converter()->converterOutputDirectory(),
               QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("out"))));
-    EXPECT_EQ(workspace->folderPanelStarts.last(), m_dir.path());
+    EXPECT_EQ(desktop->folderPanelStarts.last(), m_dir.path());
 }
 
 } // namespace

@@ -199,7 +199,7 @@ TEST_F(AppModelQueueTest, RefusedCancelAndRetryChangeNothing)
     model->queue()->revealJob(unknown);
     EXPECT_EQ(model->queue()->jobs(), before);
     EXPECT_EQ(engine->downloads.size(), 4u);
-    EXPECT_TRUE(workspace->revealed.isEmpty());
+    EXPECT_TRUE(desktop->revealed.isEmpty());
 }
 
 TEST_F(AppModelQueueTest, AReportOfAJobThatAlreadyEndedIsIgnored)
@@ -474,10 +474,10 @@ TEST_F(AppModelQueueTest, RevealShowsTheFileOnlyWhenThereIsOne)
     const QUuid id = enqueue();
     model->queue()->revealJob(id);
     model->queue()->reveal(*model->queue()->job(id));
-    EXPECT_TRUE(workspace->revealed.isEmpty());
+    EXPECT_TRUE(desktop->revealed.isEmpty());
     engine->completeWithFile(0, m_dir.filePath(QStringLiteral("v.mp4")));
     model->queue()->revealJob(id);
-    EXPECT_EQ(workspace->revealed, QStringList{m_dir.filePath(QStringLiteral("v.mp4"))});
+    EXPECT_EQ(desktop->revealed, QStringList{m_dir.filePath(QStringLiteral("v.mp4"))});
 }
 
 TEST_F(AppModelQueueTest, ACardLinkHandedToThePageShowsItsAnalysisOrAnalysesIt)

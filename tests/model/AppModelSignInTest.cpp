@@ -1,6 +1,6 @@
-// Sign-in recovery and the download folder chooser, against the fake engine and the fake workspace.
+// Sign-in recovery and the download folder chooser, against the fake engine and the fake desktop.
 #include "QueueTestSupport.h"
-#include "engine/YouTubeConnectionStatus.h"
+#include "engine/signin/YouTubeConnectionStatus.h"
 
 using namespace queuetest;
 
@@ -200,14 +200,14 @@ TEST_F(AppModelSignInTest, ClearingTheSignInStopsARunningAnalysis)
 TEST_F(AppModelSignInTest, TheDownloadFolderPanelOpensAtTheCurrentFolderAndCancelChangesNothing)
 {
     const QUrl before = model->recipeSelection()->downloadDirectory();
-    workspace->nextFolder = std::nullopt;
+    desktop->nextFolder = std::nullopt;
     model->recipeSelection()->chooseDownloadDirectory();
     EXPECT_EQ(model->recipeSelection()->downloadDirectory(), before);
-    EXPECT_EQ(workspace->folderPanelStarts, QStringList{model->recipeSelection()->downloadDirectoryPath()});
+    EXPECT_EQ(desktop->folderPanelStarts, QStringList{model->recipeSelection()->downloadDirectoryPath()});
     EXPECT_FALSE(settings().contains(QStringLiteral("downloadDirectory")));
 
     const QString chosen = m_dir.filePath(QStringLiteral("chosen"));
-    workspace->nextFolder = chosen;
+    desktop->nextFolder = chosen;
     model->recipeSelection()->chooseDownloadDirectory();
     EXPECT_EQ(model->recipeSelection()->downloadDirectoryPath(), chosen);
     EXPECT_EQ(settings().value(QStringLiteral("downloadDirectory")).toString(), chosen);

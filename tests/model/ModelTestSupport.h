@@ -1,9 +1,9 @@
 #pragma once
 
 #include "FakeMediaEngine.h"
-#include "engine/AnalysisControl.h"
-#include "engine/CancellationError.h"
-#include "engine/VideoInfo.h"
+#include "engine/common/AnalysisControl.h"
+#include "engine/common/CancellationError.h"
+#include "engine/ytdlp/VideoInfo.h"
 #include "model/Clock.h"
 #include "model/MediaEngine.h"
 #include "platform/MainThread.h"

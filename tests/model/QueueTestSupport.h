@@ -2,14 +2,14 @@
 
 // Fakes for the download queue, sign-in recovery and converter tests: an engine whose downloads and
 // conversions report exactly what the test tells them to, when it tells them to (each call is a latch
-// the test opens), and a workspace whose panels return what the test chose.
+// the test opens), and a desktop whose panels return what the test chose.
 
 #include "ModelTestSupport.h"
-#include "engine/CancellationError.h"
-#include "engine/DownloadError.h"
+#include "engine/common/CancellationError.h"
+#include "engine/common/DownloadError.h"
 #include "model/AppModel.h"
+#include "platform/DesktopServices.h"
 #include "platform/ProcessHandle.h"
-#include "platform/Workspace.h"
 
 #include <QPointer>
 
@@ -42,7 +42,7 @@ inline bool wasStopped(const std::shared_ptr<platform::ProcessHandle>& process)
 using FakeMediaEngine = vantle::test::FakeMediaEngine;
 
 // Panels that answer with what the test set, and a log of what was revealed.
-class FakeWorkspace final : public platform::Workspace {
+class FakeDesktopServices final : public platform::DesktopServices {
 public:
     std::optional<QString> chooseFolder(const QString& startFolder, const QString& message,
                                         const QString& prompt) override
@@ -71,13 +71,13 @@ public:
     QStringList revealed;
 };
 
-// A model on the fake engine and the fake workspace, with a settings file of its own.
+// A model on the fake engine and the fake desktop, with a settings file of its own.
 class QueueFixture : public modeltest::SettingsFixture {
 protected:
     void SetUp() override
     {
         SettingsFixture::SetUp();
-        platform::Workspace::setShared(workspace);
+        platform::DesktopServices::setShared(desktop);
         model = std::make_unique<AppModel>(AppModel::Dependencies{engine, clock});
     }
     void TearDown() override
@@ -85,7 +85,7 @@ protected:
         engine->releaseAll();
         SettingsFixture::TearDown();
         model.reset();
-        platform::Workspace::setShared(nullptr);
+        platform::DesktopServices::setShared(nullptr);
     }
 
     DownloadStatus statusOf(const QUuid& id) const { return model->queue()->job(id)->status; }
@@ -93,7 +93,7 @@ protected:
 
     std::shared_ptr<FakeMediaEngine> engine = FakeMediaEngine::answeringAnalyses();
     std::shared_ptr<modeltest::ManualClock> clock = std::make_shared<modeltest::ManualClock>();
-    std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
+    std::shared_ptr<FakeDesktopServices> desktop = std::make_shared<FakeDesktopServices>();
     std::unique_ptr<AppModel> model;
 };
 

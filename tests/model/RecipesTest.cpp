@@ -1,6 +1,6 @@
 #include "model/Recipes.h"
 #include "ModelTestSupport.h"
-#include "engine/ByteText.h"
+#include "engine/common/ByteText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 // for a real change, the resets a new source brings, and the checks of a chosen file or folder.
 #include "model/YouTubeSignInModel.h"
 #include "ModelTestSupport.h"
-#include "engine/YouTubeConnectionStatus.h"
+#include "engine/signin/YouTubeConnectionStatus.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,6 +192,24 @@ TEST_F(YouTubeSignInModelTest, AnswerOfACheckStartedBeforeASourceChangeIsDropped
     modeltest::drainMainThread();
     EXPECT_FALSE(settings().contains(cookieFileKey));
     EXPECT_FALSE(model.error());
+}
+
+// A check without a chosen sign-in ends without running yt-dlp; the model is busy until the worker's answer
+// is back on the main thread, and a press meanwhile starts nothing.
+TEST_F(YouTubeSignInModelTest, ConnectionCheckIsOneRunAtATime)
+{
+    YouTubeSignInModel model;
+    QSignalSpy checking(&model, &YouTubeSignInModel::isCheckingChanged);
+    const QUrl link(QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk"));
+    model.checkConnection(link);
+    EXPECT_TRUE(model.isChecking());
+    model.checkConnection(link);
+    platform::WorkerPool::waitForDone(30000);
+    EXPECT_TRUE(model.isChecking());
+    EXPECT_EQ(checking.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !model.isChecking(); }));
+    EXPECT_EQ(checking.count(), 2);
+    EXPECT_EQ(status.state(), State::notChecked);
 }
 
 } // namespace

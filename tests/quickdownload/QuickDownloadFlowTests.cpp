@@ -1,7 +1,7 @@
 // The card's analysis and download half: the fake engine answers the analyses, the real model queues.
 #include "QuickDownloadTestSupport.h"
 
-#include "engine/DownloadError.h"
+#include "engine/common/DownloadError.h"
 
 using namespace quicktest;
 using modeltest::waitUntil;
@@ -37,12 +37,12 @@ protected:
     void SetUp() override
     {
         ControllerFixture::SetUp();
-        platform::Workspace::setShared(workspace);
+        platform::DesktopServices::setShared(desktop);
     }
     void TearDown() override
     {
         ControllerFixture::TearDown();
-        platform::Workspace::setShared(nullptr);
+        platform::DesktopServices::setShared(nullptr);
     }
 
     // Uses a saved recipe with these options for the next presentations.
@@ -66,7 +66,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
     }
 
-    std::shared_ptr<queuetest::FakeWorkspace> workspace = std::make_shared<queuetest::FakeWorkspace>();
+    std::shared_ptr<queuetest::FakeDesktopServices> desktop = std::make_shared<queuetest::FakeDesktopServices>();
 };
 
 TEST_F(QuickDownloadFlowTest, QualitiesFollowTheRecipeAndTheFirstOfferedIsChosen)

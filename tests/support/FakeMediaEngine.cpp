@@ -1,7 +1,7 @@
 #include "FakeMediaEngine.h"
 
 #include "TestEnvironment.h"
-#include "engine/CancellationError.h"
+#include "engine/common/CancellationError.h"
 
 #include <chrono>
 

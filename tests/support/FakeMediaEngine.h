@@ -8,8 +8,8 @@
 // main thread; the test plays the runner's reports. File inspections block on their worker until the
 // test answers them.
 
-#include "engine/AnalysisControl.h"
-#include "engine/VideoInfo.h"
+#include "engine/common/AnalysisControl.h"
+#include "engine/ytdlp/VideoInfo.h"
 #include "model/MediaEngine.h"
 #include "platform/ProcessHandle.h"
 

@@ -1,4 +1,4 @@
-#include "engine/DownloadError.h"
+#include "engine/common/DownloadError.h"
 #include "tools/CompressionPlan.h"
 #include "tools/NumberText.h"
 

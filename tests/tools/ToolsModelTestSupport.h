@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/DesktopServices.h"
 #include "platform/ProcessHandle.h"
-#include "platform/Workspace.h"
 #include "tools/VideoToolsModel.h"
 
 #include <QList>
@@ -16,7 +16,7 @@
 // records the request and lets the test play the service's callbacks.
 namespace toolsmodeltest {
 
-class FakePanels : public platform::Workspace {
+class FakePanels : public platform::DesktopServices {
 public:
     std::optional<QString> chooseFolder(const QString& startFolder, const QString&, const QString&) override
     {

@@ -1,4 +1,4 @@
-#include "engine/HardwareEncoder.h"
+#include "engine/ffmpeg/HardwareEncoder.h"
 #include "tools/VideoToolCommand.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "EditorTestMedia.h"
 #include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
-#include "engine/CancellationError.h"
-#include "engine/DownloadError.h"
+#include "engine/common/CancellationError.h"
+#include "engine/common/DownloadError.h"
 #include "platform/MainThread.h"
 #include "platform/SettingsStore.h"
 #include "tools/CompressionOptionsModel.h"
@@ -37,11 +37,11 @@ public:
     {
         vantle::test::TestEnvironment::useFreshSettings();
         panels = std::make_shared<FakePanels>();
-        platform::Workspace::setShared(panels);
+        platform::DesktopServices::setShared(panels);
     }
     void TearDown() override
     {
-        platform::Workspace::setShared(nullptr);
+        platform::DesktopServices::setShared(nullptr);
         // Probes still running for released models end before the next test.
         ASSERT_TRUE(platform::WorkerPool::waitForDone(30000));
         QCoreApplication::sendPostedEvents();

@@ -2,8 +2,8 @@
 #include "ToolRunner.h"
 #include "ToolsTestSupport.h"
 
-#include "engine/ConversionService.h"
-#include "engine/HardwareEncoder.h"
+#include "engine/ffmpeg/ConversionService.h"
+#include "engine/ffmpeg/HardwareEncoder.h"
 #include "platform/ProcessHandle.h"
 #include "tools/CompressionPlan.h"
 #include "tools/VideoToolCommand.h"

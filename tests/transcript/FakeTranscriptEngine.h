@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/CancellationError.h"
-#include "engine/DownloadError.h"
+#include "engine/common/CancellationError.h"
+#include "engine/common/DownloadError.h"
 #include "transcript/TranscriptEngine.h"
 
 #include <chrono>

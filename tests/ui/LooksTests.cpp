@@ -1,9 +1,12 @@
 #include "ui/AccessibilitySettings.h"
 #include "ui/GlassSurface.h"
-#include "ui/Looks.h"
+#include "ui/GlassSurfaceLook.h"
 #include "ui/PrimaryButton.h"
+#include "ui/PrimaryButtonLook.h"
 #include "ui/QuietSurface.h"
+#include "ui/QuietSurfaceLook.h"
 #include "ui/SecondaryButton.h"
+#include "ui/SecondaryButtonLook.h"
 #include "ui/Theme.h"
 
 #include "TestEnvironment.h"

@@ -1,6 +1,6 @@
 #include "views/downloads/ByteProgress.h"
 
-#include "engine/ByteText.h"
+#include "engine/common/ByteText.h"
 
 #include <cmath>
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "views/downloads/QueueRowData.h"
+#include "views/downloads/QueueRowStage.h"
 
+#include <QDateTime>
 #include <QString>
 
 // The texts and the bar of one part's byte progress ("Video", "Audio" or "Download"), as pure functions

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/downloads/QueueRowData.h"
+#include "views/downloads/QueueRowStage.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/ElidedLabel.h"
-#include "views/downloads/QueueRowData.h"
+#include "views/downloads/QueueRowLook.h"
 
 #include <QDateTime>
 #include <QPixmap>

@@ -1,6 +1,6 @@
 #include "views/downloads/RecipeEditor.h"
 
-#include "platform/Workspace.h"
+#include "platform/DesktopServices.h"
 #include "ui/PrimaryButton.h"
 #include "ui/QuietSurface.h"
 #include "ui/SecondaryButton.h"
@@ -193,7 +193,21 @@ QWidget* RecipeEditor::buildForm()
     form->setObjectName(QStringLiteral("editorForm"));
     auto* layout = column(form, 22, QMargins(24, 24, 24, 24));
 
-    // Name and icon, saved mode only.
+    buildNameAndIcon(form, layout);
+    buildFolderField(form, layout);
+    buildFileType(form, layout);
+    buildVideoOptions(form, layout);
+    buildLanguageField(form, layout);
+    buildNaming(form, layout);
+    layout->addStretch(1);
+
+    scroll->setWidget(form);
+    return scroll;
+}
+
+// The name and the icon, shown in saved mode only (a temporary recipe keeps them hidden).
+void RecipeEditor::buildNameAndIcon(QWidget* form, QVBoxLayout* layout)
+{
     m_name = new QLineEdit(form);
     m_name->setObjectName(QStringLiteral("recipeName"));
     m_name->setPlaceholderText(QStringLiteral("Recipe name"));
@@ -222,8 +236,11 @@ QWidget* RecipeEditor::buildForm()
         m_name->hide();
         m_icon->hide();
     }
+}
 
-    // Save folder.
+// The save folder with "Choose…".
+void RecipeEditor::buildFolderField(QWidget* form, QVBoxLayout* layout)
+{
     QuietSurface* folderCard = new QuietSurface(12, false, form);
     folderCard->setObjectName(QStringLiteral("folderCard"));
     auto* folderRow = row(folderCard, 10, QMargins(12, 12, 12, 12));
@@ -238,8 +255,11 @@ QWidget* RecipeEditor::buildForm()
     folderRow->addWidget(path, 1);
     folderRow->addWidget(m_choose);
     layout->addWidget(field(QStringLiteral("Save folder"), folderCard, form));
+}
 
-    // File type and its note.
+// The file type and its note.
+void RecipeEditor::buildFileType(QWidget* form, QVBoxLayout* layout)
+{
     m_fileType = picker(QStringLiteral("File type"), form);
     m_fileType->setObjectName(QStringLiteral("recipeFileType"));
     for (RecipeFileType type : RecipeFileTypes::allCases)
@@ -252,8 +272,11 @@ QWidget* RecipeEditor::buildForm()
     m_fileTypeNote = note(QString(), form);
     m_fileTypeNote->setObjectName(QStringLiteral("fileTypeNote"));
     layout->addWidget(m_fileTypeNote);
+}
 
-    // Quality and size, only for video.
+// The maximum quality and the size limit, shown only for video.
+void RecipeEditor::buildVideoOptions(QWidget* form, QVBoxLayout* layout)
+{
     m_videoOnly = new QWidget(form);
     auto* videoLayout = column(m_videoOnly, 22);
     m_quality = picker(QStringLiteral("Maximum quality"), m_videoOnly);
@@ -273,7 +296,14 @@ QWidget* RecipeEditor::buildForm()
     });
     videoLayout->addWidget(titledPicker(QStringLiteral("Maximum quality"), m_quality, m_videoOnly));
 
-    auto* sizeBlock = new QWidget(m_videoOnly);
+    videoLayout->addWidget(buildSizeBlock(m_videoOnly));
+    layout->addWidget(m_videoOnly);
+}
+
+// The size limit: its switch, the megabyte field with its message, and the note.
+QWidget* RecipeEditor::buildSizeBlock(QWidget* parent)
+{
+    auto* sizeBlock = new QWidget(parent);
     auto* sizeLayout = column(sizeBlock, 10);
     m_sizeSwitch = new QCheckBox(QStringLiteral("Limit download size"), sizeBlock);
     m_sizeSwitch->setObjectName(QStringLiteral("sizeSwitch"));
@@ -309,10 +339,12 @@ QWidget* RecipeEditor::buildForm()
     sizeLayout->addWidget(note(QStringLiteral("Uses confirmed video + audio source sizes. Unknown sizes are excluded. "
                                               "The merged file can differ slightly; this does not compress the video."),
                                sizeBlock));
-    videoLayout->addWidget(sizeBlock);
-    layout->addWidget(m_videoOnly);
+    return sizeBlock;
+}
 
-    // Subtitle language.
+// The subtitle language and its note.
+void RecipeEditor::buildLanguageField(QWidget* form, QVBoxLayout* layout)
+{
     auto* languageBlock = new QWidget(form);
     auto* languageLayout = column(languageBlock, 8);
     m_language = new QLineEdit(languageBlock);
@@ -329,8 +361,11 @@ QWidget* RecipeEditor::buildForm()
                                                   "captions. Missing languages are shown before downloading."),
                                    languageBlock));
     layout->addWidget(field(QStringLiteral("Subtitle language"), languageBlock, form));
+}
 
-    // Naming.
+// The file naming and its note.
+void RecipeEditor::buildNaming(QWidget* form, QVBoxLayout* layout)
+{
     m_naming = picker(QStringLiteral("File naming"), form);
     m_naming->setObjectName(QStringLiteral("recipeNaming"));
     for (RecipeNaming naming : RecipeNamings::allCases)
@@ -342,10 +377,6 @@ QWidget* RecipeEditor::buildForm()
     layout->addWidget(titledPicker(QStringLiteral("File naming"), m_naming, form));
     layout->addWidget(
         note(QStringLiteral("The video ID is included to distinguish videos with the same title."), form));
-    layout->addStretch(1);
-
-    scroll->setWidget(form);
-    return scroll;
 }
 
 QWidget* RecipeEditor::buildFooter()
@@ -389,7 +420,7 @@ void RecipeEditor::refresh()
 
 void RecipeEditor::chooseFolder()
 {
-    const std::optional<QString> chosen = platform::Workspace::shared().chooseFolder(m_state.draft.folderPath);
+    const std::optional<QString> chosen = platform::DesktopServices::shared().chooseFolder(m_state.draft.folderPath);
     if (!chosen || chosen->isEmpty())
         return;
     m_state.draft.folderPath = *chosen;

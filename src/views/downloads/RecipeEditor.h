@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class SecondaryButton;
+class QVBoxLayout;
 class QWidget;
 
 // The sheet in which the user edits one recipe: name and icon (saved mode only), save folder, file type,
@@ -49,7 +50,7 @@ public:
     // The maximum-quality choices in order (0: "Best available").
     static QList<qint64> qualityChoices();
 
-    // Runs the folder panel (platform::Workspace) and takes the chosen folder; a cancelled panel changes
+    // Runs the folder panel (platform::DesktopServices) and takes the chosen folder; a cancelled panel changes
     // nothing.
     void chooseFolder();
     // The primary button's action (nothing while the draft is not valid).
@@ -58,6 +59,13 @@ public:
 private:
     QWidget* buildHeader();
     QWidget* buildForm();
+    void buildNameAndIcon(QWidget* form, QVBoxLayout* layout);
+    void buildFolderField(QWidget* form, QVBoxLayout* layout);
+    void buildFileType(QWidget* form, QVBoxLayout* layout);
+    void buildVideoOptions(QWidget* form, QVBoxLayout* layout);
+    void buildLanguageField(QWidget* form, QVBoxLayout* layout);
+    void buildNaming(QWidget* form, QVBoxLayout* layout);
+    QWidget* buildSizeBlock(QWidget* parent);
     QWidget* buildFooter();
     QWidget* field(const QString& title, QWidget* content, QWidget* parent);
     void refresh();

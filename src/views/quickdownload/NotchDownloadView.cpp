@@ -1,6 +1,6 @@
 #include "views/quickdownload/NotchDownloadView.h"
 
-#include "engine/ByteText.h"
+#include "engine/common/ByteText.h"
 #include "model/DownloadQueueModel.h"
 #include "quickdownload/ClipboardNotchController.h"
 #include "ui/Decoration.h"
@@ -118,7 +118,17 @@ NotchDownloadView::NotchDownloadView(ClipboardNotchController* controller, Downl
     column->setContentsMargins(22, 17, 22, 16);
     column->setSpacing(12);
 
-    // Row A: picture, header, title, subtitle.
+    column->addWidget(buildPreviewRow());
+    column->addLayout(buildActionRow());
+    column->addWidget(buildStatusRow());
+    column->addStretch(1);
+    connectBindings();
+    refresh();
+}
+
+// Row A: the picture with its spinner and duration badge, the header, the title and the subtitle.
+QWidget* NotchDownloadView::buildPreviewRow()
+{
     auto* rowA = new QHBoxLayout();
     rowA->setSpacing(17);
     rowA->setAlignment(Qt::AlignTop);
@@ -140,6 +150,35 @@ NotchDownloadView::NotchDownloadView(ClipboardNotchController* controller, Downl
 
     auto* info = new QVBoxLayout();
     info->setSpacing(7);
+    info->addLayout(buildHeader());
+
+    m_title = new QLabel(m_content);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    m_title->setFont(cardFont(17, QFont::DemiBold));
+    m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 2);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setTextColor(m_title, Qt::white);
+    info->addWidget(m_title);
+    m_subtitle = new QLabel(m_content);
+    m_subtitle->setObjectName(QStringLiteral("subtitle"));
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setFont(cardFont(12));
+    setTextColor(m_subtitle, white(0.52));
+    info->addWidget(m_subtitle);
+    info->addStretch(1);
+    rowA->addLayout(info, 1);
+    auto* rowAHolder = new QWidget(m_content);
+    rowAHolder->setLayout(rowA);
+    rowA->setContentsMargins(0, 0, 0, 0);
+    rowAHolder->setFixedHeight(108);
+    return rowAHolder;
+}
+
+// The link's domain, the options menu and the dismiss button.
+QHBoxLayout* NotchDownloadView::buildHeader()
+{
     auto* header = new QHBoxLayout();
     header->setSpacing(6);
     header->addWidget(symbolLabel(QStringLiteral("link"), 12, white(0.5), m_content));
@@ -181,32 +220,12 @@ NotchDownloadView::NotchDownloadView(ClipboardNotchController* controller, Downl
             m_controller->dismiss();
     });
     header->addWidget(m_close);
-    info->addLayout(header);
+    return header;
+}
 
-    m_title = new QLabel(m_content);
-    m_title->setObjectName(QStringLiteral("title"));
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
-    m_title->setFont(cardFont(17, QFont::DemiBold));
-    m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 2);
-    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setTextColor(m_title, Qt::white);
-    info->addWidget(m_title);
-    m_subtitle = new QLabel(m_content);
-    m_subtitle->setObjectName(QStringLiteral("subtitle"));
-    m_subtitle->setTextFormat(Qt::PlainText);
-    m_subtitle->setFont(cardFont(12));
-    setTextColor(m_subtitle, white(0.52));
-    info->addWidget(m_subtitle);
-    info->addStretch(1);
-    rowA->addLayout(info, 1);
-    auto* rowAHolder = new QWidget(m_content);
-    rowAHolder->setLayout(rowA);
-    rowA->setContentsMargins(0, 0, 0, 0);
-    rowAHolder->setFixedHeight(108);
-    column->addWidget(rowAHolder);
-
-    // Row B: audio switch, folder, download control.
+// Row B: the audio switch, the folder and the download control.
+QHBoxLayout* NotchDownloadView::buildActionRow()
+{
     auto* rowB = new QHBoxLayout();
     rowB->setSpacing(9);
     m_audio = new CardButton(m_content);
@@ -234,6 +253,14 @@ NotchDownloadView::NotchDownloadView(ClipboardNotchController* controller, Downl
     });
     rowB->addWidget(m_folder, 0, Qt::AlignLeft);
 
+    rowB->addWidget(buildDownloadControl());
+    rowB->addStretch(1);
+    return rowB;
+}
+
+// The primary button with the quality menu beside it.
+QWidget* NotchDownloadView::buildDownloadControl()
+{
     auto* control = new DownloadControl(m_content);
     m_downloadControl = control;
     auto* controlRow = new QHBoxLayout(control);
@@ -257,11 +284,12 @@ NotchDownloadView::NotchDownloadView(ClipboardNotchController* controller, Downl
     connect(m_qualityMenu, &QMenu::aboutToShow, this, &NotchDownloadView::rebuildQualityMenu);
     m_quality->setMenu(m_qualityMenu);
     controlRow->addWidget(m_quality);
-    rowB->addWidget(control);
-    rowB->addStretch(1);
-    column->addLayout(rowB);
+    return control;
+}
 
-    // Row C: the status line.
+// Row C: the status line with the "Open in Vantle" button.
+QWidget* NotchDownloadView::buildStatusRow()
+{
     auto* statusHolder = new QWidget(m_content);
     statusHolder->setFixedHeight(26);
     auto* rowC = new QHBoxLayout(statusHolder);
@@ -292,10 +320,12 @@ NotchDownloadView::NotchDownloadView(ClipboardNotchController* controller, Downl
             m_controller->openApp();
     });
     rowC->addWidget(m_open);
-    column->addWidget(statusHolder);
-    column->addStretch(1);
+    return statusHolder;
+}
 
-    // ==== Bindings (the card's only connections to its models) ====
+// The card's only connections to its models.
+void NotchDownloadView::connectBindings()
+{
     // The controller's published fields, and the job queued from the card in the download queue.
     if (m_controller)
         connect(m_controller, &ClipboardNotchController::changed, this, &NotchDownloadView::scheduleRefresh);
@@ -313,8 +343,6 @@ NotchDownloadView::NotchDownloadView(ClipboardNotchController* controller, Downl
         connect(m_queue->listModel(), &QAbstractItemModel::rowsRemoved, this, rowsCameOrWent);
         connect(m_queue->listModel(), &QAbstractItemModel::modelReset, this, rowsCameOrWent);
     }
-    // ==== End of bindings ====
-    refresh();
 }
 
 void NotchDownloadView::scheduleRefresh()

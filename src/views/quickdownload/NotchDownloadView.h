@@ -8,6 +8,7 @@
 
 class DownloadQueueModel;
 class ClipboardNotchController;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class ThumbnailView;
@@ -57,6 +58,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QWidget* buildPreviewRow();
+    QHBoxLayout* buildHeader();
+    QHBoxLayout* buildActionRow();
+    QWidget* buildDownloadControl();
+    QWidget* buildStatusRow();
+    void connectBindings();
     void scheduleRefresh();
     void refresh();
     void runPrimaryAction();

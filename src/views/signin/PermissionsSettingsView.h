@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/YouTubeConnectionStatus.h"
+#include "engine/signin/YouTubeConnectionStatus.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/YouTubeSessionSource.h"
+#include "engine/signin/YouTubeSessionSource.h"
 #include "platform/BrowserLauncher.h"
 
 #include <optional>

@@ -1,13 +1,11 @@
 #include "views/signin/YouTubeSessionSettings.h"
 
-#include "engine/BrowserSessionAccess.h"
-#include "engine/SessionFallback.h"
-#include "engine/YouTubeConnectionStatus.h"
+#include "engine/signin/BrowserSessionAccess.h"
+#include "engine/signin/YouTubeConnectionStatus.h"
 #include "model/AppModel.h"
 #include "model/YouTubeSignInModel.h"
-#include "platform/MainThread.h"
+#include "platform/DesktopServices.h"
 #include "platform/PrivacySettings.h"
-#include "platform/Workspace.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/FieldText.h"
 #include "ui/PrimaryButton.h"
@@ -115,6 +113,11 @@ const std::optional<QString>& YouTubeSessionSettings::error() const
     return m_signIn->error();
 }
 
+bool YouTubeSessionSettings::isChecking() const
+{
+    return m_signIn->isChecking();
+}
+
 QUrl YouTubeSessionSettings::cookiesHelpURL()
 {
     return QUrl(QStringLiteral("https://github.com/yt-dlp/yt-dlp/wiki/Extractors#exporting-youtube-cookies"));
@@ -153,7 +156,34 @@ void YouTubeSessionSettings::build()
         outer = column(this, 14);
     }
 
-    // Connection card.
+    outer->addWidget(buildConnectionCard(body));
+    outer->addWidget(wrappingText(QStringLiteral("Most YouTube requests don\u2019t need sign-in. Your selected browser "
+                                                 "is used only if YouTube asks for verification."),
+                                  callout(), Tone::secondary, body));
+    outer->addWidget(buildSourcePicker(body));
+    outer->addWidget(buildFileSection(body));
+    outer->addWidget(buildBrowserSection(body));
+
+    m_fileReturn = button(QString(), QStringLiteral("fileReturnButton"), body);
+    connect(m_fileReturn, &QAbstractButton::clicked, this, &YouTubeSessionSettings::returnAction);
+    outer->addWidget(m_fileReturn, 0, Qt::AlignLeft);
+
+    m_retryWithout = button(QStringLiteral("Retry without sign-in"), QStringLiteral("retryWithoutSignIn"), body);
+    connect(m_retryWithout, &QAbstractButton::clicked, this, &YouTubeSessionSettings::retryWithoutSignIn);
+    outer->addWidget(m_retryWithout, 0, Qt::AlignLeft);
+
+    outer->addWidget(buildErrorRow(body));
+
+    outer->addWidget(wrappingText(QStringLiteral("Optional and local to this computer. Browser data is read only when "
+                                                 "a download needs sign-in; it is never bundled when you share the "
+                                                 "app."),
+                                  caption(), Tone::secondary, body));
+}
+
+// The connection card: the state with "Check connection", its detail, when it was checked and the hint
+// for a missing link.
+QWidget* YouTubeSessionSettings::buildConnectionCard(QWidget* body)
+{
     auto* card = new QuietSurface(10, false, body);
     card->setObjectName(QStringLiteral("connectionCard"));
     m_card = card;
@@ -182,13 +212,11 @@ void YouTubeSessionSettings::build()
     cardColumn->addWidget(m_detail);
     cardColumn->addWidget(m_lastChecked);
     cardColumn->addWidget(m_noLinkHint);
-    outer->addWidget(card);
+    return card;
+}
 
-    outer->addWidget(wrappingText(QStringLiteral("Most YouTube requests don\u2019t need sign-in. Your selected browser "
-                                                 "is used only if YouTube asks for verification."),
-                                  callout(), Tone::secondary, body));
-
-    // Source picker.
+QWidget* YouTubeSessionSettings::buildSourcePicker(QWidget* body)
+{
     auto* pickerSurface = new QuietSurface(11, false, body);
     auto* pickerRow = new QHBoxLayout(pickerSurface);
     pickerRow->setContentsMargins(10, 10, 10, 10);
@@ -205,9 +233,12 @@ void YouTubeSessionSettings::build()
     connect(m_picker, &QComboBox::activated, this,
             [this](int index) { m_signIn->setSource(m_picker->itemData(index).toString()); });
     pickerRow->addWidget(m_picker, 1);
-    outer->addWidget(pickerSurface);
+    return pickerSurface;
+}
 
-    // Cookies-file section.
+// The cookies file: its name, "Choose file…", "Remove" and the export help link.
+QWidget* YouTubeSessionSettings::buildFileSection(QWidget* body)
+{
     m_fileSection = new QWidget(body);
     auto* fileColumn = column(m_fileSection, 14);
     auto* fileRow = new QWidget(m_fileSection);
@@ -232,11 +263,16 @@ void YouTubeSessionSettings::build()
     help->setStyleSheet(
         QStringLiteral("QPushButton { border: none; padding: 0; text-decoration: underline; color: %1; }")
             .arg(Theme::shared().blue().name()));
-    connect(help, &QAbstractButton::clicked, this, [] { platform::Workspace::shared().openUrl(cookiesHelpURL()); });
+    connect(help, &QAbstractButton::clicked, this,
+            [] { platform::DesktopServices::shared().openUrl(cookiesHelpURL()); });
     fileColumn->addWidget(help, 0, Qt::AlignLeft);
-    outer->addWidget(m_fileSection);
+    return m_fileSection;
+}
 
-    // Browser section.
+// The browser: its folder, the sign-in steps, the return button, the Advanced disclosure and the keyring
+// note.
+QWidget* YouTubeSessionSettings::buildBrowserSection(QWidget* body)
+{
     m_browserSection = new QWidget(body);
     auto* browserColumn = column(m_browserSection, 14);
     m_folderRow = new QWidget(m_browserSection);
@@ -289,6 +325,21 @@ void YouTubeSessionSettings::build()
     m_advancedToggle->setFont(callout());
     m_advancedToggle->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     browserColumn->addWidget(m_advancedToggle, 0, Qt::AlignLeft);
+    buildAdvancedSection();
+    m_advanced->hide();
+    connect(m_advancedToggle, &QToolButton::toggled, this, [this](bool open) {
+        m_advancedToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_advanced->setVisible(open);
+    });
+    browserColumn->addWidget(m_advanced);
+    browserColumn->addWidget(wrappingText(QStringLiteral("Your desktop may ask to unlock the keyring when you retry."),
+                                          caption(), Tone::secondary, m_browserSection));
+    return m_browserSection;
+}
+
+// Inside the browser section: the profile field, "Disconnect browser", the privacy settings and their note.
+void YouTubeSessionSettings::buildAdvancedSection()
+{
     m_advanced = new QWidget(m_browserSection);
     m_advanced->setObjectName(QStringLiteral("advancedSection"));
     auto* advancedColumn = column(m_advanced, 10, QMargins(0, 8, 0, 0));
@@ -316,24 +367,10 @@ void YouTubeSessionSettings::build()
                        "its permissions here. You can also choose Cookies file above instead of sharing browser-folder "
                        "access."),
         caption(), Tone::secondary, m_advanced));
-    m_advanced->hide();
-    connect(m_advancedToggle, &QToolButton::toggled, this, [this](bool open) {
-        m_advancedToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        m_advanced->setVisible(open);
-    });
-    browserColumn->addWidget(m_advanced);
-    browserColumn->addWidget(wrappingText(QStringLiteral("Your desktop may ask to unlock the keyring when you retry."),
-                                          caption(), Tone::secondary, m_browserSection));
-    outer->addWidget(m_browserSection);
+}
 
-    m_fileReturn = button(QString(), QStringLiteral("fileReturnButton"), body);
-    connect(m_fileReturn, &QAbstractButton::clicked, this, &YouTubeSessionSettings::returnAction);
-    outer->addWidget(m_fileReturn, 0, Qt::AlignLeft);
-
-    m_retryWithout = button(QStringLiteral("Retry without sign-in"), QStringLiteral("retryWithoutSignIn"), body);
-    connect(m_retryWithout, &QAbstractButton::clicked, this, &YouTubeSessionSettings::retryWithoutSignIn);
-    outer->addWidget(m_retryWithout, 0, Qt::AlignLeft);
-
+QWidget* YouTubeSessionSettings::buildErrorRow(QWidget* body)
+{
     m_errorRow = new QWidget(body);
     auto* errorLayout = row(m_errorRow, 6);
     errorLayout->addWidget(new SymbolView(QStringLiteral("exclamationmark.circle"), 13, m_errorRow), 0, Qt::AlignTop);
@@ -341,12 +378,7 @@ void YouTubeSessionSettings::build()
     m_errorText->setObjectName(QStringLiteral("signInError"));
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     errorLayout->addWidget(m_errorText, 1);
-    outer->addWidget(m_errorRow);
-
-    outer->addWidget(wrappingText(QStringLiteral("Optional and local to this computer. Browser data is read only when "
-                                                 "a download needs sign-in; it is never bundled when you share the "
-                                                 "app."),
-                                  caption(), Tone::secondary, body));
+    return m_errorRow;
 }
 
 // ---- Model bindings: every signal this view listens to is connected here ----
@@ -354,6 +386,7 @@ void YouTubeSessionSettings::build()
 void YouTubeSessionSettings::connectBindings()
 {
     connect(m_signIn, &YouTubeSignInModel::sourceChanged, this, &YouTubeSessionSettings::sourceChanged);
+    m_refresh->follow(m_signIn, &YouTubeSignInModel::isCheckingChanged);
     m_refresh->follow(m_signIn, &YouTubeSignInModel::profileChanged, &YouTubeSignInModel::cookieFileChanged,
                       &YouTubeSignInModel::errorChanged);
     m_refresh->follow(&m_connection, &YouTubeConnectionStatus::stateChanged, &YouTubeConnectionStatus::detailChanged,
@@ -400,7 +433,7 @@ void YouTubeSessionSettings::refresh()
         m_stateSymbol->setSymbol(QStringLiteral("circle.dotted"));
     m_stateText->setText(sourceChosen ? YouTubeConnectionStatus::rawValue(state) : QStringLiteral("Not connected"));
     m_checkButton->setVisible(sourceChosen);
-    m_checkButton->setEnabled(!m_isChecking && state != YouTubeConnectionStatus::State::checking && link &&
+    m_checkButton->setEnabled(!m_signIn->isChecking() && state != YouTubeConnectionStatus::State::checking && link &&
                               !m_model->analysis()->isAnalyzing() && !m_isOpening);
     m_detail->setVisible(sourceChosen);
     m_detail->setText(m_connection.detail() ? *m_connection.detail()
@@ -511,7 +544,7 @@ void YouTubeSessionSettings::copyLink()
 
 void YouTubeSessionSettings::chooseFile()
 {
-    const std::optional<QString> path = platform::Workspace::shared().chooseFile(
+    const std::optional<QString> path = platform::DesktopServices::shared().chooseFile(
         QStringLiteral("Choose a YouTube cookies.txt file in Netscape format."), QStringLiteral("Use cookies file"));
     if (path && !path->isEmpty())
         m_signIn->useCookieFile(*path);
@@ -520,7 +553,7 @@ void YouTubeSessionSettings::chooseFile()
 void YouTubeSessionSettings::chooseBrowserFolder()
 {
     const YouTubeSessionSource source = m_signIn->source();
-    const std::optional<QString> chosen = platform::Workspace::shared().chooseFolder(
+    const std::optional<QString> chosen = platform::DesktopServices::shared().chooseFolder(
         folderPanelStart(source),
         QStringLiteral("Select your ") + source.title() +
             QStringLiteral(" folder or the profile you use for YouTube (for example Default or Profile 1)."),
@@ -568,23 +601,6 @@ void YouTubeSessionSettings::openYouTube()
 
 void YouTubeSessionSettings::checkConnection()
 {
-    const std::optional<QUrl> link = checkLink();
-    if (!link || m_isChecking)
-        return;
-    m_isChecking = true;
-    m_refresh->request();
-    QPointer<QObject> receiver(this);
-    const QUrl url = *link;
-    platform::WorkerPool::run([receiver, url] {
-        try {
-            YTDLPService::checkYouTubeSession(url);
-        } catch (...) {
-            // The outcome reaches the view through the connection status only.
-        }
-        platform::postToMainThread(receiver, [receiver] {
-            auto* view = static_cast<YouTubeSessionSettings*>(receiver.data());
-            view->m_isChecking = false;
-            view->m_refresh->request();
-        });
-    });
+    if (const std::optional<QUrl> link = checkLink())
+        m_signIn->checkConnection(*link);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/YouTubeSessionSource.h"
+#include "engine/signin/YouTubeSessionSource.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -60,7 +60,7 @@ public:
     bool isOpening() const { return m_isOpening; }
     bool browserOpened() const { return m_browserOpened; }
     bool copiedLink() const { return m_copiedLink; }
-    bool isChecking() const { return m_isChecking; }
+    bool isChecking() const;
 
     // Asks for room for its longest lines (hosts that align it to one side give it this width).
     QSize sizeHint() const override;
@@ -74,6 +74,12 @@ Q_SIGNALS:
 
 private:
     void build();
+    QWidget* buildConnectionCard(QWidget* body);
+    QWidget* buildSourcePicker(QWidget* body);
+    QWidget* buildFileSection(QWidget* body);
+    QWidget* buildBrowserSection(QWidget* body);
+    void buildAdvancedSection();
+    QWidget* buildErrorRow(QWidget* body);
     // ---- Model bindings (all in connectBindings) ----
     void connectBindings();
     void sourceChanged();
@@ -95,7 +101,6 @@ private:
     bool m_isOpening = false;
     bool m_browserOpened = false;
     bool m_copiedLink = false;
-    bool m_isChecking = false;
 
     // Widgets.
     QLabel* m_title = nullptr;

@@ -39,8 +39,6 @@ public:
     // A drop on the card of target: true when the drop is taken. Taken drops of the dragged clip's path
     // move it to the target's place.
     bool dropClip(const QMimeData* data, const QString& target);
-    // The clip whose drag was the last to start; empty before any.
-    QString draggedClip() const { return m_draggedClip; }
 
     // Applies the model's state now instead of on the next turn of the event loop.
     void refreshNow();

@@ -8,7 +8,9 @@
 #include "ui/ViewKit.h"
 #include "views/tools/CompressionEstimateCard.h"
 #include "views/tools/CompressionQualityPicker.h"
+#include "views/tools/OptionPicker.h"
 #include "views/tools/ToolOptionsKit.h"
+#include "views/tools/WrappingToggle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,11 +47,32 @@ QWidget* group(QWidget* parent, int spacing, QVBoxLayout*& layout)
 CompressOptions::CompressOptions(CompressionOptionsModel* model, ToolRunModel* run, QWidget* parent)
     : QWidget(parent), m_model(model), m_run(run), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
-    using namespace tooloptions;
     setObjectName(QStringLiteral("compressOptions"));
     auto* layout = viewkit::column(this, 20);
 
-    // Quality.
+    buildQuality(layout);
+    buildFormat(layout);
+    buildGoalAndResolution(layout);
+    buildTargetSize(layout);
+    buildMoreOptions(layout);
+    setMoreOptionsShown(false);
+
+    m_estimate = new CompressionEstimateCard(m_model, this);
+    layout->addWidget(m_estimate);
+
+    m_refresh->follow(m_model, &CompressionOptionsModel::qualityChanged, &CompressionOptionsModel::formatChanged,
+                      &CompressionOptionsModel::codecChanged, &CompressionOptionsModel::goalChanged,
+                      &CompressionOptionsModel::resolutionChanged, &CompressionOptionsModel::audioChanged,
+                      &CompressionOptionsModel::usesTargetSizeChanged, &CompressionOptionsModel::targetSizeTextChanged,
+                      &CompressionOptionsModel::accurateSizeChanged, &CompressionOptionsModel::derivedChanged);
+    m_refresh->follow(m_run, &ToolRunModel::isRunningChanged);
+    refresh();
+}
+
+// The quality picker with its heading and caption.
+void CompressOptions::buildQuality(QVBoxLayout* layout)
+{
+    using namespace tooloptions;
     QVBoxLayout* qualityLayout = nullptr;
     QWidget* qualityGroup = group(this, 8, qualityLayout);
     QLabel* qualityHeading = heading(QStringLiteral("Video quality"), qualityGroup);
@@ -61,8 +84,12 @@ CompressOptions::CompressOptions(CompressionOptionsModel* model, ToolRunModel* r
     qualityLayout->addWidget(m_quality);
     qualityLayout->addWidget(m_qualityCaption);
     layout->addWidget(qualityGroup);
+}
 
-    // Format.
+// The output format and its caption.
+void CompressOptions::buildFormat(QVBoxLayout* layout)
+{
+    using namespace tooloptions;
     QVBoxLayout* formatLayout = nullptr;
     QWidget* formatGroup = group(this, 8, formatLayout);
     m_format = new OptionPicker(QStringLiteral("Video format"),
@@ -74,8 +101,12 @@ CompressOptions::CompressOptions(CompressionOptionsModel* model, ToolRunModel* r
     formatLayout->addWidget(m_format);
     formatLayout->addWidget(m_formatCaption);
     layout->addWidget(formatGroup);
+}
 
-    // Processing goal.
+// The processing goal with its caption, and the resolution.
+void CompressOptions::buildGoalAndResolution(QVBoxLayout* layout)
+{
+    using namespace tooloptions;
     m_goal = new OptionPicker(QStringLiteral("Processing"), titles(compressiongoal::allCases(), compressiongoal::title),
                               this);
     m_goal->setObjectName(QStringLiteral("goalPicker"));
@@ -90,9 +121,13 @@ CompressOptions::CompressOptions(CompressionOptionsModel* model, ToolRunModel* r
     m_resolution->setObjectName(QStringLiteral("resolutionPicker"));
     m_resolution->picked = [this](int index) { m_model->setResolution(compressionresolution::allCases().at(index)); };
     layout->addWidget(m_resolution);
+}
 
-    // Target size. Toggles follow `toggled`, so the keyboard and an accessibility "Toggle" count too;
-    // refresh() blocks it while it shows the model's value.
+// The target size: its toggle, the megabyte field and the accurate-size toggle. Toggles follow `toggled`, so
+// the keyboard and an accessibility "Toggle" count too; refresh() blocks it while it shows the model's value.
+void CompressOptions::buildTargetSize(QVBoxLayout* layout)
+{
+    using namespace tooloptions;
     auto* usesTarget =
         new WrappingToggle(QStringLiteral("Target output size"), Theme::systemFont(13, QFont::DemiBold), this);
     m_usesTarget = usesTarget->box();
@@ -124,8 +159,12 @@ CompressOptions::CompressOptions(CompressionOptionsModel* model, ToolRunModel* r
                                                    "aims for the target in one pass."),
                                     m_targetGroup));
     layout->addWidget(m_targetGroup);
+}
 
-    // More options.
+// "More options": the disclosure with the codec and the audio choice.
+void CompressOptions::buildMoreOptions(QVBoxLayout* layout)
+{
+    using namespace tooloptions;
     auto* moreHolder = new QWidget(this);
     QVBoxLayout* moreHolderLayout = viewkit::column(moreHolder, 0);
     m_moreToggle = new QToolButton(moreHolder);
@@ -163,18 +202,6 @@ CompressOptions::CompressOptions(CompressionOptionsModel* model, ToolRunModel* r
                                   m_more));
     moreHolderLayout->addWidget(m_more);
     layout->addWidget(moreHolder);
-    setMoreOptionsShown(false);
-
-    m_estimate = new CompressionEstimateCard(m_model, this);
-    layout->addWidget(m_estimate);
-
-    m_refresh->follow(m_model, &CompressionOptionsModel::qualityChanged, &CompressionOptionsModel::formatChanged,
-                      &CompressionOptionsModel::codecChanged, &CompressionOptionsModel::goalChanged,
-                      &CompressionOptionsModel::resolutionChanged, &CompressionOptionsModel::audioChanged,
-                      &CompressionOptionsModel::usesTargetSizeChanged, &CompressionOptionsModel::targetSizeTextChanged,
-                      &CompressionOptionsModel::accurateSizeChanged, &CompressionOptionsModel::derivedChanged);
-    m_refresh->follow(m_run, &ToolRunModel::isRunningChanged);
-    refresh();
 }
 
 void CompressOptions::flush()

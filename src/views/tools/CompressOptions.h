@@ -12,6 +12,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class QVBoxLayout;
 class CompressionOptionsModel;
 class ToolRunModel;
 
@@ -55,6 +56,11 @@ public:
     CompressionEstimateCard* estimateCard() const { return m_estimate; }
 
 private:
+    void buildQuality(QVBoxLayout* layout);
+    void buildFormat(QVBoxLayout* layout);
+    void buildGoalAndResolution(QVBoxLayout* layout);
+    void buildTargetSize(QVBoxLayout* layout);
+    void buildMoreOptions(QVBoxLayout* layout);
     void refresh();
     void setMoreOptionsShown(bool shown);
 

@@ -1,6 +1,7 @@
 #include "views/tools/EditorCropOverlay.h"
 
 #include "ui/Symbols.h"
+#include "views/tools/CropLayout.h"
 #include "views/tools/EditorGeometry.h"
 
 #include <QLineF>

@@ -8,25 +8,6 @@
 
 namespace editorgeometry {
 
-namespace {
-
-// Negative, NaN and infinite values become 0; the rest is at most limit.
-double clampPosition(double value, double limit)
-{
-    if (!(value >= 0) || std::isinf(value))
-        return value > 0 ? limit : 0; // +inf lands at the end
-    return std::min(value, limit);
-}
-
-double clampUnit(double value)
-{
-    if (!(value >= 0))
-        return 0;
-    return std::min(value, 1.0);
-}
-
-} // namespace
-
 QString editorTime(double seconds)
 {
     // Zero takes this road too: a negative zero (from a subtraction) would print its sign.
@@ -47,19 +28,6 @@ QString editorTime(double seconds)
 double geometryDuration(double duration)
 {
     return std::isnan(duration) ? 0.001 : std::max(duration, 0.001);
-}
-
-TimelinePositions timelinePositions(double width, double duration, double rangeStart, double rangeEnd, double time)
-{
-    const double d = geometryDuration(duration);
-    TimelinePositions p;
-    p.start = clampPosition(rangeStart / d * width, width);
-    double end = rangeEnd / d * width;
-    if (!(end >= p.start)) // NaN too
-        end = p.start;
-    p.end = std::min(end, width);
-    p.playhead = clampPosition(time / d * width, width);
-    return p;
 }
 
 double markerPosition(double width, double duration, double seconds)
@@ -106,32 +74,6 @@ QRectF aspectFitRect(const QSizeF& picture, const QSizeF& area)
     const double w = picture.width() * scale;
     const double h = picture.height() * scale;
     return {(area.width() - w) * 0.5, (area.height() - h) * 0.5, w, h};
-}
-
-CropLayout cropLayout(const QSizeF& area, const QSizeF& picture, double canvasRatio, double x, double y, double zoom)
-{
-    CropLayout c;
-    c.picture = aspectFitRect(picture, area);
-    c.baseWidth = std::min(canvasRatio * c.picture.height(), c.picture.width());
-    const double w = c.baseWidth / zoom;
-    const double h = w / canvasRatio;
-    c.window = QRectF(c.picture.x() + (c.picture.width() - w) * x, c.picture.y() + (c.picture.height() - h) * y, w, h);
-    return c;
-}
-
-std::optional<double> movedCropPlace(double origin, double translation, double pictureExtent, double cropExtent)
-{
-    if (!(pictureExtent > cropExtent + 0.1))
-        return std::nullopt;
-    return clampUnit(origin + translation / (pictureExtent - cropExtent));
-}
-
-double resizedCropZoom(double originalWidth, double translationX, double baseWidth)
-{
-    double w = std::min(originalWidth + translationX, baseWidth);
-    w = std::max(w, 0.25 * baseWidth);
-    w = std::max(w, 1.0);
-    return baseWidth / w;
 }
 
 } // namespace editorgeometry

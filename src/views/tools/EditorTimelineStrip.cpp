@@ -6,6 +6,7 @@
 #include "views/tools/EditorGeometry.h"
 #include "views/tools/EditorRangeHandle.h"
 #include "views/tools/EditorTimeline.h"
+#include "views/tools/TimelinePositions.h"
 
 #include <QMouseEvent>
 #include <QPainter>

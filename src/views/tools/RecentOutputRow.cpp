@@ -1,7 +1,7 @@
 #include "views/tools/RecentOutputRow.h"
 
-#include "engine/ByteText.h"
-#include "platform/Workspace.h"
+#include "engine/common/ByteText.h"
+#include "platform/DesktopServices.h"
 #include "tools/ToolRunModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/QuietSurface.h"
@@ -120,11 +120,11 @@ std::optional<QString> RecentOutputRow::savingText(const RecentCompressionOutput
 
 void RecentOutputRow::open()
 {
-    if (!platform::Workspace::shared().openUrl(QUrl::fromLocalFile(m_output.path)))
+    if (!platform::DesktopServices::shared().openUrl(QUrl::fromLocalFile(m_output.path)))
         m_model.run()->setError(QStringLiteral("This output could not be opened."));
 }
 
 void RecentOutputRow::reveal()
 {
-    platform::Workspace::shared().reveal(m_output.path);
+    platform::DesktopServices::shared().reveal(m_output.path);
 }

@@ -28,7 +28,6 @@ public:
     // toward zero, so 999 of 1000 bytes read "· 0% smaller".
     static std::optional<QString> savingText(const RecentCompressionOutput& output, bool exists);
 
-    QLabel* nameLabel() const { return m_name; }
     QLabel* detailsLabel() const { return m_details; }
     QLabel* savingLabel() const { return m_saving; }
     QLabel* dateLabel() const { return m_date; }

@@ -1,7 +1,7 @@
 #include "views/tools/ToolActivityCard.h"
 
-#include "engine/ByteText.h"
-#include "platform/Workspace.h"
+#include "engine/common/ByteText.h"
+#include "platform/DesktopServices.h"
 #include "tools/ToolRunModel.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/QuietSurface.h"
@@ -37,7 +37,8 @@ QWidget* resultRow(const QString& path, QWidget* parent)
     reveal->setObjectName(QStringLiteral("revealResult"));
     reveal->setAccessibleName(QStringLiteral("Show ") + name + QStringLiteral(" in Folder"));
     // The stored path goes to the file manager as it is, whether or not the file is still there.
-    QObject::connect(reveal, &QAbstractButton::clicked, row, [path] { platform::Workspace::shared().reveal(path); });
+    QObject::connect(reveal, &QAbstractButton::clicked, row,
+                     [path] { platform::DesktopServices::shared().reveal(path); });
     layout->addWidget(reveal, 0, Qt::AlignVCenter);
     return row;
 }
@@ -61,7 +62,7 @@ QWidget* missedTargetRow(const ToolRunModel::MissedTarget& missed, QWidget* pare
     reveal->setObjectName(QStringLiteral("revealResult"));
     reveal->setAccessibleName(QStringLiteral("Show ") + name + QStringLiteral(" in Folder"));
     QObject::connect(reveal, &QAbstractButton::clicked, row,
-                     [path = missed.file] { platform::Workspace::shared().reveal(path); });
+                     [path = missed.file] { platform::DesktopServices::shared().reveal(path); });
     layout->addWidget(reveal, 0, Qt::AlignVCenter);
     return row;
 }

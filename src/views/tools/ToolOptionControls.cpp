@@ -9,6 +9,8 @@
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
 #include "views/tools/CompressOptions.h"
+#include "views/tools/OptionPicker.h"
+#include "views/tools/SecondsField.h"
 #include "views/tools/ToolOptionsKit.h"
 
 #include <QHBoxLayout>

@@ -30,7 +30,6 @@ public:
     // For a place without content of its own: shows a picture of `leaving` (a widget that is going away
     // and may be deleted right after) and closes over it.
     void showLeaving(QWidget* leaving);
-    bool isShown() const { return m_shown; }
     bool isAnimating() const;
     // How far the section is in: 0 gone, 1 in place.
     qreal progress() const { return m_progress; }

@@ -46,7 +46,6 @@ VideoToolsView::VideoToolsView(VideoToolsModel& model, QWidget* parent)
     : QWidget(parent), m_model(model), m_refresh(new CoalescedRefresh([this] { refresh(); }, this))
 {
     const VideoTool tool = m_model.selected();
-    const bool merge = tool == VideoTool::merge;
     setObjectName(QStringLiteral("videoToolsView"));
     setWindowTitle(videotool::title(tool));
     setAccessibleName(videotool::title(tool));
@@ -69,8 +68,36 @@ VideoToolsView::VideoToolsView(VideoToolsModel& model, QWidget* parent)
     centre->addWidget(columnWidget, 1);
     m_scroll->setWidget(page);
 
-    // Header.
-    auto* header = new QWidget(columnWidget);
+    m_column->addWidget(buildHeader(columnWidget));
+    m_column->addWidget(buildSourceSection(columnWidget));
+
+    // Editor panel, made while there is an input.
+    m_editorSection = new ToolsSection(ToolsSection::Entrance::fade, columnWidget);
+    m_editorSection->setObjectName(QStringLiteral("editorSlot"));
+    m_column->addWidget(m_editorSection);
+
+    m_activitySection = new ToolsSection(ToolsSection::Entrance::fromBottom, columnWidget);
+    m_activitySection->setObjectName(QStringLiteral("activitySlot"));
+    m_activity = new ToolActivityCard(*m_model.run(), m_model.selected(), m_activitySection);
+    m_activitySection->setContent(m_activity);
+    m_column->addWidget(m_activitySection);
+
+    if (tool == VideoTool::compress) {
+        m_recent = new RecentOutputsView(m_model, columnWidget);
+        m_column->addWidget(m_recent);
+    }
+
+    m_refresh->follow(&m_model, &VideoToolsModel::inputsChanged, &VideoToolsModel::secondaryChanged);
+    m_refresh->follow(m_model.run(), &ToolRunModel::isRunningChanged, &ToolRunModel::errorChanged,
+                      &ToolRunModel::resultsChanged, &ToolRunModel::missedTargetChanged);
+    refresh();
+}
+
+// The tool's title and summary.
+QWidget* VideoToolsView::buildHeader(QWidget* parent)
+{
+    const VideoTool tool = m_model.selected();
+    auto* header = new QWidget(parent);
     auto* headerColumn = viewkit::column(header, 7);
     QFont titleFont = Theme::systemFont(29, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.7);
@@ -82,10 +109,16 @@ VideoToolsView::VideoToolsView(VideoToolsModel& model, QWidget* parent)
     ToolsStyle::paintQuiet(m_summary);
     headerColumn->addWidget(m_title);
     headerColumn->addWidget(m_summary);
-    m_column->addWidget(header);
+    return header;
+}
 
-    // Source section.
-    auto* source = new QWidget(columnWidget);
+// The source: the empty state, the header with the choose button, the input rows and, for the tools
+// that take one, the second file row.
+QWidget* VideoToolsView::buildSourceSection(QWidget* parent)
+{
+    const VideoTool tool = m_model.selected();
+    const bool merge = tool == VideoTool::merge;
+    auto* source = new QWidget(parent);
     source->setObjectName(QStringLiteral("sourceSection"));
     auto* sourceColumn = viewkit::column(source, 13);
     m_empty = new ToolsEmptyState(tool, source);
@@ -115,28 +148,7 @@ VideoToolsView::VideoToolsView(VideoToolsModel& model, QWidget* parent)
         buildSecondFileRow(source);
         sourceColumn->addWidget(m_secondRow);
     }
-    m_column->addWidget(source);
-
-    // Editor panel, made while there is an input.
-    m_editorSection = new ToolsSection(ToolsSection::Entrance::fade, columnWidget);
-    m_editorSection->setObjectName(QStringLiteral("editorSlot"));
-    m_column->addWidget(m_editorSection);
-
-    m_activitySection = new ToolsSection(ToolsSection::Entrance::fromBottom, columnWidget);
-    m_activitySection->setObjectName(QStringLiteral("activitySlot"));
-    m_activity = new ToolActivityCard(*m_model.run(), m_model.selected(), m_activitySection);
-    m_activitySection->setContent(m_activity);
-    m_column->addWidget(m_activitySection);
-
-    if (tool == VideoTool::compress) {
-        m_recent = new RecentOutputsView(m_model, columnWidget);
-        m_column->addWidget(m_recent);
-    }
-
-    m_refresh->follow(&m_model, &VideoToolsModel::inputsChanged, &VideoToolsModel::secondaryChanged);
-    m_refresh->follow(m_model.run(), &ToolRunModel::isRunningChanged, &ToolRunModel::errorChanged,
-                      &ToolRunModel::resultsChanged, &ToolRunModel::missedTargetChanged);
-    refresh();
+    return source;
 }
 
 void VideoToolsView::buildSecondFileRow(QWidget* parent)

@@ -41,7 +41,6 @@ public:
     // "removeInput" button.
     QList<QWidget*> inputRows() const { return m_inputRows; }
     QWidget* secondFileRow() const { return m_secondRow; }
-    QLabel* secondFileLabel() const { return m_secondLabel; }
     SecondaryButton* secondFileButton() const { return m_secondButton; }
     VideoEditorPanel* editorPanel() const { return m_editor; }
     ToolActivityCard* activityCard() const { return m_activity; }
@@ -61,6 +60,8 @@ private:
     void refresh();
     void rebuildInputRows(const QStringList& inputs);
     QWidget* makeInputRow(int index, const QString& path);
+    QWidget* buildHeader(QWidget* parent);
+    QWidget* buildSourceSection(QWidget* parent);
     void buildSecondFileRow(QWidget* parent);
 
     VideoToolsModel& m_model;

@@ -1,6 +1,6 @@
 #include "views/transcript/TranscriptView.h"
 
-#include "platform/Workspace.h"
+#include "platform/DesktopServices.h"
 #include "transcript/TranscriptWorkspace.h"
 #include "ui/FieldText.h"
 #include "ui/PrimaryButton.h"
@@ -622,7 +622,7 @@ void TranscriptView::copyText()
 
 void TranscriptView::saveText()
 {
-    const std::optional<QString> path = platform::Workspace::shared().chooseSaveFile(
+    const std::optional<QString> path = platform::DesktopServices::shared().chooseSaveFile(
         QStringLiteral("Transcript.txt"), QStringLiteral("Plain text"), QStringLiteral("txt"));
     if (!path || path->isEmpty())
         return;

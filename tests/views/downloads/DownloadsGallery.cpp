@@ -5,6 +5,7 @@
 #include "views/downloads/QueueRow.h"
 #include "views/downloads/RecipeDownloadControls.h"
 #include "views/downloads/RecipeEditor.h"
+#include "views/downloads/RecipeStarter.h"
 #include "views/downloads/RecipesView.h"
 
 #include "QueueTestSupport.h"

@@ -1,6 +1,7 @@
 // What a queue row shows and does for its job's data, and the byte progress of one part.
 #include "views/downloads/ByteProgress.h"
-#include "views/downloads/QueueRowData.h"
+#include "views/downloads/QueueRowKeys.h"
+#include "views/downloads/QueueRowLook.h"
 
 #include <gtest/gtest.h>
 

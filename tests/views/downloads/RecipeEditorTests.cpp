@@ -19,8 +19,8 @@ namespace {
 
 class RecipeEditorTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::Workspace::setShared(workspace); }
-    void TearDown() override { platform::Workspace::setShared(nullptr); }
+    void SetUp() override { platform::DesktopServices::setShared(desktop); }
+    void TearDown() override { platform::DesktopServices::setShared(nullptr); }
 
     static DownloadRecipe stored(std::optional<qint64> cap = std::nullopt, RecipeFileType type = RecipeFileType::mp4)
     {
@@ -56,7 +56,7 @@ protected:
         QTest::keyClicks(field, text);
     }
 
-    std::shared_ptr<queuetest::FakeWorkspace> workspace = std::make_shared<queuetest::FakeWorkspace>();
+    std::shared_ptr<queuetest::FakeDesktopServices> desktop = std::make_shared<queuetest::FakeDesktopServices>();
     QList<DownloadRecipe> saved;
 };
 
@@ -155,11 +155,11 @@ TEST_F(RecipeEditorTest, InvalidLanguageOrFolderOnlyDisablesTheButton)
     relative.folderPath = QStringLiteral("Videos");
     auto editor = open(relative, false);
     EXPECT_FALSE(editor->confirmButton()->isEnabled());
-    workspace->nextFolder.reset();
+    desktop->nextFolder.reset();
     editor->chooseFolderButton()->click();
     EXPECT_FALSE(editor->confirmButton()->isEnabled()) << "a cancelled panel changes nothing";
-    ASSERT_EQ(workspace->folderPanelStarts, QStringList{QStringLiteral("Videos")});
-    workspace->nextFolder = QStringLiteral("/home/someone/Clips");
+    ASSERT_EQ(desktop->folderPanelStarts, QStringList{QStringLiteral("Videos")});
+    desktop->nextFolder = QStringLiteral("/home/someone/Clips");
     editor->chooseFolderButton()->click();
     EXPECT_TRUE(editor->confirmButton()->isEnabled());
     EXPECT_EQ(editor->state().draft.folderPath, QStringLiteral("/home/someone/Clips"));

@@ -1,7 +1,9 @@
 // The Recipes page and the download page's recipe controls over a real AppModel (the fake engine and
-// workspace of the model tests).
+// desktop of the model tests).
 #include "ui/CoalescedRefresh.h"
+#include "views/downloads/RecipeCard.h"
 #include "views/downloads/RecipeDownloadControls.h"
+#include "views/downloads/RecipeStarter.h"
 #include "views/downloads/RecipesView.h"
 
 #include "QueueTestSupport.h"
@@ -276,7 +278,7 @@ TEST_F(RecipesViewTest, TwoAdjustmentsThenADownloadRestoreTheFirstSnapshot)
     EXPECT_TRUE(editor->isTemporary());
     EXPECT_EQ(editor->state().draft.name, QStringLiteral("Alpha"));
     EXPECT_NE(editor->state().draft.id, a.id) << "the adjustment is never stored";
-    workspace->nextFolder = QStringLiteral("/srv/once");
+    desktop->nextFolder = QStringLiteral("/srv/once");
     editor->chooseFolder();
     editor->confirm();
     settle();
@@ -287,7 +289,7 @@ TEST_F(RecipesViewTest, TwoAdjustmentsThenADownloadRestoreTheFirstSnapshot)
     // Second adjustment starts from what the page holds now.
     editor = controls->adjust();
     EXPECT_EQ(editor->state().draft.folderPath, QStringLiteral("/srv/once"));
-    workspace->nextFolder = QStringLiteral("/srv/twice");
+    desktop->nextFolder = QStringLiteral("/srv/twice");
     editor->chooseFolder();
     editor->confirm();
     settle();

@@ -46,7 +46,7 @@ protected:
         ControllerFixture::SetUp();
         // The fallback picture names YouTube's picture host: no request leaves this machine.
         ThumbnailView::networkAccess().setProxyFactory(new LoopbackOnlyProxyFactory());
-        platform::Workspace::setShared(workspace);
+        platform::DesktopServices::setShared(desktop);
         panel = std::make_unique<QuickDownloadPanel>(controller.get());
         controller->setPanelHost(panel.get());
         start();
@@ -55,7 +55,7 @@ protected:
     {
         panel.reset();
         ControllerFixture::TearDown();
-        platform::Workspace::setShared(nullptr);
+        platform::DesktopServices::setShared(nullptr);
     }
     NotchDownloadView* card() const { return panel->card(); }
     void refresh() { QCoreApplication::processEvents(); }
@@ -70,7 +70,7 @@ protected:
         refresh();
     }
 
-    std::shared_ptr<queuetest::FakeWorkspace> workspace = std::make_shared<queuetest::FakeWorkspace>();
+    std::shared_ptr<queuetest::FakeDesktopServices> desktop = std::make_shared<queuetest::FakeDesktopServices>();
     std::unique_ptr<QuickDownloadPanel> panel;
 };
 
@@ -173,7 +173,7 @@ TEST_F(QuickDownloadCardTest, TheMainButtonQueuesAndTheStatusFollowsTheJobToTheE
     ASSERT_TRUE(waitUntil([&] { return card()->primaryButton()->label() == QStringLiteral("Show file"); }));
     EXPECT_EQ(card()->statusLabel()->text(), QStringLiteral("Saved \u00b7 convert in Vantle for any player"));
     QTest::mouseClick(card()->primaryButton(), Qt::LeftButton);
-    EXPECT_EQ(workspace->revealed, QStringList{file});
+    EXPECT_EQ(desktop->revealed, QStringList{file});
 }
 
 TEST_F(QuickDownloadCardTest, AssistiveTechnologyReadsTheTextsAndNotTheSymbolsBesideThem)

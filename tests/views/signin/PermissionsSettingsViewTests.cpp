@@ -257,7 +257,7 @@ TEST_F(PermissionsSettingsViewTest, ProbeOfAFolderChangedMeanwhileIsDropped)
     view->checkFolder();
     ASSERT_TRUE(vantle::test::waitUntil([&] { return !view->isChecking(); }, 20000));
     ASSERT_EQ(view->folderAccess(), true);
-    workspace->nextFolder.reset();
+    desktop->nextFolder.reset();
     QTest::mouseClick(child<QWidget>(view.get(), "chooseDownloadFolder"), Qt::LeftButton);
     settle();
     EXPECT_EQ(view->folderAccess(), std::nullopt);

@@ -1,7 +1,7 @@
 // Renders the YouTube sign-in card for each source and the permissions card into PNG files for a person
 // to look at (gallery/signin-*.png under the build tree). Not a test: run it by hand.
 #include "TestEnvironment.h"
-#include "engine/YouTubeConnectionStatus.h"
+#include "engine/signin/YouTubeConnectionStatus.h"
 #include "model/AppModel.h"
 #include "platform/SettingsStore.h"
 #include "ui/AccessibilitySettings.h"

@@ -3,7 +3,7 @@
 #include "QueueTestSupport.h"
 #include "StandInTool.h"
 #include "TestEnvironment.h"
-#include "engine/YouTubeConnectionStatus.h"
+#include "engine/signin/YouTubeConnectionStatus.h"
 #include "platform/SettingsStore.h"
 
 #include <QFile>
@@ -36,7 +36,7 @@ private:
     QByteArray m_old;
 };
 
-// The model on the fake engine and workspace, a connection status of the test's own (installed as the
+// The model on the fake engine and desktop, a connection status of the test's own (installed as the
 // shared one, which the engine reports to), and nothing of the machine's browsers: XDG folders and PATH
 // point at empty temporary folders until a test puts stand-ins there.
 class SignInFixture : public queuetest::QueueFixture {

@@ -1,6 +1,6 @@
 #include "AccessibleElements.h"
 #include "SignInTestSupport.h"
-#include "engine/DownloadError.h"
+#include "engine/common/DownloadError.h"
 #include "ui/PrimaryButton.h"
 #include "ui/SecondaryButton.h"
 #include "views/signin/YouTubeSessionSettings.h"
@@ -268,7 +268,7 @@ TEST_F(YouTubeSessionSettingsTest, CookiesFileIsCheckedByItsFirstLine)
         SCOPED_TRACE(c.name);
         store(kCookieKey, previous);
         const QString path = writeFile(QString::fromLatin1(c.name) + QStringLiteral(".txt"), c.content);
-        workspace->nextFile = path;
+        desktop->nextFile = path;
         view->chooseFile();
         ASSERT_TRUE(
             vantle::test::waitUntil([&] { return stored(kCookieKey) == path || view->error().has_value(); }, 20000));
@@ -286,13 +286,13 @@ TEST_F(YouTubeSessionSettingsTest, CookiesFileIsCheckedByItsFirstLine)
         store(kSourceKey, QStringLiteral("file"));
     }
     // The panel says what to choose and its button what the choice does.
-    EXPECT_EQ(workspace->filePanelMessages.first(),
+    EXPECT_EQ(desktop->filePanelMessages.first(),
               QStringLiteral("Choose a YouTube cookies.txt file in Netscape format."));
-    EXPECT_EQ(workspace->filePanelPrompts.first(), QStringLiteral("Use cookies file"));
+    EXPECT_EQ(desktop->filePanelPrompts.first(), QStringLiteral("Use cookies file"));
 
     // A cancelled panel changes nothing.
     store(kCookieKey, previous);
-    workspace->nextFile.reset();
+    desktop->nextFile.reset();
     view->chooseFile();
     settle();
     EXPECT_EQ(stored(kCookieKey), previous);
@@ -317,14 +317,14 @@ TEST_F(YouTubeSessionSettingsTest, ChosenBrowserFolderIsVerifiedAndStoredAsItsel
     // A folder without any cookie database: the engine's message, nothing stored.
     const QString empty = m_dir.filePath(QStringLiteral("empty"));
     QDir().mkpath(empty);
-    workspace->nextFolder = empty;
+    desktop->nextFolder = empty;
     view->chooseBrowserFolder();
     ASSERT_TRUE(vantle::test::waitUntil([&] { return view->error().has_value(); }, 20000));
     EXPECT_FALSE(settings().contains(kBookmarkKey));
     EXPECT_EQ(stored(kProfileKey), QString());
 
     markConnected();
-    workspace->nextFolder = root + QStringLiteral("/");
+    desktop->nextFolder = root + QStringLiteral("/");
     view->chooseBrowserFolder();
     ASSERT_TRUE(vantle::test::waitUntil([&] { return !stored(kProfileKey).isEmpty(); }, 20000));
     settle();
@@ -337,17 +337,17 @@ TEST_F(YouTubeSessionSettingsTest, ChosenBrowserFolderIsVerifiedAndStoredAsItsel
     EXPECT_EQ(textOf(view.get(), "browserProfile"), QStringLiteral("Browser profile: chrome-data"));
 
     // The panel names the browser in its guidance and its button what the choice does.
-    EXPECT_EQ(workspace->folderPanelMessages.first(),
+    EXPECT_EQ(desktop->folderPanelMessages.first(),
               QStringLiteral("Select your Google Chrome folder or the profile you use for YouTube (for example "
                              "Default or Profile 1)."));
-    EXPECT_EQ(workspace->folderPanelPrompts.first(), QStringLiteral("Use browser folder"));
+    EXPECT_EQ(desktop->folderPanelPrompts.first(), QStringLiteral("Use browser folder"));
 
     // The panel opens in (or above) Chrome's own data folder, inside the hidden ~/.config.
-    ASSERT_FALSE(workspace->folderPanelStarts.isEmpty());
-    EXPECT_TRUE(workspace->folderPanelStarts.first().startsWith(QDir::homePath()));
+    ASSERT_FALSE(desktop->folderPanelStarts.isEmpty());
+    EXPECT_TRUE(desktop->folderPanelStarts.first().startsWith(QDir::homePath()));
     EXPECT_TRUE(QStringLiteral("/.config/google-chrome")
-                    .startsWith(workspace->folderPanelStarts.first().mid(QDir::homePath().size())))
-        << workspace->folderPanelStarts.first().toStdString();
+                    .startsWith(desktop->folderPanelStarts.first().mid(QDir::homePath().size())))
+        << desktop->folderPanelStarts.first().toStdString();
 }
 
 // ---- Opening the sign-in page ----

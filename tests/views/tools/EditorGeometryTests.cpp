@@ -1,6 +1,8 @@
 // The editor views' arithmetic as tables: time texts, strip positions, cut markers, the aspect-fit
 // picture and the crop window with its drags.
+#include "views/tools/CropLayout.h"
 #include "views/tools/EditorGeometry.h"
+#include "views/tools/TimelinePositions.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "TestEnvironment.h"
 #include "ToolsModelTestSupport.h"
 #include "editor/VideoEditorModel.h"
-#include "engine/CancellationError.h"
+#include "engine/common/CancellationError.h"
 #include "platform/MainThread.h"
 #include "tools/CompressionOptionsModel.h"
 #include "tools/ToolEditingModel.h"
@@ -18,8 +18,10 @@
 #include "views/tools/CompressOptions.h"
 #include "views/tools/CompressionEstimateCard.h"
 #include "views/tools/CompressionQualityPicker.h"
+#include "views/tools/CompressionQualityRow.h"
+#include "views/tools/OptionPicker.h"
+#include "views/tools/SecondsField.h"
 #include "views/tools/ToolOptionControls.h"
-#include "views/tools/ToolOptionsKit.h"
 #include "views/tools/ToolRunButton.h"
 #include "views/tools/VideoToolsOptionsView.h"
 
@@ -61,12 +63,12 @@ public:
     {
         vantle::test::TestEnvironment::useFreshSettings();
         panels = std::make_shared<FakePanels>();
-        platform::Workspace::setShared(panels);
+        platform::DesktopServices::setShared(panels);
     }
     void TearDown() override
     {
         release();
-        platform::Workspace::setShared(nullptr);
+        platform::DesktopServices::setShared(nullptr);
         ASSERT_TRUE(platform::WorkerPool::waitForDone(30000));
         QCoreApplication::sendPostedEvents();
     }

@@ -7,7 +7,7 @@
 #include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
 #include "editor/player/MultimediaEditorPlayer.h"
-#include "engine/DownloadError.h"
+#include "engine/common/DownloadError.h"
 #include "platform/MainThread.h"
 #include "tools/CompressionOptionsModel.h"
 #include "tools/ToolOptionsModel.h"

@@ -1,13 +1,13 @@
 // The tool page offscreen over a real tools model: its source section, editor panel, activity card and
 // recent compression outputs. Runs go through a stand-in runner that plays the service's callbacks, the
-// preview through a fake player, file panels and the file manager through a recording workspace.
+// preview through a fake player, file panels and the file manager through a recording desktop.
 #include "EditorTestMedia.h"
 #include "TestEnvironment.h"
 #include "ToolsModelTestSupport.h"
 #include "editor/VideoEditorModel.h"
-#include "engine/ByteText.h"
-#include "engine/ConversionService.h"
-#include "engine/DownloadError.h"
+#include "engine/common/ByteText.h"
+#include "engine/common/DownloadError.h"
+#include "engine/ffmpeg/ConversionService.h"
 #include "platform/MainThread.h"
 #include "platform/SettingsStore.h"
 #include "tools/CompressionOptionsModel.h"
@@ -55,7 +55,7 @@ using vantle::test::waitUntil;
 namespace {
 
 // File panels that answer what the test set, and a file manager that records what it was asked to do.
-class RecordingWorkspace : public FakePanels {
+class RecordingDesktopServices : public FakePanels {
 public:
     void reveal(const QString& path) override { revealed << path; }
     bool openUrl(const QUrl& url) override
@@ -83,15 +83,15 @@ protected:
     void SetUp() override
     {
         vantle::test::TestEnvironment::useFreshSettings();
-        workspace = std::make_shared<RecordingWorkspace>();
-        platform::Workspace::setShared(workspace);
+        desktop = std::make_shared<RecordingDesktopServices>();
+        platform::DesktopServices::setShared(desktop);
         ASSERT_TRUE(folder.isValid());
     }
     void TearDown() override
     {
         pages.clear();
         models.clear();
-        platform::Workspace::setShared(nullptr);
+        platform::DesktopServices::setShared(nullptr);
         AccessibilitySettings::shared().clearForced();
         ASSERT_TRUE(platform::WorkerPool::waitForDone(30000));
         QCoreApplication::sendPostedEvents();
@@ -159,7 +159,7 @@ protected:
         ASSERT_TRUE(model.run()->isRunning()) << model.run()->error().toStdString();
     }
 
-    std::shared_ptr<RecordingWorkspace> workspace;
+    std::shared_ptr<RecordingDesktopServices> desktop;
     QTemporaryDir folder;
     FakeRunner runner;
     editortest::FakePlayer* player = nullptr;
@@ -237,16 +237,16 @@ TEST_F(ToolsPageTest, ChooseButtonsAskTheModelsPanels)
     VideoToolsModel& audio = makeModel(VideoTool::replaceAudio);
     VideoToolsView& page = makePage(audio);
 
-    workspace->files = QStringList{clip};
+    desktop->files = QStringList{clip};
     QTest::mouseClick(page.emptyState()->chooseButton(), Qt::LeftButton);
-    EXPECT_EQ(workspace->asked, QStringList{"Choose video (one)"});
+    EXPECT_EQ(desktop->asked, QStringList{"Choose video (one)"});
     EXPECT_EQ(audio.inputs(), QStringList{clip});
 
     const QString soundtrack = writeFile(QStringLiteral("New soundtrack.m4a"), 10);
-    workspace->files = QStringList{soundtrack};
+    desktop->files = QStringList{soundtrack};
     QTest::mouseClick(page.secondFileButton(), Qt::LeftButton);
     page.refreshNow();
-    EXPECT_EQ(workspace->asked.last(), "Choose audio (one)");
+    EXPECT_EQ(desktop->asked.last(), "Choose audio (one)");
     EXPECT_EQ(labelText(page.secondFileRow(), "secondFileName"), "New soundtrack.m4a");
 
     // Merge adds to its clips from the header button.
@@ -254,9 +254,9 @@ TEST_F(ToolsPageTest, ChooseButtonsAskTheModelsPanels)
     VideoToolsView& mergePage = makePage(merge);
     merge.setInputs({clip});
     mergePage.refreshNow();
-    workspace->files = QStringList{other};
+    desktop->files = QStringList{other};
     QTest::mouseClick(mergePage.sourceButton(), Qt::LeftButton);
-    EXPECT_EQ(workspace->asked.last(), "Add videos (several)");
+    EXPECT_EQ(desktop->asked.last(), "Add videos (several)");
     EXPECT_EQ(merge.inputs(), (QStringList{clip, other}));
 }
 
@@ -484,7 +484,7 @@ TEST_F(ToolsPageTest, ActivityCardFollowsARunThroughProgressBytesAndResults)
         EXPECT_EQ(reveal->accessibleName(), "Show " + QFileInfo(files.last()).fileName() + " in Folder");
         EXPECT_TRUE(reveal->isEnabled());
         QTest::mouseClick(reveal, Qt::LeftButton);
-        EXPECT_EQ(workspace->revealed.last(), files.last());
+        EXPECT_EQ(desktop->revealed.last(), files.last());
     }
 }
 
@@ -620,7 +620,7 @@ TEST_F(ToolsPageTest, ACompressionLargerThanItsTargetSizeSaysSoOnTheCard)
     auto* reveal = rows.first()->findChild<SecondaryButton*>(QStringLiteral("revealResult"));
     ASSERT_NE(reveal, nullptr);
     QTest::mouseClick(reveal, Qt::LeftButton);
-    EXPECT_EQ(workspace->revealed, QStringList{output});
+    EXPECT_EQ(desktop->revealed, QStringList{output});
 
     // Remembered as every compression is.
     ASSERT_EQ(model.recentOutputs().size(), 1);
@@ -711,11 +711,11 @@ TEST_F(ToolsPageTest, RecentOutputsListTheStoredEntriesWithTheirActions)
 
     // Open and reveal go to the file manager; a file nothing opens is reported on the page.
     QTest::mouseClick(first->revealButton(), Qt::LeftButton);
-    EXPECT_EQ(workspace->revealed, QStringList{present});
+    EXPECT_EQ(desktop->revealed, QStringList{present});
     QTest::mouseClick(first->openButton(), Qt::LeftButton);
-    EXPECT_EQ(workspace->opened, QList<QUrl>{QUrl::fromLocalFile(present)});
+    EXPECT_EQ(desktop->opened, QList<QUrl>{QUrl::fromLocalFile(present)});
     EXPECT_TRUE(model.run()->error().isEmpty());
-    workspace->opens = false;
+    desktop->opens = false;
     QTest::mouseClick(first->openButton(), Qt::LeftButton);
     EXPECT_EQ(model.run()->error(), "This output could not be opened.");
     page.refreshNow();

@@ -42,8 +42,8 @@ TEST(TranscriptEndToEndTest, PastedLinkBecomesSearchableCopiedAndSavedText)
                                  {QStringLiteral("de.vtt"), QStringLiteral("de"), QStringLiteral("Deutsch")}}));
     const QString link = server.url(QStringLiteral("/t/watch.html"));
 
-    auto panels = std::make_shared<SavePanelWorkspace>();
-    platform::Workspace::setShared(panels);
+    auto panels = std::make_shared<SavePanelDesktopServices>();
+    platform::DesktopServices::setShared(panels);
     TranscriptWorkspace workspace;
     const QString loopbackHost = QUrl(link).host();
     workspace.setYouTubeHostTestForTesting([loopbackHost](const QUrl& url) { return url.host() == loopbackHost; });
@@ -90,5 +90,5 @@ TEST(TranscriptEndToEndTest, PastedLinkBecomesSearchableCopiedAndSavedText)
     QTest::mouseClick(view.extractButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !workspace.isWorking(); }, 60000));
     EXPECT_EQ(workspace.transcript(), QStringLiteral("Hallo Welt"));
-    platform::Workspace::setShared(nullptr);
+    platform::DesktopServices::setShared(nullptr);
 }

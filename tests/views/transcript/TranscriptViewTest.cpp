@@ -46,11 +46,11 @@ class TranscriptViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::Workspace::setShared(panels);
+        platform::DesktopServices::setShared(panels);
         view.resize(800, 900);
         view.show();
     }
-    void TearDown() override { platform::Workspace::setShared(nullptr); }
+    void TearDown() override { platform::DesktopServices::setShared(nullptr); }
 
     bool settled()
     {
@@ -72,7 +72,7 @@ protected:
     }
 
     std::shared_ptr<FakeTranscriptEngine> engine = std::make_shared<FakeTranscriptEngine>();
-    std::shared_ptr<SavePanelWorkspace> panels = std::make_shared<SavePanelWorkspace>();
+    std::shared_ptr<SavePanelDesktopServices> panels = std::make_shared<SavePanelDesktopServices>();
     TranscriptWorkspace workspace{engine};
     TranscriptView view{&workspace};
     std::size_t calls = 0;

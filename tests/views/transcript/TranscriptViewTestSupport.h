@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Workspace.h"
+#include "platform/DesktopServices.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,7 +9,7 @@
 
 // A platform workspace whose save panel answers with a path set by the test (none: cancelled) and
 // remembers what it was asked.
-class SavePanelWorkspace final : public platform::Workspace {
+class SavePanelDesktopServices final : public platform::DesktopServices {
 public:
     std::optional<QString> answer;
     QStringList asked; // suggested names

@@ -1,0 +1,162 @@
+// Going from one tool to another in the sidebar and back, in the real window with the real page and
+// options factories: the first tool comes back as it was left, its inputs, options and editor included.
+#include "EditorTestMedia.h"
+#include "PagesTestSupport.h"
+
+#include "app/ContentView.h"
+#include "app/Sidebar.h"
+#include "app/VantleApp.h"
+#include "editor/VideoEditorModel.h"
+#include "model/AppModel.h"
+#include "pages/MainWindowPages.h"
+#include "tools/ToolEditingModel.h"
+#include "tools/VideoToolsModel.h"
+#include "ui/ViewKit.h"
+#include "views/tools/EditorRangeControls.h"
+#include "views/tools/OptionPicker.h"
+#include "views/tools/SecondsField.h"
+#include "views/tools/ToolOptionControls.h"
+#include "views/tools/ToolsEmptyState.h"
+#include "views/tools/VideoEditorPanel.h"
+#include "views/tools/VideoToolsOptionsView.h"
+#include "views/tools/VideoToolsView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStandardItemModel>
+#include <QTest>
+
+using queuetest::waitUntil;
+
+namespace {
+
+class ToolSwitchingTest : public pagestest::PageFixture {
+protected:
+    void SetUp() override
+    {
+        PageFixture::SetUp();
+        settings().setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        // Every editor gets a fake player the test opens by hand.
+        VideoEditorModel::setDefaultPlayerFactory([this] {
+            auto made = std::make_unique<editortest::FakePlayer>();
+            player = made.get();
+            return made;
+        });
+        VantleApp::Options options;
+        mainwindowpages::install(options.pages);
+        options.modelDependencies = AppModel::Dependencies{engine, clock};
+        app = std::make_unique<VantleApp>(options);
+        app->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window(), 20000));
+    }
+    void TearDown() override
+    {
+        app.reset();
+        VideoEditorModel::setDefaultPlayerFactory(nullptr);
+        PageFixture::TearDown();
+    }
+
+    // Clicks the tool's row in the sidebar and returns its page once it is on screen.
+    VideoToolsView* choose(VideoTool tool)
+    {
+        Sidebar* sidebar = app->contentView()->sidebar();
+        const QModelIndex row = sidebar->model()->index(sidebar->rowOf(WorkspacePage::forTool(tool)), 0);
+        QListView* list = sidebar->list();
+        list->scrollTo(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(row).center());
+        VideoToolsView* page = nullptr;
+        waitUntil([&] {
+            QWidget* current = app->contentView()->currentPage();
+            page = qobject_cast<VideoToolsView*>(current);
+            if (!page && current)
+                page = current->findChild<VideoToolsView*>();
+            return page && page->isVisible() && page->model().selected() == tool;
+        });
+        return page && page->model().selected() == tool ? page : nullptr;
+    }
+
+    VideoToolsOptionsView* options() const
+    {
+        QWidget* current = app->contentView()->currentDetail();
+        auto* column = qobject_cast<VideoToolsOptionsView*>(current);
+        return column || !current ? column : current->findChild<VideoToolsOptionsView*>();
+    }
+
+    std::unique_ptr<VantleApp> app;
+    editortest::FakePlayer* player = nullptr;
+};
+
+} // namespace
+
+TEST_F(ToolSwitchingTest, AnotherToolAndBackShowsTheFirstToolAsItWasLeft)
+{
+    VideoToolsView* trim = choose(VideoTool::trimSplit);
+    ASSERT_NE(trim, nullptr);
+    VideoToolsModel& model = trim->model();
+    const QString clip = editortest::clip(3, 3);
+    model.setInputs({clip});
+    // The page may ask for the file again as its panel comes up: every load the player gets, it opens.
+    ASSERT_TRUE(waitUntil([&] {
+        if (player && model.editor()->isLoading())
+            player->finishLoading(30);
+        return model.editor()->canPlay() && trim->editorPanel() && trim->editorPanel()->rangeControls();
+    }));
+
+    // The user's choices: a start typed in the options column, the preview loop switched off in the editor.
+    VideoToolsOptionsView* trimOptions = options();
+    ASSERT_NE(trimOptions, nullptr);
+    QLineEdit* start = trimOptions->controls()->secondsField(QStringLiteral("Start (seconds)"))->field();
+    start->clear();
+    QTest::keyClicks(start, QStringLiteral("2.5"));
+    ASSERT_EQ(model.editing()->startText(), "2.5");
+    QCheckBox* loop = trim->editorPanel()->rangeControls()->loopSwitch();
+    ASSERT_TRUE(waitUntil([&] { return loop->isVisible() && loop->isEnabled(); }))
+        << "visible " << loop->isVisible() << " enabled " << loop->isEnabled() << " canPlay "
+        << model.editor()->canPlay() << " error " << qPrintable(model.editor()->previewError());
+    loop->click();
+    ASSERT_FALSE(trim->editorPanel()->loopSelection());
+    QPointer<VideoEditorPanel> panel = trim->editorPanel();
+
+    VideoToolsView* speed = choose(VideoTool::speed);
+    ASSERT_NE(speed, nullptr);
+    EXPECT_FALSE(trim->isVisible());
+    EXPECT_NE(&speed->model(), &model);
+    EXPECT_TRUE(speed->emptyState()->isVisible());
+
+    VideoToolsView* back = choose(VideoTool::trimSplit);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(&back->model(), &model);
+    // The source row, the options and the editor with its own view state, all as they were.
+    ASSERT_EQ(back->inputRows().size(), 1);
+    const auto* name = back->inputRows().first()->findChild<viewkit::ElidedLabel*>(QStringLiteral("inputName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->fullText(), QFileInfo(clip).fileName());
+    EXPECT_TRUE(back->inputRows().first()->isVisible());
+    VideoToolsOptionsView* backOptions = options();
+    ASSERT_NE(backOptions, nullptr);
+    EXPECT_EQ(backOptions->controls()->secondsField(QStringLiteral("Start (seconds)"))->field()->text(), "2.5");
+    EXPECT_EQ(backOptions->controls()->picker(QStringLiteral("Action"))->box()->currentText(), "Trim clip");
+    ASSERT_NE(back->editorPanel(), nullptr);
+    EXPECT_EQ(back->editorPanel(), panel.data());
+    EXPECT_TRUE(back->editorPanel()->isVisible());
+    EditorRangeControls* range = back->editorPanel()->rangeControls();
+    ASSERT_NE(range, nullptr);
+    // Shown again, the panel has the editor look at its file once more; the player opens it again.
+    EXPECT_TRUE(waitUntil([&] {
+        if (model.editor()->isLoading())
+            player->finishLoading(30);
+        return range->isVisible();
+    }));
+    EXPECT_FALSE(range->loopSwitch()->isChecked());
+    EXPECT_FALSE(back->editorPanel()->loopSelection());
+    EXPECT_EQ(model.editing()->startText(), "2.5");
+    EXPECT_TRUE(waitUntil([&] { return range->inText().contains(QStringLiteral("00:02.50")); }))
+        << qPrintable(range->inText());
+    EXPECT_EQ(model.editor()->duration(), 30);
+}
