@@ -119,13 +119,11 @@ public:
 
     // Written by callers. The rate is used whenever playback starts, and at once while playing (the
     // sound's pitch follows the rate: the backend has no pitch-keeping control).
-    double playbackRate() const { return m_playbackRate; }
     void setPlaybackRate(double rate);
     // While set and playing, playback jumps back to lower when it reaches upper − 0.02 s or the end.
     // Every load and sequence build clears it.
     std::optional<LoopRange> loopRange() const { return m_loopRange; }
     void setLoopRange(std::optional<LoopRange> range);
-    bool isMuted() const { return m_isMuted; }
     void setMuted(bool muted);
 
     // Frames per second of what is shown (from ffprobe: of the clip at the playhead in a sequence; 30 when
@@ -214,7 +212,6 @@ private:
     void finishLoadIfReady();
     void fallBack(const PendingLoad& load);
     void applyFallback(const std::optional<ConversionMediaInfo>& facts);
-    void failLoadTimeout(quint64 generation);
     // Starts the timeline strip: a picture of each grab, published in their order. Grabs of one file that
     // lie at most sharedPassSpan seconds apart may come from one decoding pass.
     void startThumbnails(const QList<EditorMediaService::FrameGrab>& grabs, quint64 generation,

@@ -32,20 +32,16 @@ void AppModel::enqueueDownload()
         }
     }
     const bool audio = m_audioOnly;
-    const std::optional<DownloadRecipe> recipe = selectedRecipe();
+    const std::optional<DownloadRecipe> recipe = m_recipeSelection->selectedRecipe();
     if (!audio && !format)
         return;
 
-    const DownloadJob job =
-        DownloadQueueModel::makeJob(info, url, format, audio, downloadOptions(), m_downloadDirectory, subtitle,
-                                    recipe ? std::optional<QString>(recipe->name) : std::nullopt);
+    const DownloadJob job = DownloadQueueModel::makeJob(info, url, format, audio, m_recipeSelection->downloadOptions(),
+                                                        m_recipeSelection->downloadDirectory(), subtitle,
+                                                        recipe ? std::optional<QString>(recipe->name) : std::nullopt);
 
     // A one-off adjustment covers exactly one queued download.
-    if (const std::optional<OptionsSnapshot> snapshot = m_recipeSelection->takeOneOff()) {
-        setDownloadOptions(snapshot->options);
-        setDownloadDirectory(snapshot->directory);
-        applyDownloadOptions();
-    }
+    m_recipeSelection->finishOneOffAdjustment();
     m_queue->enqueue(job);
 }
 

@@ -1,11 +1,9 @@
-// Sign-in recovery (requeueing and analysing again after the user signed in, forgetting the sign-in) and
-// the download folder chooser.
+// Sign-in recovery: requeueing and analysing again after the user signed in, forgetting the sign-in.
 #include "model/AppModel.h"
 #include "model/YouTubeSignInModel.h"
 
 #include "engine/signin/YouTubeConnectionStatus.h"
 #include "engine/signin/YouTubeSessionContext.h"
-#include "platform/DesktopServices.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 
@@ -66,13 +64,6 @@ void AppModel::retryAfterYouTubeSignIn()
         m_queue->resumeAfterSignIn();
     if (analysisNeededSession && !m_analysis->isAnalyzing())
         m_analysis->analyze(true);
-}
-
-void AppModel::chooseDownloadDirectory()
-{
-    const std::optional<QString> folder = platform::DesktopServices::shared().chooseFolder(downloadDirectoryPath());
-    if (folder && !folder->isEmpty())
-        setDownloadDirectory(QUrl::fromLocalFile(*folder));
 }
 
 void AppModel::clearYouTubeSessionAccess()

@@ -83,22 +83,3 @@ bool DownloadJobListModel::replace(int row, const DownloadJob& job)
     Q_EMIT dataChanged(at, at, roles);
     return true;
 }
-
-void DownloadJobListModel::remove(int row)
-{
-    if (row < 0 || row >= m_jobs.size())
-        return;
-    beginRemoveRows(QModelIndex(), row, row);
-    m_jobs.removeAt(row);
-    endRemoveRows();
-}
-
-void DownloadJobListModel::move(int from, int to)
-{
-    if (from < 0 || from >= m_jobs.size() || to < 0 || to >= m_jobs.size() || from == to)
-        return;
-    // Qt's destination is the row the job is put before, counted before the move.
-    beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
-    m_jobs.move(from, to);
-    endMoveRows();
-}

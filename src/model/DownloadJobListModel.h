@@ -12,8 +12,8 @@
 //   - a job that changes in place emits dataChanged for its row only, with the roles below whose values
 //     changed (a progress tick: the transferred bytes; a finish: the status, …) and JobRole, and nothing
 //     at all when the new value equals the old one;
-//   - a new job is announced with beginInsertRows/endInsertRows (always at the end today);
-//   - removals and moves use beginRemoveRows/beginMoveRows, so a view keeps the widgets of the other rows.
+//   - a new job is announced with beginInsertRows/endInsertRows (always at the end); jobs are never
+//     removed or moved.
 // Lives on the main thread like its owner.
 //
 // A row's view reads the job itself (JobRole, or at(row)) and turns it into what it shows
@@ -49,9 +49,6 @@ public:
     // Replaces the job in a row; emits dataChanged for that row with the changed roles, and returns
     // whether anything changed.
     bool replace(int row, const DownloadJob& job);
-    void remove(int row);
-    // Moves the job at `from` so that it ends up at row `to`.
-    void move(int from, int to);
 
 private:
     QList<DownloadJob> m_jobs;

@@ -2,7 +2,7 @@
 
 #include "engine/signin/YouTubeSessionContext.h"
 #include "model/DownloadRunPart.h"
-#include "model/RecipeSelectionPart.h"
+#include "model/RecipeSelectionModel.h"
 #include "platform/DesktopServices.h"
 #include "platform/SetIfChanged.h"
 
@@ -145,7 +145,7 @@ std::optional<QUuid> DownloadQueueModel::enqueueQuickDownload(const VideoInfo& i
     }
     const DownloadJob job =
         makeJob(info, url, format, audioOnly, options, destination,
-                RecipeSelectionPart::trackForLanguage(info.subtitleTracks, options.subtitleLanguage), recipeName);
+                RecipeSelectionModel::trackForLanguage(info.subtitleTracks, options.subtitleLanguage), recipeName);
     enqueue(job);
     return job.id;
 }

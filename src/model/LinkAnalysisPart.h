@@ -35,7 +35,6 @@ public:
     void start(const QUrl& url, const QString& key, StatusHandler onStatus, OutcomeHandler onOutcome);
     // Drops the running request: its late status and result change nothing.
     void cancel();
-    bool isRunning() const { return m_control != nullptr; }
     void clearCache() { m_cache.clear(); }
     int cacheCount() const { return static_cast<int>(m_cache.size()); }
     // Quit: stops the request this part started (its yt-dlp run is cancelled).

@@ -97,7 +97,8 @@ DownloadPage::DownloadPage(AppModel* model, ShowPage showPage, QWidget* parent)
     connect(m_model->analysis(), &LinkAnalysisModel::analysisErrorChanged, this, &DownloadPage::refreshNotices);
     connect(m_model->analysis(), &LinkAnalysisModel::analysisNeedsSessionChanged, this, &DownloadPage::refreshNotices);
     connect(m_model, &AppModel::downloadChoiceChanged, this, &DownloadPage::refreshNotices);
-    connect(m_model, &AppModel::downloadDirectoryChanged, this, &DownloadPage::refreshDestination);
+    connect(m_model->recipeSelection(), &RecipeSelectionModel::downloadDirectoryChanged, this,
+            &DownloadPage::refreshDestination);
 
     refreshLinkText();
     refreshLayout();
@@ -133,7 +134,7 @@ QWidget* DownloadPage::buildHeading()
 
     // The recipe menu and badge; "Manage recipes…" opens the recipes page.
     auto* recipes = new RecipeDownloadControls(
-        m_model,
+        m_model->recipeSelection(),
         [this] {
             if (m_showPage)
                 m_showPage(WorkspacePage::recipes());
@@ -322,7 +323,7 @@ QWidget* DownloadPage::buildDestinationRow()
     change->setAccessibleName(QStringLiteral("Change…"));
     change->setAccessibleDescription(QStringLiteral("Change the folder downloads are saved to"));
     change->setFont(Theme::font(TextStyle::callout, QFont::Medium));
-    connect(change, &QAbstractButton::clicked, this, [this] { m_model->chooseDownloadDirectory(); });
+    connect(change, &QAbstractButton::clicked, this, [this] { m_model->recipeSelection()->chooseDownloadDirectory(); });
     layout->addWidget(change, 0, Qt::AlignVCenter);
     column->addWidget(card);
     return m_destination;
@@ -469,7 +470,7 @@ void DownloadPage::refreshSummary()
 
 void DownloadPage::refreshDestination()
 {
-    const QString path = m_model->downloadDirectoryPath();
+    const QString path = m_model->recipeSelection()->downloadDirectoryPath();
     const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
     m_folderName->setText(name.isEmpty() ? path : name);
     m_folderPath->setFullText(QDir::toNativeSeparators(path));

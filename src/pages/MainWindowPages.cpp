@@ -71,7 +71,7 @@ void install(PageFactories& factories)
     };
     factories.recipes = [](ContentView& view) -> QWidget* {
         QPointer<ContentView> guard(&view);
-        return new RecipesView(view.model(), [guard] {
+        return new RecipesView(view.model()->recipeSelection(), [guard] {
             if (guard)
                 guard->setSection(WorkspacePage::download());
         });

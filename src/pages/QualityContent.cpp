@@ -124,8 +124,8 @@ QualityContent::QualityContent(AppModel* model, QWidget* parent)
             m_model->setSelectedSubtitleID(value.toString());
     });
 
-    m_refresh->follow(m_model, &AppModel::audioOnlyChanged, &AppModel::downloadChoiceChanged,
-                      &AppModel::downloadOptionsChanged);
+    m_refresh->follow(m_model, &AppModel::audioOnlyChanged, &AppModel::downloadChoiceChanged);
+    m_refresh->follow(m_model->recipeSelection(), &RecipeSelectionModel::downloadOptionsChanged);
     m_refresh->follow(m_model->analysis(), &LinkAnalysisModel::videoChanged);
     connect(m_model, &AppModel::selectedFormatIDChanged, this, &QualityContent::refreshSelection);
     connect(m_model, &AppModel::selectedSubtitleIDChanged, this, &QualityContent::refreshSubtitles);

@@ -85,7 +85,8 @@ SettingsPage::SettingsPage(AppModel* model, AppUpdateController* updates, ShowPa
                 if (key == kAppearanceKey || key == kNotchKey)
                     refreshSettings();
             });
-    connect(m_model, &AppModel::downloadDirectoryChanged, this, &SettingsPage::refreshFolder);
+    connect(m_model->recipeSelection(), &RecipeSelectionModel::downloadDirectoryChanged, this,
+            &SettingsPage::refreshFolder);
     refreshSettings();
     refreshFolder();
 }
@@ -142,7 +143,8 @@ void SettingsPage::buildGeneralCard(QVBoxLayout* stack)
     m_changeFolder->setObjectName(QStringLiteral("settingsChangeFolder"));
     m_changeFolder->setAccessibleName(QStringLiteral("Change…"));
     m_changeFolder->setAccessibleDescription(QStringLiteral("Change the folder downloads are saved to"));
-    connect(m_changeFolder, &QAbstractButton::clicked, this, [this] { m_model->chooseDownloadDirectory(); });
+    connect(m_changeFolder, &QAbstractButton::clicked, this,
+            [this] { m_model->recipeSelection()->chooseDownloadDirectory(); });
     folderLayout->addWidget(m_changeFolder, 0, Qt::AlignVCenter);
     general->addWidget(folderRow);
     general->addWidget(pagekit::divider(generalCard));
@@ -374,7 +376,7 @@ void SettingsPage::refreshSettings()
 
 void SettingsPage::refreshFolder()
 {
-    m_folder->setFullText(QDir::toNativeSeparators(m_model->downloadDirectoryPath()));
+    m_folder->setFullText(QDir::toNativeSeparators(m_model->recipeSelection()->downloadDirectoryPath()));
 }
 
 QString SettingsPage::folderText() const

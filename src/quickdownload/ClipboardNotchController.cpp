@@ -269,16 +269,16 @@ void ClipboardNotchController::present(const QUrl& link)
     if (platform::setIfChanged(m_needsSession, false))
         Q_EMIT changed();
 
-    m_options = model->downloadOptions();
+    m_options = model->recipeSelection()->downloadOptions();
     const bool audio = m_options.fileType == RecipeFileType::mp3;
     if (platform::setIfChanged(m_audioOnly, audio))
         Q_EMIT changed();
     m_videoFileType = audio ? RecipeFileType::original : m_options.fileType;
     m_videoMaximumMB = m_options.maximumMB;
 
-    const std::optional<DownloadRecipe> recipe = model->selectedRecipe();
+    const std::optional<DownloadRecipe> recipe = model->recipeSelection()->selectedRecipe();
     m_recipeName = recipe ? std::optional<QString>(recipe->name) : std::nullopt;
-    if (platform::setIfChanged(m_destination, model->downloadDirectoryPath()))
+    if (platform::setIfChanged(m_destination, model->recipeSelection()->downloadDirectoryPath()))
         Q_EMIT changed();
 
     m_screenName = m_panelHost ? m_panelHost->screenUnderPointer() : std::nullopt;

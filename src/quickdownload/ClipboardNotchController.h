@@ -90,7 +90,6 @@ public:
     const RecipeOptions& options() const { return m_options; }
     const std::optional<QString>& recipeName() const { return m_recipeName; }
     bool isStarted() const { return m_started; }
-    bool sessionActive() const { return m_sessionActive; }
 
     // ---- Derived values (computed at every read) ----
     // The qualities the card's options allow for the video; empty without one.

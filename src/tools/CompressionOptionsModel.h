@@ -58,7 +58,6 @@ public:
     void setAccurateSize(bool value);
 
     // The file to compress (the page's first input); empty when none. A new source drops the probe.
-    QString source() const { return m_source; }
     void setSource(const QString& file);
     // Probes the source; results for an earlier source are dropped.
     void refreshInfo();

@@ -63,11 +63,6 @@ QHash<int, QByteArray> RecentCompressionOutputListModel::roleNames() const
     return names;
 }
 
-int RecentCompressionOutputListModel::rowOf(const QUuid& id) const
-{
-    return rowAtOrAfter(id, 0);
-}
-
 int RecentCompressionOutputListModel::rowAtOrAfter(const QUuid& id, int first) const
 {
     for (int row = first; row < m_rows.size(); ++row) {

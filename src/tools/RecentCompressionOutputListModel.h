@@ -39,8 +39,6 @@ public:
 
     RecentCompressionOutput output(int row) const { return m_rows.at(row).output; }
     bool exists(int row) const { return m_rows.at(row).exists; }
-    // The row of an entry; -1 when it is not listed.
-    int rowOf(const QUuid& id) const;
 
     // Reads again whether each entry's file is present; rows whose answer changed emit dataChanged.
     void recheckFiles();

@@ -50,7 +50,6 @@ public:
     QString phase() const { return m_phase; }
     std::optional<QString> error() const { return m_error; }
     std::optional<QUrl> sourceURL() const { return m_sourceURL; }
-    QUuid generation() const { return m_generation; }
 
     // The track whose id is selectedTrackID, if any.
     std::optional<SubtitleTrack> selectedTrack() const;

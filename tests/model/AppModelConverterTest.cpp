@@ -391,7 +391,7 @@ TEST_F(AppModelConverterTest, PanelsGoThroughTheDesktopServices)
     model->converter()->chooseConverterOutputDirectory();
     EXPECT_EQ(desktop->filePanelMessages, QStringList{QStringLiteral("Choose a video or audio file to convert")});
     EXPECT_FALSE(model->converter()->converterInput());
-    EXPECT_EQ(desktop->folderPanelStarts, QStringList{model->downloadDirectoryPath()});
+    EXPECT_EQ(desktop->folderPanelStarts, QStringList{model->recipeSelection()->downloadDirectoryPath()});
 
     desktop->nextFile = source;
     model->converter()->chooseConverterFile();

@@ -31,8 +31,8 @@ TEST(AppModelEndToEndTest, RealEngineAnalysesALoopbackDashPageAndTheRecipeChoose
     recipe.options.maximumHeight = 240;
     recipe.options.fileType = RecipeFileType::mp4;
     recipe.options.subtitleLanguage = QStringLiteral("EN");
-    model.saveRecipe(recipe);
-    model.selectRecipe(recipe.id);
+    model.recipeSelection()->saveRecipe(recipe);
+    model.recipeSelection()->selectRecipe(recipe.id);
 
     model.analysis()->setLinkText(QStringLiteral(" ") + server.url(QStringLiteral("/dash/page.html")) +
                                   QStringLiteral("\n"));

@@ -23,7 +23,7 @@ TEST(AppModelQueueEndToEndTest, ADashLinkDownloadsThroughTheQueueAndConvertsInto
     server.addFolder(QStringLiteral("/dash/"), MediaFixtures::dashFolder());
 
     AppModel model; // the real engine
-    model.setDownloadDirectory(QUrl::fromLocalFile(downloads.path()));
+    model.recipeSelection()->setDownloadDirectory(QUrl::fromLocalFile(downloads.path()));
     model.analysis()->setLinkText(server.url(QStringLiteral("/dash/manifest.mpd")));
     model.analysis()->analyze();
     ASSERT_TRUE(waitUntil([&] { return !model.analysis()->isAnalyzing(); }, 120000));

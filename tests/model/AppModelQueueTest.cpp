@@ -285,8 +285,8 @@ TEST_F(AppModelQueueTest, PageJobsAreBuiltFromTheChoiceAndTheOptionsInForce)
     recipe.folderPath = m_dir.filePath(QStringLiteral("archive"));
     recipe.options.naming = RecipeNaming::creator;
     recipe.options.subtitleLanguage = QStringLiteral("en");
-    model->saveRecipe(recipe);
-    model->selectRecipe(recipe.id);
+    model->recipeSelection()->saveRecipe(recipe);
+    model->recipeSelection()->selectRecipe(recipe.id);
     showOnPage(youtubeVideo());
     ASSERT_EQ(model->selectedFormatID(), QStringLiteral("137"));
     ASSERT_EQ(model->selectedSubtitleID(), QStringLiteral("manual:en"));
@@ -363,21 +363,21 @@ TEST_F(AppModelQueueTest, NothingIsQueuedFromThePageWithoutADownloadableChoice)
 TEST_F(AppModelQueueTest, AOneOffAdjustmentCoversOnePageDownloadAndNoCardDownload)
 {
     showOnPage(youtubeVideo());
-    const RecipeOptions optionsBefore = model->downloadOptions();
-    const QUrl folderBefore = model->downloadDirectory();
+    const RecipeOptions optionsBefore = model->recipeSelection()->downloadOptions();
+    const QUrl folderBefore = model->recipeSelection()->downloadDirectory();
 
     DownloadRecipe adjusted;
     adjusted.name = QStringLiteral("Once");
     adjusted.folderPath = m_dir.filePath(QStringLiteral("once"));
     adjusted.options.maximumHeight = 720;
-    model->applyOnce(adjusted);
-    ASSERT_TRUE(model->settingsBeforeOneOffAdjustment());
+    model->recipeSelection()->applyOnce(adjusted);
+    ASSERT_TRUE(model->recipeSelection()->settingsBeforeOneOffAdjustment());
     ASSERT_EQ(model->selectedFormatID(), QStringLiteral("22"));
 
     // The card leaves the adjustment and the page alone.
     ASSERT_FALSE(enqueue().isNull());
-    EXPECT_TRUE(model->settingsBeforeOneOffAdjustment());
-    EXPECT_EQ(model->downloadOptions().maximumHeight, 720);
+    EXPECT_TRUE(model->recipeSelection()->settingsBeforeOneOffAdjustment());
+    EXPECT_EQ(model->recipeSelection()->downloadOptions().maximumHeight, 720);
     EXPECT_TRUE(model->analysis()->video());
     EXPECT_EQ(model->analysis()->linkText(), youtubeLink().toString());
 
@@ -386,10 +386,11 @@ TEST_F(AppModelQueueTest, AOneOffAdjustmentCoversOnePageDownloadAndNoCardDownloa
     ASSERT_EQ(model->queue()->jobs().size(), 2);
     EXPECT_EQ(model->queue()->jobs().at(1).destination, adjusted.folderPath);
     EXPECT_EQ(model->queue()->jobs().at(1).formatSelector, QStringLiteral("22"));
-    EXPECT_FALSE(model->settingsBeforeOneOffAdjustment());
-    EXPECT_EQ(model->downloadOptions(), optionsBefore);
-    EXPECT_EQ(model->downloadDirectory(), folderBefore);
-    EXPECT_EQ(settings().value(QStringLiteral("downloadDirectory")).toString(), model->downloadDirectoryPath());
+    EXPECT_FALSE(model->recipeSelection()->settingsBeforeOneOffAdjustment());
+    EXPECT_EQ(model->recipeSelection()->downloadOptions(), optionsBefore);
+    EXPECT_EQ(model->recipeSelection()->downloadDirectory(), folderBefore);
+    EXPECT_EQ(settings().value(QStringLiteral("downloadDirectory")).toString(),
+              model->recipeSelection()->downloadDirectoryPath());
     // The quality is chosen again for the restored options.
     EXPECT_EQ(model->selectedFormatID(), QStringLiteral("137"));
 }

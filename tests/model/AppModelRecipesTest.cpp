@@ -33,7 +33,7 @@ protected:
         r.name = name;
         r.folderPath = folder;
         r.options = options;
-        m_model->saveRecipe(r);
+        m_model->recipeSelection()->saveRecipe(r);
         return r;
     }
     static RecipeOptions opts(qint64 height, RecipeFileType type = RecipeFileType::original,
@@ -57,7 +57,7 @@ protected:
 TEST_F(AppModelRecipesTest, RecipeChoosesQualityForEachNewResult)
 {
     const DownloadRecipe r = addRecipe(QStringLiteral("HD"), opts(720));
-    m_model->selectRecipe(r.id);
+    m_model->recipeSelection()->selectRecipe(r.id);
     ASSERT_TRUE(showVideo(*m_model, *m_engine, threeHeights()));
     EXPECT_EQ(m_model->selectedFormatID(), QStringLiteral("720"));
     EXPECT_FALSE(m_model->audioOnly());
@@ -77,25 +77,25 @@ TEST_F(AppModelRecipesTest, LinkWithoutVideoFormats)
     // A custom download turns audio only and saves MP3.
     ASSERT_TRUE(showVideo(*m_model, *m_engine, audioOnlyLink));
     EXPECT_TRUE(m_model->audioOnly());
-    EXPECT_EQ(m_model->downloadOptions().fileType, RecipeFileType::mp3);
+    EXPECT_EQ(m_model->recipeSelection()->downloadOptions().fileType, RecipeFileType::mp3);
     EXPECT_FALSE(m_model->selectedFormatID());
     EXPECT_FALSE(m_model->recipeProblem());
     EXPECT_TRUE(m_model->canDownload());
 
     // With a size cap in force the file type stays, and the problem asks to remove the cap.
     DownloadRecipe adjusted;
-    adjusted.folderPath = m_model->downloadDirectoryPath();
+    adjusted.folderPath = m_model->recipeSelection()->downloadDirectoryPath();
     adjusted.options = opts(0, RecipeFileType::original, 50);
-    m_model->selectRecipe(std::nullopt);
-    m_model->applyOnce(adjusted);
+    m_model->recipeSelection()->selectRecipe(std::nullopt);
+    m_model->recipeSelection()->applyOnce(adjusted);
     EXPECT_TRUE(m_model->audioOnly());
-    EXPECT_EQ(m_model->downloadOptions().fileType, RecipeFileType::original);
+    EXPECT_EQ(m_model->recipeSelection()->downloadOptions().fileType, RecipeFileType::original);
     EXPECT_EQ(m_model->recipeProblem(), kMp3Cap);
     EXPECT_FALSE(m_model->canDownload());
 
     // With a recipe selected the page stays in video mode and nothing matches.
     const DownloadRecipe r = addRecipe(QStringLiteral("Any"), opts(0));
-    m_model->selectRecipe(r.id);
+    m_model->recipeSelection()->selectRecipe(r.id);
     EXPECT_FALSE(m_model->audioOnly());
     EXPECT_EQ(m_model->recipeProblem(), kNoMatch);
 }
@@ -103,36 +103,36 @@ TEST_F(AppModelRecipesTest, LinkWithoutVideoFormats)
 TEST_F(AppModelRecipesTest, Mp3RecipeWithCapAndAudioVideoSwitches)
 {
     const DownloadRecipe r = addRecipe(QStringLiteral("Audio"), opts(0, RecipeFileType::mp3, 100));
-    m_model->selectRecipe(r.id);
+    m_model->recipeSelection()->selectRecipe(r.id);
     ASSERT_TRUE(showVideo(*m_model, *m_engine, threeHeights()));
     EXPECT_TRUE(m_model->audioOnly());
     EXPECT_EQ(m_model->recipeProblem(), kMp3Cap);
     EXPECT_FALSE(m_model->canDownload());
 
     m_model->useAudioOnly();
-    EXPECT_FALSE(m_model->downloadOptions().maximumMB);
+    EXPECT_FALSE(m_model->recipeSelection()->downloadOptions().maximumMB);
     EXPECT_FALSE(m_model->recipeProblem());
     EXPECT_TRUE(m_model->canDownload());
-    EXPECT_TRUE(m_model->recipeIsModified());
+    EXPECT_TRUE(m_model->recipeSelection()->recipeIsModified());
 
     m_model->useVideo();
     EXPECT_FALSE(m_model->audioOnly());
-    EXPECT_EQ(m_model->downloadOptions().fileType, RecipeFileType::original);
-    EXPECT_FALSE(m_model->downloadOptions().maximumMB);
+    EXPECT_EQ(m_model->recipeSelection()->downloadOptions().fileType, RecipeFileType::original);
+    EXPECT_FALSE(m_model->recipeSelection()->downloadOptions().maximumMB);
     EXPECT_EQ(m_model->selectedFormatID(), QStringLiteral("720")); // chosen under the cap, still offered
 }
 
 TEST_F(AppModelRecipesTest, UseVideoKeepsAStillOfferedFormat)
 {
     const DownloadRecipe r = addRecipe(QStringLiteral("MP4 capped"), opts(0, RecipeFileType::mp4, 100));
-    m_model->selectRecipe(r.id);
+    m_model->recipeSelection()->selectRecipe(r.id);
     ASSERT_TRUE(showVideo(*m_model, *m_engine, threeHeights()));
     EXPECT_EQ(m_model->selectedFormatID(), QStringLiteral("720"));
     m_model->setSelectedFormatID(QStringLiteral("480"));
     m_model->useAudioOnly(); // the cap goes, and stays gone
     m_model->useVideo();
-    EXPECT_EQ(m_model->downloadOptions().fileType, RecipeFileType::original); // also when it was mp4
-    EXPECT_FALSE(m_model->downloadOptions().maximumMB);
+    EXPECT_EQ(m_model->recipeSelection()->downloadOptions().fileType, RecipeFileType::original); // also when it was mp4
+    EXPECT_FALSE(m_model->recipeSelection()->downloadOptions().maximumMB);
     EXPECT_EQ(m_model->selectedFormatID(), QStringLiteral("480"));
 
     // A format that is no longer offered gives way to the first offered one.
@@ -150,9 +150,9 @@ TEST_F(AppModelRecipesTest, RecipeProblemTexts)
     EXPECT_FALSE(m_model->canDownload());
 
     DownloadRecipe capped;
-    capped.folderPath = m_model->downloadDirectoryPath();
+    capped.folderPath = m_model->recipeSelection()->downloadDirectoryPath();
     capped.options = opts(0, RecipeFileType::original, 10); // no format is that small
-    m_model->applyOnce(capped);
+    m_model->recipeSelection()->applyOnce(capped);
     EXPECT_FALSE(m_model->selectedFormatID());
     EXPECT_EQ(m_model->recipeProblem(), kNoSizedMatch);
     // A selected format outside the recipe does not count.
@@ -181,17 +181,17 @@ TEST_F(AppModelRecipesTest, CaptionTrackByLanguage)
     };
     for (const auto& c : cases) {
         DownloadRecipe adjusted;
-        adjusted.folderPath = m_model->downloadDirectoryPath();
+        adjusted.folderPath = m_model->recipeSelection()->downloadDirectoryPath();
         adjusted.options = opts(0, RecipeFileType::original, std::nullopt, c.language);
-        m_model->applyOnce(adjusted);
+        m_model->recipeSelection()->applyOnce(adjusted);
         EXPECT_EQ(m_model->selectedSubtitleID(), c.expected) << c.language.toStdString();
     }
 
     // The notice: no German track.
     DownloadRecipe german;
-    german.folderPath = m_model->downloadDirectoryPath();
+    german.folderPath = m_model->recipeSelection()->downloadDirectoryPath();
     german.options = opts(0, RecipeFileType::original, std::nullopt, QStringLiteral("de"));
-    m_model->applyOnce(german);
+    m_model->recipeSelection()->applyOnce(german);
     EXPECT_EQ(m_model->recipeSubtitleNotice(),
               QStringLiteral("DE subtitles aren\u2019t available. This download will have no subtitles."));
     // A track chosen by hand removes the notice; the next application chooses again by the language.
@@ -207,34 +207,34 @@ TEST_F(AppModelRecipesTest, SaveKeepsPlaceAndReappliesTheSelectedRecipe)
     const DownloadRecipe a = addRecipe(QStringLiteral("A"), opts(0));
     DownloadRecipe b = addRecipe(QStringLiteral("B"), opts(1080), QStringLiteral("/tmp/b"));
     const DownloadRecipe c = addRecipe(QStringLiteral("C"), opts(480));
-    m_model->selectRecipe(b.id);
-    m_model->applyOnce(a); // an open adjustment is dropped by saving the selected recipe
-    ASSERT_TRUE(m_model->settingsBeforeOneOffAdjustment());
+    m_model->recipeSelection()->selectRecipe(b.id);
+    m_model->recipeSelection()->applyOnce(a); // an open adjustment is dropped by saving the selected recipe
+    ASSERT_TRUE(m_model->recipeSelection()->settingsBeforeOneOffAdjustment());
 
     b.options = opts(720);
     b.folderPath = QStringLiteral("/tmp/b2");
-    m_model->saveRecipe(b);
-    EXPECT_EQ(m_model->recipes(), (QList<DownloadRecipe>{a, b, c}));
-    EXPECT_EQ(m_model->downloadOptions(), opts(720));
-    EXPECT_EQ(m_model->downloadDirectoryPath(), QStringLiteral("/tmp/b2"));
-    EXPECT_FALSE(m_model->settingsBeforeOneOffAdjustment());
-    EXPECT_FALSE(m_model->recipeIsModified());
+    m_model->recipeSelection()->saveRecipe(b);
+    EXPECT_EQ(m_model->recipeSelection()->recipes(), (QList<DownloadRecipe>{a, b, c}));
+    EXPECT_EQ(m_model->recipeSelection()->downloadOptions(), opts(720));
+    EXPECT_EQ(m_model->recipeSelection()->downloadDirectoryPath(), QStringLiteral("/tmp/b2"));
+    EXPECT_FALSE(m_model->recipeSelection()->settingsBeforeOneOffAdjustment());
+    EXPECT_FALSE(m_model->recipeSelection()->recipeIsModified());
 }
 
 TEST_F(AppModelRecipesTest, DuplicateAppendsACopy)
 {
     const DownloadRecipe original = addRecipe(QStringLiteral("Small & light"), opts(480, RecipeFileType::mp4, 50));
     addRecipe(QStringLiteral("Other"), opts(0));
-    m_model->duplicateRecipe(original);
-    ASSERT_EQ(m_model->recipes().size(), 3);
-    const DownloadRecipe copy = m_model->recipes().last();
+    m_model->recipeSelection()->duplicateRecipe(original);
+    ASSERT_EQ(m_model->recipeSelection()->recipes().size(), 3);
+    const DownloadRecipe copy = m_model->recipeSelection()->recipes().last();
     EXPECT_EQ(copy.name, QStringLiteral("Small & light copy"));
     EXPECT_NE(copy.id, original.id);
     EXPECT_EQ(copy.options, original.options);
     EXPECT_EQ(copy.folderPath, original.folderPath);
     EXPECT_EQ(copy.symbol, original.symbol);
-    EXPECT_EQ(m_model->recipes().first(), original);
-    EXPECT_FALSE(m_model->selectedRecipeID());
+    EXPECT_EQ(m_model->recipeSelection()->recipes().first(), original);
+    EXPECT_FALSE(m_model->recipeSelection()->selectedRecipeID());
 }
 
 TEST_F(AppModelRecipesTest, DeletingTheDefaultAndSelectedRecipe)
@@ -243,65 +243,66 @@ TEST_F(AppModelRecipesTest, DeletingTheDefaultAndSelectedRecipe)
     const DownloadRecipe doomed =
         addRecipe(QStringLiteral("Doomed"), opts(720, RecipeFileType::mp4, 20, QStringLiteral("en")),
                   QStringLiteral("/tmp/doomed"));
-    m_model->setDefaultRecipeID(doomed.id);
-    m_model->selectRecipe(doomed.id);
-    m_model->deleteRecipe(doomed);
-    EXPECT_EQ(m_model->recipes(), QList<DownloadRecipe>{keep});
-    EXPECT_FALSE(m_model->defaultRecipeID());
+    m_model->recipeSelection()->setDefaultRecipeID(doomed.id);
+    m_model->recipeSelection()->selectRecipe(doomed.id);
+    m_model->recipeSelection()->deleteRecipe(doomed);
+    EXPECT_EQ(m_model->recipeSelection()->recipes(), QList<DownloadRecipe>{keep});
+    EXPECT_FALSE(m_model->recipeSelection()->defaultRecipeID());
     EXPECT_FALSE(platform::SettingsStore::shared().contains(QStringLiteral("defaultDownloadRecipe")));
-    EXPECT_FALSE(m_model->selectedRecipeID());
-    EXPECT_EQ(m_model->downloadOptions(), RecipeOptions());
-    EXPECT_EQ(m_model->downloadDirectoryPath(), QStringLiteral("/tmp/doomed"));
+    EXPECT_FALSE(m_model->recipeSelection()->selectedRecipeID());
+    EXPECT_EQ(m_model->recipeSelection()->downloadOptions(), RecipeOptions());
+    EXPECT_EQ(m_model->recipeSelection()->downloadDirectoryPath(), QStringLiteral("/tmp/doomed"));
 }
 
 TEST_F(AppModelRecipesTest, OneOffAdjustmentSnapshotIsTakenOnce)
 {
     const DownloadRecipe r = addRecipe(QStringLiteral("R"), opts(1080), QStringLiteral("/tmp/r"));
-    m_model->selectRecipe(r.id);
-    EXPECT_FALSE(m_model->recipeIsModified());
+    m_model->recipeSelection()->selectRecipe(r.id);
+    EXPECT_FALSE(m_model->recipeSelection()->recipeIsModified());
 
     DownloadRecipe first = r;
     first.options = opts(720);
     first.folderPath = QStringLiteral("/tmp/first");
-    m_model->applyOnce(first);
+    m_model->recipeSelection()->applyOnce(first);
     DownloadRecipe second = r;
     second.options = opts(480);
     second.folderPath = QStringLiteral("/tmp/second");
-    m_model->applyOnce(second);
+    m_model->recipeSelection()->applyOnce(second);
 
-    ASSERT_TRUE(m_model->settingsBeforeOneOffAdjustment());
-    EXPECT_EQ(m_model->settingsBeforeOneOffAdjustment()->options, opts(1080));
-    EXPECT_EQ(m_model->settingsBeforeOneOffAdjustment()->directory, QUrl::fromLocalFile(QStringLiteral("/tmp/r")));
-    EXPECT_EQ(m_model->downloadOptions(), opts(480));
-    EXPECT_EQ(m_model->downloadDirectoryPath(), QStringLiteral("/tmp/second"));
-    EXPECT_EQ(m_model->selectedRecipeID(), r.id);
-    EXPECT_TRUE(m_model->recipeIsModified());
+    ASSERT_TRUE(m_model->recipeSelection()->settingsBeforeOneOffAdjustment());
+    EXPECT_EQ(m_model->recipeSelection()->settingsBeforeOneOffAdjustment()->options, opts(1080));
+    EXPECT_EQ(m_model->recipeSelection()->settingsBeforeOneOffAdjustment()->directory,
+              QUrl::fromLocalFile(QStringLiteral("/tmp/r")));
+    EXPECT_EQ(m_model->recipeSelection()->downloadOptions(), opts(480));
+    EXPECT_EQ(m_model->recipeSelection()->downloadDirectoryPath(), QStringLiteral("/tmp/second"));
+    EXPECT_EQ(m_model->recipeSelection()->selectedRecipeID(), r.id);
+    EXPECT_TRUE(m_model->recipeSelection()->recipeIsModified());
 
     // Selecting the recipe again drops the snapshot without restoring it.
-    m_model->selectRecipe(r.id);
-    EXPECT_FALSE(m_model->settingsBeforeOneOffAdjustment());
-    EXPECT_FALSE(m_model->recipeIsModified());
-    EXPECT_EQ(m_model->downloadDirectoryPath(), QStringLiteral("/tmp/r"));
+    m_model->recipeSelection()->selectRecipe(r.id);
+    EXPECT_FALSE(m_model->recipeSelection()->settingsBeforeOneOffAdjustment());
+    EXPECT_FALSE(m_model->recipeSelection()->recipeIsModified());
+    EXPECT_EQ(m_model->recipeSelection()->downloadDirectoryPath(), QStringLiteral("/tmp/r"));
 }
 
 TEST_F(AppModelRecipesTest, RecipeIsModified)
 {
-    EXPECT_FALSE(m_model->recipeIsModified()); // custom download
+    EXPECT_FALSE(m_model->recipeSelection()->recipeIsModified()); // custom download
     m_model->useAudioOnly();
-    EXPECT_FALSE(m_model->recipeIsModified());
+    EXPECT_FALSE(m_model->recipeSelection()->recipeIsModified());
 
     const DownloadRecipe r = addRecipe(QStringLiteral("R"), opts(0, RecipeFileType::mp4), QStringLiteral("/tmp/r"));
-    m_model->selectRecipe(r.id);
-    EXPECT_FALSE(m_model->recipeIsModified());
+    m_model->recipeSelection()->selectRecipe(r.id);
+    EXPECT_FALSE(m_model->recipeSelection()->recipeIsModified());
     m_model->useAudioOnly();
-    EXPECT_TRUE(m_model->recipeIsModified());
-    m_model->selectRecipe(r.id);
-    EXPECT_FALSE(m_model->recipeIsModified());
-    m_model->setDownloadDirectory(QUrl::fromLocalFile(QStringLiteral("/tmp/elsewhere")));
-    EXPECT_TRUE(m_model->recipeIsModified());
+    EXPECT_TRUE(m_model->recipeSelection()->recipeIsModified());
+    m_model->recipeSelection()->selectRecipe(r.id);
+    EXPECT_FALSE(m_model->recipeSelection()->recipeIsModified());
+    m_model->recipeSelection()->setDownloadDirectory(QUrl::fromLocalFile(QStringLiteral("/tmp/elsewhere")));
+    EXPECT_TRUE(m_model->recipeSelection()->recipeIsModified());
     // A trailing separator on the folder is the same folder.
-    m_model->setDownloadDirectory(QUrl::fromLocalFile(QStringLiteral("/tmp/r/")));
-    EXPECT_FALSE(m_model->recipeIsModified());
+    m_model->recipeSelection()->setDownloadDirectory(QUrl::fromLocalFile(QStringLiteral("/tmp/r/")));
+    EXPECT_FALSE(m_model->recipeSelection()->recipeIsModified());
 }
 
 // Counts every change signal of the models, by name.
@@ -335,7 +336,8 @@ struct SignalCounter {
 TEST_F(AppModelRecipesTest, SignalsFollowChangesOnlyAndComputedValuesByArea)
 {
     ASSERT_TRUE(showVideo(*m_model, *m_engine, threeHeights()));
-    SignalCounter counter({m_model.get(), m_model->analysis(), m_model->queue(), m_model->converter()});
+    SignalCounter counter(
+        {m_model.get(), m_model->analysis(), m_model->recipeSelection(), m_model->queue(), m_model->converter()});
     auto fired = [&counter] { return counter.take().join(u' ').toStdString(); };
 
     // An equal value changes nothing and says nothing.
@@ -344,13 +346,13 @@ TEST_F(AppModelRecipesTest, SignalsFollowChangesOnlyAndComputedValuesByArea)
     m_model->converter()->setConverterPreset(m_model->converter()->converterPreset());
     m_model->converter()->setDeleteDownloadedSourceAfterConversion(
         m_model->converter()->deleteDownloadedSourceAfterConversion());
-    m_model->setDownloadDirectory(m_model->downloadDirectory());
+    m_model->recipeSelection()->setDownloadDirectory(m_model->recipeSelection()->downloadDirectory());
     m_model->useVideo();
     EXPECT_EQ(fired(), "");
 
     // A stored field is still written at every assignment.
     platform::SettingsStore::shared().remove(QStringLiteral("downloadDirectory"));
-    m_model->setDownloadDirectory(m_model->downloadDirectory());
+    m_model->recipeSelection()->setDownloadDirectory(m_model->recipeSelection()->downloadDirectory());
     EXPECT_TRUE(platform::SettingsStore::shared().contains(QStringLiteral("downloadDirectory")));
 
     // Another quality: its own signal only (every computed value stays as it was).
@@ -370,9 +372,9 @@ TEST_F(AppModelRecipesTest, SignalsFollowChangesOnlyAndComputedValuesByArea)
 
     // A recipe in use: the recipe area.
     const DownloadRecipe r = addRecipe(QStringLiteral("HD"), opts(720));
-    m_model->selectRecipe(std::nullopt);
+    m_model->recipeSelection()->selectRecipe(std::nullopt);
     counter.take();
-    m_model->selectRecipe(r.id);
+    m_model->recipeSelection()->selectRecipe(r.id);
     const std::string recipe = fired();
     EXPECT_NE(recipe.find("recipeSelectionChanged"), std::string::npos) << recipe;
     EXPECT_NE(recipe.find("selectedRecipeIDChanged\u00D71"), std::string::npos) << recipe;

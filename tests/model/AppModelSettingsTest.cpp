@@ -52,13 +52,13 @@ TEST_F(AppModelSettingsTest, FreshSettingsGiveDefaultsAndWriteNothing)
     countWrites();
     auto model = makeModel();
     const QUrl downloads = QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Downloads"));
-    EXPECT_EQ(model->downloadDirectory(), downloads);
+    EXPECT_EQ(model->recipeSelection()->downloadDirectory(), downloads);
     EXPECT_EQ(model->converter()->converterOutputDirectory(), downloads);
-    EXPECT_EQ(model->downloadDirectoryPath(), QDir::homePath() + QStringLiteral("/Downloads"));
-    EXPECT_TRUE(model->recipes().isEmpty());
-    EXPECT_FALSE(model->selectedRecipeID());
-    EXPECT_FALSE(model->defaultRecipeID());
-    EXPECT_EQ(model->downloadOptions(), RecipeOptions());
+    EXPECT_EQ(model->recipeSelection()->downloadDirectoryPath(), QDir::homePath() + QStringLiteral("/Downloads"));
+    EXPECT_TRUE(model->recipeSelection()->recipes().isEmpty());
+    EXPECT_FALSE(model->recipeSelection()->selectedRecipeID());
+    EXPECT_FALSE(model->recipeSelection()->defaultRecipeID());
+    EXPECT_EQ(model->recipeSelection()->downloadOptions(), RecipeOptions());
     EXPECT_EQ(model->selectedSubtitleID(), QStringLiteral("none"));
     EXPECT_EQ(model->analysis()->analysisMessage(), QStringLiteral("Getting video details\u2026"));
     EXPECT_EQ(model->analysis()->analysisStartedAt(), m_clock->now());
@@ -88,10 +88,10 @@ TEST_F(AppModelSettingsTest, ReadableRecipesAreWrittenBackWithoutUnknownKeys)
     countWrites();
 
     auto model = makeModel();
-    EXPECT_EQ(model->recipes(), QList<DownloadRecipe>{stored});
+    EXPECT_EQ(model->recipeSelection()->recipes(), QList<DownloadRecipe>{stored});
     EXPECT_EQ(writesOf(kRecipes), 1);
     EXPECT_EQ(settings().value(kRecipes).toByteArray(), RecipeStore::encode({stored}));
-    EXPECT_EQ(model->downloadDirectoryPath(), QStringLiteral("/tmp/stored"));
+    EXPECT_EQ(model->recipeSelection()->downloadDirectoryPath(), QStringLiteral("/tmp/stored"));
     EXPECT_EQ(writesOf(kDirectory), 0);
 }
 
@@ -111,18 +111,18 @@ TEST_F(AppModelSettingsTest, UnreadableRecipesAreKeptAndBackedUpAtTheFirstWrite)
     countWrites();
 
     auto model = makeModel();
-    EXPECT_TRUE(model->recipes().isEmpty());
+    EXPECT_TRUE(model->recipeSelection()->recipes().isEmpty());
     EXPECT_EQ(settings().value(kRecipes).toByteArray(), unreadable);
     EXPECT_FALSE(settings().contains(kBackup));
     EXPECT_EQ(writesOf(kRecipes), 0);
 
     const DownloadRecipe first = recipe(QStringLiteral("First"), QStringLiteral("/first"));
-    model->saveRecipe(first);
+    model->recipeSelection()->saveRecipe(first);
     EXPECT_EQ(settings().value(kBackup).toByteArray(), unreadable);
     EXPECT_EQ(settings().value(kRecipes).toByteArray(), RecipeStore::encode({first}));
 
     // Later writes leave the backup alone.
-    model->saveRecipe(recipe(QStringLiteral("Second"), QStringLiteral("/second")));
+    model->recipeSelection()->saveRecipe(recipe(QStringLiteral("Second"), QStringLiteral("/second")));
     EXPECT_EQ(writesOf(kBackup), 1);
     EXPECT_EQ(settings().value(kBackup).toByteArray(), unreadable);
 }
@@ -132,9 +132,9 @@ TEST_F(AppModelSettingsTest, AnExistingBackupIsNotOverwritten)
     settings().setValue(kBackup, QByteArray("older backup"));
     settings().setValue(kRecipes, QByteArray("[{\"id\":1}]"));
     auto model = makeModel();
-    model->saveRecipe(recipe(QStringLiteral("New"), QStringLiteral("/new")));
+    model->recipeSelection()->saveRecipe(recipe(QStringLiteral("New"), QStringLiteral("/new")));
     EXPECT_EQ(settings().value(kBackup).toByteArray(), QByteArray("older backup"));
-    EXPECT_EQ(model->recipes().size(), 1);
+    EXPECT_EQ(model->recipeSelection()->recipes().size(), 1);
 }
 
 TEST_F(AppModelSettingsTest, StoredDefaultIdIsRewrittenOrRemoved)
@@ -156,14 +156,14 @@ TEST_F(AppModelSettingsTest, StoredDefaultIdIsRewrittenOrRemoved)
         auto model = makeModel();
         if (c.after) {
             EXPECT_EQ(settings().value(kDefault).toString(), *c.after) << c.stored.toStdString();
-            EXPECT_EQ(model->defaultRecipeID(), QUuid::fromString(*c.after));
+            EXPECT_EQ(model->recipeSelection()->defaultRecipeID(), QUuid::fromString(*c.after));
         } else {
             EXPECT_FALSE(settings().contains(kDefault)) << c.stored.toStdString();
-            EXPECT_FALSE(model->defaultRecipeID());
+            EXPECT_FALSE(model->recipeSelection()->defaultRecipeID());
         }
         // An id that names no saved recipe selects nothing.
-        EXPECT_FALSE(model->selectedRecipeID());
-        EXPECT_EQ(model->downloadOptions(), RecipeOptions());
+        EXPECT_FALSE(model->recipeSelection()->selectedRecipeID());
+        EXPECT_EQ(model->recipeSelection()->downloadOptions(), RecipeOptions());
     }
 }
 
@@ -179,13 +179,13 @@ TEST_F(AppModelSettingsTest, DefaultRecipeMovesTheDownloadFolderButNotTheConvert
     settings().setValue(kDirectory, QStringLiteral("/tmp/stored-folder"));
 
     auto model = makeModel();
-    EXPECT_EQ(model->selectedRecipeID(), chosen.id);
-    EXPECT_EQ(model->downloadOptions(), options);
-    EXPECT_EQ(model->downloadDirectoryPath(), QStringLiteral("/tmp/recipe-folder"));
+    EXPECT_EQ(model->recipeSelection()->selectedRecipeID(), chosen.id);
+    EXPECT_EQ(model->recipeSelection()->downloadOptions(), options);
+    EXPECT_EQ(model->recipeSelection()->downloadDirectoryPath(), QStringLiteral("/tmp/recipe-folder"));
     EXPECT_EQ(settings().value(kDirectory).toString(), QStringLiteral("/tmp/recipe-folder"));
     EXPECT_EQ(model->converter()->converterOutputDirectory(),
               QUrl::fromLocalFile(QStringLiteral("/tmp/stored-folder")));
-    EXPECT_FALSE(model->recipeIsModified());
+    EXPECT_FALSE(model->recipeSelection()->recipeIsModified());
 }
 
 TEST_F(AppModelSettingsTest, EveryAssignmentWritesEvenAnEqualValue)
@@ -195,29 +195,29 @@ TEST_F(AppModelSettingsTest, EveryAssignmentWritesEvenAnEqualValue)
     auto model = makeModel();
     countWrites();
 
-    model->setDownloadDirectory(model->downloadDirectory());
-    model->setDownloadDirectory(model->downloadDirectory());
+    model->recipeSelection()->setDownloadDirectory(model->recipeSelection()->downloadDirectory());
+    model->recipeSelection()->setDownloadDirectory(model->recipeSelection()->downloadDirectory());
     EXPECT_EQ(writesOf(kDirectory), 2);
 
-    model->saveRecipe(r); // an equal list
+    model->recipeSelection()->saveRecipe(r); // an equal list
     EXPECT_EQ(writesOf(kRecipes), 1);
 
-    model->setDefaultRecipeID(r.id);
-    model->setDefaultRecipeID(r.id);
+    model->recipeSelection()->setDefaultRecipeID(r.id);
+    model->recipeSelection()->setDefaultRecipeID(r.id);
     EXPECT_EQ(writesOf(kDefault), 2);
     EXPECT_EQ(settings().value(kDefault).toString(), uuidText(r.id));
-    model->setDefaultRecipeID(std::nullopt);
+    model->recipeSelection()->setDefaultRecipeID(std::nullopt);
     EXPECT_FALSE(settings().contains(kDefault));
 
-    QSignalSpy directorySpy(model.get(), &AppModel::downloadDirectoryChanged);
-    model->setDownloadDirectory(QUrl::fromLocalFile(QStringLiteral("/tmp/elsewhere")));
+    QSignalSpy directorySpy(model->recipeSelection(), &RecipeSelectionModel::downloadDirectoryChanged);
+    model->recipeSelection()->setDownloadDirectory(QUrl::fromLocalFile(QStringLiteral("/tmp/elsewhere")));
     EXPECT_EQ(directorySpy.count(), 1);
     EXPECT_EQ(settings().value(kDirectory).toString(), QStringLiteral("/tmp/elsewhere"));
 
     // A restart reads what was written.
     auto again = makeModel();
-    EXPECT_EQ(again->downloadDirectoryPath(), QStringLiteral("/tmp/elsewhere"));
-    EXPECT_EQ(again->recipes(), QList<DownloadRecipe>{r});
+    EXPECT_EQ(again->recipeSelection()->downloadDirectoryPath(), QStringLiteral("/tmp/elsewhere"));
+    EXPECT_EQ(again->recipeSelection()->recipes(), QList<DownloadRecipe>{r});
 }
 
 TEST_F(AppModelSettingsTest, RequestDownloaderPublishesANewId)

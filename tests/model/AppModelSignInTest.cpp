@@ -199,17 +199,17 @@ TEST_F(AppModelSignInTest, ClearingTheSignInStopsARunningAnalysis)
 
 TEST_F(AppModelSignInTest, TheDownloadFolderPanelOpensAtTheCurrentFolderAndCancelChangesNothing)
 {
-    const QUrl before = model->downloadDirectory();
+    const QUrl before = model->recipeSelection()->downloadDirectory();
     desktop->nextFolder = std::nullopt;
-    model->chooseDownloadDirectory();
-    EXPECT_EQ(model->downloadDirectory(), before);
-    EXPECT_EQ(desktop->folderPanelStarts, QStringList{model->downloadDirectoryPath()});
+    model->recipeSelection()->chooseDownloadDirectory();
+    EXPECT_EQ(model->recipeSelection()->downloadDirectory(), before);
+    EXPECT_EQ(desktop->folderPanelStarts, QStringList{model->recipeSelection()->downloadDirectoryPath()});
     EXPECT_FALSE(settings().contains(QStringLiteral("downloadDirectory")));
 
     const QString chosen = m_dir.filePath(QStringLiteral("chosen"));
     desktop->nextFolder = chosen;
-    model->chooseDownloadDirectory();
-    EXPECT_EQ(model->downloadDirectoryPath(), chosen);
+    model->recipeSelection()->chooseDownloadDirectory();
+    EXPECT_EQ(model->recipeSelection()->downloadDirectoryPath(), chosen);
     EXPECT_EQ(settings().value(QStringLiteral("downloadDirectory")).toString(), chosen);
 
     // Queued jobs keep the folder they were made with; new ones take the new folder.

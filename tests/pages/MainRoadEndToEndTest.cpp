@@ -187,7 +187,7 @@ TEST_F(MainRoadEndToEndTest, DownloadThenConvertToMkvInARealWindow)
     {
         mainwindowpages::installAsDefault();
         VantleApp app; // the real engine
-        app.model()->setDownloadDirectory(QUrl::fromLocalFile(downloads.path()));
+        app.model()->recipeSelection()->setDownloadDirectory(QUrl::fromLocalFile(downloads.path()));
         app.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window(), 20000));
         QMainWindow* window = app.window();

@@ -204,8 +204,8 @@ TEST_F(QualityPanelTest, UnknownAndEstimatedSizesAndNoMatchingFormat)
     // A recipe that no format fits: the no-match label and no cards.
     DownloadRecipe recipe;
     recipe.options.maximumHeight = 144;
-    recipe.folderPath = model->downloadDirectoryPath();
-    model->applyOnce(recipe);
+    recipe.folderPath = model->recipeSelection()->downloadDirectoryPath();
+    model->recipeSelection()->applyOnce(recipe);
     EXPECT_TRUE(content->showsNoMatch());
     EXPECT_TRUE(content->qualityCards().isEmpty());
     EXPECT_FALSE(bar->button()->isEnabled());
@@ -245,17 +245,17 @@ TEST_F(QualityPanelTest, RefreshingFromTheModelKeepsTheSizeCap)
     analyseSample();
     DownloadRecipe recipe;
     recipe.options.maximumMB = 100;
-    recipe.folderPath = model->downloadDirectoryPath();
-    model->applyOnce(recipe);
-    ASSERT_EQ(model->downloadOptions().maximumMB, std::optional<qint64>(100));
-    QSignalSpy options(model.get(), &AppModel::downloadOptionsChanged);
+    recipe.folderPath = model->recipeSelection()->downloadDirectoryPath();
+    model->recipeSelection()->applyOnce(recipe);
+    ASSERT_EQ(model->recipeSelection()->downloadOptions().maximumMB, std::optional<qint64>(100));
+    QSignalSpy options(model->recipeSelection(), &RecipeSelectionModel::downloadOptionsChanged);
     // Every refresh path of the panel: none of them may call the media-type operations.
     Q_EMIT model->audioOnlyChanged();
     Q_EMIT model->analysis()->videoChanged();
     Q_EMIT model->derivedValuesChanged();
     Q_EMIT model->selectedSubtitleIDChanged();
     EXPECT_EQ(options.count(), 0);
-    EXPECT_EQ(model->downloadOptions().maximumMB, std::optional<qint64>(100));
+    EXPECT_EQ(model->recipeSelection()->downloadOptions().maximumMB, std::optional<qint64>(100));
     EXPECT_FALSE(model->audioOnly());
 }
 

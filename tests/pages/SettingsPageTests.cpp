@@ -130,7 +130,7 @@ TEST_F(SettingsPageTest, DownloadFolderRowUsesTheModelsPanel)
     QDir().mkpath(folder);
     desktop->nextFolder = folder;
     page()->changeFolderButton()->click();
-    EXPECT_EQ(app->model()->downloadDirectoryPath(), folder);
+    EXPECT_EQ(app->model()->recipeSelection()->downloadDirectoryPath(), folder);
     EXPECT_EQ(page()->folderText(), QDir::toNativeSeparators(folder));
     // A cancelled panel changes nothing.
     desktop->nextFolder.reset();
@@ -205,7 +205,7 @@ TEST_F(SettingsPageTest, UseRecipeOnTheRecipesPageShowsTheDownloadPageWithTheRec
     DownloadRecipe recipe;
     recipe.name = QStringLiteral("Everyday");
     recipe.folderPath = QStringLiteral("/srv/media/Clips");
-    app->model()->saveRecipe(recipe);
+    app->model()->recipeSelection()->saveRecipe(recipe);
     view()->setSection(WorkspacePage::recipes());
     auto* recipes = qobject_cast<RecipesView*>(view()->currentPage());
     ASSERT_NE(recipes, nullptr);
@@ -213,7 +213,7 @@ TEST_F(SettingsPageTest, UseRecipeOnTheRecipesPageShowsTheDownloadPageWithTheRec
     ASSERT_NE(recipes->card(recipe.id), nullptr);
     recipes->card(recipe.id)->useButton()->click();
     EXPECT_EQ(view()->section(), WorkspacePage::download());
-    EXPECT_EQ(app->model()->selectedRecipeID(), recipe.id);
+    EXPECT_EQ(app->model()->recipeSelection()->selectedRecipeID(), recipe.id);
     auto* controls = view()->currentPage()->findChild<RecipeDownloadControls*>();
     ASSERT_NE(controls, nullptr);
     controls->scheduler()->flush();

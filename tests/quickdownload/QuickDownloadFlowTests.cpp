@@ -52,9 +52,9 @@ protected:
         recipe.name = name;
         recipe.options = options;
         recipe.folderPath = m_dir.filePath(QStringLiteral("Recipe folder"));
-        model->saveRecipe(recipe);
-        model->selectRecipe(recipe.id);
-        ASSERT_EQ(model->downloadOptions(), options);
+        model->recipeSelection()->saveRecipe(recipe);
+        model->recipeSelection()->selectRecipe(recipe.id);
+        ASSERT_EQ(model->recipeSelection()->downloadOptions(), options);
     }
     // Presents the link and lets the analysis answer with info.
     void presentAndAnalyse(const VideoInfo& info, const QString& link = kLink)
@@ -82,7 +82,7 @@ TEST_F(QuickDownloadFlowTest, QualitiesFollowTheRecipeAndTheFirstOfferedIsChosen
               (QStringList{QStringLiteral("720"), QStringLiteral("480"), QStringLiteral("360")}));
     EXPECT_EQ(controller->selectedFormatID(), QStringLiteral("720"));
     EXPECT_EQ(controller->recipeName(), QStringLiteral("Small"));
-    EXPECT_EQ(controller->destination(), model->downloadDirectoryPath());
+    EXPECT_EQ(controller->destination(), model->recipeSelection()->downloadDirectoryPath());
     EXPECT_TRUE(controller->canDownload());
 
     controller->selectFormat(QStringLiteral("1080")); // not offered by the recipe
@@ -147,7 +147,7 @@ TEST_F(QuickDownloadFlowTest, DownloadQueuesTheChoiceInTheMainQueueAndFreezesThe
     presentAndAnalyse(fourQualities());
     const QString folder = m_dir.filePath(QStringLiteral("Chosen"));
     controller->chooseFolder();
-    EXPECT_EQ(host.sheetStart, model->downloadDirectoryPath());
+    EXPECT_EQ(host.sheetStart, model->recipeSelection()->downloadDirectoryPath());
     host.answerSheet(folder);
     EXPECT_EQ(controller->destination(), folder);
     controller->selectFormat(QStringLiteral("480"));

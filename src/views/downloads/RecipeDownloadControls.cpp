@@ -1,6 +1,6 @@
 #include "views/downloads/RecipeDownloadControls.h"
 
-#include "model/AppModel.h"
+#include "model/RecipeSelectionModel.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/SymbolView.h"
 #include "ui/Symbols.h"
@@ -87,7 +87,8 @@ protected:
 
 } // namespace
 
-RecipeDownloadControls::RecipeDownloadControls(AppModel* model, std::function<void()> manage, QWidget* parent)
+RecipeDownloadControls::RecipeDownloadControls(RecipeSelectionModel* model, std::function<void()> manage,
+                                               QWidget* parent)
     : QWidget(parent), m_model(model), m_manage(std::move(manage)),
       m_scheduler(new CoalescedRefresh([this] { refresh(); }, this))
 {
@@ -123,9 +124,9 @@ void RecipeDownloadControls::bindModel()
 {
     // The menu and the tooltip read these fields; the badge reads the recipe selection area (the selected
     // recipe and whether the options differ from it).
-    m_scheduler->follow(m_model, &AppModel::recipesChanged, &AppModel::selectedRecipeIDChanged,
-                        &AppModel::downloadOptionsChanged, &AppModel::downloadDirectoryChanged,
-                        &AppModel::recipeSelectionChanged);
+    m_scheduler->follow(m_model, &RecipeSelectionModel::recipesChanged, &RecipeSelectionModel::selectedRecipeIDChanged,
+                        &RecipeSelectionModel::downloadOptionsChanged, &RecipeSelectionModel::downloadDirectoryChanged,
+                        &RecipeSelectionModel::recipeSelectionChanged);
 }
 
 void RecipeDownloadControls::refresh()
@@ -201,7 +202,7 @@ RecipeEditor* RecipeDownloadControls::adjust()
 {
     if (m_editor)
         return m_editor;
-    QPointer<AppModel> model(m_model);
+    QPointer<RecipeSelectionModel> model(m_model);
     m_editor = new RecipeEditor(
         adjustmentRecipe(), true,
         [model](const DownloadRecipe& adjusted) {

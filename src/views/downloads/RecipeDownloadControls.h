@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class AppModel;
+class RecipeSelectionModel;
 class QLabel;
 class QMenu;
 class CoalescedRefresh;
@@ -17,11 +17,11 @@ class CoalescedRefresh;
 // The recipe controls of the download page's heading: the "Recipes" menu (custom download, the saved
 // recipes, "Adjust this download…", "Manage recipes…") and, while a recipe is in use, its badge with
 // " · modified" when the page's options or folder moved away from it. The adjustment opens the recipe
-// editor in one-off mode; its result applies to the next download only (AppModel::applyOnce).
+// editor in one-off mode; its result applies to the next download only (RecipeSelectionModel::applyOnce).
 class RecipeDownloadControls : public QWidget {
     Q_OBJECT
 public:
-    RecipeDownloadControls(AppModel* model, std::function<void()> manage, QWidget* parent = nullptr);
+    RecipeDownloadControls(RecipeSelectionModel* model, std::function<void()> manage, QWidget* parent = nullptr);
 
     QPushButton* menuButton() const { return m_button; }
     QMenu* menu() const { return m_menu; }
@@ -42,7 +42,7 @@ private:
     void refresh();
     void rebuildMenu();
 
-    AppModel* m_model;
+    RecipeSelectionModel* m_model;
     std::function<void()> m_manage;
     CoalescedRefresh* m_scheduler;
     QPushButton* m_button;

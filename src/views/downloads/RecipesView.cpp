@@ -1,7 +1,7 @@
 #include "views/downloads/RecipesView.h"
 
 #include "engine/common/ByteText.h"
-#include "model/AppModel.h"
+#include "model/RecipeSelectionModel.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/CoalescedRefresh.h"
 #include "ui/Fade.h"
@@ -97,7 +97,7 @@ QString RecipesView::sizeLine(const DownloadRecipe& recipe)
     return ByteText::size(*bytes) + QStringLiteral(" max");
 }
 
-RecipesView::RecipesView(AppModel* model, std::function<void()> useRecipe, QWidget* parent)
+RecipesView::RecipesView(RecipeSelectionModel* model, std::function<void()> useRecipe, QWidget* parent)
     : QWidget(parent), m_model(model), m_useRecipe(std::move(useRecipe)),
       m_scheduler(new CoalescedRefresh([this] { refresh(); }, this))
 {
@@ -140,7 +140,7 @@ RecipesView::RecipesView(AppModel* model, std::function<void()> useRecipe, QWidg
 void RecipesView::bindModel()
 {
     // The grid shows the recipes and which one is the default; it reads no computed value.
-    m_scheduler->follow(m_model, &AppModel::recipesChanged, &AppModel::defaultRecipeIDChanged);
+    m_scheduler->follow(m_model, &RecipeSelectionModel::recipesChanged, &RecipeSelectionModel::defaultRecipeIDChanged);
 }
 
 QWidget* RecipesView::buildHeader()
@@ -216,7 +216,7 @@ RecipeEditor* RecipesView::edit(const DownloadRecipe& recipe)
 {
     if (m_editor)
         return m_editor;
-    QPointer<AppModel> model(m_model);
+    QPointer<RecipeSelectionModel> model(m_model);
     m_editor = new RecipeEditor(
         recipe, false,
         [model](const DownloadRecipe& saved) {

@@ -11,7 +11,7 @@
 #include <functional>
 
 class AdaptiveGrid;
-class AppModel;
+class RecipeSelectionModel;
 class PrimaryButton;
 class RecipeCard;
 class QLabel;
@@ -21,20 +21,20 @@ class CoalescedRefresh;
 class SecondaryButton;
 
 // The Recipes page: the saved recipes as cards in an adaptive grid (or the empty state), "New recipe",
-// and the three starter cards. Every effect is an AppModel operation or a write of its default recipe;
+// and the three starter cards. Every effect is a RecipeSelectionModel operation or a write of its default recipe;
 // "Use recipe" puts the recipe to use and then calls `useRecipe` (the main window shows the download
 // page). Recipes are created and changed in the recipe editor, shown as a sheet.
 class RecipesView : public QWidget {
     Q_OBJECT
 public:
-    RecipesView(AppModel* model, std::function<void()> useRecipe, QWidget* parent = nullptr);
+    RecipesView(RecipeSelectionModel* model, std::function<void()> useRecipe, QWidget* parent = nullptr);
 
     // The card's one-line summary: quality part, type part and the folder's last component.
     static QString summary(const DownloadRecipe& recipe);
     // "No size limit", or the cap's byte-count text followed by " max".
     static QString sizeLine(const DownloadRecipe& recipe);
 
-    // Opens the editor (saved mode) on a recipe; its "Save recipe" stores it with AppModel::saveRecipe.
+    // Opens the editor (saved mode) on a recipe; its "Save recipe" stores it with RecipeSelectionModel::saveRecipe.
     RecipeEditor* edit(const DownloadRecipe& recipe);
     RecipeEditor* editor() const { return m_editor; }
 
@@ -54,7 +54,7 @@ private:
     QWidget* buildStarters();
     void newRecipe();
 
-    AppModel* m_model;
+    RecipeSelectionModel* m_model;
     std::function<void()> m_useRecipe;
     CoalescedRefresh* m_scheduler;
     PrimaryButton* m_new = nullptr;

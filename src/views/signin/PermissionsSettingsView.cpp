@@ -253,7 +253,7 @@ void PermissionsSettingsView::build()
 
 void PermissionsSettingsView::connectBindings()
 {
-    connect(m_model, &AppModel::downloadDirectoryChanged, this, [this] {
+    connect(m_model->recipeSelection(), &RecipeSelectionModel::downloadDirectoryChanged, this, [this] {
         m_folderAccess.reset();
         m_refresh->request();
     });
@@ -313,7 +313,7 @@ void PermissionsSettingsView::checkFolder()
 {
     if (m_isChecking || m_isResetting)
         return;
-    const QUrl folder = m_model->downloadDirectory();
+    const QUrl folder = m_model->recipeSelection()->downloadDirectory();
     m_isChecking = true;
     m_folderAccess.reset();
     m_message.reset();
@@ -324,7 +324,7 @@ void PermissionsSettingsView::checkFolder()
         const bool writable = platform::probeFolderWritable(path);
         platform::postToMainThread(receiver, [receiver, folder, writable] {
             auto* view = static_cast<PermissionsSettingsView*>(receiver.data());
-            if (view->m_model->downloadDirectory() == folder) {
+            if (view->m_model->recipeSelection()->downloadDirectory() == folder) {
                 view->m_folderAccess = writable;
                 if (!writable)
                     view->m_message = QStringLiteral(
@@ -339,7 +339,7 @@ void PermissionsSettingsView::checkFolder()
 
 void PermissionsSettingsView::chooseFolder()
 {
-    m_model->chooseDownloadDirectory();
+    m_model->recipeSelection()->chooseDownloadDirectory();
     m_folderAccess.reset();
     m_refresh->request();
 }

@@ -129,27 +129,28 @@ int main(int argc, char** argv)
         queue.hide();
 
         // The Recipes page, empty and with recipes, and the recipe controls.
-        const QList<DownloadRecipe> stored = model.recipes();
+        const QList<DownloadRecipe> stored = model.recipeSelection()->recipes();
         for (const DownloadRecipe& recipe : stored)
-            model.deleteRecipe(recipe);
-        RecipesView page(&model, [] {});
+            model.recipeSelection()->deleteRecipe(recipe);
+        RecipesView page(model.recipeSelection(), [] {});
         page.resize(900, 760);
         page.show();
         save(&page, folder, QStringLiteral("recipes-empty-") + scheme);
         DownloadRecipe everyday =
             recipestarters::recipe(RecipeStarter::everyday, QStringLiteral("/home/someone/Videos"));
-        model.saveRecipe(everyday);
-        model.saveRecipe(recipestarters::recipe(RecipeStarter::small, QStringLiteral("/home/someone/Downloads")));
+        model.recipeSelection()->saveRecipe(everyday);
+        model.recipeSelection()->saveRecipe(
+            recipestarters::recipe(RecipeStarter::small, QStringLiteral("/home/someone/Downloads")));
         DownloadRecipe music = recipestarters::recipe(RecipeStarter::audio, QStringLiteral("/home/someone/Music"));
         music.name = QStringLiteral("Podcasts and long talks for the train");
-        model.saveRecipe(music);
-        model.setDefaultRecipeID(everyday.id);
-        model.selectRecipe(everyday.id);
-        model.setDownloadDirectory(QUrl::fromLocalFile(QStringLiteral("/home/someone/Elsewhere")));
+        model.recipeSelection()->saveRecipe(music);
+        model.recipeSelection()->setDefaultRecipeID(everyday.id);
+        model.recipeSelection()->selectRecipe(everyday.id);
+        model.recipeSelection()->setDownloadDirectory(QUrl::fromLocalFile(QStringLiteral("/home/someone/Elsewhere")));
         page.scheduler()->flush();
         save(&page, folder, QStringLiteral("recipes-") + scheme);
 
-        RecipeDownloadControls controls(&model, [] {});
+        RecipeDownloadControls controls(model.recipeSelection(), [] {});
         controls.setAutoFillBackground(true);
         controls.resize(200, 90);
         controls.show();

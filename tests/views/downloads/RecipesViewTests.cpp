@@ -32,8 +32,8 @@ protected:
     {
         QueueFixture::SetUp();
         AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, true);
-        page = std::make_unique<RecipesView>(model.get(), [this] { ++used; });
-        controls = std::make_unique<RecipeDownloadControls>(model.get(), [this] { ++managed; });
+        page = std::make_unique<RecipesView>(model->recipeSelection(), [this] { ++used; });
+        controls = std::make_unique<RecipeDownloadControls>(model->recipeSelection(), [this] { ++managed; });
         page->resize(900, 800);
         page->show();
         controls->show();
@@ -64,7 +64,7 @@ protected:
         recipe.folderPath = folder;
         recipe.options.maximumHeight = 720;
         recipe.options.fileType = RecipeFileType::mp4;
-        model->saveRecipe(recipe);
+        model->recipeSelection()->saveRecipe(recipe);
         settle();
         return recipe;
     }
@@ -115,22 +115,22 @@ TEST_F(RecipesViewTest, StarterCardsOpenTheEditorAndSaveNewRecipes)
         RecipeEditor* editor = page->editor();
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->state().draft.name, QStringLiteral("Small & light"));
-        EXPECT_EQ(editor->state().draft.folderPath, model->downloadDirectoryPath());
+        EXPECT_EQ(editor->state().draft.folderPath, model->recipeSelection()->downloadDirectoryPath());
         EXPECT_TRUE(editor->state().sizeEnabled);
         editor->confirm();
         ASSERT_TRUE(waitUntil([&] { return page->editor() == nullptr; }));
     }
-    ASSERT_EQ(model->recipes().size(), 2);
-    EXPECT_EQ(model->recipes()[0].name, model->recipes()[1].name);
-    EXPECT_NE(model->recipes()[0].id, model->recipes()[1].id);
-    EXPECT_EQ(model->recipes()[0].options.maximumMB, 100);
+    ASSERT_EQ(model->recipeSelection()->recipes().size(), 2);
+    EXPECT_EQ(model->recipeSelection()->recipes()[0].name, model->recipeSelection()->recipes()[1].name);
+    EXPECT_NE(model->recipeSelection()->recipes()[0].id, model->recipeSelection()->recipes()[1].id);
+    EXPECT_EQ(model->recipeSelection()->recipes()[0].options.maximumMB, 100);
 
     // A cancelled starter stores nothing.
     page->starterButtons().at(2)->click();
     ASSERT_NE(page->editor(), nullptr);
     page->editor()->reject();
     settle();
-    EXPECT_EQ(model->recipes().size(), 2);
+    EXPECT_EQ(model->recipeSelection()->recipes().size(), 2);
     EXPECT_EQ(page->cards().size(), 2);
     EXPECT_TRUE(page->emptyState()->isHidden());
 }
@@ -141,7 +141,7 @@ TEST_F(RecipesViewTest, NewRecipeStartsInTheDownloadFolder)
     ASSERT_NE(page->editor(), nullptr);
     EXPECT_EQ(page->editor()->state().draft.name, QStringLiteral("New recipe"));
     EXPECT_EQ(page->editor()->state().draft.symbol, QStringLiteral("slider.horizontal.3"));
-    EXPECT_EQ(page->editor()->state().draft.folderPath, model->downloadDirectoryPath());
+    EXPECT_EQ(page->editor()->state().draft.folderPath, model->recipeSelection()->downloadDirectoryPath());
     page->newRecipeButton()->click();
     int open = 0;
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -159,18 +159,18 @@ TEST_F(RecipesViewTest, DefaultDuplicateAndDelete)
 
     cardA->defaultAction()->trigger();
     settle();
-    EXPECT_EQ(model->defaultRecipeID(), a.id);
+    EXPECT_EQ(model->recipeSelection()->defaultRecipeID(), a.id);
     EXPECT_TRUE(cardA->showsDefaultMark());
     EXPECT_EQ(cardA->defaultAction()->text(), QStringLiteral("Remove default"));
     cardB->defaultAction()->trigger();
     settle();
-    EXPECT_EQ(model->defaultRecipeID(), b.id);
+    EXPECT_EQ(model->recipeSelection()->defaultRecipeID(), b.id);
     EXPECT_FALSE(cardA->showsDefaultMark()) << "the mark moves";
     EXPECT_TRUE(cardB->showsDefaultMark());
-    EXPECT_EQ(model->selectedRecipeID(), std::nullopt) << "making a default does not put it to use";
+    EXPECT_EQ(model->recipeSelection()->selectedRecipeID(), std::nullopt) << "making a default does not put it to use";
     cardB->defaultAction()->trigger();
     settle();
-    EXPECT_EQ(model->defaultRecipeID(), std::nullopt);
+    EXPECT_EQ(model->recipeSelection()->defaultRecipeID(), std::nullopt);
     EXPECT_FALSE(cardB->showsDefaultMark());
 
     cardA->duplicateAction()->trigger();
@@ -186,8 +186,8 @@ TEST_F(RecipesViewTest, DefaultDuplicateAndDelete)
     EXPECT_EQ(controls->badgeText(), QStringLiteral("Alpha"));
     cardA->deleteAction()->trigger();
     settle();
-    EXPECT_EQ(model->defaultRecipeID(), std::nullopt);
-    EXPECT_EQ(model->selectedRecipeID(), std::nullopt);
+    EXPECT_EQ(model->recipeSelection()->defaultRecipeID(), std::nullopt);
+    EXPECT_EQ(model->recipeSelection()->selectedRecipeID(), std::nullopt);
     EXPECT_FALSE(controls->showsBadge());
     EXPECT_TRUE(menuTexts().first().endsWith(QStringLiteral("✓")));
     EXPECT_EQ(page->card(a.id), nullptr);
@@ -199,8 +199,8 @@ TEST_F(RecipesViewTest, UseRecipeSelectsItAndLeadsToTheDownloadPage)
     const DownloadRecipe a = addRecipe(QStringLiteral("Alpha"), QStringLiteral("/srv/media/Clips"));
     page->card(a.id)->useButton()->click();
     EXPECT_EQ(used, 1);
-    EXPECT_EQ(model->selectedRecipeID(), a.id);
-    EXPECT_EQ(model->downloadDirectoryPath(), QStringLiteral("/srv/media/Clips"));
+    EXPECT_EQ(model->recipeSelection()->selectedRecipeID(), a.id);
+    EXPECT_EQ(model->recipeSelection()->downloadDirectoryPath(), QStringLiteral("/srv/media/Clips"));
     settle();
     EXPECT_EQ(menuTexts(), (QStringList{"Custom download", "Saved recipes", "Alpha ✓", "—", "Adjust this download…",
                                         "Manage recipes…"}));
@@ -211,7 +211,7 @@ TEST_F(RecipesViewTest, UseRecipeSelectsItAndLeadsToTheDownloadPage)
 TEST_F(RecipesViewTest, EditingTheRecipeInUseKeepsTheCardAndAppliesTheChange)
 {
     const DownloadRecipe a = addRecipe(QStringLiteral("Alpha"));
-    model->selectRecipe(a.id);
+    model->recipeSelection()->selectRecipe(a.id);
     settle();
     RecipeCard* card = page->card(a.id);
     card->editAction()->trigger();
@@ -223,7 +223,7 @@ TEST_F(RecipesViewTest, EditingTheRecipeInUseKeepsTheCardAndAppliesTheChange)
     settle();
     EXPECT_EQ(page->card(a.id), card);
     EXPECT_EQ(card->recipe().name, QStringLiteral("Alpha HD"));
-    EXPECT_EQ(model->recipes().size(), 1);
+    EXPECT_EQ(model->recipeSelection()->recipes().size(), 1);
     EXPECT_EQ(controls->badgeText(), QStringLiteral("Alpha HD"));
 }
 
@@ -233,10 +233,10 @@ TEST_F(RecipesViewTest, ManyModelChangesInOneTurnRefreshOnce)
     const int pageBefore = page->scheduler()->refreshCount();
     const int controlsBefore = controls->scheduler()->refreshCount();
     // Selecting a recipe changes the recipe in use, the options and the folder; a default and a save follow.
-    model->selectRecipe(a.id);
-    model->setDefaultRecipeID(a.id);
-    model->saveRecipe(a);
-    model->setDownloadDirectory(QUrl::fromLocalFile(QStringLiteral("/tmp")));
+    model->recipeSelection()->selectRecipe(a.id);
+    model->recipeSelection()->setDefaultRecipeID(a.id);
+    model->recipeSelection()->saveRecipe(a);
+    model->recipeSelection()->setDownloadDirectory(QUrl::fromLocalFile(QStringLiteral("/tmp")));
     EXPECT_TRUE(page->scheduler()->isPending());
     ASSERT_TRUE(waitUntil([&] { return !page->scheduler()->isPending() && !controls->scheduler()->isPending(); }));
     EXPECT_EQ(page->scheduler()->refreshCount(), pageBefore + 1);
@@ -247,10 +247,10 @@ TEST_F(RecipesViewTest, ManyModelChangesInOneTurnRefreshOnce)
 TEST_F(RecipesViewTest, ModifiedMarkerFollowsThePageFolderAndOptions)
 {
     const DownloadRecipe a = addRecipe(QStringLiteral("Alpha"));
-    model->selectRecipe(a.id);
+    model->recipeSelection()->selectRecipe(a.id);
     settle();
     EXPECT_EQ(controls->badgeText(), QStringLiteral("Alpha"));
-    model->setDownloadDirectory(QUrl::fromLocalFile(QStringLiteral("/srv/elsewhere")));
+    model->recipeSelection()->setDownloadDirectory(QUrl::fromLocalFile(QStringLiteral("/srv/elsewhere")));
     settle();
     EXPECT_EQ(controls->badgeText(), QStringLiteral("Alpha · modified"));
     EXPECT_EQ(controls->badge()->accessibleName(), QStringLiteral("Selected recipe: Alpha, modified"));
@@ -258,13 +258,13 @@ TEST_F(RecipesViewTest, ModifiedMarkerFollowsThePageFolderAndOptions)
     menuAction(QStringLiteral("Alpha"))->trigger();
     settle();
     EXPECT_EQ(controls->badgeText(), QStringLiteral("Alpha"));
-    EXPECT_EQ(model->downloadDirectoryPath(), a.folderPath);
+    EXPECT_EQ(model->recipeSelection()->downloadDirectoryPath(), a.folderPath);
 }
 
 TEST_F(RecipesViewTest, TwoAdjustmentsThenADownloadRestoreTheFirstSnapshot)
 {
     const DownloadRecipe a = addRecipe(QStringLiteral("Alpha"));
-    model->selectRecipe(a.id);
+    model->recipeSelection()->selectRecipe(a.id);
     engine->setAnalysisResult(queuetest::youtubeVideo());
     model->analysis()->setLinkText(queuetest::youtubeLink().toString());
     model->analysis()->analyze(false);
@@ -282,7 +282,7 @@ TEST_F(RecipesViewTest, TwoAdjustmentsThenADownloadRestoreTheFirstSnapshot)
     editor->chooseFolder();
     editor->confirm();
     settle();
-    EXPECT_EQ(model->downloadDirectoryPath(), QStringLiteral("/srv/once"));
+    EXPECT_EQ(model->recipeSelection()->downloadDirectoryPath(), QStringLiteral("/srv/once"));
     EXPECT_EQ(controls->badgeText(), QStringLiteral("Alpha · modified"));
     ASSERT_TRUE(waitUntil([&] { return controls->editor() == nullptr; }));
 
@@ -293,16 +293,17 @@ TEST_F(RecipesViewTest, TwoAdjustmentsThenADownloadRestoreTheFirstSnapshot)
     editor->chooseFolder();
     editor->confirm();
     settle();
-    EXPECT_EQ(model->downloadDirectoryPath(), QStringLiteral("/srv/twice"));
+    EXPECT_EQ(model->recipeSelection()->downloadDirectoryPath(), QStringLiteral("/srv/twice"));
 
     ASSERT_TRUE(model->canDownload());
     model->enqueueDownload();
     settle();
     EXPECT_EQ(model->queue()->jobs().size(), 1);
     EXPECT_EQ(model->queue()->jobs().at(0).destination, QStringLiteral("/srv/twice"));
-    EXPECT_EQ(model->downloadDirectoryPath(), a.folderPath) << "the folder from before the first adjustment";
+    EXPECT_EQ(model->recipeSelection()->downloadDirectoryPath(), a.folderPath)
+        << "the folder from before the first adjustment";
     EXPECT_EQ(controls->badgeText(), QStringLiteral("Alpha"));
-    EXPECT_EQ(model->recipes(), QList<DownloadRecipe>{a});
+    EXPECT_EQ(model->recipeSelection()->recipes(), QList<DownloadRecipe>{a});
 }
 
 TEST_F(RecipesViewTest, AdjustmentWithoutARecipeIsACustomDownload)
@@ -310,8 +311,8 @@ TEST_F(RecipesViewTest, AdjustmentWithoutARecipeIsACustomDownload)
     const DownloadRecipe adjustment = controls->adjustmentRecipe();
     EXPECT_EQ(adjustment.name, QStringLiteral("Custom download"));
     EXPECT_EQ(adjustment.symbol, QStringLiteral("slider.horizontal.3"));
-    EXPECT_EQ(adjustment.folderPath, model->downloadDirectoryPath());
-    EXPECT_EQ(adjustment.options, model->downloadOptions());
+    EXPECT_EQ(adjustment.folderPath, model->recipeSelection()->downloadDirectoryPath());
+    EXPECT_EQ(adjustment.options, model->recipeSelection()->downloadOptions());
 }
 
 TEST(RecipesViewSummaryTest, CardSummaryAndSizeLine)
@@ -362,7 +363,7 @@ namespace {
 TEST_F(RecipesViewTest, EveryControlIsNamedForAssistiveTechnology)
 {
     addRecipe(QStringLiteral("Alpha"));
-    model->selectRecipe(model->recipes().first().id);
+    model->recipeSelection()->selectRecipe(model->recipeSelection()->recipes().first().id);
     settle();
     QList<QWidget*> roots{page.get(), controls.get()};
     for (QWidget* root : roots) {
@@ -373,7 +374,7 @@ TEST_F(RecipesViewTest, EveryControlIsNamedForAssistiveTechnology)
         }
     }
     EXPECT_EQ(controls->menuButton()->accessibleName(), QStringLiteral("Select a download recipe"));
-    EXPECT_EQ(page->card(model->recipes().first().id)->findChild<QToolButton*>()->toolTip(),
+    EXPECT_EQ(page->card(model->recipeSelection()->recipes().first().id)->findChild<QToolButton*>()->toolTip(),
               QStringLiteral("Recipe options"));
 }
 
@@ -392,7 +393,7 @@ TEST_F(RecipesViewTest, RecipeNamesWithAmpersandsShowInTheMenuAsWritten)
     QMenu* menu = controls->menu();
     QAccessibleInterface* menuElement = QAccessible::queryAccessibleInterface(menu);
     ASSERT_NE(menuElement, nullptr);
-    for (const DownloadRecipe& recipe : model->recipes()) {
+    for (const DownloadRecipe& recipe : model->recipeSelection()->recipes()) {
         QAction* entry = nullptr;
         int index = -1;
         for (int i = 0; i < menu->actions().size(); ++i) {
@@ -408,7 +409,7 @@ TEST_F(RecipesViewTest, RecipeNamesWithAmpersandsShowInTheMenuAsWritten)
         ASSERT_NE(item, nullptr) << recipe.name.toStdString();
         EXPECT_EQ(item->text(QAccessible::Name).toStdString(), recipe.name.toStdString());
         entry->trigger();
-        EXPECT_EQ(model->selectedRecipeID(), recipe.id) << recipe.name.toStdString();
+        EXPECT_EQ(model->recipeSelection()->selectedRecipeID(), recipe.id) << recipe.name.toStdString();
     }
 }
 

@@ -213,7 +213,7 @@ TEST_F(PermissionsSettingsViewTest, ConfirmedResetClearsTheSignInAndSaysWhatThis
 
 TEST_F(PermissionsSettingsViewTest, FolderProbeShowsWritableOrNeedsAccess)
 {
-    model->setDownloadDirectory(QUrl::fromLocalFile(m_dir.path()));
+    model->recipeSelection()->setDownloadDirectory(QUrl::fromLocalFile(m_dir.path()));
     auto view = makeView();
     EXPECT_EQ(badgeText(view.get(), "folderBadge"), QStringLiteral("Not checked"));
     QTest::mouseClick(child<QWidget>(view.get(), "checkFolderAccess"), Qt::LeftButton);
@@ -230,7 +230,7 @@ TEST_F(PermissionsSettingsViewTest, FolderProbeShowsWritableOrNeedsAccess)
     settle();
     EXPECT_EQ(badgeText(view.get(), "folderBadge"), QStringLiteral("Not checked"));
 
-    model->setDownloadDirectory(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("gone"))));
+    model->recipeSelection()->setDownloadDirectory(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("gone"))));
     view->checkFolder();
     EXPECT_TRUE(view->isChecking());
     view->applicationBecameActive(); // a probe runs: left alone
@@ -242,11 +242,11 @@ TEST_F(PermissionsSettingsViewTest, FolderProbeShowsWritableOrNeedsAccess)
 
 TEST_F(PermissionsSettingsViewTest, ProbeOfAFolderChangedMeanwhileIsDropped)
 {
-    model->setDownloadDirectory(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("gone"))));
+    model->recipeSelection()->setDownloadDirectory(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("gone"))));
     auto view = makeView();
     view->checkFolder();
     // The probe's answer waits in the event queue while the folder changes.
-    model->setDownloadDirectory(QUrl::fromLocalFile(m_dir.path()));
+    model->recipeSelection()->setDownloadDirectory(QUrl::fromLocalFile(m_dir.path()));
     ASSERT_TRUE(vantle::test::waitUntil([&] { return !view->isChecking(); }, 20000));
     settle();
     EXPECT_EQ(view->folderAccess(), std::nullopt);
