@@ -7,7 +7,6 @@
 #include "engine/common/DownloadError.h"
 #include "engine/ffmpeg/ConversionMediaInfo.h"
 #include "model/AppModel.h"
-#include "pages/MainWindowPages.h"
 #include "ui/Theme.h"
 
 #include <QCoreApplication>
@@ -59,10 +58,7 @@ protected:
 TEST_F(PagesGalleryTest, PagesLightAndDarkEmptyAndLoaded)
 {
     settings().setValue(QStringLiteral("hasCompletedOnboarding"), true);
-    VantleApp::Options options;
-    mainwindowpages::install(options.pages);
-    options.modelDependencies = AppModel::Dependencies{engine, clock};
-    app = std::make_unique<VantleApp>(options);
+    app = makeApp();
     app->window()->resize(1180, 760);
     app->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));

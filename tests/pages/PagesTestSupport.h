@@ -2,7 +2,9 @@
 
 #include "QueueTestSupport.h"
 
+#include "app/VantleApp.h"
 #include "app/WorkspacePage.h"
+#include "pages/MainWindowPages.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/Theme.h"
 
@@ -33,6 +35,15 @@ protected:
         AccessibilitySettings::shared().clearForced();
         Theme::shared().setDark(false);
         QueueFixture::TearDown();
+    }
+
+    // The application with the main window's pages, over the fake engine and clock.
+    std::unique_ptr<VantleApp> makeApp() const
+    {
+        VantleApp::Options options;
+        mainwindowpages::install(options.pages);
+        options.modelDependencies = AppModel::Dependencies{engine, clock};
+        return std::make_unique<VantleApp>(options);
     }
 
     // The sample video without a thumbnail (no network in tests).

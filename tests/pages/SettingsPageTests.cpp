@@ -10,7 +10,6 @@
 #include "pages/AboutPanel.h"
 #include "pages/ConverterPage.h"
 #include "pages/DownloadPage.h"
-#include "pages/MainWindowPages.h"
 #include "pages/PageKit.h"
 #include "pages/SegmentedSwitch.h"
 #include "pages/SettingsPage.h"
@@ -41,10 +40,7 @@ protected:
     {
         PageFixture::SetUp();
         settings().setValue(QStringLiteral("hasCompletedOnboarding"), true);
-        VantleApp::Options options;
-        mainwindowpages::install(options.pages);
-        options.modelDependencies = AppModel::Dependencies{engine, clock};
-        app = std::make_unique<VantleApp>(options);
+        app = makeApp();
         view()->setSection(WorkspacePage::settings());
     }
     void TearDown() override
@@ -78,10 +74,7 @@ TEST_F(SettingsPageTest, AppearanceSwitchRecolorsTheWindowAtOnceAndPersists)
     // A new window (a restart) starts dark and shows "Dark".
     app.reset();
     Theme::shared().setDark(false);
-    VantleApp::Options options;
-    mainwindowpages::install(options.pages);
-    options.modelDependencies = AppModel::Dependencies{engine, clock};
-    app = std::make_unique<VantleApp>(options);
+    app = makeApp();
     view()->setSection(WorkspacePage::settings());
     EXPECT_TRUE(Theme::shared().isDark());
     EXPECT_EQ(page()->appearanceSwitch()->current(), 1);

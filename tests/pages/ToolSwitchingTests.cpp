@@ -8,7 +8,6 @@
 #include "app/VantleApp.h"
 #include "editor/VideoEditorModel.h"
 #include "model/AppModel.h"
-#include "pages/MainWindowPages.h"
 #include "tools/ToolEditingModel.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/ViewKit.h"
@@ -48,10 +47,7 @@ protected:
             player = made.get();
             return made;
         });
-        VantleApp::Options options;
-        mainwindowpages::install(options.pages);
-        options.modelDependencies = AppModel::Dependencies{engine, clock};
-        app = std::make_unique<VantleApp>(options);
+        app = makeApp();
         app->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window(), 20000));
     }

@@ -4,7 +4,6 @@
 #include "app/ContentView.h"
 #include "app/VantleApp.h"
 #include "model/AppModel.h"
-#include "pages/MainWindowPages.h"
 #include "ui/SecondaryButton.h"
 #include "views/signin/YouTubeSessionSettings.h"
 #include "views/transcript/TranscriptHelpView.h"
@@ -22,10 +21,7 @@ protected:
     {
         PageFixture::SetUp();
         settings().setValue(QStringLiteral("hasCompletedOnboarding"), true);
-        VantleApp::Options options;
-        mainwindowpages::install(options.pages);
-        options.modelDependencies = AppModel::Dependencies{engine, clock};
-        app = std::make_unique<VantleApp>(options);
+        app = makeApp();
     }
     void TearDown() override
     {
