@@ -16,14 +16,6 @@ namespace {
 
 const QString labelSeparator = QStringLiteral(" \u00B7 ");
 
-QString folderPath(const QUrl& url)
-{
-    QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
-
 } // namespace
 
 DownloadQueueModel::DownloadQueueModel(std::shared_ptr<MediaEngine> engine, std::shared_ptr<Clock> clock,
@@ -43,7 +35,7 @@ DownloadJob DownloadQueueModel::makeJob(const VideoInfo& info, const QUrl& url,
     fields.url = url;
     fields.title = info.title;
     fields.audioOnly = audio;
-    fields.destination = folderPath(destination);
+    fields.destination = RecipeSelectionModel::folderPath(destination);
     fields.subtitleTrack = subtitle;
     fields.maximumSourceBytes = options.maximumBytes();
     fields.recipeName = recipeName;

@@ -18,15 +18,6 @@ const QString defaultRecipeKey = platform::settingskeys::defaultDownloadRecipe;
 // Where stored recipe data that this version cannot read is kept before it is first overwritten.
 const QString unreadableRecipesKey = platform::settingskeys::unreadableDownloadRecipes;
 
-// The path of a folder URL, without a trailing separator (except for the root folder).
-QString folderPath(const QUrl& url)
-{
-    QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
-
 } // namespace
 
 RecipeSelectionModel::RecipeSelectionModel(QObject* parent) : QObject(parent)
@@ -117,6 +108,14 @@ void RecipeSelectionModel::setDownloadDirectory(const QUrl& directory)
         return;
     Q_EMIT downloadDirectoryChanged();
     updateDerivedValues();
+}
+
+QString RecipeSelectionModel::folderPath(const QUrl& folder)
+{
+    QString path = folder.isLocalFile() ? folder.toLocalFile() : folder.path();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
 }
 
 QString RecipeSelectionModel::downloadDirectoryPath() const

@@ -65,6 +65,8 @@ public:
     void setDownloadDirectory(const QUrl& directory);
     // The download folder's file-system path.
     QString downloadDirectoryPath() const;
+    // The path of a folder URL, without a trailing separator (except for the root folder).
+    static QString folderPath(const QUrl& folder);
     // The options and folder in force before a one-off adjustment; absent without one.
     const std::optional<OptionsSnapshot>& settingsBeforeOneOffAdjustment() const { return m_snapshot; }
 
