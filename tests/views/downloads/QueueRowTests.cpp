@@ -151,10 +151,11 @@ TEST_F(QueueRowTest, CompletedTransferSettlesAwayAfterAMoment)
 
 TEST_F(QueueRowTest, RowCreatedForAnOldCompletionShowsNoTransfer)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    QueueRow old(completed(downloading(1'000'000), now.addMSecs(-1000)));
+    // Each row reads the clock when it is made: the completion times are taken just before, so a slow first
+    // row (fonts, styles) does not age the second one.
+    QueueRow old(completed(downloading(1'000'000), QDateTime::currentDateTimeUtc().addMSecs(-1000)));
     EXPECT_FALSE(old.showsTransfer());
-    QueueRow fresh(completed(downloading(1'000'000), now.addMSecs(-500)));
+    QueueRow fresh(completed(downloading(1'000'000), QDateTime::currentDateTimeUtc().addMSecs(-500)));
     EXPECT_TRUE(fresh.showsTransfer());
 }
 
