@@ -20,6 +20,8 @@ public:
 
     // Shows the file at path as the given item, paused at its start; an empty path removes the item.
     // Exactly one of itemLoaded or itemFailed follows for a non-empty path (unless it is replaced first).
+    // Nothing of an item that has been replaced counts for the new one, and a file whose item failed is
+    // opened afresh, not from what is left of that item (the editor tries a failed file once more).
     virtual void setSource(const QString& path, int item) = 0;
     // Opens path ahead, out of sight, so that a later setSource of the same path shows its first frame at
     // once (the next clip of a sequence). Only a hint, which a backend may ignore: it emits nothing and

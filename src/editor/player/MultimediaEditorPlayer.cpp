@@ -49,18 +49,10 @@ MultimediaEditorPlayer::MultimediaEditorPlayer(QObject* parent)
 void MultimediaEditorPlayer::makeLane(int index)
 {
     Lane& lane = m_lanes[index];
-    if (lane.player)
+    if (lane.audio)
         return;
-    lane.player = new QMediaPlayer(this);
     lane.audio = new QAudioOutput(this);
     lane.audio->setMuted(m_muted);
-    lane.sink = new QVideoSink(this);
-    lane.player->setAudioOutput(lane.audio);
-    lane.player->setVideoOutput(lane.sink);
-    connect(lane.player, &QMediaPlayer::mediaStatusChanged, this, [this, index] { onStatus(index); });
-    connect(lane.player, &QMediaPlayer::errorOccurred, this, [this, index] { onError(index); });
-    connect(lane.sink, &QVideoSink::videoFrameChanged, this,
-            [this, index](const QVideoFrame& frame) { onFrame(index, frame); });
 }
 
 MultimediaEditorPlayer::~MultimediaEditorPlayer()
@@ -88,19 +80,58 @@ QVideoSink* MultimediaEditorPlayer::videoSink(const VideoEditorModel& editor)
     return player ? player->videoSink() : nullptr;
 }
 
-void MultimediaEditorPlayer::open(Lane& lane, const QString& path)
+void MultimediaEditorPlayer::retire(Lane& lane)
 {
-    // Stopping an item that has played turns its status back to loaded: that belongs to the old item, not
-    // to the one that comes next.
-    lane.item = 0;
+    if (!lane.player)
+        return;
+    // Nothing of the old player reaches this one any more: its connections go, and what it had already sent
+    // carries an outdated serial. It may be the sender of the signal being handled, so it is deleted later.
+    ++lane.serial;
+    disconnect(lane.player, nullptr, this, nullptr);
+    disconnect(lane.sink, nullptr, this, nullptr);
     lane.player->stop();
+    lane.player->setSource(QUrl());
+    lane.player->setAudioOutput(nullptr);
+    lane.player->setVideoOutput(nullptr);
+    lane.player->deleteLater();
+    lane.sink->deleteLater();
+    lane.player = nullptr;
+    lane.sink = nullptr;
+}
+
+void MultimediaEditorPlayer::open(int index, const QString& path)
+{
+    Lane& lane = m_lanes[index];
+    lane.item = 0;
+    retire(lane);
     lane.path = path;
     lane.loaded = false;
     lane.failed = false;
     lane.framed = false;
     lane.pendingSeek = -1;
     lane.wanted = -1;
-    lane.player->setSource(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
+    if (path.isEmpty())
+        return;
+    makeLane(index);
+    lane.player = new QMediaPlayer(this);
+    lane.sink = new QVideoSink(this);
+    lane.player->setAudioOutput(lane.audio);
+    lane.player->setVideoOutput(lane.sink);
+    const int serial = ++lane.serial;
+    const auto current = [this, index, serial] { return m_lanes[index].serial == serial; };
+    connect(lane.player, &QMediaPlayer::mediaStatusChanged, this, [this, index, current] {
+        if (current())
+            onStatus(index);
+    });
+    connect(lane.player, &QMediaPlayer::errorOccurred, this, [this, index, current] {
+        if (current())
+            onError(index);
+    });
+    connect(lane.sink, &QVideoSink::videoFrameChanged, this, [this, index, current](const QVideoFrame& frame) {
+        if (current())
+            onFrame(index, frame);
+    });
+    lane.player->setSource(QUrl::fromLocalFile(path));
 }
 
 void MultimediaEditorPlayer::setSource(const QString& path, int item)
@@ -111,7 +142,8 @@ void MultimediaEditorPlayer::setSource(const QString& path, int item)
         // spare (a loop back across a join finds it there).
         Lane& shown = active();
         shown.item = 0;
-        shown.player->stop();
+        if (shown.player)
+            shown.player->stop();
         m_active = 1 - m_active;
         m_seekCheck->stop();
         Lane& lane = active();
@@ -141,20 +173,19 @@ void MultimediaEditorPlayer::setSource(const QString& path, int item)
         return;
     }
     m_seekCheck->stop();
-    open(lane, path);
-    lane.item = path.isEmpty() ? 0 : item;
+    open(m_active, path);
+    active().item = path.isEmpty() ? 0 : item;
+    // Its first frame shows once the item is announced, unless a seek is asked for then (a clip of a sequence
+    // opened at a time inside it).
+    m_showHeldFrame = !path.isEmpty();
 }
 
 void MultimediaEditorPlayer::preload(const QString& path)
 {
-    // The second player is made only when something is opened ahead: a single file never needs it.
-    if (path.isEmpty() && !spare().player)
+    // The second lane is used only when something is opened ahead: a single file never needs it.
+    if (spare().path == path)
         return;
-    makeLane(1 - m_active);
-    Lane& lane = spare();
-    if (lane.path == path)
-        return;
-    open(lane, path);
+    open(1 - m_active, path);
 }
 
 void MultimediaEditorPlayer::announceLoaded(int item)
@@ -169,7 +200,7 @@ void MultimediaEditorPlayer::announceLoaded(int item)
             const QSize size = lane.player->metaData().value(QMediaMetaData::Resolution).toSize();
             Q_EMIT itemLoaded(item, double(lane.player->duration()) / 1000.0, lane.player->hasVideo(), size);
             const Lane& now = active();
-            if (std::exchange(m_showHeldFrame, false) && now.item == item && now.wanted < 0) {
+            if (now.item == item && std::exchange(m_showHeldFrame, false) && now.wanted < 0 && now.framed) {
                 const QVideoFrame frame = now.sink->videoFrame();
                 if (frame.isValid())
                     m_sink->setVideoFrame(frame);
@@ -239,9 +270,9 @@ void MultimediaEditorPlayer::onFrame(int index, const QVideoFrame& frame)
             // The first frame only says the file is ready for the seek asked for meanwhile.
             QMetaObject::invokeMethod(
                 this,
-                [this, index] {
+                [this, index, serial = lane.serial] {
                     Lane& ready = m_lanes[index];
-                    if (ready.pendingSeek >= 0)
+                    if (ready.serial == serial && ready.pendingSeek >= 0)
                         ready.player->setPosition(std::exchange(ready.pendingSeek, -1));
                 },
                 Qt::QueuedConnection);
@@ -250,9 +281,16 @@ void MultimediaEditorPlayer::onFrame(int index, const QVideoFrame& frame)
     }
     if (index != m_active)
         return;
-    if (lane.wanted >= 0 && showsTime(frame, lane.wanted)) {
+    if (lane.wanted >= 0) {
+        // A frame from before the seek (the start of a clip that has just opened or taken over, a frame still on
+        // its way) is not shown: only the seek's own frame is.
+        if (!showsTime(frame, lane.wanted))
+            return;
         lane.wanted = -1;
         m_seekCheck->stop();
+        m_showHeldFrame = false;
+    } else if (m_showHeldFrame) {
+        return;
     }
     m_sink->setVideoFrame(frame);
 }
@@ -296,12 +334,14 @@ void MultimediaEditorPlayer::pause()
 
 bool MultimediaEditorPlayer::isPlaying() const
 {
-    return active().player->playbackState() == QMediaPlayer::PlayingState;
+    const Lane& lane = active();
+    return lane.player && lane.player->playbackState() == QMediaPlayer::PlayingState;
 }
 
 double MultimediaEditorPlayer::position() const
 {
-    return double(active().player->position()) / 1000.0;
+    const Lane& lane = active();
+    return lane.player ? double(lane.player->position()) / 1000.0 : 0.0;
 }
 
 void MultimediaEditorPlayer::seek(double seconds)

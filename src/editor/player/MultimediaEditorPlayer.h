@@ -11,12 +11,15 @@ class QTimer;
 class QVideoSink;
 class VideoEditorModel;
 
-// The editor's player on Qt Multimedia (GStreamer on Linux). Up to two QMediaPlayers, each with its audio
-// output and its own video sink: one shows the item; the other, made at the first preload(), opens the file
-// preload() names, paused on its first frame, and takes over when setSource asks for that file (the joins of a sequence
-// then show the next clip's first frame at once instead of after a new pipeline has started). The frames of the player
-// that shows the item are passed on to the one public sink, which the editor panel paints. Seeks are exact on this
-// backend.
+// The editor's player on Qt Multimedia (GStreamer on Linux). Two lanes, each a QMediaPlayer with its audio output and
+// its own video sink: one shows the item; the other, made at the first preload(), opens the file preload() names,
+// paused on its first frame, and takes over when setSource asks for that file (the joins of a sequence then show the
+// next clip's first frame at once instead of after a new pipeline has started). The frames of the lane that shows the
+// item are passed on to the one public sink, which the editor panel paints. Seeks are exact on this backend.
+//
+// Every file a lane opens gets a QMediaPlayer and a sink of its own: the backend delivers its pipeline's messages
+// (statuses, errors) and frames late, through the event loop, and a player given a new file would report those of
+// the old one as the new file's. The players a lane no longer uses are silenced and deleted.
 //
 // Made by factory(), which the application installs with VideoEditorModel::setDefaultPlayerFactory.
 class MultimediaEditorPlayer : public EditorPlayer {
@@ -44,11 +47,12 @@ public:
 
 private:
     struct Lane {
-        QMediaPlayer* player = nullptr;
+        QMediaPlayer* player = nullptr; // null while it holds no file
         QAudioOutput* audio = nullptr;
         QVideoSink* sink = nullptr;
-        QString path; // the file it holds; empty when none
-        int item = 0; // the item it shows; 0 while it is the spare or shows nothing
+        int serial = 0; // counts its players: a signal of an earlier one is dropped
+        QString path;   // the file it holds; empty when none
+        int item = 0;   // the item it shows; 0 while it is the spare or shows nothing
         bool loaded = false;
         bool failed = false;
         bool framed = false;     // its first frame has come since it was opened
@@ -61,7 +65,8 @@ private:
     const Lane& active() const { return m_lanes[m_active]; }
     Lane& spare() { return m_lanes[1 - m_active]; }
     void makeLane(int index);
-    void open(Lane& lane, const QString& path);
+    void open(int index, const QString& path);
+    void retire(Lane& lane);
     void onStatus(int lane);
     void onError(int lane);
     void onFrame(int lane, const QVideoFrame& frame);
@@ -72,6 +77,6 @@ private:
     int m_active = 0;
     QVideoSink* m_sink;
     QTimer* m_seekCheck;          // a seek of the shown player that has not shown its frame yet
-    bool m_showHeldFrame = false; // the spare took over: its first frame is shown once the item is announced
+    bool m_showHeldFrame = false; // a new item's frames are held until it is announced
     bool m_muted = false;
 };
