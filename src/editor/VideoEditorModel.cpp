@@ -173,7 +173,7 @@ VideoEditorModel::VideoEditorModel(QObject* parent)
     connect(m_loadTimeout, &QTimer::timeout, this, [this] {
         if (m_pending && !m_pending->playerDone)
             onItemFailed(m_pending->item, QStringLiteral("The file took too long to open."));
-        else if (m_partOpening)
+        else if (m_itemOpening)
             onItemFailed(m_currentItem, QStringLiteral("The file took too long to open."));
     });
 }
@@ -246,8 +246,33 @@ int VideoEditorModel::showItem(const QString& path)
 {
     const int item = ++m_lastItem;
     m_currentItem = item;
+    m_itemPath = path;
+    m_itemReopened = false;
     m_player->setSource(path, item);
     return item;
+}
+
+bool VideoEditorModel::reopenFailedItem(int item)
+{
+    // The backend now and then fails on a file it can play (a busy machine, a pipeline that had not settled):
+    // the file of the failed item is opened once more, as a new item, before the failure counts. A file the
+    // player shows resumes where it was.
+    if (m_itemReopened || !m_player || item == 0 || item != m_currentItem || m_itemPath.isEmpty())
+        return false;
+    const bool loading = m_pending && item == m_pending->item;
+    if (!loading && !m_itemOpening) {
+        const double start = m_layout.isEmpty() ? 0.0 : m_layout.parts[m_part].start;
+        const double length = m_layout.isEmpty() ? m_duration : m_layout.parts[m_part].length;
+        m_openTarget = std::clamp(m_time - start, 0.0, length);
+        m_resumeOnOpen = m_isPlaying;
+    }
+    m_itemOpening = !loading;
+    const int reopened = showItem(m_itemPath);
+    m_itemReopened = true;
+    if (loading)
+        m_pending->item = reopened;
+    m_loadTimeout->start(kLoadTimeoutMs);
+    return true;
 }
 
 void VideoEditorModel::removeItem()
@@ -255,6 +280,7 @@ void VideoEditorModel::removeItem()
     if (m_player && m_currentItem != 0)
         m_player->setSource({}, 0);
     m_currentItem = 0;
+    m_itemPath.clear();
     dropSequenceLayout();
 }
 
@@ -262,7 +288,7 @@ void VideoEditorModel::startPlayback()
 {
     if (m_player) {
         // A clip of the sequence that is still opening starts once it is open.
-        if (m_partOpening)
+        if (m_itemOpening)
             m_resumeOnOpen = true;
         else
             m_player->play(m_playbackRate);
@@ -273,15 +299,15 @@ void VideoEditorModel::startPlayback()
 
 bool VideoEditorModel::isRunning() const
 {
-    return m_player && (m_player->isPlaying() || (m_partOpening && m_resumeOnOpen));
+    return m_player && (m_player->isPlaying() || (m_itemOpening && m_resumeOnOpen));
 }
 
 double VideoEditorModel::playerPosition() const
 {
     if (m_layout.isEmpty() || m_part < 0)
-        return m_player->position();
+        return m_itemOpening ? m_openTarget : m_player->position();
     const SequenceLayout::Part& part = m_layout.parts[m_part];
-    const double inside = m_partOpening ? m_partTarget : m_player->position();
+    const double inside = m_itemOpening ? m_openTarget : m_player->position();
     return part.start + (std::isfinite(inside) ? std::clamp(inside, 0.0, part.length) : 0.0);
 }
 
@@ -291,7 +317,13 @@ void VideoEditorModel::placePlayhead(double seconds, bool play)
     if (!m_player || m_currentItem == 0 || (m_pending && m_pending->sequence))
         return;
     if (m_layout.isEmpty()) {
-        m_player->seek(seconds);
+        if (m_itemOpening) {
+            // Shown once the file is open again.
+            m_openTarget = seconds;
+            m_resumeOnOpen = play;
+        } else {
+            m_player->seek(seconds);
+        }
         return;
     }
     const SequenceLayout::Position position = m_layout.locate(seconds);
@@ -314,7 +346,7 @@ void VideoEditorModel::onTick()
         m_tick->stop();
         return;
     }
-    if (m_partOpening)
+    if (m_itemOpening)
         return;
     if (m_loopRange && position >= m_loopRange->upper - 0.02) {
         seek(m_loopRange->lower, true);
@@ -330,7 +362,7 @@ void VideoEditorModel::onItemEnded(int item)
     if (item == 0 || item != m_currentItem)
         return;
     if (!m_layout.isEmpty()) {
-        if (!m_partOpening)
+        if (!m_itemOpening)
             reachPartEnd();
         return;
     }
@@ -406,7 +438,7 @@ void VideoEditorModel::step(int frames)
     const double frame = std::clamp(current + frames, 0.0, last);
     const double target = std::clamp((frame + 0.5) / fps, 0.0, m_duration);
     setTime(target);
-    m_player->seek(target);
+    placePlayhead(target, false);
 }
 
 void VideoEditorModel::setPlaybackRate(double rate)
@@ -660,7 +692,7 @@ void VideoEditorModel::onProbed(quint64 generation, std::optional<ConversionMedi
 
 void VideoEditorModel::onItemLoaded(int item, double duration, bool hasVideo, QSize size)
 {
-    if (openedPart(item))
+    if (openedItem(item))
         return;
     if (!m_pending || item == 0 || item != m_pending->item || m_pending->playerDone)
         return;
@@ -681,7 +713,7 @@ void VideoEditorModel::onItemFailed(int item, const QString& reason)
     if (item == 0)
         return;
     if (m_pending && item == m_pending->item) {
-        if (m_pending->playerDone)
+        if (m_pending->playerDone || reopenFailedItem(item))
             return;
         m_pending->playerDone = true;
         m_pending->playerReason = reason;
@@ -693,20 +725,22 @@ void VideoEditorModel::onItemFailed(int item, const QString& reason)
         finishLoadIfReady();
         return;
     }
-    if (item != m_currentItem)
+    if (item != m_currentItem || reopenFailedItem(item))
         return;
     if (!m_layout.isEmpty()) {
         // A clip of the sequence the player cannot play, found when it is reached.
         const QString clip = m_layout.parts[m_part].clip;
         m_loadTimeout->stop();
         pause();
-        m_partOpening = false;
+        m_itemOpening = false;
         setCanPlay(false);
         setPreviewError(kSequencePrefix + kClipNeedsPreview + QFileInfo(clip).fileName());
         return;
     }
     // The installed item stopped working while it was shown.
+    m_loadTimeout->stop();
     pause();
+    m_itemOpening = false;
     setCanPlay(false);
     setPreviewError(kCannotPlay);
 }
@@ -1003,7 +1037,7 @@ void VideoEditorModel::finishSequenceIfReady()
     }
     m_layout = layout;
     m_part = 0;
-    m_partOpening = false;
+    m_itemOpening = false;
     m_frameRate = layout.parts.first().frameRate;
     setCanPlay(true);
     setDuration(layout.duration());
@@ -1037,16 +1071,16 @@ void VideoEditorModel::dropSequenceLayout()
         m_player->preload({});
     m_layout = {};
     m_part = -1;
-    m_partOpening = false;
+    m_itemOpening = false;
     m_resumeOnOpen = false;
 }
 
 void VideoEditorModel::moveToPart(int part, double clipTime, bool play)
 {
     if (part == m_part) {
-        if (m_partOpening) {
+        if (m_itemOpening) {
             // Shown once the clip is open.
-            m_partTarget = clipTime;
+            m_openTarget = clipTime;
             m_resumeOnOpen = play;
         } else {
             m_player->seek(clipTime);
@@ -1054,22 +1088,22 @@ void VideoEditorModel::moveToPart(int part, double clipTime, bool play)
         return;
     }
     m_part = part;
-    m_partOpening = true;
-    m_partTarget = clipTime;
+    m_itemOpening = true;
+    m_openTarget = clipTime;
     m_resumeOnOpen = play;
     m_frameRate = m_layout.parts[part].frameRate;
     showItem(m_layout.parts[part].playback);
     m_loadTimeout->start(kLoadTimeoutMs);
 }
 
-bool VideoEditorModel::openedPart(int item)
+bool VideoEditorModel::openedItem(int item)
 {
-    if (!m_partOpening || item == 0 || item != m_currentItem)
+    if (!m_itemOpening || item == 0 || item != m_currentItem)
         return false;
     m_loadTimeout->stop();
-    m_partOpening = false;
-    if (m_partTarget > 0)
-        m_player->seek(m_partTarget);
+    m_itemOpening = false;
+    if (m_openTarget > 0)
+        m_player->seek(m_openTarget);
     if (std::exchange(m_resumeOnOpen, false))
         m_player->play(m_playbackRate);
     preloadAhead();

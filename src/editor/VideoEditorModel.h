@@ -200,6 +200,7 @@ private:
     EditorPlayer* ensurePlayer();
     void removeItem();
     int showItem(const QString& path);
+    bool reopenFailedItem(int item);
     void startPlayback();
     bool isRunning() const;
     double playerPosition() const;
@@ -230,7 +231,7 @@ private:
     void stopSequenceProbes();
     void dropSequenceLayout();
     void moveToPart(int part, double clipTime, bool play);
-    bool openedPart(int item);
+    bool openedItem(int item);
     void reachPartEnd();
     void preloadAhead();
     void stepInSequence(int frames);
@@ -282,6 +283,7 @@ private:
 
     int m_lastItem = 0;
     int m_currentItem = 0; // 0: no item
+    QString m_itemPath;    // the file of that item
     quint64 m_generation = 0;
     quint64 m_previewGeneration = 0;
     std::unique_ptr<PendingLoad> m_pending;
@@ -290,11 +292,14 @@ private:
     std::shared_ptr<AnalysisControl> m_previewControl;
     std::shared_ptr<PreviewFolder> m_folder;
     QString m_previewDirectory;
-    SequenceLayout m_layout;     // the sequence shown; empty for a file and while one is built
-    int m_part = -1;             // the clip of the sequence that is in the player
-    bool m_partOpening = false;  // that clip's item is still opening
-    double m_partTarget = 0;     // the time inside it to show once it is open
+    SequenceLayout m_layout; // the sequence shown; empty for a file and while one is built
+    int m_part = -1;         // the clip of the sequence that is in the player
+    // The item in the player is still opening after it was shown: a clip of the sequence, or the file or clip
+    // opened again after the backend failed on it.
+    bool m_itemOpening = false;
+    double m_openTarget = 0;     // the time inside it to show once it is open
     bool m_resumeOnOpen = false; // play once it is open
+    bool m_itemReopened = false; // the item in the player is already its file's second try
     std::vector<std::shared_ptr<AnalysisControl>> m_clipProbes; // the clip probes of the sequence being built
     QHash<QString, QString> m_previewFiles;
     mutable std::vector<std::weak_ptr<AnalysisControl>> m_tileControls; // clip tiles being made

@@ -86,7 +86,16 @@ public:
     {
         Q_EMIT itemLoaded(item_, duration, hasVideo, size);
     }
-    void fail(const QString& reason = QStringLiteral("broken")) { Q_EMIT itemFailed(item_, reason); }
+    // A file the player cannot play: its item fails, and so does the editor's one more try of the file.
+    void fail(const QString& reason = QStringLiteral("broken"))
+    {
+        const int failed = item_;
+        Q_EMIT itemFailed(failed, reason);
+        if (item_ != failed && item_ != 0)
+            Q_EMIT itemFailed(item_, reason);
+    }
+    // One failure of the shown item only (the backend's own, on a file it can play).
+    void failOnce(const QString& reason = QStringLiteral("broken")) { Q_EMIT itemFailed(item_, reason); }
     void reachEnd() { Q_EMIT itemEnded(item_); }
 
     QString source;
