@@ -155,11 +155,13 @@ void MultimediaEditorPlayer::setSource(const QString& path, int item)
             lane.player->pause();
         // Its first frame shows once the item is announced, unless a seek elsewhere is asked for then.
         m_showHeldFrame = true;
+        m_holdForSeek = false;
         if (lane.loaded)
             announceLoaded(item);
         return;
     }
     m_showHeldFrame = false;
+    m_holdForSeek = false;
     Lane& lane = active();
     if (!path.isEmpty() && lane.path == path && lane.loaded && !lane.failed) {
         // The same file again (a sequence that holds a clip twice): back to its start.
@@ -281,15 +283,14 @@ void MultimediaEditorPlayer::onFrame(int index, const QVideoFrame& frame)
     }
     if (index != m_active)
         return;
-    if (lane.wanted >= 0) {
-        // A frame from before the seek (the start of a clip that has just opened or taken over, a frame still on
-        // its way) is not shown: only the seek's own frame is.
-        if (!showsTime(frame, lane.wanted))
-            return;
+    if (lane.wanted >= 0 && showsTime(frame, lane.wanted)) {
         lane.wanted = -1;
         m_seekCheck->stop();
         m_showHeldFrame = false;
-    } else if (m_showHeldFrame) {
+        m_holdForSeek = false;
+    } else if (m_showHeldFrame || m_holdForSeek) {
+        // A newly shown clip: nothing of it shows before it is announced, and when a seek into it is asked for
+        // then, nothing before that seek's frame (its first frame, still on its way, would flash).
         return;
     }
     m_sink->setVideoFrame(frame);
@@ -305,6 +306,7 @@ void MultimediaEditorPlayer::checkSeek()
         return;
     if (++lane.seekTries > kSeekTries) {
         lane.wanted = -1;
+        m_holdForSeek = false;
         return;
     }
     lane.pendingSeek = -1;
@@ -355,6 +357,8 @@ void MultimediaEditorPlayer::seek(double seconds)
         lane.wanted = position;
         lane.seekTries = 0;
         m_seekCheck->start();
+        if (m_showHeldFrame)
+            m_holdForSeek = true;
     }
     // A seek before the first frame of a file that has just opened is lost: it waits for that frame.
     if (!lane.framed && lane.player->hasVideo()) {

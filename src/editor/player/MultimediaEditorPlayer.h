@@ -78,5 +78,6 @@ private:
     QVideoSink* m_sink;
     QTimer* m_seekCheck;          // a seek of the shown player that has not shown its frame yet
     bool m_showHeldFrame = false; // a new item's frames are held until it is announced
+    bool m_holdForSeek = false;   // and until the frame of a seek asked for by then has come
     bool m_muted = false;
 };
