@@ -10,6 +10,7 @@
 #include "transcript/TranscriptWorkspace.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/QuietTextFieldStyle.h"
+#include "ui/ScrollAreaAccessible.h"
 #include "ui/Theme.h"
 #include "views/quickdownload/QuickDownloadPanel.h"
 #include "views/quickdownload/QuickDownloadViews.h"
@@ -47,6 +48,10 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
     if (!qobject_cast<QuietTextFieldStyle*>(QApplication::style()))
         QApplication::setStyle(new QuietTextFieldStyle());
     QApplication::setFont(Theme::font(TextStyle::body));
+    // Scroll areas get our element for assistive technology, which answers nothing for a child index
+    // past its children (a screen reader may ask with an index it counted before a scroll bar went
+    // away). Installed before any scroll area has an element.
+    ScrollAreaAccessible::install();
 
     m_model = m_options.modelDependencies ? new AppModel(*m_options.modelDependencies, this) : new AppModel(this);
     m_transcript = new TranscriptWorkspace(this);

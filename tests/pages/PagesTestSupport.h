@@ -2,14 +2,21 @@
 
 #include "QueueTestSupport.h"
 
+#include "app/ContentView.h"
+#include "app/Sidebar.h"
 #include "app/VantleApp.h"
 #include "app/WorkspacePage.h"
 #include "pages/MainWindowPages.h"
+#include "tools/VideoToolsModel.h"
 #include "ui/AccessibilitySettings.h"
 #include "ui/Theme.h"
+#include "views/tools/VideoToolsView.h"
 
 #include <QApplication>
 #include <QList>
+#include <QListView>
+#include <QStandardItemModel>
+#include <QTest>
 
 namespace pagestest {
 
@@ -68,5 +75,25 @@ protected:
 
     PageLog log;
 };
+
+// Clicks the tool's row in the window's sidebar and returns its page once it is on screen (null when it
+// does not come).
+inline VideoToolsView* chooseTool(VantleApp& app, VideoTool tool)
+{
+    Sidebar* sidebar = app.contentView()->sidebar();
+    const QModelIndex row = sidebar->model()->index(sidebar->rowOf(WorkspacePage::forTool(tool)), 0);
+    QListView* list = sidebar->list();
+    list->scrollTo(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(row).center());
+    VideoToolsView* page = nullptr;
+    queuetest::waitUntil([&] {
+        QWidget* current = app.contentView()->currentPage();
+        page = qobject_cast<VideoToolsView*>(current);
+        if (!page && current)
+            page = current->findChild<VideoToolsView*>();
+        return page && page->isVisible() && page->model().selected() == tool;
+    });
+    return page && page->model().selected() == tool ? page : nullptr;
+}
 
 } // namespace pagestest

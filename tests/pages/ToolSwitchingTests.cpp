@@ -59,23 +59,7 @@ protected:
     }
 
     // Clicks the tool's row in the sidebar and returns its page once it is on screen.
-    VideoToolsView* choose(VideoTool tool)
-    {
-        Sidebar* sidebar = app->contentView()->sidebar();
-        const QModelIndex row = sidebar->model()->index(sidebar->rowOf(WorkspacePage::forTool(tool)), 0);
-        QListView* list = sidebar->list();
-        list->scrollTo(row);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(row).center());
-        VideoToolsView* page = nullptr;
-        waitUntil([&] {
-            QWidget* current = app->contentView()->currentPage();
-            page = qobject_cast<VideoToolsView*>(current);
-            if (!page && current)
-                page = current->findChild<VideoToolsView*>();
-            return page && page->isVisible() && page->model().selected() == tool;
-        });
-        return page && page->model().selected() == tool ? page : nullptr;
-    }
+    VideoToolsView* choose(VideoTool tool) { return pagestest::chooseTool(*app, tool); }
 
     VideoToolsOptionsView* options() const
     {

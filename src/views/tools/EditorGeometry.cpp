@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace editorgeometry {
@@ -18,10 +19,19 @@ QString editorTime(double seconds)
     constexpr double limit = 9223372036854775808.0; // 2^63
     const std::int64_t whole =
         seconds >= limit ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(seconds);
-    const std::int64_t minutes = whole / 60;
-    const double rest = seconds >= limit ? 0.0 : seconds - 60.0 * static_cast<double>(minutes);
+    std::int64_t minutes = whole / 60;
+    // The remainder is exact at any size; subtracting 60 × minutes would round once the time passes 2^53
+    // and could leave a remainder of 60 or more, or below 0.
+    const double rest = seconds >= limit ? 0.0 : std::fmod(seconds, 60.0);
+    char restText[16];
+    std::snprintf(restText, sizeof restText, "%05.2f", rest);
+    // Hundredths that round up to a whole minute carry into the minutes: 119.999 reads 02:00.00.
+    if (std::strcmp(restText, "60.00") == 0) {
+        ++minutes;
+        std::snprintf(restText, sizeof restText, "00.00");
+    }
     char text[64];
-    std::snprintf(text, sizeof text, "%02lld:%05.2f", static_cast<long long>(minutes), rest);
+    std::snprintf(text, sizeof text, "%02lld:%s", static_cast<long long>(minutes), restText);
     return QString::fromLatin1(text);
 }
 

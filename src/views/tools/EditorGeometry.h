@@ -11,8 +11,9 @@
 namespace editorgeometry {
 
 // The time text of every editor view: whole minutes (not folded into hours) and seconds with two
-// decimals, "%02d:%05.2f". Negative and non-finite values read "00:00.00"; values too large for a whole
-// minute count read as the largest one instead of overflowing.
+// decimals, "%02d:%05.2f", the seconds always below 60 (hundredths that round up to a whole minute carry
+// into the minutes). Negative and non-finite values read "00:00.00"; values too large for a whole minute
+// count read as the largest one instead of overflowing.
 QString editorTime(double seconds);
 
 // The length the timeline divides by: the editor's length, at least 0.001 s.

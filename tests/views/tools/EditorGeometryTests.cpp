@@ -4,10 +4,14 @@
 #include "views/tools/EditorGeometry.h"
 #include "views/tools/TimelinePositions.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <optional>
 
 using namespace editorgeometry;
 
@@ -15,6 +19,16 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The seconds of a time text "MM:SS.ss" (at least two digits of minutes); nullopt for any other form.
+std::optional<double> secondsField(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{2,}:(\\d{2}\\.\\d{2})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toDouble();
+}
 
 } // namespace
 
@@ -25,7 +39,7 @@ TEST(EditorTime, FormatsMinutesAndSecondsWithTwoDecimals)
         const char* text;
     } cases[] = {
         {-1, "00:00.00"},   {kNaN, "00:00.00"},   {kInf, "00:00.00"},  {-kInf, "00:00.00"}, {0, "00:00.00"},
-        {-0.0, "00:00.00"}, {-0.004, "00:00.00"}, {65.5, "01:05.50"},  {3725, "62:05.00"},  {59.996, "00:60.00"},
+        {-0.0, "00:00.00"}, {-0.004, "00:00.00"}, {65.5, "01:05.50"},  {3725, "62:05.00"},  {59.996, "01:00.00"},
         {5.2, "00:05.20"},  {90, "01:30.00"},     {6000, "100:00.00"}, {0.004, "00:00.00"},
     };
     for (const auto& c : cases) {
@@ -42,6 +56,61 @@ TEST(EditorTime, HugeTypedValuesGiveATextInsteadOfOverflowing)
     }
     // Just below the limit the count is still exact enough to read as minutes.
     EXPECT_TRUE(editorTime(9.2e18).startsWith(QStringLiteral("153333333333333333:")));
+}
+
+TEST(EditorTime, SecondsFieldStaysWithinAMinuteForHugeNegativeAndFractionalTimes)
+{
+    // A huge time keeps its exact seconds (the remainder of the whole
+    // time, not of a rounded product), and hundredths that round up to a whole minute carry into it.
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {310574099736952896.0, "5176234995615881:36.00"},
+        {72057594037928000.0, "1200959900632133:20.00"},
+        {1e18, "16666666666666666:40.00"},
+        {4611686018427387904.0, "76861433640456465:04.00"},  // 2^62
+        {9223372036854774784.0, "153722867280912913:04.00"}, // the largest time below 2^63
+        {9.2e18, "153333333333333333:20.00"},
+        {2251799813685248.5, "37529996894754:08.50"},
+        {59.996, "01:00.00"},
+        {59.999, "01:00.00"},
+        {119.999, "02:00.00"},
+        {119.994, "01:59.99"},
+        {3599.9999, "60:00.00"},
+        {0.005, "00:00.01"},
+        {1e-300, "00:00.00"},
+        {-59.999, "00:00.00"},
+        {-310574099736952896.0, "00:00.00"},
+        {-1e300, "00:00.00"},
+        {std::nextafter(60.0, 0.0), "01:00.00"},
+        {std::nextafter(120.0, 0.0), "02:00.00"},
+        {1e17 + 59.99, "1666666666666667:44.00"}, // the time is 1e17 + 64
+        {123456789.123456, "2057613:09.12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const QString text = editorTime(c.seconds);
+        EXPECT_EQ(text.toStdString(), c.text);
+        const std::optional<double> field = secondsField(text);
+        EXPECT_TRUE(field && *field < 60.0) << text.toStdString();
+    }
+
+    // Every whole time below 2^63, around each power of two: its exact minutes and seconds.
+    for (int exponent = 0; exponent < 63; ++exponent) {
+        const double power = std::ldexp(1.0, exponent);
+        for (double seconds :
+             {std::nextafter(power, 0.0), power, std::nextafter(power, 1e300), power + 60, power + 64, power * 1.5}) {
+            seconds = std::floor(seconds);
+            if (seconds < 1 || seconds >= 9223372036854775808.0)
+                continue;
+            SCOPED_TRACE(seconds);
+            const auto whole = static_cast<long long>(seconds);
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%02lld:%02lld.00", whole / 60, whole % 60);
+            EXPECT_EQ(editorTime(seconds).toStdString(), expected);
+        }
+    }
 }
 
 TEST(TimelineGeometry, PositionsOnTheStrip)
