@@ -1,8 +1,9 @@
-// A fresh process on its own virtual X server (Xvfb, whose OpenGL is Mesa's software renderer) with Qt's
-// default GL integration, prepared as main() prepares the application: the first file it opens in the
-// editor shows its picture and plays, instead of being refused ("This system could not play this file…").
-// The test starts this same program again as that process; the process ends with _Exit, like the
-// backend's tests, because GStreamer's threads may still be winding down.
+// A fresh process on its own virtual X server (Xvfb, whose OpenGL is Mesa's software renderer), prepared as
+// main() prepares the application: the first file it opens in the editor shows its picture and plays,
+// instead of being refused ("This system could not play this file…"), both with the GL integration the
+// application chooses itself and with the one a user may set. The test starts this same program again as
+// that process; the process ends with _Exit, like the backend's tests, because GStreamer's threads may
+// still be winding down.
 #include "EditorTestMedia.h"
 #include "TestEnvironment.h"
 #include "XvfbServer.h"
@@ -34,10 +35,11 @@ constexpr const char* kClipVariable = "VANTLE_FIRST_LOAD_CLIP";
 // the first frame showed and the file played for a second and a half.
 [[noreturn]] void openFirstFile(int argc, char** argv)
 {
-    const bool glOff = platform::graphics::prepareApplicationEnvironment();
+    platform::graphics::prepareApplicationEnvironment();
     QApplication app(argc, argv);
-    std::printf("platform %s, GL integration %s\n", qPrintable(QGuiApplication::platformName()),
-                glOff ? "off" : "Qt's default");
+    std::printf("platform %s, QT_XCB_GL_INTEGRATION %s\n", qPrintable(QGuiApplication::platformName()),
+                qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION") ? qgetenv("QT_XCB_GL_INTEGRATION").constData()
+                                                                   : "unset");
     int code = 1;
     {
         VideoEditorModel editor;
@@ -73,13 +75,16 @@ constexpr const char* kClipVariable = "VANTLE_FIRST_LOAD_CLIP";
     std::_Exit(code);
 }
 
-} // namespace
-
-TEST(FirstLoadX11, AFreshProcessPlaysTheFirstFileItOpensUnderTheDefaultGlIntegration)
+// Starts this program as a fresh process that opens an ordinary clip (H.264 and AAC, 640 × 360, 4 s) on
+// its own Xvfb, as a desktop launcher starts the application: an X display and nothing chosen about Qt's
+// plugins, except glIntegration when given (as a user may set it). Returns what the process printed;
+// exitCode gets its exit code (-1 when it crashed or did not end).
+QString openFirstFileInAFreshProcess(const char* glIntegration, int& exitCode)
 {
+    exitCode = -1;
     vantle::test::XvfbServer xvfb;
-    ASSERT_TRUE(xvfb.isRunning()) << "Xvfb did not start";
-    // An ordinary clip: H.264 and AAC, 640 × 360, 4 s.
+    if (!xvfb.isRunning())
+        return QStringLiteral("Xvfb did not start");
     const QString clip = editortest::make(
         QStringLiteral("first-load-640x360.mp4"),
         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
@@ -88,10 +93,11 @@ TEST(FirstLoadX11, AFreshProcessPlaysTheFirstFileItOpensUnderTheDefaultGlIntegra
          QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
          QStringLiteral("aac"), QStringLiteral("-shortest")});
 
-    // As a desktop launcher starts the application: an X display, nothing chosen about Qt's plugins.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QT_QPA_PLATFORM", "QT_XCB_GL_INTEGRATION", "WAYLAND_DISPLAY", "LIBGL_ALWAYS_SOFTWARE"})
         environment.remove(QString::fromLatin1(name));
+    if (glIntegration)
+        environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QString::fromLatin1(glIntegration));
     environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(xvfb.display()));
     environment.insert(QString::fromLatin1(kClipVariable), clip);
 
@@ -99,12 +105,40 @@ TEST(FirstLoadX11, AFreshProcessPlaysTheFirstFileItOpensUnderTheDefaultGlIntegra
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {});
-    ASSERT_TRUE(child.waitForStarted(20000)) << qPrintable(child.errorString());
-    ASSERT_TRUE(child.waitForFinished(180000)) << "the process did not end";
-    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << qPrintable(output);
-    EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
+    if (!child.waitForStarted(20000))
+        return child.errorString();
+    if (!child.waitForFinished(180000)) {
+        child.kill();
+        child.waitForFinished(20000);
+        return QStringLiteral("the process did not end: ") + QString::fromLocal8Bit(child.readAllStandardOutput());
+    }
+    if (child.exitStatus() == QProcess::NormalExit)
+        exitCode = child.exitCode();
+    return QString::fromLocal8Bit(child.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(FirstLoadX11, AFreshProcessPlaysTheFirstFileItOpensUnderTheDefaultGlIntegration)
+{
+    int exitCode = -1;
+    const QString output = openFirstFileInAFreshProcess(nullptr, exitCode);
+    EXPECT_EQ(exitCode, 0) << qPrintable(output);
     EXPECT_TRUE(output.contains(QStringLiteral("plays:"))) << qPrintable(output);
+    // Xvfb's OpenGL is drawn in software: the application runs without GL integration there.
+    EXPECT_TRUE(output.contains(QStringLiteral("platform xcb, QT_XCB_GL_INTEGRATION none"))) << qPrintable(output);
+}
+
+// A user who keeps Qt's GL integration on the software renderer: the first frame's conversion then makes
+// Qt build an OpenGL context, which takes far longer than the player waits for the frame to be taken. The
+// view takes the frame at once and converts it afterwards, so the file still plays.
+TEST(FirstLoadX11, TheFirstFilePlaysWithTheUsersOwnGlIntegrationOnSoftwareOpenGl)
+{
+    int exitCode = -1;
+    const QString output = openFirstFileInAFreshProcess("xcb_glx", exitCode);
+    EXPECT_EQ(exitCode, 0) << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("plays:"))) << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("platform xcb, QT_XCB_GL_INTEGRATION xcb_glx"))) << qPrintable(output);
 }
 
 int main(int argc, char** argv)
