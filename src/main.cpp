@@ -3,6 +3,7 @@
 #include "editor/VideoEditorModel.h"
 #include "editor/player/MultimediaEditorPlayer.h"
 #include "pages/MainWindowPages.h"
+#include "platform/GraphicsSetup.h"
 #include "ui/AccessibilitySettings.h"
 
 #include <QApplication>
@@ -10,10 +11,9 @@
 
 int main(int argc, char* argv[])
 {
-    // The clipboard watcher sees other applications' copies only through X11: under a Wayland session
-    // the X11 plugin (XWayland) is chosen when an X display is there and the user has not chosen a plugin.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    // The X11 platform plugin where an X display is there, and no GL integration on an X server whose
+    // OpenGL is drawn in software (the video preview's first frame would stop the player there).
+    platform::graphics::prepareApplicationEnvironment();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantle"));
     QApplication::setOrganizationName(QStringLiteral("Vantle"));

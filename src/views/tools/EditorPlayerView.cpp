@@ -11,6 +11,8 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <utility>
+
 using namespace editorcards;
 
 EditorPlayerView::EditorPlayerView(VideoEditorModel& editor, QWidget* parent) : QWidget(parent), m_editor(editor)
@@ -20,7 +22,10 @@ EditorPlayerView::EditorPlayerView(VideoEditorModel& editor, QWidget* parent) : 
     connect(&editor, &VideoEditorModel::isSequenceChanged, this, qOverload<>(&QWidget::update));
     // A frame of an item that is gone must not stay on screen.
     connect(&editor, &VideoEditorModel::canPlayChanged, this, [this] {
-        if (!m_editor.canPlay() && !m_frame.isNull()) {
+        if (m_editor.canPlay())
+            return;
+        m_pending = QVideoFrame();
+        if (!m_frame.isNull()) {
             m_frame = QImage();
             update();
         }
@@ -36,12 +41,28 @@ void EditorPlayerView::attachSink()
     if (m_sink)
         disconnect(m_sink, nullptr, this, nullptr);
     m_sink = sink;
+    m_pending = QVideoFrame();
     if (sink)
-        connect(sink, &QVideoSink::videoFrameChanged, this, &EditorPlayerView::showFrame);
+        connect(sink, &QVideoSink::videoFrameChanged, this, &EditorPlayerView::takeFrame);
 }
 
-void EditorPlayerView::showFrame(const QVideoFrame& frame)
+void EditorPlayerView::takeFrame(const QVideoFrame& frame)
 {
+    // The player's video sink waits for this delivery to return, about 300 ms at most, and then fails the
+    // stream ("Internal data stream error"). Turning the frame into a picture can take longer (a large frame
+    // on a busy machine; the first one may make Qt build an OpenGL context), so the frame is only kept here
+    // and shown once the delivery has returned. Frames that come meanwhile replace it: the latest is shown.
+    if (!frame.isValid())
+        return;
+    const bool queued = m_pending.isValid();
+    m_pending = frame;
+    if (!queued)
+        QMetaObject::invokeMethod(this, &EditorPlayerView::showPendingFrame, Qt::QueuedConnection);
+}
+
+void EditorPlayerView::showPendingFrame()
+{
+    const QVideoFrame frame = std::exchange(m_pending, QVideoFrame());
     if (!frame.isValid())
         return;
     QImage image = frame.toImage();

@@ -2,9 +2,9 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QVideoFrame>
 #include <QWidget>
 
-class QVideoFrame;
 class QVideoSink;
 class VideoEditorModel;
 
@@ -33,9 +33,12 @@ protected:
 
 private:
     void attachSink();
-    void showFrame(const QVideoFrame& frame);
+    void takeFrame(const QVideoFrame& frame);
+    void showPendingFrame();
 
     VideoEditorModel& m_editor;
     QPointer<QVideoSink> m_sink;
+    // The latest frame delivered and not yet shown.
+    QVideoFrame m_pending;
     QImage m_frame;
 };
