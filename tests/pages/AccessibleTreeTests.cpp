@@ -4,6 +4,7 @@
 #include "AccessibleElements.h"
 #include "EditorTestMedia.h"
 #include "PagesTestSupport.h"
+#include "ToolPageFixture.h"
 
 #include "app/ContentView.h"
 #include "app/VantleApp.h"
@@ -34,38 +35,14 @@ using queuetest::waitUntil;
 
 namespace {
 
-class AccessibleTreeTest : public pagestest::PageFixture {
+class AccessibleTreeTest : public pagestest::ToolPageFixture {
 protected:
-    void SetUp() override
-    {
-        PageFixture::SetUp();
-        settings().setValue(QStringLiteral("hasCompletedOnboarding"), true);
-        // Every editor gets a fake player that opens whatever it is given.
-        VideoEditorModel::setDefaultPlayerFactory([this] {
-            auto made = std::make_unique<editortest::FakePlayer>();
-            player = made.get();
-            return made;
-        });
-        app = makeApp();
-        app->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window(), 20000));
-    }
-    void TearDown() override
-    {
-        app.reset();
-        VideoEditorModel::setDefaultPlayerFactory(nullptr);
-        PageFixture::TearDown();
-    }
-
     // Opens what the editor asks the player to load.
     void finishLoading(VideoToolsModel& model)
     {
         if (player && model.editor()->isLoading())
             player->finishLoading(3);
     }
-
-    std::unique_ptr<VantleApp> app;
-    editortest::FakePlayer* player = nullptr;
 };
 
 // Every element under the application's windows, hidden ones too (a reader may still hold an element that

@@ -2,6 +2,7 @@
 // options factories: the first tool comes back as it was left, its inputs, options and editor included.
 #include "EditorTestMedia.h"
 #include "PagesTestSupport.h"
+#include "ToolPageFixture.h"
 
 #include "app/ContentView.h"
 #include "app/Sidebar.h"
@@ -35,29 +36,8 @@ using queuetest::waitUntil;
 
 namespace {
 
-class ToolSwitchingTest : public pagestest::PageFixture {
+class ToolSwitchingTest : public pagestest::ToolPageFixture {
 protected:
-    void SetUp() override
-    {
-        PageFixture::SetUp();
-        settings().setValue(QStringLiteral("hasCompletedOnboarding"), true);
-        // Every editor gets a fake player the test opens by hand.
-        VideoEditorModel::setDefaultPlayerFactory([this] {
-            auto made = std::make_unique<editortest::FakePlayer>();
-            player = made.get();
-            return made;
-        });
-        app = makeApp();
-        app->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window(), 20000));
-    }
-    void TearDown() override
-    {
-        app.reset();
-        VideoEditorModel::setDefaultPlayerFactory(nullptr);
-        PageFixture::TearDown();
-    }
-
     // Clicks the tool's row in the sidebar and returns its page once it is on screen.
     VideoToolsView* choose(VideoTool tool) { return pagestest::chooseTool(*app, tool); }
 
@@ -67,9 +47,6 @@ protected:
         auto* column = qobject_cast<VideoToolsOptionsView*>(current);
         return column || !current ? column : current->findChild<VideoToolsOptionsView*>();
     }
-
-    std::unique_ptr<VantleApp> app;
-    editortest::FakePlayer* player = nullptr;
 };
 
 } // namespace
