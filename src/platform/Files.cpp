@@ -435,4 +435,79 @@ bool moveToTrash(const QString& path, QString* error)
     return false;
 }
 
+bool isDiskFull(int errorNumber)
+{
+    return errorNumber == ENOSPC || errorNumber == EDQUOT;
+}
+
+bool isReadOnly(int errorNumber)
+{
+    return errorNumber == EROFS;
+}
+
+QString writeFailureText(int errorNumber, const QString& folder)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (isDiskFull(errorNumber))
+        return QStringLiteral("The disk is full: there is no space left in “%1”. Free some space, then try again.")
+            .arg(shown);
+    if (isReadOnly(errorNumber))
+        return QStringLiteral("“%1” is on a read-only disk, so nothing can be saved there. Choose another folder.")
+            .arg(shown);
+    if (errorNumber == EACCES || errorNumber == EPERM)
+        return QStringLiteral("Vantle may not write in “%1”. Choose another folder.").arg(shown);
+    return QStringLiteral("Could not write in “%1”: %2.").arg(shown, errnoText(errorNumber));
+}
+
+bool writeWholeFile(const QString& path, const QByteArray& bytes, bool replaceExisting, QString* error,
+                    int* errorNumber)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray part =
+        QFile::encodeName(folder + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + QLatin1Char('.') +
+                          QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part"));
+    const auto fail = [&](int number) {
+        if (errorNumber)
+            *errorNumber = number;
+        setError(error, number == EEXIST ? QStringLiteral("“%1” already exists.").arg(info.absoluteFilePath())
+                                         : writeFailureText(number, folder));
+        return false;
+    };
+
+    // A file being replaced keeps its permissions; a new one gets the usual ones (0666 less the umask).
+    mode_t mode = 0666;
+    struct stat existing;
+    if (::stat(target.constData(), &existing) == 0) {
+        if (!replaceExisting)
+            return fail(EEXIST);
+        mode = existing.st_mode & 07777;
+    }
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return fail(errno);
+    if (mode != 0666)
+        ::fchmod(fd, mode);
+    // Every byte written, then flushed to the disk: a full disk shows here, not after the rename.
+    int failure = 0;
+    if (!writeAll(fd, bytes.constData(), static_cast<size_t>(bytes.size())))
+        failure = errno;
+    else if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0 && errno != EINTR)
+        failure = errno;
+    if (failure == 0) {
+        const int moved = replaceExisting ? ::rename(part.constData(), target.constData())
+                                          : moveOnDevice(part.constData(), target.constData());
+        if (moved != 0)
+            failure = errno;
+    }
+    if (failure != 0) {
+        ::unlink(part.constData());
+        return fail(failure);
+    }
+    return true;
+}
+
 } // namespace platform::files

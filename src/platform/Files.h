@@ -20,6 +20,22 @@ bool cloneFile(const QString& source, const QString& destination, QString* error
 using CloneFunction = std::function<bool(const QString& source, const QString& destination, QString* error)>;
 void setCloneFunctionForTesting(CloneFunction fn);
 
+// Writes bytes as the whole content of path: into a hidden file beside it, flushed to the disk and checked,
+// then given the final name in one step. replaceExisting false: fails with EEXIST when path exists (also
+// when it appeared a moment ago); true: replaces it, keeping its permissions. On any failure path keeps its
+// old bytes (or stays absent), nothing else is left behind, *errorNumber (when given) is the errno and
+// *error says why in plain words (writeFailureText of path's folder).
+bool writeWholeFile(const QString& path, const QByteArray& bytes, bool replaceExisting, QString* error = nullptr,
+                    int* errorNumber = nullptr);
+
+// Plain words for a write into folder that failed with errorNumber: the disk or folder is full, is
+// read-only, or may not be written, naming the folder; other errors give the system's own words.
+QString writeFailureText(int errorNumber, const QString& folder);
+
+// Whether errorNumber says the disk is full (ENOSPC, EDQUOT) or read-only (EROFS).
+bool isDiskFull(int errorNumber);
+bool isReadOnly(int errorNumber);
+
 // Moves a file or folder to the user's Trash (freedesktop Trash). Returns false on failure.
 bool moveToTrash(const QString& path, QString* error = nullptr);
 
