@@ -241,6 +241,7 @@ TEST(DownloadArgumentsTest, FullCommandLine)
         "--max-filesize",
         "1000000",
         "--abort-on-unavailable-fragments",
+        "--keep-video",
         "--write-auto-subs",
         "--sub-langs",
         "^pt\\-BR\\.x$",
