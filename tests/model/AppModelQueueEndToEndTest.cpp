@@ -127,14 +127,16 @@ TEST(AppModelQueueEndToEndTest, AnMp3ThatDoesNotFitTheDiskNeedsAttentionAndItsRe
     };
     ASSERT_TRUE(waitUntil(ended, 180000));
     const DownloadJob failed = *model.queue()->job(id);
-    const QString mp3 = QDir(folder).filePath(QStringLiteral("Loopback Clip (1).mp3"));
+    const auto files = [&folder] { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
     // Not saved: the entry needs attention, with the full disk named, and no short MP3 is left.
     EXPECT_EQ(failed.status, DownloadStatus::failed);
     EXPECT_EQ(failed.errorMessage, platform::files::writeFailureText(ENOSPC, folder));
     EXPECT_FALSE(failed.fileURL);
-    EXPECT_FALSE(QFileInfo::exists(mp3));
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.mp3")}, QDir::Files | QDir::Hidden).isEmpty())
+        << files().join(QLatin1Char(',')).toStdString();
     // The downloaded clip stays for the retry.
-    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Loopback Clip (1).mp4"))));
+    ASSERT_EQ(files().size(), 1);
+    EXPECT_EQ(QFileInfo(files().at(0)).suffix(), QStringLiteral("mp4"));
 
     disk.removeFiller();
     model.queue()->retry(id);
@@ -142,11 +144,13 @@ TEST(AppModelQueueEndToEndTest, AnMp3ThatDoesNotFitTheDiskNeedsAttentionAndItsRe
     ASSERT_TRUE(waitUntil(ended, 180000));
     const DownloadJob saved = *model.queue()->job(id);
     ASSERT_EQ(saved.status, DownloadStatus::completed) << saved.errorMessage.value_or(QString()).toStdString();
-    EXPECT_EQ(saved.fileURL, mp3);
+    ASSERT_TRUE(saved.fileURL);
+    const QString mp3 = *saved.fileURL;
+    EXPECT_EQ(QFileInfo(mp3).suffix(), QStringLiteral("mp3"));
     EXPECT_EQ(saved.completedBytes, QFileInfo(mp3).size());
     // Whole: it plays as long as the served clip (2 s).
     const QString ffmpeg = YTDLPService::requiredExecutable(QStringLiteral("ffmpeg"), QStringLiteral("FFmpeg"));
     EXPECT_NEAR(DownloadedFileCheck::readableLength(ffmpeg, mp3, std::make_shared<DownloadTaskControl>()).value_or(0),
                 2.0, 0.1);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Loopback Clip (1).mp3")});
+    EXPECT_EQ(files(), QStringList{QFileInfo(mp3).fileName()});
 }

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -273,6 +274,22 @@ TEST_F(DownloadRunnerFullDiskTest, AnMp3ThatDoesNotFitIsNotSavedAndRetryComplete
     ASSERT_TRUE(disk.isMounted());
     ASSERT_TRUE(QDir().mkpath(folder));
     // Room for the page's clip and one page of the MP3.
+    const qint64 source = QFileInfo(QDir(MediaFixtures::htmlFolder()).filePath(QStringLiteral("clip.mp4"))).size();
+    ASSERT_TRUE(disk.leaveFree(diskBytes(source) + ::getpagesize()));
+    DownloadJob j = jobOnDisk(urls.page, QStringLiteral("bestaudio/best"), 1, QStringLiteral("mp3"));
+    j.audioOnly = true;
+    expectDiskFullAndRetry(j, QStringLiteral("Loopback Clip (1).mp3"), {QStringLiteral("Loopback Clip (1).mp4")});
+}
+
+TEST_F(DownloadRunnerFullDiskTest, WithoutFFmpegsReportsTheResultItselfIsChecked)
+{
+    VANTLE_REQUIRE_SMALL_DISK();
+    ASSERT_TRUE(disk.isMounted());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // No temporary folder for ffmpeg's error lines: the MP3 cut short is caught by reading it to its end.
+    const QByteArray temporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(disk.path() + QStringLiteral("/missing")));
+    const auto restore = qScopeGuard([&temporary] { qputenv("TMPDIR", temporary); });
     const qint64 source = QFileInfo(QDir(MediaFixtures::htmlFolder()).filePath(QStringLiteral("clip.mp4"))).size();
     ASSERT_TRUE(disk.leaveFree(diskBytes(source) + ::getpagesize()));
     DownloadJob j = jobOnDisk(urls.page, QStringLiteral("bestaudio/best"), 1, QStringLiteral("mp3"));
