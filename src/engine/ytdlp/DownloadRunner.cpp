@@ -5,12 +5,15 @@
 #include "engine/common/ToolLookup.h"
 #include "engine/ffmpeg/ConversionService.h"
 #include "engine/signin/YouTubeSessionContext.h"
+#include "engine/ytdlp/DownloadedFileCheck.h"
 #include "engine/ytdlp/ProgressLines.h"
 #include "engine/ytdlp/SessionFallback.h"
 #include "engine/ytdlp/YouTubeErrors.h"
+#include "platform/Files.h"
 #include "platform/MainThread.h"
 #include "platform/MainThreadReporter.h"
 #include "platform/ProcessHandle.h"
+#include "platform/TempFolders.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,7 +21,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStorageInfo>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -69,13 +74,77 @@ const QString sizeLimitText = QStringLiteral(
     "The source exceeded the recipe\u2019s download size limit. Increase the limit or choose a smaller format.");
 const QString missingOutputText = QStringLiteral("The download finished, but the output file could not be found.");
 const QString missingMediaText = QStringLiteral("The downloaded file does not contain the expected media.");
+// Free space below which a download folder counts as full when a result was not written whole.
+constexpr qint64 nearlyFullBytes = 1024 * 1024;
 
 // The outcome of one attempt that ran to its end.
 struct DownloadAttemptResult {
     std::optional<QString> file; // the produced file
     bool forbidden = false;      // some output line reported an HTTP 403 refusal
     QString message;             // what to show when there is no file
+    // With a file: the job's parts and every other file (captions) that finished downloading, as absolute
+    // paths, and when the attempt started.
+    QStringList partFiles;
+    QStringList downloadedFiles;
+    QDateTime started;
 };
+
+QString absoluteIn(const QString& folder, const QString& file)
+{
+    return QFileInfo(QDir(folder), file).absoluteFilePath();
+}
+
+QStringList absoluteIn(const QString& folder, const QStringList& files)
+{
+    QStringList paths;
+    for (const QString& file : files)
+        paths << absoluteIn(folder, file);
+    return paths;
+}
+
+// Whether path is a plain file inside folder (not a link, not a resume file).
+bool isFileInFolder(const QString& path, const QString& folder)
+{
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QFileInfo info(path);
+    return !canonicalFolder.isEmpty() && info.isFile() && !info.isSymLink() &&
+           !info.fileName().endsWith(QLatin1String(".part")) &&
+           info.canonicalFilePath().startsWith(canonicalFolder + QLatin1Char('/'));
+}
+
+// Removes a result that ffmpeg did not write whole: only inside the destination folder and only when it
+// changed since the attempt started, so a file that was already there is never touched.
+void removeBrokenResult(const QString& path, const QString& destination, const QDateTime& since)
+{
+    if (!isFileInFolder(path, destination) || QFileInfo(path).metadataChangeTime() < since)
+        return;
+    QFile::remove(path);
+}
+
+// The download's result was not written whole: the plain words for that, naming the download folder.
+DownloadError incompleteResultError(int errorNumber, const QString& destination)
+{
+    return DownloadError::commandFailed(platform::files::writeFailureText(errorNumber, destination));
+}
+
+// yt-dlp keeps the downloaded sources ("--keep-video") until the result has been checked; once it is
+// whole they go, as yt-dlp would have removed them: the parts that went into another result file, and
+// captions that were converted to SRT.
+void removeKeptSources(const DownloadAttemptResult& attempt, const QString& result, const QString& destination)
+{
+    const QString resultPath = QFileInfo(result).absoluteFilePath();
+    for (const QString& file : attempt.downloadedFiles) {
+        if (file == resultPath || !isFileInFolder(file, destination))
+            continue;
+        const QFileInfo info(file);
+        const bool part = attempt.partFiles.contains(file);
+        const bool convertedCaption = !part && info.suffix() != QLatin1String("srt") &&
+                                      QFileInfo::exists(info.absolutePath() + QLatin1Char('/') +
+                                                        info.completeBaseName() + QStringLiteral(".srt"));
+        if (part || convertedCaption)
+            QFile::remove(file);
+    }
+}
 
 bool exitedCleanly(const platform::ProcessExit& exit)
 {
@@ -117,10 +186,26 @@ DownloadAttemptResult runDownloadAttempt(const DownloadJob& job, const QString& 
     YouTubeSessionContext session = YouTubeSessionContext::make(job.url, useSession);
     const auto cleanUp = qScopeGuard([&session]() { session.cleanUp(); });
 
+    // yt-dlp drops what its ffmpeg steps print when they exit 0, even after a failed write: ffmpeg also
+    // writes its error lines into report files here, read when the attempt ends.
+    QString reportFolder;
+    try {
+        reportFolder = platform::makePrivateTempFolder(QStringLiteral("VantleFFmpegReports-"));
+    } catch (const std::exception&) {
+        // Without a writable temporary folder, the check of the finished file still applies.
+    }
+    const auto removeReports = qScopeGuard([&reportFolder]() {
+        if (!reportFolder.isEmpty())
+            platform::removeFolder(reportFolder);
+    });
+    QProcessEnvironment environment = toolEnvironment();
+    if (!reportFolder.isEmpty())
+        environment.insert(QStringLiteral("FFREPORT"), DownloadedFileCheck::reportSetting(reportFolder));
+
     platform::ProcessOptions options;
     options.program = tool;
     options.arguments = downloadArguments(job, ffmpeg, useSession, session.arguments, javascriptRuntimeArguments(tool));
-    options.environment = toolEnvironment().toStringList();
+    options.environment = environment.toStringList();
     options.mergeStderrIntoStdout = true;
     const std::shared_ptr<platform::ProcessHandle> process = platform::ProcessHandle::create(std::move(options));
 
@@ -157,6 +242,25 @@ DownloadAttemptResult runDownloadAttempt(const DownloadJob& job, const QString& 
     // Stopped by someone else than the size limit: that is a cancel, whatever the exit status says.
     if (process->terminationRequested())
         throw CancellationError();
+    // An ffmpeg step that could not write its file whole, whatever the exit statuses say: its file goes (also
+    // under the final name that yt-dlp gave it afterwards), the downloaded sources stay for a retry.
+    if (!reportFolder.isEmpty()) {
+        const DownloadedFileCheck::ReportedWriteFailure failure =
+            DownloadedFileCheck::reportedWriteFailure(reportFolder);
+        if (failure.errorNumber != 0) {
+            const QString result = reader.resultPath() ? absoluteIn(job.destination, *reader.resultPath()) : QString();
+            for (const QString& file : failure.files) {
+                removeBrokenResult(file, job.destination, attemptStart);
+                // yt-dlp's merge writes "name.temp.mp4" and renames it to "name.mp4" when ffmpeg exits 0.
+                static const QRegularExpression temporaryName(QStringLiteral("\\.temp(\\.[^./]+)$"));
+                QString renamed = file;
+                renamed.replace(temporaryName, QStringLiteral("\\1"));
+                if (renamed == result || file == result)
+                    removeBrokenResult(result, job.destination, attemptStart);
+            }
+            throw incompleteResultError(failure.errorNumber, job.destination);
+        }
+    }
     if (!exitedCleanly(exit)) {
         // A fragment that stopped the run: only one dropped for its size (under a cap, without a fetch
         // error) is the size limit; a refused one takes the repeats after an HTTP 403, any other failure
@@ -167,12 +271,22 @@ DownloadAttemptResult runDownloadAttempt(const DownloadJob& job, const QString& 
                 removeSizeLimitLeftovers(reader, job.destination, attemptStart);
                 throw DownloadError::commandFailed(sizeLimitText);
             }
-            return {std::nullopt, reader.fragmentFailure() == FragmentFailure::forbidden, reader.failureMessage()};
+            return {std::nullopt,
+                    reader.fragmentFailure() == FragmentFailure::forbidden,
+                    reader.failureMessage(),
+                    {},
+                    {},
+                    {}};
         }
-        return {std::nullopt, reader.isForbidden(), reader.failureMessage()};
+        return {std::nullopt, reader.isForbidden(), reader.failureMessage(), {}, {}, {}};
     }
     if (reader.resultPath() && QFileInfo::exists(*reader.resultPath()))
-        return {QFileInfo(*reader.resultPath()).absoluteFilePath(), false, QString()};
+        return {absoluteIn(job.destination, *reader.resultPath()),
+                false,
+                QString(),
+                absoluteIn(job.destination, reader.finishedFiles()),
+                absoluteIn(job.destination, reader.downloadedFiles()),
+                attemptStart};
     // "--max-filesize" makes yt-dlp skip a larger file silently: status 0 and no result line.
     if (job.maximumSourceBytes && !reader.resultPath())
         throw DownloadError::commandFailed(sizeLimitText);
@@ -231,6 +345,9 @@ QStringList downloadArguments(const DownloadJob& job, const QString& ffmpegPath,
     // large for "--max-filesize", dropped) and still reports success: a file with a hole under its final
     // name. Stop the attempt instead.
     args << QStringLiteral("--abort-on-unavailable-fragments");
+    // The downloaded sources stay until the result has been checked (removed afterwards by the runner), so
+    // a result that could not be written whole can be made again from them.
+    args << QStringLiteral("--keep-video");
     if (job.audioOnly)
         args << QStringLiteral("--extract-audio") << QStringLiteral("--audio-format") << QStringLiteral("mp3");
     if (job.subtitleTrack) {
@@ -265,7 +382,7 @@ DownloadResult runDownload(const DownloadJob& job, const std::shared_ptr<Downloa
         const std::function<bool(const DownloadAttemptResult&)> producedFile = [](const DownloadAttemptResult& result) {
             return result.file.has_value();
         };
-        QString file;
+        DownloadAttemptResult produced;
         for (int repeat = 0;;) {
             const DownloadAttemptResult result = withSessionFallback(job.url, producedFile, [&](bool useSession) {
                 DownloadAttemptResult attempt =
@@ -278,7 +395,7 @@ DownloadResult runDownload(const DownloadJob& job, const std::shared_ptr<Downloa
                 return attempt;
             });
             if (result.file) {
-                file = *result.file;
+                produced = result;
                 break;
             }
             const DownloadError error = userFacingError(result.message, job.url, false);
@@ -293,14 +410,38 @@ DownloadResult runDownload(const DownloadJob& job, const std::shared_ptr<Downloa
                 throw CancellationError();
         }
 
+        const QString file = *produced.file;
+        // A result that no download produced was written by an ffmpeg step (merge, audio, remux): it must
+        // read to the end its header gives.
+        const bool writtenByFFmpeg = !produced.downloadedFiles.contains(file);
+        const auto incomplete = [&]() {
+            removeBrokenResult(file, job.destination, produced.started);
+            // No step said why (its report could not be kept): on a disk left (nearly) full, that is why.
+            const qint64 available = QStorageInfo(job.destination).bytesAvailable();
+            return incompleteResultError(available >= 0 && available < nearlyFullBytes ? ENOSPC : EIO, job.destination);
+        };
         DownloadedMedia media;
         media.file = file;
-        media.info = ConversionService::inspect(file);
+        try {
+            media.info = ConversionService::inspect(file);
+        } catch (const DownloadError&) {
+            if (writtenByFFmpeg)
+                throw incomplete();
+            throw;
+        }
+        if (writtenByFFmpeg && media.info.duration && *media.info.duration > 0) {
+            const std::optional<double> readable = DownloadedFileCheck::readableLength(ffmpeg, file, control);
+            if (control->isCancelled())
+                throw CancellationError();
+            if (!readable || !DownloadedFileCheck::reachesHeaderLength(*readable, *media.info.duration))
+                throw incomplete();
+        }
         const bool hasExpectedStream =
             job.audioOnly ? media.info.audioCodec.has_value() : media.info.videoCodec.has_value();
         if (!hasExpectedStream)
             throw DownloadError::commandFailed(missingMediaText);
         media.requiresConversion = !job.audioOnly && !media.info.isPlayableVideo(file);
+        removeKeptSources(produced, file, job.destination);
         return DownloadResult::success(std::move(media));
     } catch (...) {
         return DownloadResult::failure(std::current_exception());

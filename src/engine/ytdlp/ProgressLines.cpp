@@ -114,13 +114,24 @@ DownloadOutputReader::LineOutcome DownloadOutputReader::handleLine(const QByteAr
         m_lastFailure = FragmentFailure::none;
         m_lastFailureFragment.clear();
         std::optional<DownloadProgress> progress = parseProgress(line);
-        if (!progress)
+        if (!progress) {
+            // A file that an earlier run downloaded is reported finished without a downloaded count ("NA"):
+            // nothing to report, but it is one of this run's files.
+            static const QString countless = QStringLiteral("|NA|");
+            const qsizetype count = line.indexOf(QLatin1Char('|'), line.indexOf(QLatin1Char('|')) + 1);
+            if (count > 0 && QStringView(line).mid(count, countless.size()) == countless) {
+                QString patched = line;
+                patched.replace(count, countless.size(), QStringLiteral("|0|"));
+                if (const std::optional<DownloadProgress> finished = parseProgress(patched);
+                    finished && finished->finished)
+                    noteFinished(*finished);
+            }
             return outcome;
+        }
+        noteFinished(*progress);
         const std::optional<QString> key = m_job.progressPartKey(*progress);
         if (!key)
             return outcome;
-        if (progress->finished && progress->filename && !m_finishedFiles.contains(*progress->filename))
-            m_finishedFiles.append(*progress->filename);
         auto stored = std::find_if(m_partBytes.begin(), m_partBytes.end(),
                                    [&](const auto& entry) { return entry.first == *key; });
         if (stored != m_partBytes.end())
@@ -170,6 +181,16 @@ DownloadOutputReader::LineOutcome DownloadOutputReader::handleLine(const QByteAr
     if (m_kept.size() > maximumKeptLines)
         m_kept.pop_front();
     return outcome;
+}
+
+void DownloadOutputReader::noteFinished(const DownloadProgress& progress)
+{
+    if (!progress.finished || !progress.filename)
+        return;
+    if (!m_downloadedFiles.contains(*progress.filename))
+        m_downloadedFiles.append(*progress.filename);
+    if (m_job.progressPartKey(progress) && !m_finishedFiles.contains(*progress.filename))
+        m_finishedFiles.append(*progress.filename);
 }
 
 QString DownloadOutputReader::failureMessage() const

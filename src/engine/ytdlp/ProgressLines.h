@@ -55,8 +55,11 @@ public:
     };
     FragmentFailure fragmentFailure() const { return m_fragmentFailure; }
     const std::optional<QString>& resultPath() const { return m_resultPath; }
-    // Files that finished downloading during this run (from "finished" progress lines), in order.
+    // Files of the job's parts that finished downloading during this run, or that an earlier run had
+    // downloaded (from "finished" progress lines), in order.
     const QStringList& finishedFiles() const { return m_finishedFiles; }
+    // Every file that finished downloading during this run, the job's parts and its captions alike.
+    const QStringList& downloadedFiles() const { return m_downloadedFiles; }
     QStringList keptLines() const { return QStringList(m_kept.begin(), m_kept.end()); }
     // The kept lines that mention "error", joined with line feeds; else the last kept line; else
     // "The download failed.".
@@ -65,10 +68,13 @@ public:
     static constexpr int maximumKeptLines = 30;
 
 private:
+    void noteFinished(const DownloadProgress& progress);
+
     const DownloadJob& m_job;
     QList<std::pair<QString, qint64>> m_partBytes; // latest count per part key (a few parts at most)
     std::deque<QString> m_kept;
     QStringList m_finishedFiles;
+    QStringList m_downloadedFiles;
     std::optional<QString> m_resultPath;
     bool m_forbidden = false;
     bool m_sizeLimitExceeded = false;

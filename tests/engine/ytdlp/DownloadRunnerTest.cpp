@@ -2,8 +2,11 @@
 #include "engine/ytdlp/DownloadRunner.h"
 #include "engine/common/CancellationError.h"
 #include "engine/common/DownloadError.h"
+#include "engine/common/ToolLookup.h"
 #include "engine/signin/YouTubeConnectionStatus.h"
 #include "engine/ytdlp/Captions.h"
+#include "engine/ytdlp/DownloadedFileCheck.h"
+#include "platform/Files.h"
 #include "platform/MainThread.h"
 #include "platform/ProcessHandle.h"
 #include "platform/SettingsKeys.h"
@@ -11,6 +14,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "MediaFixtures.h"
+#include "SmallDisk.h"
 #include "StandInTool.h"
 #include "TestEnvironment.h"
 
@@ -18,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -25,9 +30,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace vantle::test;
 
@@ -164,6 +172,154 @@ TEST_F(DownloadRunnerTest, DashVideoAndAudioPartsMerge)
     EXPECT_EQ(destinationFiles(), QStringList{QStringLiteral("manifest.mp4")});
 }
 
+// Bytes a file of that size takes on a small disk (a tmpfs counts whole pages).
+static qint64 diskBytes(qint64 fileBytes)
+{
+    const qint64 page = ::getpagesize();
+    return (fileBytes + page - 1) / page * page;
+}
+
+// The bytes of one DASH stream of the fixture as yt-dlp writes it (its init segment and its chunks), and
+// of its largest chunk (yt-dlp fetches each chunk into a file of its own before appending it).
+struct DashStreamBytes {
+    qint64 whole = 0;
+    qint64 largestChunk = 0;
+};
+static DashStreamBytes dashStreamBytes(int stream)
+{
+    DashStreamBytes bytes;
+    const QDir folder(MediaFixtures::dashFolder());
+    const QStringList names = folder.entryList(
+        {QStringLiteral("init-stream%1.*").arg(stream), QStringLiteral("chunk-stream%1-*").arg(stream)}, QDir::Files);
+    for (const QString& name : names) {
+        const qint64 size = QFileInfo(folder.filePath(name)).size();
+        bytes.whole += size;
+        bytes.largestChunk = std::max(bytes.largestChunk, size);
+    }
+    return bytes;
+}
+
+// How far the file plays: its packets read to the end by ffmpeg, nothing decoded.
+static double playableSeconds(const QString& file)
+{
+    auto control = std::make_shared<DownloadTaskControl>();
+    return DownloadedFileCheck::readableLength(
+               YTDLPService::requiredExecutable(QStringLiteral("ffmpeg"), QStringLiteral("FFmpeg")), file, control)
+        .value_or(0);
+}
+
+// Downloads into a small disk whose free space takes the downloaded sources but not the result that ffmpeg
+// makes of them (yt-dlp's merge, its audio step): the first run fails with the disk named and leaves
+// nothing under the final name; with space freed, the same job completes from the kept sources.
+class DownloadRunnerFullDiskTest : public DownloadRunnerTest {
+protected:
+    DownloadJob jobOnDisk(const QString& url, const QString& selector, int parts, const QString& extension)
+    {
+        DownloadJob j = job(url, selector, parts, extension);
+        j.destination = folder;
+        return j;
+    }
+
+    QStringList files() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    void expectDiskFullAndRetry(const DownloadJob& j, const QString& finalName, const QStringList& sources)
+    {
+        Recorder first;
+        first.start(j, control, &owner);
+        ASSERT_TRUE(first.waitForResult());
+        ASSERT_FALSE(first.result->succeeded()) << files().join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(first.result->errorDescription(), platform::files::writeFailureText(ENOSPC, folder));
+        EXPECT_TRUE(first.result->errorDescription().contains(folder));
+        // Nothing broken under the final name nor beside it; the downloaded sources stay for a retry.
+        QStringList expected = sources;
+        expected.sort();
+        EXPECT_EQ(files(), expected) << finalName.toStdString();
+
+        disk.removeFiller();
+        Recorder again;
+        again.start(j, std::make_shared<DownloadTaskControl>(), &owner);
+        ASSERT_TRUE(again.waitForResult());
+        ASSERT_TRUE(again.result->succeeded()) << again.result->errorDescription().toStdString();
+        const QString file = QDir(folder).filePath(finalName);
+        EXPECT_EQ(again.result->media->file, file);
+        // Whole: it plays as long as the served clip (2 s), and only the result is left.
+        EXPECT_NEAR(playableSeconds(file), 2.0, 0.1);
+        EXPECT_EQ(files(), QStringList{finalName});
+    }
+
+    SmallDisk disk{4 * 1024 * 1024};
+    QString folder = disk.path() + QStringLiteral("/Downloads");
+};
+
+TEST_F(DownloadRunnerFullDiskTest, AMergeThatDoesNotFitLeavesNoBrokenFileAndRetryCompletes)
+{
+    VANTLE_REQUIRE_SMALL_DISK();
+    ASSERT_TRUE(disk.isMounted());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Room for both parts, with the chunk being fetched and yt-dlp's small resume note beside them; the
+    // merged file, as large as both parts, does not fit in what is left.
+    const DashStreamBytes video = dashStreamBytes(0);
+    const DashStreamBytes audio = dashStreamBytes(3);
+    const qint64 fetching = diskBytes(std::max(video.largestChunk, audio.largestChunk)) + 2 * ::getpagesize();
+    ASSERT_LT(fetching, video.whole + audio.whole);
+    ASSERT_TRUE(disk.leaveFree(diskBytes(video.whole) + diskBytes(audio.whole) + fetching));
+    expectDiskFullAndRetry(jobOnDisk(urls.dash, QStringLiteral("0+3"), 2, QStringLiteral("mp4")),
+                           QStringLiteral("manifest.mp4"),
+                           {QStringLiteral("manifest.f0.mp4"), QStringLiteral("manifest.f3.m4a")});
+}
+
+TEST_F(DownloadRunnerFullDiskTest, AnMp3ThatDoesNotFitIsNotSavedAndRetryCompletes)
+{
+    VANTLE_REQUIRE_SMALL_DISK();
+    ASSERT_TRUE(disk.isMounted());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Room for the page's clip and one page of the MP3.
+    const qint64 source = QFileInfo(QDir(MediaFixtures::htmlFolder()).filePath(QStringLiteral("clip.mp4"))).size();
+    ASSERT_TRUE(disk.leaveFree(diskBytes(source) + ::getpagesize()));
+    DownloadJob j = jobOnDisk(urls.page, QStringLiteral("bestaudio/best"), 1, QStringLiteral("mp3"));
+    j.audioOnly = true;
+    expectDiskFullAndRetry(j, QStringLiteral("Loopback Clip (1).mp3"), {QStringLiteral("Loopback Clip (1).mp4")});
+}
+
+TEST_F(DownloadRunnerFullDiskTest, WithoutFFmpegsReportsTheResultItselfIsChecked)
+{
+    VANTLE_REQUIRE_SMALL_DISK();
+    ASSERT_TRUE(disk.isMounted());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // No temporary folder for ffmpeg's error lines: the MP3 cut short is caught by reading it to its end.
+    const QByteArray temporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(disk.path() + QStringLiteral("/missing")));
+    const auto restore = qScopeGuard([&temporary] { qputenv("TMPDIR", temporary); });
+    const qint64 source = QFileInfo(QDir(MediaFixtures::htmlFolder()).filePath(QStringLiteral("clip.mp4"))).size();
+    ASSERT_TRUE(disk.leaveFree(diskBytes(source) + ::getpagesize()));
+    DownloadJob j = jobOnDisk(urls.page, QStringLiteral("bestaudio/best"), 1, QStringLiteral("mp3"));
+    j.audioOnly = true;
+    expectDiskFullAndRetry(j, QStringLiteral("Loopback Clip (1).mp3"), {QStringLiteral("Loopback Clip (1).mp4")});
+}
+
+TEST(DownloadedFileCheckTest, AnMp3CutShortDoesNotReachItsHeaderLength)
+{
+    // ffmpeg writes the MP3's length into its first frame, so a file cut short still claims all of it.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString cut = folder.filePath(QStringLiteral("cut.mp3"));
+    ASSERT_TRUE(QFile::copy(MediaFixtures::mp3(), cut));
+    ASSERT_TRUE(QFile::resize(cut, QFileInfo(cut).size() / 3));
+    const QString ffmpeg = YTDLPService::requiredExecutable(QStringLiteral("ffmpeg"), QStringLiteral("FFmpeg"));
+    auto control = std::make_shared<DownloadTaskControl>();
+
+    const std::optional<double> whole = DownloadedFileCheck::readableLength(ffmpeg, MediaFixtures::mp3(), control);
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(DownloadedFileCheck::reachesHeaderLength(*whole, 2.0)) << *whole;
+    const std::optional<double> part = DownloadedFileCheck::readableLength(ffmpeg, cut, control);
+    ASSERT_TRUE(part);
+    EXPECT_FALSE(DownloadedFileCheck::reachesHeaderLength(*part, 2.0)) << *part;
+    // Not media at all.
+    const QString text = folder.filePath(QStringLiteral("notes.mp4"));
+    ASSERT_TRUE(platform::files::writeWholeFile(text, "not media", false));
+    EXPECT_FALSE(DownloadedFileCheck::readableLength(ffmpeg, text, control));
+}
+
 TEST_F(DownloadRunnerTest, HlsMuxedIsOnePart)
 {
     Recorder rec;
@@ -202,6 +358,8 @@ TEST_F(DownloadRunnerTest, AudioOnlyMp3WithCaptions)
     for (const QString& name : destinationFiles())
         hasSrt = hasSrt || name.endsWith(QLatin1String(".en.srt"));
     EXPECT_TRUE(hasSrt) << destinationFiles().join(QLatin1Char(',')).toStdString();
+    // Neither the downloaded video nor the downloaded captions stay beside the results.
+    EXPECT_EQ(destinationFiles().size(), 2) << destinationFiles().join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(DownloadRunnerTest, RefusedOnceThenRepeated)

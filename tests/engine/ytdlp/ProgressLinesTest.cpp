@@ -105,6 +105,22 @@ TEST(DownloadOutputReaderTest, SizeLimitCountsPartsTogether)
     EXPECT_FALSE(again.handleLine("PROGRESS|3|50|NA|NA|NA|downloading|g").stopForSizeLimit);
 }
 
+TEST(DownloadOutputReaderTest, FilesOfTheRunIncludeCaptionsAndFilesAlreadyDownloaded)
+{
+    const DownloadJob job = jobWith(2, std::nullopt);
+    DownloadOutputReader reader(job);
+    reader.handleLine("PROGRESS|0|10|60|NA|NA|downloading|/d/x.f0.mp4.part");
+    reader.handleLine("PROGRESS|0|60|60|NA|NA|finished|/d/x.f0.mp4");
+    reader.handleLine("PROGRESS|NA|500|500|NA|NA|finished|/d/x.en.vtt");
+    // A part that an earlier run downloaded: finished without a count, and not reported.
+    EXPECT_FALSE(reader.handleLine("PROGRESS|3|NA|50|NA|NA|finished|/d/x.f3.m4a").progress);
+    // Without a count and not finished: nothing.
+    reader.handleLine("PROGRESS|3|NA|50|NA|NA|downloading|/d/y.f3.m4a");
+    EXPECT_EQ(reader.finishedFiles(), (QStringList{QStringLiteral("/d/x.f0.mp4"), QStringLiteral("/d/x.f3.m4a")}));
+    EXPECT_EQ(reader.downloadedFiles(), (QStringList{QStringLiteral("/d/x.f0.mp4"), QStringLiteral("/d/x.en.vtt"),
+                                                     QStringLiteral("/d/x.f3.m4a")}));
+}
+
 TEST(DownloadOutputReaderTest, ResultForbiddenAndKeptLines)
 {
     const DownloadJob job = jobWith(1);
@@ -241,6 +257,7 @@ TEST(DownloadArgumentsTest, FullCommandLine)
         "--max-filesize",
         "1000000",
         "--abort-on-unavailable-fragments",
+        "--keep-video",
         "--write-auto-subs",
         "--sub-langs",
         "^pt\\-BR\\.x$",
