@@ -81,6 +81,8 @@ VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_opti
                 else if (key == kOnboardingKey)
                     applyOnboardingGate(true);
             });
+    connect(&platform::SettingsStore::shared(), &platform::SettingsStore::writeFailureChanged, this,
+            &VantleApp::showSettingsWriteFailureNotice);
 }
 
 VantleApp::~VantleApp()
@@ -181,7 +183,9 @@ void VantleApp::show()
 void VantleApp::runStartupTask()
 {
     m_notch->start(m_model, [this] { openDownloader(); });
+    m_startupTaskRan = true;
     showUnreadableSettingsNotice();
+    showSettingsWriteFailureNotice();
 }
 
 void VantleApp::showUnreadableSettingsNotice()
@@ -190,7 +194,24 @@ void VantleApp::showUnreadableSettingsNotice()
     if (keptAs.isEmpty() || m_unreadableSettingsNoticeShown)
         return;
     m_unreadableSettingsNoticeShown = true;
-    const QString title = QStringLiteral("Settings could not be read");
+    showNotice(QStringLiteral("Settings could not be read"),
+               QStringLiteral("Vantle could not read its settings and started with default settings. The "
+                              "unreadable file was kept as %1.")
+                   .arg(keptAs));
+}
+
+// Once per run, from the start-up task on: later failures, and the writes that work again, say nothing more.
+void VantleApp::showSettingsWriteFailureNotice()
+{
+    const QString failure = platform::SettingsStore::shared().writeFailure();
+    if (failure.isEmpty() || !m_startupTaskRan || m_settingsWriteFailureNoticeShown)
+        return;
+    m_settingsWriteFailureNoticeShown = true;
+    showNotice(QStringLiteral("Settings cannot be saved"), failure);
+}
+
+void VantleApp::showNotice(const QString& title, const QString& text)
+{
     auto* box = new QMessageBox(m_window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
@@ -198,10 +219,7 @@ void VantleApp::showUnreadableSettingsNotice()
     box->setWindowTitle(title);
     // One plain-text label: the path is the user's and never read as markup.
     box->setTextFormat(Qt::PlainText);
-    box->setText(title + QStringLiteral("\n\n") +
-                 QStringLiteral("Vantle could not read its settings and started with default settings. The "
-                                "unreadable file was kept as %1.")
-                     .arg(keptAs));
+    box->setText(title + QStringLiteral("\n\n") + text);
     box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box->open();
 }

@@ -24,7 +24,8 @@ class UpdateResultDialog;
 // The application: its four long-lived models (made once, kept for the run), the one window "main"
 // titled "Vantle", the onboarding gate, the colour scheme from "appearance", the menu commands
 // "Check for Updates…" and "Welcome to Vantle", the start-up task (which also says once when the stored
-// settings could not be read) and the open-downloader action.
+// settings could not be read), the notice shown once per run when settings cannot be saved, and the
+// open-downloader action.
 class VantleApp : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +65,8 @@ private:
     void applyOnboardingGate(bool animated);
     void runStartupTask();
     void showUnreadableSettingsNotice();
+    void showSettingsWriteFailureNotice();
+    void showNotice(const QString& title, const QString& text);
 
     Options m_options;
     AppModel* m_model;
@@ -80,4 +83,6 @@ private:
     QAction* m_welcome = nullptr;
     UpdateResultDialog* m_updateDialog = nullptr;
     bool m_unreadableSettingsNoticeShown = false;
+    bool m_startupTaskRan = false;
+    bool m_settingsWriteFailureNoticeShown = false;
 };

@@ -38,8 +38,9 @@ void RecipeSelectionModel::readStoredSettings()
 
     if (settings.contains(recipesKey)) {
         const QByteArray data = settings.value(recipesKey).toByteArray();
+        // Taken as stored, with nothing written back: a start changes nothing on the disk.
         if (const auto recipes = RecipeStore::decode(data))
-            setRecipes(*recipes);
+            m_recipes = *recipes;
         else
             m_unreadableRecipeData = data;
     }

@@ -24,7 +24,8 @@
 //   recipeSelectionChanged()   selectedRecipe, recipeIsModified
 //
 // The three settings "downloadDirectory", "downloadRecipes.v1" and "defaultDownloadRecipe" are read once
-// by the constructor and written at every assignment of their field (also of an equal value).
+// by the constructor and handed to the store at every later assignment of their field (also of an equal
+// value; the store writes its file only when a value changed).
 class RecipeSelectionModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<DownloadRecipe> recipes READ recipes NOTIFY recipesChanged)
@@ -45,10 +46,10 @@ public:
         bool operator==(const OptionsSnapshot&) const = default;
     };
 
-    // Reads the three stored settings: a readable recipe list is written straight back, unreadable data is
-    // kept until it is backed up before the first write over it; the default recipe is written back in
-    // upper case, or removed when it is not a valid UUID. Selects no recipe (the owner selects the default
-    // one once it follows optionsApplied()).
+    // Reads the three stored settings: a readable recipe list is taken as stored (nothing is written back),
+    // unreadable data is kept until it is backed up before the first write over it; the default recipe is
+    // written back in upper case, or removed when it is not a valid UUID. Selects no recipe (the owner selects the
+    // default one once it follows optionsApplied()).
     explicit RecipeSelectionModel(QObject* parent = nullptr);
 
     // ---- Published fields ----

@@ -1,6 +1,7 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/Files.h"
+#include "platform/SetIfChanged.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -9,17 +10,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtDebug>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
 
 namespace platform {
 
 namespace {
 
 // The file keeps each value with its type (QDataStream of the whole map): a Bool reads back as a Bool,
-// bytes as bytes, a date as a date. QSettings' own formats would hand back strings after a restart.
+// bytes as bytes, a date as a date.
 constexpr quint32 kMagic = 0x564E5453; // "VNTS"
 constexpr quint32 kVersion = 1;
 
@@ -40,33 +47,44 @@ bool parseSettings(QIODevice& device, QVariantMap& values)
     return stream.status() == QDataStream::Ok && device.atEnd();
 }
 
-bool readSettings(QIODevice& device, QSettings::SettingsMap& map)
+QByteArray serialised(const QVariantMap& values)
 {
-    QVariantMap values;
-    if (!parseSettings(device, values))
-        return false;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        map.insert(it.key(), it.value());
-    return true;
-}
-
-bool writeSettings(QIODevice& device, const QSettings::SettingsMap& map)
-{
-    QDataStream stream(&device);
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(QDataStream::Qt_6_4);
-    stream << kMagic << kVersion;
-    QVariantMap values;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        values.insert(it.key(), it.value());
-    stream << values;
-    return stream.status() == QDataStream::Ok;
+    stream << kMagic << kVersion << values;
+    return bytes;
 }
 
-QSettings::Format settingsFormat()
+// The same value down to its type and every stored byte (QVariant's == takes 1 and 1.0, or one moment in
+// two time zones, for equal).
+bool sameValue(const QVariant& a, const QVariant& b)
 {
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("vantlesettings"), readSettings, writeSettings);
-    return format;
+    if (a.metaType() != b.metaType())
+        return false;
+    const auto bytesOf = [](const QVariant& value) {
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_6_4);
+        stream << value;
+        return bytes;
+    };
+    return bytesOf(a) == bytesOf(b);
+}
+
+// Keys as the store has always kept them: no empty parts, no leading or trailing "/".
+QString normalizedKey(const QString& key)
+{
+    QString result;
+    result.reserve(key.size());
+    for (const QChar c : key) {
+        if (c == u'/' && (result.isEmpty() || result.endsWith(u'/')))
+            continue;
+        result += c;
+    }
+    if (result.endsWith(u'/'))
+        result.chop(1);
+    return result;
 }
 
 QString defaultFilePath()
@@ -74,16 +92,27 @@ QString defaultFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/settings.dat");
 }
 
-// Whether the file can be used as the store: missing (a first start) or read completely.
-bool isReadableOrMissing(const QString& filePath)
+// What identifies the file's present contents (device, inode, size, modification time); empty when missing.
+QByteArray fileStamp(const QString& filePath)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(filePath).constData(), &info) != 0)
+        return {};
+    return QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino)) + ':' +
+           QByteArray::number(qint64(info.st_size)) + ':' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(info.st_mtim.tv_nsec));
+}
+
+enum class ReadResult { missing, read, unreadable };
+
+ReadResult readFile(const QString& filePath, QVariantMap& values)
 {
     QFile file(filePath);
     if (!file.exists())
-        return true;
+        return ReadResult::missing;
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QVariantMap values;
-    return parseSettings(file, values);
+        return ReadResult::unreadable;
+    return parseSettings(file, values) ? ReadResult::read : ReadResult::unreadable;
 }
 
 // Renames the unreadable file beside itself, never over another file; the new path, or empty when it
@@ -103,6 +132,24 @@ QString setAsideUnreadableFile(const QString& filePath)
             return {};
         }
     }
+}
+
+// Plain words for a failed write of the settings into folder.
+QString writeFailureText(int errorNumber, const QString& folder)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    const QString kept = QStringLiteral(" Changes made now are kept until Vantle quits.");
+    if (files::isDiskFull(errorNumber))
+        return QStringLiteral("Vantle cannot save its settings: the disk is full, there is no space left in “%1”.")
+                   .arg(shown) +
+               kept + QStringLiteral(" Free some space to keep them.");
+    if (files::isReadOnly(errorNumber))
+        return QStringLiteral("Vantle cannot save its settings: “%1” is on a read-only disk.").arg(shown) + kept;
+    if (errorNumber == EACCES || errorNumber == EPERM)
+        return QStringLiteral("Vantle cannot save its settings: it may not write in “%1”.").arg(shown) + kept;
+    return QStringLiteral("Vantle cannot save its settings in “%1”: %2.")
+               .arg(shown, QString::fromLocal8Bit(std::strerror(errorNumber))) +
+           kept;
 }
 
 std::mutex& sharedMutex()
@@ -141,10 +188,17 @@ SettingsStore& SettingsStore::shared()
 
 void SettingsStore::useFile(const QString& filePath)
 {
-    std::lock_guard lock(sharedMutex());
-    pendingFilePath() = filePath;
-    if (SettingsStore* instance = sharedInstance())
-        instance->open(filePath);
+    SettingsStore* instance = nullptr;
+    bool failureChanged = false;
+    {
+        std::lock_guard lock(sharedMutex());
+        pendingFilePath() = filePath;
+        instance = sharedInstance();
+        if (instance)
+            failureChanged = instance->open(filePath);
+    }
+    if (failureChanged)
+        Q_EMIT instance->writeFailureChanged();
 }
 
 SettingsStore::SettingsStore(const QString& filePath)
@@ -154,31 +208,80 @@ SettingsStore::SettingsStore(const QString& filePath)
 
 SettingsStore::~SettingsStore() = default;
 
-void SettingsStore::open(const QString& filePath)
+bool SettingsStore::open(const QString& filePath)
 {
     std::lock_guard lock(m_mutex);
-    if (m_settings)
-        m_settings->sync();
-    m_settings.reset();
-    m_memoryValues.clear();
+    writeChanges(); // the file left behind gets what it still misses
+    const bool hadFailure = !m_writeFailure.isEmpty();
+    m_values.clear();
+    m_unsavedKeys.clear();
+    m_fileStamp.clear();
+    m_writeFailure.clear();
     m_unreadableFileKeptAs.clear();
     m_filePath = QFileInfo(filePath).absoluteFilePath();
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    m_writesToFile = true;
 
-    // QSettings would take an unreadable file for an empty one and replace it on the next write.
-    if (!isReadableOrMissing(m_filePath)) {
+    QVariantMap values;
+    switch (readFile(m_filePath, values)) {
+    case ReadResult::missing:
+        break;
+    case ReadResult::read:
+        m_values = values;
+        m_fileStamp = fileStamp(m_filePath);
+        break;
+    case ReadResult::unreadable:
+        // Never written over: set aside, or, when that fails, left exactly as it is.
         m_unreadableFileKeptAs = setAsideUnreadableFile(m_filePath);
         if (m_unreadableFileKeptAs.isEmpty()) {
             m_unreadableFileKeptAs = m_filePath;
-            return; // values in memory only: the file stays exactly as it is
+            m_writesToFile = false; // values in memory only
+        } else {
+            qWarning().noquote() << "Settings file" << m_filePath << "could not be read; kept as"
+                                 << m_unreadableFileKeptAs;
         }
-        qWarning().noquote() << "Settings file" << m_filePath << "could not be read; kept as" << m_unreadableFileKeptAs;
+        break;
+    }
+    return hadFailure;
+}
+
+bool SettingsStore::writeChanges()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_writesToFile || m_unsavedKeys.isEmpty())
+        return false;
+
+    // Another run may have rewritten the file since it was read: its values stay, except for the keys
+    // changed here.
+    if (fileStamp(m_filePath) != m_fileStamp) {
+        QVariantMap onDisk;
+        if (readFile(m_filePath, onDisk) == ReadResult::read) {
+            for (const QString& key : std::as_const(m_unsavedKeys)) {
+                if (const auto it = m_values.constFind(key); it != m_values.cend())
+                    onDisk.insert(key, *it);
+                else
+                    onDisk.remove(key);
+            }
+            m_values = onDisk;
+        }
     }
 
-    m_settings = std::make_unique<QSettings>(m_filePath, settingsFormat());
-    // Every write is synced at once under our lock; QSettings' own deferred flush (an event to its
-    // thread) would touch it without that lock, so the object gets no thread to receive events on.
-    m_settings->moveToThread(nullptr);
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    QString failure;
+    std::error_code madeFolder;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), madeFolder);
+    int errorNumber = 0;
+    if (madeFolder) {
+        errorNumber = madeFolder.value();
+    } else if (files::writeWholeFile(m_filePath, serialised(m_values), true, nullptr, &errorNumber)) {
+        m_unsavedKeys.clear();
+        m_fileStamp = fileStamp(m_filePath);
+    }
+    if (errorNumber != 0) {
+        failure = writeFailureText(errorNumber, folder);
+        if (m_writeFailure.isEmpty())
+            qWarning().noquote() << "Settings file" << m_filePath << "could not be written:" << failure;
+    }
+    return setIfChanged(m_writeFailure, failure);
 }
 
 QString SettingsStore::filePath() const
@@ -196,79 +299,95 @@ QString SettingsStore::unreadableFileKeptAs() const
 bool SettingsStore::writesToFile() const
 {
     std::lock_guard lock(m_mutex);
-    return m_settings != nullptr;
+    return m_writesToFile;
+}
+
+QString SettingsStore::writeFailure() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_writeFailure;
 }
 
 QVariant SettingsStore::value(const QString& key, const QVariant& defaultValue) const
 {
     std::lock_guard lock(m_mutex);
-    if (!m_settings)
-        return m_memoryValues.value(key, defaultValue);
-    return m_settings->value(key, defaultValue);
+    return m_values.value(normalizedKey(key), defaultValue);
 }
 
 bool SettingsStore::contains(const QString& key) const
 {
     std::lock_guard lock(m_mutex);
-    if (!m_settings)
-        return m_memoryValues.contains(key);
-    return m_settings->contains(key);
+    return m_values.contains(normalizedKey(key));
 }
 
 void SettingsStore::setValue(const QString& key, const QVariant& value)
 {
+    bool failureChanged = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_settings) {
-            m_settings->setValue(key, value);
-            m_settings->sync();
-        } else {
-            m_memoryValues.insert(key, value);
+        const QString stored = normalizedKey(key);
+        const auto it = m_values.constFind(stored);
+        if (it == m_values.cend() || !sameValue(*it, value)) {
+            m_values.insert(stored, value);
+            m_unsavedKeys.insert(stored);
         }
+        failureChanged = writeChanges();
     }
+    if (failureChanged)
+        Q_EMIT writeFailureChanged();
     Q_EMIT valueChanged(key);
 }
 
 void SettingsStore::remove(const QString& key)
 {
+    bool failureChanged = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_settings) {
-            m_settings->remove(key);
-            m_settings->sync();
-        } else {
-            // As in the file: a key takes the keys of its group ("key/…") with it.
-            const QString group = key + QLatin1Char('/');
-            m_memoryValues.removeIf(
-                [&](const auto& entry) { return entry.key() == key || entry.key().startsWith(group); });
+        // A key takes the keys of its group ("key/…") with it.
+        const QString stored = normalizedKey(key);
+        const QString group = stored + QLatin1Char('/');
+        for (auto it = m_values.begin(); it != m_values.end();) {
+            if (it.key() == stored || it.key().startsWith(group)) {
+                m_unsavedKeys.insert(it.key());
+                it = m_values.erase(it);
+            } else {
+                ++it;
+            }
         }
+        failureChanged = writeChanges();
     }
+    if (failureChanged)
+        Q_EMIT writeFailureChanged();
     Q_EMIT valueChanged(key);
 }
 
 void SettingsStore::clear()
 {
     QStringList keys;
+    bool failureChanged = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_settings) {
-            keys = m_settings->allKeys();
-            m_settings->clear();
-            m_settings->sync();
-        } else {
-            keys = m_memoryValues.keys();
-            m_memoryValues.clear();
-        }
+        keys = m_values.keys();
+        for (const QString& key : std::as_const(keys))
+            m_unsavedKeys.insert(key);
+        m_values.clear();
+        failureChanged = writeChanges();
     }
+    if (failureChanged)
+        Q_EMIT writeFailureChanged();
     for (const QString& key : keys)
         Q_EMIT valueChanged(key);
 }
 
 void SettingsStore::sync()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_settings)
-        m_settings->sync();
+    bool failureChanged = false;
+    {
+        std::lock_guard lock(m_mutex);
+        failureChanged = writeChanges();
+    }
+    if (failureChanged)
+        Q_EMIT writeFailureChanged();
 }
 
 } // namespace platform

@@ -20,6 +20,7 @@
 #include "ui/Theme.h"
 
 #include "AccessibleElements.h"
+#include "SmallDisk.h"
 #include "TestEnvironment.h"
 
 #include "FakeMediaEngine.h"
@@ -37,6 +38,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -45,6 +47,10 @@
 #include <QToolTip>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
+
+#include <sys/stat.h>
 
 using vantle::test::TestEnvironment;
 using vantle::test::waitUntil;
@@ -444,6 +450,92 @@ TEST_F(AppShellTest, DownloaderRequestsAfterListeningStartsReturnToDownload)
     view.setSection(WorkspacePage::forTool(VideoTool::speed));
     model.requestDownloader();
     EXPECT_EQ(view.section(), WorkspacePage::download());
+}
+
+// The settings folder on a nearly full disk: a run that changes nothing leaves the file as it was; a run
+// whose changes cannot be saved keeps them for itself, leaves the file as it was and says so once.
+TEST_F(AppShellTest, SettingsThatCannotBeSavedAreKeptForTheRunAndReportedOnce)
+{
+    VANTLE_REQUIRE_SMALL_DISK();
+    vantle::test::SmallDisk disk(512 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    const QString folder = disk.path() + QStringLiteral("/config/Vantle");
+    const QString file = folder + QStringLiteral("/settings.dat");
+    platform::SettingsStore::useFile(file);
+    const auto restoreSettings = qScopeGuard([] { TestEnvironment::useFreshSettings(); });
+    auto& store = platform::SettingsStore::shared();
+    QList<DownloadRecipe> recipes;
+    for (const char* name : {"Small & light", "Podcasts", "Lectures"}) {
+        DownloadRecipe recipe;
+        recipe.name = QString::fromUtf8(name);
+        recipe.folderPath = TestEnvironment::home();
+        recipes << recipe;
+    }
+    store.setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    store.setValue(QStringLiteral("downloadRecipes.v1"), RecipeStore::encode(recipes));
+    store.setValue(QStringLiteral("defaultDownloadRecipe"), uuidText(recipes[1].id));
+    store.setValue(QStringLiteral("downloadDirectory"), TestEnvironment::home());
+    store.setValue(QStringLiteral("youtubeProfileBookmark"), QByteArray(12000, 'b'));
+    const auto state = [&] {
+        QFile stored(file);
+        struct stat info {};
+        ::stat(QFile::encodeName(file).constData(), &info);
+        return std::make_tuple(stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray(), info.st_ino,
+                               info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    };
+    const auto before = state();
+    ASSERT_TRUE(disk.leaveFree(4096));
+
+    const auto notices = [](VantleApp& app) {
+        QList<QMessageBox*> shown;
+        for (QMessageBox* box : app.window()->findChildren<QMessageBox*>()) {
+            if (box->isVisible())
+                shown << box;
+        }
+        return shown;
+    };
+    {
+        VantleApp app(testOptions());
+        app.show();
+        app.contentView()->setSection(WorkspacePage::recipes());
+        vantle::test::processEventsFor(50);
+        EXPECT_EQ(app.model()->recipeSelection()->recipes(), recipes);
+        EXPECT_TRUE(notices(app).isEmpty());
+    }
+    EXPECT_EQ(state(), before);
+
+    ASSERT_TRUE(disk.leaveFree(0));
+    VantleApp app(testOptions());
+    app.show();
+    app.contentView()->setSection(WorkspacePage::recipes());
+    vantle::test::processEventsFor(50);
+    EXPECT_TRUE(notices(app).isEmpty());
+    DownloadRecipe added;
+    added.name = QStringLiteral("Fourth");
+    added.folderPath = TestEnvironment::home();
+    app.model()->recipeSelection()->saveRecipe(added);
+    ASSERT_TRUE(waitUntil([&] { return !notices(app).isEmpty(); }, 10000));
+    ASSERT_EQ(notices(app).size(), 1);
+    QPointer<QMessageBox> box = notices(app).first();
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Settings cannot be saved"));
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), QStringLiteral("Settings cannot be saved\n\nVantle cannot save its settings: the disk is "
+                                          "full, there is no space left in \u201c%1\u201d. Changes made now are kept "
+                                          "until Vantle quits. Free some space to keep them.")
+                               .arg(folder));
+    box->buttons().first()->click();
+    ASSERT_TRUE(waitUntil([&] { return box.isNull(); }, 10000));
+
+    // More changes that cannot be saved: kept for the run, and nothing more is said.
+    app.model()->recipeSelection()->deleteRecipe(recipes[0]);
+    app.model()->recipeSelection()->setDefaultRecipeID(added.id);
+    store.setValue(QStringLiteral("appearance"), QStringLiteral("dark"));
+    vantle::test::processEventsFor(50);
+    EXPECT_TRUE(notices(app).isEmpty());
+    EXPECT_EQ(app.model()->recipeSelection()->recipes(), (QList<DownloadRecipe>{recipes[1], recipes[2], added}));
+    EXPECT_EQ(app.model()->recipeSelection()->defaultRecipeID(), added.id);
+    EXPECT_TRUE(Theme::shared().isDark());
+    EXPECT_EQ(state(), before);
 }
 
 TEST_F(AppShellTest, OpenDownloaderRestoresTheWindowOnTheDownloadPage)

@@ -1,11 +1,16 @@
 // Start-up of the model: reading and writing its three settings.
 #include "ModelTestSupport.h"
+#include "SmallDisk.h"
 #include "model/AppModel.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <tuple>
+
+#include <sys/stat.h>
 
 using namespace modeltest;
 
@@ -76,23 +81,85 @@ TEST_F(AppModelSettingsTest, FreshSettingsGiveDefaultsAndWriteNothing)
         EXPECT_EQ(writesOf(key), 0) << key.toStdString();
 }
 
-TEST_F(AppModelSettingsTest, ReadableRecipesAreWrittenBackWithoutUnknownKeys)
+// A start writes nothing: the stored list stays as it is (also keys this version does not read) until the
+// list is first changed.
+TEST_F(AppModelSettingsTest, ReadableRecipesAreTakenAsStoredUntilTheFirstChange)
 {
     const DownloadRecipe stored = recipe(QStringLiteral("Everyday"), QStringLiteral("/tmp/everyday"));
     QJsonArray array = QJsonDocument::fromJson(RecipeStore::encode({stored})).array();
     QJsonObject object = array.at(0).toObject();
     object.insert(QStringLiteral("legacy"), true);
     array.replace(0, object);
-    settings().setValue(kRecipes, QJsonDocument(array).toJson());
+    const QByteArray storedData = QJsonDocument(array).toJson();
+    settings().setValue(kRecipes, storedData);
     settings().setValue(kDirectory, QStringLiteral("/tmp/stored"));
     countWrites();
 
     auto model = makeModel();
     EXPECT_EQ(model->recipeSelection()->recipes(), QList<DownloadRecipe>{stored});
-    EXPECT_EQ(writesOf(kRecipes), 1);
-    EXPECT_EQ(settings().value(kRecipes).toByteArray(), RecipeStore::encode({stored}));
+    EXPECT_EQ(writesOf(kRecipes), 0);
+    EXPECT_EQ(settings().value(kRecipes).toByteArray(), storedData);
     EXPECT_EQ(model->recipeSelection()->downloadDirectoryPath(), QStringLiteral("/tmp/stored"));
     EXPECT_EQ(writesOf(kDirectory), 0);
+
+    const DownloadRecipe added = recipe(QStringLiteral("Added"), QStringLiteral("/tmp/added"));
+    model->recipeSelection()->saveRecipe(added);
+    EXPECT_EQ(settings().value(kRecipes).toByteArray(), RecipeStore::encode({stored, added}));
+}
+
+// The settings on a nearly full disk: starting and quitting leave the file exactly as it was; a change that
+// cannot be written leaves it too, and the model keeps the change for the run.
+TEST_F(AppModelSettingsTest, ANearlyFullDiskKeepsTheStoredRecipes)
+{
+    VANTLE_REQUIRE_SMALL_DISK();
+    vantle::test::SmallDisk disk(256 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    const QString file = disk.path() + QStringLiteral("/vantle/settings.dat");
+    platform::SettingsStore::useFile(file);
+    const QList<DownloadRecipe> recipes = {recipe(QStringLiteral("Small & light"), QStringLiteral("/tmp/a")),
+                                           recipe(QStringLiteral("Podcasts"), QStringLiteral("/tmp/b")),
+                                           recipe(QStringLiteral("Lectures"), QStringLiteral("/tmp/c"))};
+    settings().setValue(kRecipes, RecipeStore::encode(recipes));
+    settings().setValue(kDefault, uuidText(recipes[1].id));
+    settings().setValue(kDirectory, QStringLiteral("/tmp/b")); // the default recipe's, as a run leaves it
+    settings().setValue(QStringLiteral("youtubeProfileBookmark"), QByteArray(6000, 'b')); // two pages in all
+    const auto state = [&] {
+        QFile stored(file);
+        struct stat info {};
+        ::stat(QFile::encodeName(file).constData(), &info);
+        return std::make_tuple(stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray(), info.st_ino,
+                               info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    };
+    const auto before = state();
+    ASSERT_TRUE(disk.leaveFree(4096));
+
+    {
+        auto model = makeModel();
+        EXPECT_EQ(model->recipeSelection()->recipes(), recipes);
+        EXPECT_EQ(model->recipeSelection()->selectedRecipeID(), recipes[1].id);
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(settings().writeFailure().isEmpty());
+
+    ASSERT_TRUE(disk.leaveFree(0));
+    auto model = makeModel();
+    const DownloadRecipe added = recipe(QStringLiteral("Fourth"), QStringLiteral("/tmp/d"));
+    model->recipeSelection()->saveRecipe(added);
+    model->recipeSelection()->deleteRecipe(recipes[0]);
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(settings().writeFailure().contains(QStringLiteral("the disk is full")))
+        << settings().writeFailure().toStdString();
+    const QList<DownloadRecipe> now = {recipes[1], recipes[2], added};
+    EXPECT_EQ(model->recipeSelection()->recipes(), now);
+
+    // Space again: the next change keeps them all.
+    disk.removeFiller();
+    model->recipeSelection()->setDefaultRecipeID(added.id);
+    EXPECT_TRUE(settings().writeFailure().isEmpty());
+    platform::SettingsStore::useFile(m_dir.filePath(QStringLiteral("elsewhere.dat")));
+    platform::SettingsStore::useFile(file);
+    EXPECT_EQ(makeModel()->recipeSelection()->recipes(), now);
+    platform::SettingsStore::useFile(m_dir.filePath(QStringLiteral("settings.dat")));
 }
 
 // A stored list this version cannot read (here: a file type written by a newer version) is left as it is

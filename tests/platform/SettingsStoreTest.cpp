@@ -1,10 +1,15 @@
 #include "platform/SettingsStore.h"
 
+#include "SmallDisk.h"
+
+#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -12,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -19,6 +25,7 @@
 #include <unistd.h>
 
 using platform::SettingsStore;
+using vantle::test::SmallDisk;
 
 namespace {
 
@@ -38,6 +45,49 @@ QByteArray readFile(const QString& path)
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The file as it is now: its bytes, inode and modification time (a rewrite with equal bytes changes them).
+struct FileState {
+    QByteArray bytes;
+    ino_t inode = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+void PrintTo(const FileState& state, std::ostream* out)
+{
+    *out << state.bytes.size() << " bytes, inode " << state.inode << ", modified at " << state.modifiedNs << " ns";
+}
+
+FileState fileState(const QString& path)
+{
+    FileState state;
+    state.bytes = readFile(path);
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+        state.inode = info.st_ino;
+        state.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    }
+    return state;
+}
+
+// What a user's store holds: three recipes, a default one, a folder and a bookmark (about 13 KiB in all).
+QVariantMap userValues()
+{
+    const QByteArray recipes = "[{\"id\":\"0B7E5C2A-8D7B-4C2E-9D59-3F0D7B0A1E11\",\"name\":\"Small & "
+                               "light\",\"folderPath\":\"/home/someone/Videos\"},"
+                               "{\"id\":\"1B7E5C2A-8D7B-4C2E-9D59-3F0D7B0A1E11\",\"name\":\"Podcasts\",\"folderPath\":"
+                               "\"/home/someone/Music\"},"
+                               "{\"id\":\"2B7E5C2A-8D7B-4C2E-9D59-3F0D7B0A1E11\",\"name\":\"Lectures\",\"folderPath\":"
+                               "\"/home/someone/Lectures\"}]";
+    return {
+        {QStringLiteral("downloadRecipes.v1"), recipes},
+        {QStringLiteral("defaultDownloadRecipe"), QStringLiteral("1B7E5C2A-8D7B-4C2E-9D59-3F0D7B0A1E11")},
+        {QStringLiteral("downloadDirectory"), QStringLiteral("/home/someone/Videos")},
+        {QStringLiteral("hasCompletedOnboarding"), true},
+        {QStringLiteral("youtubeProfileBookmark"), QByteArray(12000, 'b')},
+    };
 }
 
 class SettingsStoreTest : public ::testing::Test {
@@ -326,5 +376,205 @@ TEST_F(SettingsStoreTest, WritesFromManyThreads)
     for (int t = 0; t < 4; ++t) {
         for (int i = 0; i < 25; ++i)
             EXPECT_EQ(store.value(QStringLiteral("t%1/k%2").arg(t).arg(i)), QVariant(i));
+    }
+}
+
+// A file written by the store's earlier versions (through QSettings with this format) reads back whole, and
+// what the store writes now reads back there too.
+namespace earlier {
+
+constexpr quint32 kMagic = 0x564E5453;
+constexpr quint32 kVersion = 1;
+
+bool read(QIODevice& device, QSettings::SettingsMap& map)
+{
+    QDataStream stream(&device);
+    stream.setVersion(QDataStream::Qt_6_4);
+    quint32 magic = 0;
+    quint32 version = 0;
+    stream >> magic >> version;
+    if (magic != kMagic || version != kVersion)
+        return false;
+    QVariantMap values;
+    stream >> values;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return stream.status() == QDataStream::Ok;
+}
+
+bool write(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    QDataStream stream(&device);
+    stream.setVersion(QDataStream::Qt_6_4);
+    stream << kMagic << kVersion;
+    QVariantMap values;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        values.insert(it.key(), it.value());
+    stream << values;
+    return stream.status() == QDataStream::Ok;
+}
+
+QSettings::Format format()
+{
+    static const QSettings::Format registered = QSettings::registerFormat(QStringLiteral("vantleearlier"), read, write);
+    return registered;
+}
+
+} // namespace earlier
+
+TEST_F(SettingsStoreTest, FilesOfEarlierVersionsReadBackAndStayReadableThere)
+{
+    const QString file = path(QStringLiteral("earlier.dat"));
+    QVariantMap values = userValues();
+    values.insert(QStringLiteral("youtubeLastConnected"), QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC));
+    values.insert(QStringLiteral("group/key"), 7);
+    {
+        QSettings old(file, earlier::format());
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            old.setValue(it.key(), it.value());
+        old.sync();
+        ASSERT_EQ(old.status(), QSettings::NoError);
+    }
+    SettingsStore::useFile(file);
+    auto& store = SettingsStore::shared();
+    EXPECT_TRUE(store.unreadableFileKeptAs().isEmpty());
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_EQ(store.value(it.key()).metaType(), it.value().metaType());
+        EXPECT_EQ(store.value(it.key()), it.value());
+    }
+    EXPECT_EQ(store.value(QStringLiteral("/group//key/")), QVariant(7)); // keys read as they always were
+
+    store.setValue(QStringLiteral("appearance"), QStringLiteral("dark"));
+    store.remove(QStringLiteral("group"));
+    SettingsStore::useFile(path(QStringLiteral("elsewhere.dat")));
+    values.insert(QStringLiteral("appearance"), QStringLiteral("dark"));
+    values.remove(QStringLiteral("group/key"));
+    QSettings old(file, earlier::format());
+    EXPECT_EQ(old.status(), QSettings::NoError);
+    EXPECT_EQ(old.allKeys().size(), values.size());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        EXPECT_EQ(old.value(it.key()), it.value()) << it.key().toStdString();
+}
+
+// Opening a store, reading it, and assigning what it already holds leaves the file alone: same bytes, same
+// inode, same modification time.
+TEST_F(SettingsStoreTest, NothingIsWrittenWhenNothingChanged)
+{
+    const QString file = path(QStringLiteral("settings.dat"));
+    const QVariantMap values = userValues();
+    storeBytes(file, values);
+    const FileState before = fileState(file);
+    ASSERT_FALSE(before.bytes.isEmpty());
+
+    SettingsStore::useFile(file);
+    auto& store = SettingsStore::shared();
+    QSignalSpy changed(&store, &SettingsStore::valueChanged);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        store.setValue(it.key(), store.value(it.key()));
+    store.remove(QStringLiteral("missing"));
+    store.sync();
+    EXPECT_EQ(changed.count(), values.size() + 1); // every call is still announced
+    SettingsStore::useFile(path(QStringLiteral("elsewhere.dat")));
+    EXPECT_EQ(fileState(file), before);
+
+    // A value of another type is a change.
+    SettingsStore::useFile(file);
+    store.setValue(QStringLiteral("hasCompletedOnboarding"), 1);
+    EXPECT_NE(fileState(file), before);
+    EXPECT_EQ(store.value(QStringLiteral("hasCompletedOnboarding")).metaType(), QMetaType::fromType<int>());
+}
+
+// Another run that rewrote the file keeps its values; this run's changes win for the keys it changed.
+TEST_F(SettingsStoreTest, ChangesOfAnotherRunAreKept)
+{
+    const QString file = path(QStringLiteral("settings.dat"));
+    storeBytes(file, {{QStringLiteral("appearance"), QStringLiteral("light")}, {QStringLiteral("a"), 1}});
+    SettingsStore::useFile(file);
+    auto& store = SettingsStore::shared();
+    // The other run (its own store) changes "a" and adds "b".
+    {
+        QSettings other(file, earlier::format());
+        other.setValue(QStringLiteral("a"), 2);
+        other.setValue(QStringLiteral("b"), 3);
+    }
+    store.setValue(QStringLiteral("appearance"), QStringLiteral("dark"));
+    SettingsStore::useFile(path(QStringLiteral("elsewhere.dat")));
+    SettingsStore::useFile(file);
+    EXPECT_EQ(store.value(QStringLiteral("appearance")), QVariant(QStringLiteral("dark")));
+    EXPECT_EQ(store.value(QStringLiteral("a")), QVariant(2));
+    EXPECT_EQ(store.value(QStringLiteral("b")), QVariant(3));
+}
+
+// A nearly full, full or read-only disk: the file keeps every byte, the values stay for the run, the failure
+// is announced once in plain words naming the folder, and the first write that works again saves it all.
+TEST_F(SettingsStoreTest, AFailedWriteKeepsTheFileAndTheValuesAndSaysWhyOnce)
+{
+    VANTLE_REQUIRE_SMALL_DISK();
+    SmallDisk disk(512 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    const QString folder = disk.path() + QStringLiteral("/config/vantle");
+    const QString file = folder + QStringLiteral("/settings.dat");
+    const QVariantMap values = userValues();
+
+    struct Case {
+        const char* name;
+        qint64 bytesLeft; // -1: read-only
+        const char* expectedWords;
+    };
+    const Case cases[] = {
+        {"4 KiB free", 4096, "the disk is full"},
+        {"0 bytes free", 0, "the disk is full"},
+        {"read-only", -1, "is on a read-only disk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeBytes(file, values);
+        const FileState stored = fileState(file);
+        ASSERT_GT(stored.bytes.size(), 12000);
+        SettingsStore::useFile(file);
+        auto& store = SettingsStore::shared();
+        QSignalSpy failures(&store, &SettingsStore::writeFailureChanged);
+        ASSERT_TRUE(c.bytesLeft < 0 ? disk.setReadOnly(true) : disk.leaveFree(c.bytesLeft));
+
+        // Opening and reading, with no change, writes nothing and fails nothing.
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            store.setValue(it.key(), store.value(it.key()));
+        EXPECT_TRUE(store.writeFailure().isEmpty());
+        EXPECT_EQ(failures.count(), 0);
+
+        // Changes: a new recipe list, a new default, a removed one.
+        const QByteArray fourRecipes =
+            values.value(QStringLiteral("downloadRecipes.v1")).toByteArray().chopped(1) + ",{\"name\":\"Fourth\"}]";
+        store.setValue(QStringLiteral("downloadRecipes.v1"), fourRecipes);
+        store.setValue(QStringLiteral("defaultDownloadRecipe"), QStringLiteral("0B7E5C2A-8D7B-4C2E-9D59-3F0D7B0A1E11"));
+        store.remove(QStringLiteral("downloadDirectory"));
+        store.sync();
+        EXPECT_EQ(fileState(file), stored);
+        EXPECT_EQ(entries(folder), QStringList{QStringLiteral("settings.dat")});
+        EXPECT_EQ(failures.count(), 1);
+        const QString failure = store.writeFailure();
+        EXPECT_TRUE(failure.startsWith(QStringLiteral("Vantle cannot save its settings"))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(QLatin1String(c.expectedWords))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(folder)) << failure.toStdString();
+        EXPECT_EQ(store.value(QStringLiteral("downloadRecipes.v1")).toByteArray(), fourRecipes);
+        EXPECT_EQ(store.value(QStringLiteral("defaultDownloadRecipe")).toString(),
+                  QStringLiteral("0B7E5C2A-8D7B-4C2E-9D59-3F0D7B0A1E11"));
+        EXPECT_FALSE(store.contains(QStringLiteral("downloadDirectory")));
+        EXPECT_EQ(store.value(QStringLiteral("hasCompletedOnboarding")), QVariant(true));
+
+        // Space again: the next change saves every change of the run.
+        ASSERT_TRUE(disk.setReadOnly(false));
+        disk.removeFiller();
+        store.setValue(QStringLiteral("appearance"), QStringLiteral("dark"));
+        EXPECT_TRUE(store.writeFailure().isEmpty());
+        EXPECT_EQ(failures.count(), 2);
+        SettingsStore::useFile(path(QStringLiteral("elsewhere.dat")));
+        SettingsStore::useFile(file);
+        EXPECT_EQ(store.value(QStringLiteral("downloadRecipes.v1")).toByteArray(), fourRecipes);
+        EXPECT_FALSE(store.contains(QStringLiteral("downloadDirectory")));
+        EXPECT_EQ(store.value(QStringLiteral("appearance")), QVariant(QStringLiteral("dark")));
+        SettingsStore::useFile(path(QStringLiteral("elsewhere.dat")));
+        ASSERT_TRUE(QFile::remove(file));
     }
 }

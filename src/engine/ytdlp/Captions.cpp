@@ -3,10 +3,12 @@
 #include "engine/common/CancellationError.h"
 #include "engine/common/DownloadError.h"
 #include "engine/common/ToolLookup.h"
+#include "engine/common/ToolWriteFailure.h"
 #include "engine/signin/YouTubeSessionContext.h"
 #include "engine/ytdlp/DownloadRunner.h"
 #include "engine/ytdlp/SessionFallback.h"
 #include "engine/ytdlp/YouTubeErrors.h"
+#include "platform/Files.h"
 #include "platform/ProcessHandle.h"
 #include "platform/TempFolders.h"
 
@@ -17,9 +19,22 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 
+#include <cerrno>
+
+#include <sys/statvfs.h>
+
 namespace YTDLPService {
 
 namespace {
+
+// Whether the disk that holds folder has (next to) no space left.
+bool hasNoSpaceLeft(const QString& folder)
+{
+    struct statvfs info;
+    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    return qint64(info.f_bavail) * qint64(info.f_frsize) < 16 * 1024;
+}
 
 QString captionRun(const QUrl& url, const SubtitleTrack& track, bool useSession,
                    const std::shared_ptr<AnalysisControl>& control)
@@ -49,8 +64,16 @@ QString captionRun(const QUrl& url, const SubtitleTrack& track, bool useSession,
     if (process->terminationRequested())
         throw CancellationError();
 
-    if (exit.crashed || exit.code != 0)
+    if (exit.crashed || exit.code != 0) {
+        // The captions could not be written whole: yt-dlp names the cause, ffmpeg's conversion only says it
+        // failed, on a disk left without space.
+        int writeError = ToolWriteFailure::inOutput(output);
+        if (writeError == 0 && hasNoSpaceLeft(folder))
+            writeError = ENOSPC;
+        if (writeError != 0)
+            throw DownloadError::commandFailed(platform::files::writeFailureText(writeError, QDir::tempPath()));
         throw userFacingError(output.right(1800), url, useSession);
+    }
 
     QString captionFile;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -121,6 +144,10 @@ QStringList captionArguments(const QUrl& url, const SubtitleTrack& track, const 
         QStringLiteral("srt/vtt/best"),
         QStringLiteral("--convert-subs"),
         QStringLiteral("srt"),
+        // ffmpeg 5.1 exits 0 when it cannot write the end of its file (a full disk): the caption file would be
+        // cut short and read as the whole transcript. With -xerror it fails, and so does the run.
+        QStringLiteral("--postprocessor-args"),
+        QStringLiteral("SubtitlesConvertor:-xerror"),
         QStringLiteral("--ffmpeg-location"),
         QFileInfo(ffmpegPath).absolutePath(),
         QStringLiteral("--paths"),

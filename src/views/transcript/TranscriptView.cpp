@@ -1,6 +1,7 @@
 #include "views/transcript/TranscriptView.h"
 
 #include "platform/DesktopServices.h"
+#include "platform/Files.h"
 #include "transcript/TranscriptWorkspace.h"
 #include "ui/FieldText.h"
 #include "ui/PrimaryButton.h"
@@ -17,6 +18,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,12 +27,14 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+// The start of every message of a failed save.
+const QString kSaveFailure = QStringLiteral("Could not save the transcript: ");
 
 QLabel* label(const QString& text, const QFont& font, QWidget* parent, bool secondary = false)
 {
@@ -626,14 +630,20 @@ void TranscriptView::saveText()
         QStringLiteral("Transcript.txt"), QStringLiteral("Plain text"), QStringLiteral("txt"));
     if (!path || path->isEmpty())
         return;
-    // Written beside the target and moved over it in one step: a failed write leaves the old file as it was.
-    QSaveFile file(*path);
+    // Written beside the target, checked, and moved over it in one step: a failed write leaves the old file
+    // as it was and no file under a new name.
+    // A link chosen in the panel is followed: the file it points to is the one replaced.
+    const QFileInfo chosen(*path);
+    const QString target = chosen.isSymLink() && chosen.exists() ? chosen.canonicalFilePath() : *path;
     const QByteArray bytes = m_workspace->transcript().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        setLocalError(QStringLiteral("Could not save the transcript: ") + reason);
+    QString reason;
+    if (!platform::files::writeWholeFile(target, bytes, true, &reason)) {
+        setLocalError(kSaveFailure + reason);
+        return;
     }
+    // Saved: what an earlier save said goes away.
+    if (m_localError && m_localError->startsWith(kSaveFailure))
+        setLocalError(std::nullopt);
 }
 
 void TranscriptView::moveMatch(int step)

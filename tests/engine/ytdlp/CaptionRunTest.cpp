@@ -5,10 +5,13 @@
 
 #include "LoopbackHttpServer.h"
 #include "MediaFixtures.h"
+#include "SmallDisk.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTime>
 
 #include "DownloadTestPrinters.h"
 
@@ -142,6 +145,47 @@ TEST_F(CaptionRunTest, EmptyTrackAndToolFailure)
     } catch (const DownloadError& e) {
         EXPECT_TRUE(e.errorDescription().contains(QLatin1String("404"))) << e.errorDescription().toStdString();
     }
+}
+
+// The temporary folder on a full disk: the captions cannot be written whole, and the message says so in
+// plain words, naming the folder, instead of handing back part of the text or blaming the track. With
+// 150 KiB free the downloaded captions fit and their conversion does not.
+TEST_F(CaptionRunTest, AFullTemporaryFolderIsNamed)
+{
+    VANTLE_REQUIRE_SMALL_DISK();
+    SmallDisk disk(1024 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    QByteArray vtt = "WEBVTT\n\n";
+    for (int cue = 0; cue < 1500; ++cue) {
+        const QByteArray start = QTime(0, 0).addMSecs(cue * 1000).toString(QStringLiteral("HH:mm:ss.zzz")).toUtf8();
+        const QByteArray end = QTime(0, 0).addMSecs(cue * 1000 + 900).toString(QStringLiteral("HH:mm:ss.zzz")).toUtf8();
+        vtt += start + " --> " + end + "\nLine number " + QByteArray::number(cue) + " of the long talk\n\n";
+    }
+    const QUrl page = pageWithTrack(QStringLiteral("long"), QStringLiteral("en"), vtt);
+    qputenv("TMPDIR", disk.path().toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", temp.path().toUtf8()); });
+    for (const qint64 bytesLeft : {qint64(0), qint64(48 * 1024), qint64(150 * 1024)}) {
+        SCOPED_TRACE(bytesLeft);
+        ASSERT_TRUE(disk.leaveFree(bytesLeft));
+        try {
+            const QString text =
+                YTDLPService::transcript(page, SubtitleTrack{QStringLiteral("en"), QStringLiteral("English"), false},
+                                         std::make_shared<AnalysisControl>());
+            ADD_FAILURE() << "expected an error, got " << text.count(QLatin1Char('\n')) + 1 << " lines";
+        } catch (const DownloadError& e) {
+            EXPECT_EQ(e.kind(), DownloadError::Kind::commandFailed);
+            EXPECT_TRUE(e.errorDescription().startsWith(QLatin1String("The disk is full")))
+                << e.errorDescription().toStdString();
+            EXPECT_TRUE(e.errorDescription().contains(disk.path())) << e.errorDescription().toStdString();
+        }
+        EXPECT_EQ(QDir(disk.path()).entryList({QStringLiteral("VantleTranscript-*")}, QDir::Dirs | QDir::Hidden),
+                  QStringList());
+    }
+    disk.removeFiller();
+    const QString text =
+        YTDLPService::transcript(page, SubtitleTrack{QStringLiteral("en"), QStringLiteral("English"), false},
+                                 std::make_shared<AnalysisControl>());
+    EXPECT_EQ(text.count(QLatin1Char('\n')) + 1, 1500);
 }
 
 TEST_F(CaptionRunTest, CancelledTokenStartsNothing)

@@ -332,6 +332,8 @@ TEST(CaptionArgumentsTest, CommandLine)
                                "srt/vtt/best",
                                "--convert-subs",
                                "srt",
+                               "--postprocessor-args",
+                               "SubtitlesConvertor:-xerror",
                                "--ffmpeg-location",
                                "/usr/bin",
                                "--paths",

@@ -9,6 +9,7 @@
 
 #include "AccessibleElements.h"
 #include "FakeTranscriptEngine.h"
+#include "SmallDisk.h"
 #include "TestEnvironment.h"
 #include "TranscriptViewTestSupport.h"
 
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -277,6 +279,80 @@ TEST_F(TranscriptViewTest, CopyAndSaveTakeTheTextAway)
     EXPECT_FALSE(view.isCopied());
     EXPECT_EQ(view.searchQuery(), QString());
     EXPECT_EQ(view.copyButton()->text(), QStringLiteral("Copy text"));
+}
+
+// Saving into a full or read-only folder: a file being replaced keeps its bytes, a new name gets no file, the
+// message names the cause and the folder; the next save that works takes the message away.
+TEST_F(TranscriptViewTest, AFailedSaveKeepsTheOldFileAndSaysWhy)
+{
+    VANTLE_REQUIRE_SMALL_DISK();
+    vantle::test::SmallDisk disk(256 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    const QString folder = disk.path() + QStringLiteral("/notes");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString existing = folder + QStringLiteral("/Transcript.txt");
+    const QByteArray oldBytes(5000, 'o');
+    {
+        QFile old(existing);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        ASSERT_EQ(old.write(oldBytes), oldBytes.size());
+    }
+    const QString text = QString(12000, u'w') + QStringLiteral(" Gr\u00fc\u00dfe");
+    extract(text);
+    const auto files = [&] {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+
+    struct Case {
+        const char* name;
+        qint64 bytesLeft; // -1: read-only
+        const char* fileName;
+        const char* expectedWords;
+    };
+    const Case cases[] = {
+        {"replacing, 0 bytes free", 0, "Transcript.txt", "The disk is full"},
+        {"replacing, 4 KiB free", 4096, "Transcript.txt", "The disk is full"},
+        {"new name, 0 bytes free", 0, "New.txt", "The disk is full"},
+        {"replacing, read-only", -1, "Transcript.txt", "read-only"},
+        {"new name, read-only", -1, "New.txt", "read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.bytesLeft < 0 ? disk.setReadOnly(true) : disk.leaveFree(c.bytesLeft));
+        panels->answer = folder + QLatin1Char('/') + QLatin1String(c.fileName);
+        QTest::mouseClick(view.saveButton(), Qt::LeftButton);
+        processEventsFor(10);
+        ASSERT_TRUE(view.localError());
+        const QString message = *view.localError();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Could not save the transcript: "))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(c.expectedWords))) << message.toStdString();
+        EXPECT_TRUE(message.contains(folder)) << message.toStdString();
+        EXPECT_FALSE(view.errorCard()->isHidden());
+        QFile kept(existing);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), oldBytes);
+        EXPECT_EQ(files(), QStringList{QStringLiteral("Transcript.txt")});
+        ASSERT_TRUE(disk.setReadOnly(false));
+        disk.removeFiller();
+    }
+
+    // With space again the save works and the red message goes.
+    panels->answer = existing;
+    QTest::mouseClick(view.saveButton(), Qt::LeftButton);
+    processEventsFor(10);
+    EXPECT_FALSE(view.localError());
+    EXPECT_TRUE(view.errorCard()->isHidden());
+    QFile saved(existing);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), text.toUtf8());
+    EXPECT_EQ(files(), QStringList{QStringLiteral("Transcript.txt")});
+
+    // A message of another action stays.
+    QGuiApplication::clipboard()->setText(QStringLiteral("  "));
+    view.pasteLink();
+    QTest::mouseClick(view.saveButton(), Qt::LeftButton);
+    processEventsFor(10);
+    EXPECT_EQ(view.localError(), QStringLiteral("The clipboard has no link."));
 }
 
 TEST_F(TranscriptViewTest, LeavingThePageStartsItsOwnStateAfresh)
