@@ -8,6 +8,7 @@
 #include "engine/ffmpeg/FFmpegFailureText.h"
 #include "engine/ffmpeg/HardwareEncoder.h"
 #include "platform/Files.h"
+#include "platform/FolderProbe.h"
 #include "platform/MainThread.h"
 #include "platform/MainThreadReporter.h"
 #include "platform/ProcessHandle.h"
@@ -20,6 +21,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -45,6 +47,13 @@ namespace {
 
 // ffmpeg's recent message lines kept for the failure text.
 constexpr int kKeptMessages = 10;
+
+// ffmpeg could not write into the temporary folder: the disk is at fault, so no other pass or encoder is
+// tried. Its text is the plain message naming the folder.
+class OutputWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The callbacks of one run, posted to the main thread in order while the receiver lives.
 class Reporter {
@@ -87,14 +96,18 @@ constexpr ProgressSpan kSecondHalf{0.5, 0.5, true};
 
 class Runner {
 public:
-    // inputPaths: the files the run reads, which ffmpeg's message may name.
-    Runner(QString ffmpeg, QStringList inputPaths, const Reporter& reporter)
-        : m_ffmpeg(std::move(ffmpeg)), m_inputPaths(std::move(inputPaths)), m_reporter(reporter)
+    // inputPaths: the files the run reads, which ffmpeg's message may name; writeFolder: the folder named
+    // when ffmpeg cannot write (the one holding the run's temporary folder).
+    Runner(QString ffmpeg, QStringList inputPaths, QString writeFolder, const Reporter& reporter)
+        : m_ffmpeg(std::move(ffmpeg)), m_inputPaths(std::move(inputPaths)), m_writeFolder(std::move(writeFolder)),
+          m_reporter(reporter)
     {
     }
 
     // One ffmpeg process to its end. Throws CancellationError when it was asked to stop, the system's error
-    // when it cannot start, DownloadError::commandFailed with ffmpeg's most telling line when it fails.
+    // when it cannot start, OutputWriteError when ffmpeg reported a write failure (whatever its exit status:
+    // ffmpeg 5.1 exits 0 after a failed trailer), DownloadError::commandFailed with ffmpeg's most telling
+    // line when it fails otherwise.
     void run(const QStringList& arguments, double expectedDuration, const ProgressSpan& span)
     {
         throwIfCancelled();
@@ -122,6 +135,8 @@ public:
         const platform::ProcessExit exit = process->waitForExit();
         if (process->terminationRequested())
             throw CancellationError();
+        if (const int failure = parser.writeFailure())
+            throw OutputWriteError(platform::files::writeFailureText(failure, m_writeFolder).toStdString());
         if (exit.crashed || exit.code != 0)
             throw DownloadError::commandFailed(FFmpegFailureText::meaningfulLine(
                 parser.messages(), m_inputPaths, QStringLiteral("FFmpeg could not process this file.")));
@@ -139,6 +154,7 @@ public:
 private:
     QString m_ffmpeg;
     QStringList m_inputPaths;
+    QString m_writeFolder;
     const Reporter& m_reporter;
     std::vector<std::shared_ptr<platform::ProcessHandle>> m_processes;
 };
@@ -147,6 +163,8 @@ void createFolder(const QString& folder)
 {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+    if (error && (platform::files::isDiskFull(error.value()) || platform::files::isReadOnly(error.value())))
+        throw std::runtime_error(platform::files::writeFailureText(error.value(), folder).toStdString());
     if (error)
         throw std::runtime_error(error.message());
     if (!QFileInfo(folder).isDir())
@@ -222,6 +240,8 @@ void runCommand(Runner& runner, const VideoToolCommand& command)
             runner.run(command.mainRun, command.expectedDuration, kWhole);
         } catch (const CancellationError&) {
             throw;
+        } catch (const OutputWriteError&) {
+            throw; // the software encoder would meet the same disk
         } catch (const std::exception&) {
             runner.throwIfCancelled();
             QFile::remove(command.outputLocation);
@@ -273,6 +293,10 @@ QStringList runNow(const VideoToolRequest& original, const Reporter& reporter)
     checkTool(request, infos.first());
 
     createFolder(request.destination);
+    // A folder that cannot be written is said now, not after a whole encode whose result cannot be moved in.
+    int probeError = 0;
+    if (!platform::probeFolderWritable(request.destination, &probeError))
+        throw DownloadError::commandFailed(platform::files::writeFailureText(probeError, request.destination));
     const QString temporaryFolder = platform::makePrivateTempFolder(QStringLiteral("VantleTools-"));
     const auto removeTemporary = qScopeGuard([&temporaryFolder] { platform::removeFolder(temporaryFolder); });
 
@@ -293,7 +317,7 @@ QStringList runNow(const VideoToolRequest& original, const Reporter& reporter)
     QStringList inputPaths = request.inputs;
     if (request.secondary)
         inputPaths << *request.secondary;
-    Runner runner(ffmpeg, inputPaths, reporter);
+    Runner runner(ffmpeg, inputPaths, QFileInfo(temporaryFolder).absolutePath(), reporter);
     runCommand(runner, command);
 
     const QStringList outputs = collectOutputs(command, temporaryFolder);
@@ -316,7 +340,12 @@ QStringList runNow(const VideoToolRequest& original, const Reporter& reporter)
         },
         command.outputExtension, request.destination,
         [](const QString& source, const QString& destination, QString* error) {
-            return platform::files::moveNoReplace(source, destination, error);
+            if (platform::files::moveNoReplace(source, destination, error))
+                return true;
+            const int failure = errno;
+            if (platform::files::isDiskFull(failure) || platform::files::isReadOnly(failure))
+                *error = platform::files::writeFailureText(failure, QFileInfo(destination).absolutePath());
+            return false;
         });
     reporter.progress(1.0, std::nullopt);
     return placed;

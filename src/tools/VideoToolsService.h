@@ -42,6 +42,10 @@ using CompletedCallback = std::function<void(const VideoToolResult& result)>;
 // thread, in the order of the events, while receiver lives (a released receiver drops them); completed
 // runs once, after the final progress (1.0, absent).
 //
+// A destination folder that cannot be written (read-only, not ours) fails the run before any ffmpeg starts.
+// ffmpeg reporting a write failure fails the run whatever its exit status, with the plain message naming the
+// folder that holds the temporary folder; a move that finds the destination full names the destination.
+//
 // Stopping: terminate the process handed over by launched. The run then ends with a CancellationError
 // and starts no further process (no second pass, no software re-run). A failed or stopped run leaves
 // nothing in the destination folder and no temporary folder behind.

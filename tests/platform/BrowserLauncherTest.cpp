@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <unistd.h>
 
 // Browsers, gio and the desktop's settings panels are not part of the test machine: stand-in scripts in
@@ -258,11 +260,14 @@ TEST(FolderProbeTest, UnwritableOrMissingFoldersAreReported)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    EXPECT_FALSE(platform::probeFolderWritable(dir.filePath(QStringLiteral("missing"))));
+    int error = 0;
+    EXPECT_FALSE(platform::probeFolderWritable(dir.filePath(QStringLiteral("missing")), &error));
+    EXPECT_EQ(error, ENOENT);
     EXPECT_FALSE(platform::probeFolderWritable(QString()));
     // A file in place of the folder.
     writeFile(dir.filePath(QStringLiteral("file")), "x");
-    EXPECT_FALSE(platform::probeFolderWritable(dir.filePath(QStringLiteral("file"))));
+    EXPECT_FALSE(platform::probeFolderWritable(dir.filePath(QStringLiteral("file")), &error));
+    EXPECT_EQ(error, ENOTDIR);
     if (::geteuid() != 0) { // root writes anywhere
         const QString locked = dir.filePath(QStringLiteral("locked"));
         ASSERT_TRUE(QDir().mkdir(locked));

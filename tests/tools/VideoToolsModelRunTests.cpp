@@ -1,6 +1,8 @@
 // The tools model driving the real runner: ffprobe for the compression details, ffmpeg for the run.
+#include "SmallDisk.h"
 #include "TestEnvironment.h"
 #include "ToolsTestSupport.h"
+#include "platform/Files.h"
 #include "platform/ProcessHandle.h"
 #include "platform/SettingsStore.h"
 #include "tools/CompressionOptionsModel.h"
@@ -14,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using vantle::test::waitUntil;
 
@@ -113,4 +117,34 @@ TEST_F(ToolsModelRunTest, ReleasingTheModelStopsItsFfmpegAndLeavesNothingBehind)
         ASSERT_TRUE(waitUntil([&] { return toolstest::toolFolders(m_temp).isEmpty(); }, 30000));
         EXPECT_TRUE(QDir(m_out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     }
+}
+
+TEST_F(ToolsModelRunTest, AReadOnlyOutputFolderIsSaidBeforeAnyPassStarts)
+{
+    VANTLE_REQUIRE_SMALL_DISK();
+    vantle::test::SmallDisk disk(1024 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    const QString output = disk.path() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(output));
+    ASSERT_TRUE(disk.setReadOnly(true));
+
+    VideoToolsModel model(VideoTool::compress);
+    model.setOutputDirectory(output);
+    model.setInputs({toolstest::smallNoisyClip()});
+    ASSERT_TRUE(waitUntil([&] { return model.compression()->activeInfo().has_value(); }, 30000));
+    model.compression()->setUsesTargetSize(true);
+    model.compression()->setTargetSizeText(QStringLiteral("1"));
+    model.compression()->setAccurateSize(true);
+
+    QStringList phases;
+    QObject::connect(model.run(), &ToolRunModel::phaseChanged, [&] { phases << model.run()->phase(); });
+    model.start();
+    ASSERT_TRUE(model.run()->isRunning()) << model.run()->error().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !model.run()->isRunning(); }, 120000));
+
+    EXPECT_EQ(model.run()->error().toStdString(), platform::files::writeFailureText(EROFS, output).toStdString());
+    EXPECT_EQ(phases, (QStringList{"Preparing", ""})) << "phases: " << phases.join(", ").toStdString();
+    EXPECT_TRUE(model.run()->results().isEmpty());
+    EXPECT_TRUE(model.recentOutputs().isEmpty());
+    EXPECT_TRUE(toolstest::toolFolders(m_temp).isEmpty());
 }

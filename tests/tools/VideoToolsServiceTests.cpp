@@ -1,9 +1,11 @@
 #include "MediaFixtures.h"
+#include "SmallDisk.h"
 #include "ToolRunner.h"
 #include "ToolsTestSupport.h"
 
 #include "engine/ffmpeg/ConversionService.h"
 #include "engine/ffmpeg/HardwareEncoder.h"
+#include "platform/Files.h"
 #include "platform/ProcessHandle.h"
 #include "tools/CompressionPlan.h"
 #include "tools/VideoToolCommand.h"
@@ -16,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace toolstest;
 using vantle::test::MediaFixtures;
@@ -662,6 +666,78 @@ TEST_F(VideoToolsServiceTest, OutputNamesNeverClash)
     QFile kept(QDir(m_destination).absoluteFilePath("a.b - Trimmed.mp4"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "keep me");
+}
+
+// A full disk where the run's temporary folder is (ffmpeg's write fails there, with or without an error
+// status) or where its result goes (the move fails): the run fails with the plain message naming that
+// folder, places nothing and leaves no temporary folder.
+TEST_F(VideoToolsServiceTest, AFullDiskFailsWithThePlainMessageAndLeavesNothing)
+{
+    VANTLE_REQUIRE_SMALL_DISK();
+    const struct {
+        const char* name;
+        bool temporaryOnDisk;
+        qint64 freeBytes;
+        VideoTool tool;
+    } cases[] = {
+        {"no space for the temporary result", true, 0, VideoTool::removeAudio},
+        {"the temporary result fills the disk", true, 100 * 1024, VideoTool::removeAudio},
+        {"the temporary GIF fills the disk", true, 100 * 1024, VideoTool::gif},
+        {"the result does not fit into the destination", false, 100 * 1024, VideoTool::removeAudio},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vantle::test::SmallDisk disk(4 * 1024 * 1024);
+        ASSERT_TRUE(disk.isMounted());
+        const QString onDisk = disk.path() + QStringLiteral("/folder");
+        ASSERT_TRUE(QDir().mkpath(onDisk));
+        const QString temporary = c.temporaryOnDisk ? onDisk : m_temp;
+        const QString destination = c.temporaryOnDisk ? m_destination : onDisk;
+        ASSERT_TRUE(disk.leaveFree(c.freeBytes));
+
+        VideoToolRequest request = requestFor(c.tool, noisyClip(), destination);
+        request.start = 0;
+        request.end = 4;
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+        const Observed observed = runToEnd(request);
+        qputenv("TMPDIR", QFile::encodeName(m_temp));
+
+        ASSERT_TRUE(observed.result);
+        EXPECT_FALSE(observed.result->succeeded()) << observed.result->files.join(", ").toStdString();
+        EXPECT_FALSE(observed.result->isCancelled());
+        EXPECT_FALSE(observed.launches.isEmpty());
+        EXPECT_EQ(observed.result->message().toStdString(),
+                  platform::files::writeFailureText(ENOSPC, c.temporaryOnDisk ? temporary : destination).toStdString());
+        EXPECT_TRUE(QDir(destination).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << QDir(destination).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+        EXPECT_TRUE(toolFolders(temporary).isEmpty());
+    }
+}
+
+// A read-only destination is said before any encode starts: no ffmpeg, no progress, no temporary folder.
+TEST_F(VideoToolsServiceTest, AReadOnlyDestinationFailsBeforeTheEncode)
+{
+    VANTLE_REQUIRE_SMALL_DISK();
+    vantle::test::SmallDisk disk(1024 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    const QString destination = disk.path() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(destination));
+    ASSERT_TRUE(disk.setReadOnly(true));
+
+    VideoToolRequest request = requestFor(VideoTool::compress, noisyClip(), destination);
+    request.compression.usesTargetSize = true;
+    request.compression.targetMegabytes = 1;
+    request.compression.accurateSize = true;
+    const Observed observed = runToEnd(request);
+
+    ASSERT_TRUE(observed.result);
+    EXPECT_FALSE(observed.result->succeeded());
+    EXPECT_EQ(observed.result->message().toStdString(),
+              platform::files::writeFailureText(EROFS, destination).toStdString());
+    EXPECT_TRUE(observed.launches.isEmpty()) << observed.launches.size() << " ffmpeg runs started";
+    EXPECT_TRUE(observed.progress.isEmpty());
+    EXPECT_TRUE(QDir(destination).isEmpty());
+    EXPECT_TRUE(toolFolders(m_temp).isEmpty());
 }
 
 TEST(PlaceOutputsTest, AFailedMoveTakesBackTheOutputsAlreadyMoved)

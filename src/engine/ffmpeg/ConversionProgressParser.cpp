@@ -1,5 +1,9 @@
 #include "engine/ffmpeg/ConversionProgressParser.h"
 
+#include "engine/common/ToolWriteFailure.h"
+
+#include <cerrno>
+
 namespace ConversionService {
 
 namespace {
@@ -55,6 +59,12 @@ std::optional<ConversionProgressUpdate> ConversionProgressParser::consume(const 
     const QString line = QString::fromUtf8(rawLine).trimmed();
     if (line.isEmpty())
         return std::nullopt;
+    // Every line, a message naming a path with "=" in it too. A named cause wins over an unnamed one.
+    if (m_writeFailure == 0 || m_writeFailure == EIO) {
+        const int failure = ToolWriteFailure::inOutput(line);
+        if (failure != 0 && (m_writeFailure == 0 || failure != EIO))
+            m_writeFailure = failure;
+    }
     if (line.startsWith(QLatin1String("total_size="))) {
         m_bytes = parseInteger(line.mid(11));
         return std::nullopt;

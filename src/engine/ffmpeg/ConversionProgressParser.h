@@ -28,6 +28,10 @@ public:
 
     std::optional<qint64> bytes() const { return m_bytes; }
     const QStringList& messages() const { return m_messages; }
+    // The errno of the write failure ffmpeg reported (ToolWriteFailure::inOutput over every line: the first
+    // named cause, else EIO for a failed trailer or close), 0 when none. ffmpeg 5.1 exits 0 after a failed
+    // trailer, so this is read whatever the exit status.
+    int writeFailure() const { return m_writeFailure; }
     // The last message, or "Could not convert this file." when ffmpeg said nothing.
     QString failureMessage() const;
 
@@ -40,6 +44,7 @@ private:
     int m_keptMessages;
     std::optional<qint64> m_bytes;
     QStringList m_messages;
+    int m_writeFailure = 0;
 };
 
 } // namespace ConversionService

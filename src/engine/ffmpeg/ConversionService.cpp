@@ -58,6 +58,13 @@ private:
     ProgressCallback m_progress;
 };
 
+// ffmpeg could not write the output: the disk or the folder is at fault, so no other encoder is tried. Its
+// text is the plain message naming the folder.
+class OutputWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 void removeQuietly(const QString& path)
 {
     if (!path.isEmpty())
@@ -70,9 +77,11 @@ struct TemporaryFile {
     ~TemporaryFile() { removeQuietly(path); }
 };
 
-// One ffmpeg run into output. Returns when ffmpeg exited with status 0; throws CancellationError when the
-// process was asked to stop (ffmpeg catches the terminate signal and exits with its own status),
-// DownloadError::commandFailed with ffmpeg's last message otherwise.
+// One ffmpeg run into output. Returns when ffmpeg exited with status 0 and reported no write failure;
+// throws CancellationError when the process was asked to stop (ffmpeg catches the terminate signal and
+// exits with its own status), OutputWriteError when ffmpeg reported that it could not write the output
+// (whatever its exit status: ffmpeg 5.1 exits 0 after a failed trailer), DownloadError::commandFailed with
+// ffmpeg's last message otherwise.
 void runFFmpeg(const QString& ffmpeg, const QString& source, const ConversionMediaInfo& info, ConversionPreset preset,
                VideoStrategy strategy, const std::optional<HardwareEncoderProfile>& hardware, const QString& output,
                const Reporter& reporter, std::vector<std::shared_ptr<platform::ProcessHandle>>& processes)
@@ -96,6 +105,10 @@ void runFFmpeg(const QString& ffmpeg, const QString& source, const ConversionMed
     const platform::ProcessExit exit = process->waitForExit();
     if (process->terminationRequested())
         throw CancellationError();
+    if (const int failure = parser.writeFailure()) {
+        const QString folder = QFileInfo(output).absolutePath();
+        throw OutputWriteError(platform::files::writeFailureText(failure, folder).toStdString());
+    }
     if (exit.crashed || exit.code != 0)
         throw DownloadError::commandFailed(parser.failureMessage());
 }
@@ -113,6 +126,8 @@ void createFolder(const QString& folder)
 {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), error);
+    if (error && (platform::files::isDiskFull(error.value()) || platform::files::isReadOnly(error.value())))
+        throw std::runtime_error(platform::files::writeFailureText(error.value(), folder).toStdString());
     if (error)
         throw std::runtime_error(error.message());
     if (!QFileInfo(folder).isDir())
@@ -173,6 +188,8 @@ QString convertNow(const QString& sourcePath, ConversionPreset preset, const QSt
         runFFmpeg(ffmpeg, source, info, preset, strategy, hardware, temporary.path, reporter, processes);
     } catch (const CancellationError&) {
         throw;
+    } catch (const OutputWriteError&) {
+        throw; // the software encoder would meet the same disk
     } catch (...) {
         if (!isHardware(strategy))
             throw;

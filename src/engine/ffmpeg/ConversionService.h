@@ -69,6 +69,8 @@ using CompletedCallback = std::function<void(const ConversionResult& result)>;
 // nothing is left in the destination folder. A terminate() that reaches a process of this conversion
 // after it ended (between a failed hardware run and the software run, or while the result is checked)
 // still ends the conversion as cancelled. The clone road starts no process and cannot be cancelled.
+// ffmpeg reporting a write failure (a full or read-only disk) fails the conversion whatever its exit status,
+// with the plain message naming the destination folder, and no hardware-to-software fallback follows.
 // The source file is never modified; an existing file is never replaced (when a file appears at the
 // chosen output name during the run, the conversion fails and leaves that file alone).
 void convert(const QString& source, ConversionPreset preset, const QString& destination, QObject* receiver,

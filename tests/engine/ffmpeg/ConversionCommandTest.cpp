@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <vector>
+
 using namespace ConversionService;
 
 namespace {
@@ -349,4 +352,34 @@ TEST(ConversionProgressParser, KeepsTheLastEightMessages)
     ASSERT_EQ(parser.messages().size(), 8);
     EXPECT_EQ(parser.messages().first(), QStringLiteral("Error number 3 \uFFFD"));
     EXPECT_EQ(parser.failureMessage(), QStringLiteral("Error number 10 \uFFFD"));
+}
+
+TEST(ConversionProgressParser, NamesTheWriteFailureFfmpegReported)
+{
+    const struct {
+        std::vector<const char*> lines;
+        int expected;
+    } cases[] = {
+        // ffmpeg 5.1 exits 0 after these two.
+        {{"out_time=00:00:09.900000", "Error writing trailer of /out/.Vantle-1.mp3: No space left on device",
+          "Error closing file /out/.Vantle-1.mp3: No space left on device", "progress=end"},
+         ENOSPC},
+        {{"Could not write header for output file #0 (incorrect codec parameters ?): No space left on device",
+          "Error initializing output stream 0:0 -- "},
+         ENOSPC},
+        {{"/out/.Vantle-2.mp3: Read-only file system"}, EROFS},
+        // A path with "=" in it is no progress line; a cause named later wins over an unnamed one.
+        {{"Error closing file /a=b/result.mp4: Input/output error"}, EIO},
+        {{"Error writing trailer of /tmp/result.mkv: Input/output error",
+          "av_interleaved_write_frame(): Disk quota exceeded"},
+         EDQUOT},
+        {{"total_size=4096", "/in/clip.mp4: Invalid data found when processing input", "progress=end"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        ConversionProgressParser parser(10.0);
+        for (const char* line : c.lines)
+            parser.consume(QByteArray(line));
+        EXPECT_EQ(parser.writeFailure(), c.expected);
+    }
 }

@@ -210,6 +210,11 @@ QString longMpeg4Mkv()
                                                         kAac);
 }
 
+QString longH264Mp4()
+{
+    return ensure(QStringLiteral("long-h264.mp4"), video(QStringLiteral("320x180"), 30) + tone(30) + x264() + kAac);
+}
+
 QString textAsMp4()
 {
     return writeOnce(QStringLiteral("text.mp4"), "This is not a video, only some text.\n");

@@ -25,6 +25,7 @@ QString yuv444Mp4();     // H.264 yuv444p + AAC in .mp4
 QString oddSizeMp4();    // H.264 yuv444p 1x1 + AAC in .mp4 (libx264 cannot make 4:2:0 of it)
 QString twoAudioMkv();   // H.264 + two AAC tracks + one subtitle track in .mkv
 QString longMpeg4Mkv();  // 60 s MPEG-4 Part 2 320x180 + AAC: slow to re-encode, quick to make
+QString longH264Mp4();   // 30 s H.264 yuv420p 320x180 + AAC in .mp4 (≈ 2.6 MB; ≈ 130 KB as MP3)
 QString textAsMp4();     // a text file named .mp4
 
 // Absolute path of ffprobe/ffmpeg on PATH (empty when missing).

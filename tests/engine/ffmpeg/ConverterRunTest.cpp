@@ -1,5 +1,6 @@
 #include "ConverterMedia.h"
 #include "MediaFixtures.h"
+#include "SmallDisk.h"
 #include "ToolRunner.h"
 
 #include "engine/common/CancellationError.h"
@@ -21,6 +22,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <signal.h>
 
@@ -393,6 +396,43 @@ TEST_F(ConverterRun, FailingRunReportsFfmpegsLastMessageAndLeavesNothing)
     EXPECT_EQ(both.methods, (QStringList{"Hardware encoding", "Fast software encoding"}));
     EXPECT_EQ(both.error(), run.error());
     EXPECT_TRUE(entries(destination).isEmpty());
+}
+
+// An output disk that fills up during the run, or has no space at all, or is read-only: the conversion is
+// never reported done, leaves neither a hidden nor a named file, and says in plain words which folder is
+// full. ffmpeg 5.1 exits 0 after "Error writing trailer of …: No space left on device" for MP3 (the
+// truncated file still probes as whole), and with no space at all fails at the header of an MP4 with
+// "Error initializing output stream 0:0 --".
+TEST_F(ConverterRun, AFullOrReadOnlyOutputDiskFailsWithThePlainMessageAndLeavesNothing)
+{
+    VANTLE_REQUIRE_SMALL_DISK();
+    const QString source = convertertest::longH264Mp4(); // 30 s: about 130 KB as MP3, 2.6 MB as MP4
+    constexpr qint64 kReadOnly = -1;
+    for (const qint64 freeBytes : {qint64(0), qint64(40 * 1024), qint64(100 * 1024), kReadOnly}) {
+        for (const ConversionPreset preset : {ConversionPreset::mp3Audio, ConversionPreset::mp4H264}) {
+            SCOPED_TRACE((ConversionPresets::fileExtension(preset) + QStringLiteral(" with ") +
+                          (freeBytes == kReadOnly ? QStringLiteral("a read-only disk")
+                                                  : QString::number(freeBytes) + QStringLiteral(" bytes free")))
+                             .toStdString());
+            vantle::test::SmallDisk disk(2 * 1024 * 1024);
+            ASSERT_TRUE(disk.isMounted());
+            const QString destination = disk.path() + QStringLiteral("/out");
+            ASSERT_TRUE(QDir().mkpath(destination));
+            if (freeBytes == kReadOnly)
+                ASSERT_TRUE(disk.setReadOnly(true));
+            else
+                ASSERT_TRUE(disk.leaveFree(freeBytes));
+
+            const Recorded run = convert(source, preset, destination);
+            ASSERT_TRUE(run.result);
+            EXPECT_FALSE(run.result->succeeded()) << "reported complete: " << run.file().toStdString();
+            EXPECT_FALSE(run.result->isCancelled());
+            EXPECT_EQ(run.error(),
+                      platform::files::writeFailureText(freeBytes == kReadOnly ? EROFS : ENOSPC, destination));
+            EXPECT_EQ(run.methods.size(), 1) << run.methods.join(", ").toStdString();
+            EXPECT_TRUE(entries(destination).isEmpty()) << entries(destination).join(", ").toStdString();
+        }
+    }
 }
 
 TEST_F(ConverterRun, CancelDuringSoftwareEncodeLeavesNothing)
