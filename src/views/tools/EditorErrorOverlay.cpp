@@ -41,7 +41,7 @@ void EditorErrorOverlay::refresh()
     m_message->setText(m_editor.previewError());
     m_message->setAccessibleName(m_editor.previewError());
     // Offered only where a preview can help: never for a file without a picture or without readable media,
-    // nor for a merge sequence.
+    // nor while the merge sequence is shown.
     m_preview->setVisible(m_editor.canPreparePreview());
 }
 
