@@ -83,17 +83,29 @@ std::optional<double> ToolEditingModel::readNumber(const QString& text)
     return value;
 }
 
+QString ToolEditingModel::timeMessage(const QString& text)
+{
+    const std::optional<double> seconds = readNumber(text);
+    if (seconds && *seconds >= 0)
+        return {};
+    return QStringLiteral("Enter a time in seconds, such as 2.5.");
+}
+
 double ToolEditingModel::rangeStart() const
 {
     const std::optional<double> start = readNumber(m_startText);
     if (!start || !(*start >= 0))
         return 0;
-    return *start;
+    const double duration = m_editor->duration();
+    return duration > 0 ? std::min(*start, duration) : *start;
 }
 
 double ToolEditingModel::rangeEnd() const
 {
-    const double end = readNumber(m_endText).value_or(m_editor->duration());
+    const double duration = m_editor->duration();
+    double end = readNumber(m_endText).value_or(duration);
+    if (duration > 0)
+        end = std::min(end, duration);
     const double start = rangeStart();
     return end >= start ? end : start;
 }

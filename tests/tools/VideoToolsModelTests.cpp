@@ -159,11 +159,82 @@ TEST_F(ToolsModelTest, RangeReadsTheTextsAndFallsBackToTheDuration)
                                            {"-3", "8", 0, 8},
                                            {"5", "2", 5, 5},
                                            {"3", "end", 3, 20},
-                                           {"25", "x", 25, 25}}) {
+                                           {"25", "x", 20, 20}}) {
         model->editing()->setStartText(QString::fromUtf8(c.start));
         model->editing()->setEndText(QString::fromUtf8(c.end));
         EXPECT_EQ(model->editing()->rangeStart(), c.rangeStart) << c.start << " " << c.end;
         EXPECT_EQ(model->editing()->rangeEnd(), c.rangeEnd) << c.start << " " << c.end;
+    }
+}
+
+TEST_F(ToolsModelTest, TypedTimesStayInsideTheClipAndTextThatIsNoTimeIsNamed)
+{
+    auto model = make(VideoTool::trimSplit);
+    chooseLoaded(*model, editortest::lumaClip25(), 6);
+    const QString notATime = QStringLiteral("Enter a time in seconds, such as 2.5.");
+    struct Case {
+        const char* start;
+        const char* end;
+        double rangeStart;
+        double rangeEnd;
+        bool startNamed; // the start field says its text is not a time
+        bool endNamed;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"2", "5", 2, 5, false, false},     {"0", "7.5", 0, 6, false, false},  {"0", "1e20", 0, 6, false, false},
+             {"7", "8", 6, 6, false, false},     {"1e20", "3", 6, 6, false, false}, {"4", "2", 4, 4, false, false},
+             {"0.5", "6", 0.5, 6, false, false}, {"abc", "5", 0, 5, true, false},   {"1,5", "5", 0, 5, true, false},
+             {"-1", "5", 0, 5, true, false},     {"", "5", 0, 5, true, false},      {"nan", "5", 0, 5, true, false},
+             {"inf", "5", 0, 5, true, false},    {"00:03", "5", 0, 5, true, false}, {" 2", "5", 0, 5, true, false},
+             {"2", "abc", 2, 6, false, true},    {"2", "", 2, 6, false, true},      {"2", "-1", 2, 2, false, true},
+             {"2", "1e999", 2, 6, false, true},
+         }) {
+        SCOPED_TRACE(std::string(c.start) + " / " + c.end);
+        model->editing()->setStartText(QString::fromUtf8(c.start));
+        model->editing()->setEndText(QString::fromUtf8(c.end));
+        EXPECT_EQ(model->editing()->rangeStart(), c.rangeStart);
+        EXPECT_EQ(model->editing()->rangeEnd(), c.rangeEnd);
+        EXPECT_EQ(model->editing()->startMessage(), c.startNamed ? notATime : QString());
+        EXPECT_EQ(model->editing()->endMessage(), c.endNamed ? notATime : QString());
+    }
+}
+
+TEST_F(ToolsModelTest, ARunExportsTheSelectionAsShown)
+{
+    const QString range = QStringLiteral("Enter a valid start and end time in seconds.");
+    struct Case {
+        const char* start;
+        const char* end;
+        std::optional<std::pair<double, double>> request; // none: refused with the range message
+    };
+    for (VideoTool tool : {VideoTool::trimSplit, VideoTool::gif}) {
+        for (const Case& c : std::vector<Case>{{"1", "7.5", std::pair(1.0, 6.0)},
+                                               {"0", "1e20", std::pair(0.0, 6.0)},
+                                               {"2.5", "4", std::pair(2.5, 4.0)},
+                                               {"7", "8", std::nullopt},
+                                               {"abc", "4", std::nullopt},
+                                               {"-1", "4", std::nullopt},
+                                               {"1", "", std::nullopt}}) {
+            SCOPED_TRACE(videotool::title(tool).toStdString() + ": " + c.start + " / " + c.end);
+            runner.requests.clear();
+            player = nullptr;
+            auto model = make(tool);
+            chooseLoaded(*model, editortest::lumaClip25(), 6);
+            model->editing()->setStartText(QString::fromUtf8(c.start));
+            model->editing()->setEndText(QString::fromUtf8(c.end));
+            model->start();
+            if (!c.request) {
+                EXPECT_EQ(model->run()->error(), range);
+                EXPECT_TRUE(runner.requests.isEmpty());
+                continue;
+            }
+            ASSERT_EQ(runner.requests.size(), 1) << model->run()->error().toStdString();
+            EXPECT_EQ(runner.requests.first().start, c.request->first);
+            EXPECT_EQ(runner.requests.first().end, c.request->second);
+            VideoToolResult cancelled;
+            cancelled.error = std::make_exception_ptr(CancellationError());
+            runner.completed(cancelled);
+        }
     }
 }
 

@@ -40,8 +40,9 @@ void EditorErrorOverlay::refresh()
 {
     m_message->setText(m_editor.previewError());
     m_message->setAccessibleName(m_editor.previewError());
-    // No preview can be made of a file that holds no readable media.
-    m_preview->setVisible(!m_editor.isSourceUnreadable());
+    // Offered only where a preview can help: never for a file without a picture or without readable media,
+    // nor while the merge sequence is shown.
+    m_preview->setVisible(m_editor.canPreparePreview());
 }
 
 void EditorErrorOverlay::paintEvent(QPaintEvent*)

@@ -6,8 +6,8 @@ class QLabel;
 class SecondaryButton;
 class VideoEditorModel;
 
-// The card over the picture that shows the editor's message and offers a compatible preview (not for a
-// file that holds no readable media).
+// The card over the picture that shows the editor's message and offers a compatible preview where one can
+// help (the editor's canPreparePreview: not for a file without a video stream or without readable media).
 class EditorErrorOverlay : public QWidget {
     Q_OBJECT
 public:

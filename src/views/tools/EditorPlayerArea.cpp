@@ -17,7 +17,7 @@ EditorPlayerArea::EditorPlayerArea(VideoEditorModel& editor, QWidget* parent)
     setSizePolicy(policy);
     setMinimumSize(160, 90);
     for (auto signal : {&VideoEditorModel::isLoadingChanged, &VideoEditorModel::isPreparingPreviewChanged,
-                        &VideoEditorModel::previewErrorChanged, &VideoEditorModel::isSourceUnreadableChanged})
+                        &VideoEditorModel::previewErrorChanged, &VideoEditorModel::canPreparePreviewChanged})
         connect(&editor, signal, m_refresh, &CoalescedRefresh::request);
     refresh();
 }

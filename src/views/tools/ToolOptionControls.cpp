@@ -306,6 +306,18 @@ void ToolOptionControls::buildGif()
     }
 }
 
+// The start and end fields show the model's texts, each with its message while it is not a time.
+void ToolOptionControls::refreshRangeFields()
+{
+    const ToolEditingModel* editing = m_model->editing();
+    SecondsField* start = secondsField(QStringLiteral("Start (seconds)"));
+    start->setText(editing->startText());
+    start->setMessage(editing->startMessage());
+    SecondsField* end = secondsField(QStringLiteral("End (seconds)"));
+    end->setText(editing->endText());
+    end->setMessage(editing->endMessage());
+}
+
 void ToolOptionControls::refresh()
 {
     const bool running = m_model->run()->isRunning();
@@ -321,8 +333,7 @@ void ToolOptionControls::refresh()
         break;
     case VideoTool::trimSplit: {
         picker(QStringLiteral("Action"))->setCurrent(trimmode::allCases().indexOf(m_model->options()->trimMode()));
-        secondsField(QStringLiteral("Start (seconds)"))->setText(m_model->editing()->startText());
-        secondsField(QStringLiteral("End (seconds)"))->setText(m_model->editing()->endText());
+        refreshRangeFields();
         secondsField(QStringLiteral("Length of each part (seconds)"))->setText(m_model->options()->segmentText());
         const TrimGroup shown = trimGroup(m_model->options()->trimMode());
         m_trimRange->setVisible(shown == TrimGroup::range);
@@ -350,8 +361,7 @@ void ToolOptionControls::refresh()
             ->setCurrent(audiocleanup::allCases().indexOf(m_model->options()->cleanup()));
         break;
     case VideoTool::gif:
-        secondsField(QStringLiteral("Start (seconds)"))->setText(m_model->editing()->startText());
-        secondsField(QStringLiteral("End (seconds)"))->setText(m_model->editing()->endText());
+        refreshRangeFields();
         picker(QStringLiteral("Width"))->setCurrent(kGifWidths.indexOf(m_model->options()->gifWidth()));
         picker(QStringLiteral("Frame rate"))->setCurrent(kGifRates.indexOf(m_model->options()->gifFPS()));
         break;

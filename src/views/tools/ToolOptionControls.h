@@ -61,6 +61,7 @@ private:
     tooloptions::SecondsField* addSecondsField(const QString& title, QWidget* parent,
                                                std::function<void(const QString&)> write);
     void addNote(const QString& text);
+    void refreshRangeFields();
     void refresh();
 
     VideoToolsModel* m_model;

@@ -2,6 +2,7 @@
 // timeline's scrubbing, handles and labels, and the crop overlay's drags.
 #include "EditorTestMedia.h"
 #include "FakePlayerEditorTest.h"
+#include "MediaFixtures.h"
 #include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
 #include "ui/SecondaryButton.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace editortest;
 using vantle::test::waitUntil;
@@ -93,6 +95,56 @@ TEST_F(EditorViewsTest, PlayerAreaShowsLoadingThenTheMessageWithAPreviewOffer)
     EXPECT_TRUE(area.errorOverlay()->isVisible());
     EXPECT_EQ(area.errorOverlay()->message(),
               QStringLiteral("Preview cancelled. Create a compatible preview to try again."));
+}
+
+TEST_F(EditorViewsTest, PlayerAreaOffersAPreviewOnlyWhereOneCanHelp)
+{
+    EditorPlayerArea area(*editor);
+    area.resize(640, 360);
+    area.show();
+    const QString noVideo = QStringLiteral("This file has no video to preview.");
+    const struct {
+        const char* name;
+        QString file;
+        std::function<void(FakePlayer&)> answer;
+        QString message;
+        bool offersPreview;
+    } cases[] = {
+        // ffmpeg has no picture to make a preview of: the offer could only fail.
+        {"audio only (MP3)", vantle::test::MediaFixtures::mp3(), [](FakePlayer& p) { p.finishLoading(2.0, false); },
+         noVideo, false},
+        {"audio only (AAC)", audioOnly(), [](FakePlayer& p) { p.fail(); }, noVideo, false},
+        {"a file the player cannot use", lumaClip25(), [](FakePlayer& p) { p.fail(); }, kNeedsPreview, true},
+        {"a video without a length for the player", clip(1.0, 0), [](FakePlayer& p) { p.finishLoading(0); },
+         kNeedsPreview, true},
+        // The offer comes back for the next file that needs it, and goes again.
+        {"audio only again", vantle::test::MediaFixtures::mp3(), [](FakePlayer& p) { p.finishLoading(2.0, false); },
+         noVideo, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->load(c.file);
+        ASSERT_NE(player, nullptr);
+        c.answer(*player);
+        ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
+        area.refreshNow();
+        ASSERT_TRUE(area.errorOverlay()->isVisible());
+        EXPECT_EQ(area.errorOverlay()->message(), c.message);
+        EXPECT_EQ(area.errorOverlay()->previewButton()->isVisible(), c.offersPreview);
+    }
+
+    // A file that stops playing while shown is offered a preview too.
+    editor->load(lumaClip25());
+    player->finishLoading(2.0);
+    ASSERT_TRUE(waitUntil([&] { return editor->canPlay(); }, 20000));
+    area.refreshNow();
+    EXPECT_FALSE(area.errorOverlay()->isVisible());
+    player->fail();
+    area.refreshNow();
+    ASSERT_TRUE(area.errorOverlay()->isVisible());
+    EXPECT_EQ(area.errorOverlay()->message(),
+              QStringLiteral("This system could not play this file. Create a compatible preview to edit it."));
+    EXPECT_TRUE(area.errorOverlay()->previewButton()->isVisible());
 }
 
 TEST_F(EditorViewsTest, PlayerAreaKeepsSixteenByNineAndHostsALayerUnderTheCards)

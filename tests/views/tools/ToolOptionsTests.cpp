@@ -19,6 +19,7 @@
 #include "views/tools/CompressionEstimateCard.h"
 #include "views/tools/CompressionQualityPicker.h"
 #include "views/tools/CompressionQualityRow.h"
+#include "views/tools/EditorRangeControls.h"
 #include "views/tools/OptionPicker.h"
 #include "views/tools/SecondsField.h"
 #include "views/tools/ToolOptionControls.h"
@@ -598,6 +599,80 @@ TEST_F(ToolOptionsTest, TrimGroupFollowsTheMode)
     EXPECT_EQ(controls->picker("Action")->box()->currentText(), "Split at markers");
     view->flush();
     EXPECT_EQ(view->runButton()->text(), "Split video");
+}
+
+TEST_F(ToolOptionsTest, TypedTimesAreNamedWhereTypedAndTheSelectionStaysInsideTheClip)
+{
+    const QString notATime = QStringLiteral("Enter a time in seconds, such as 2.5.");
+    for (VideoTool tool : {VideoTool::trimSplit, VideoTool::gif}) {
+        SCOPED_TRACE(videotool::title(tool).toStdString());
+        release();
+        VideoToolsModel* model = make(tool);
+        VideoToolsOptionsView* view = column(model);
+        model->setInputs({editortest::lumaClip25()}); // played as a 6 s clip
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (player && model->editor()->isLoading())
+                    player->finishLoading(6);
+                return !model->editor()->isLoading();
+            },
+            20000));
+        ASSERT_EQ(model->editor()->duration(), 6);
+        EditorRangeControls range(*model);
+        const struct {
+            const char* field;
+            const char* typed;
+            bool named; // the field says its text is not a time
+            const char* selected;
+            const char* in;
+            const char* out;
+        } cases[] = {
+            {"End (seconds)", "7.5", false, "5.00s selected", "IN  00:01.00", "OUT  00:06.00"},
+            {"End (seconds)", "1e20", false, "5.00s selected", "IN  00:01.00", "OUT  00:06.00"},
+            {"End (seconds)", "3.5", false, "2.50s selected", "IN  00:01.00", "OUT  00:03.50"},
+            {"End (seconds)", "abc", true, "5.00s selected", "IN  00:01.00", "OUT  00:06.00"},
+            {"Start (seconds)", "9", false, "0.00s selected", "IN  00:06.00", "OUT  00:06.00"},
+            {"Start (seconds)", "5", false, "0.00s selected", "IN  00:05.00", "OUT  00:05.00"},
+            {"Start (seconds)", "2", false, "2.00s selected", "IN  00:02.00", "OUT  00:04.00"},
+            {"Start (seconds)", "abc", true, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
+            {"Start (seconds)", "1,5", true, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
+            {"Start (seconds)", "-1", true, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
+            {"Start (seconds)", "", true, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
+            {"Start (seconds)", "nan", true, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
+            {"Start (seconds)", "inf", true, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
+            {"Start (seconds)", "00:03", true, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+            model->editing()->setStartText(QStringLiteral("1"));
+            model->editing()->setEndText(QStringLiteral("4"));
+            view->flush();
+            tooloptions::SecondsField* seconds = view->controls()->secondsField(QString::fromUtf8(c.field));
+            QLineEdit* field = seconds->field();
+            ASSERT_FALSE(seconds->messageLabel()->isVisibleTo(view));
+            field->setFocus();
+            field->selectAll();
+            if (*c.typed == 0)
+                QTest::keyClick(field, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(field, QString::fromUtf8(c.typed));
+            view->flush();
+            range.refreshNow();
+            // The field keeps what was typed and, under it, names a text that is not a time.
+            EXPECT_EQ(field->text(), QString::fromUtf8(c.typed));
+            EXPECT_EQ(seconds->messageLabel()->isVisibleTo(view), c.named);
+            EXPECT_EQ(seconds->message(), c.named ? notATime : QString());
+            EXPECT_EQ(field->accessibleDescription(), c.named ? notATime : QString());
+            EXPECT_EQ(range.lengthText(), QString::fromUtf8(c.selected));
+            EXPECT_EQ(range.inText(), QString::fromUtf8(c.in));
+            EXPECT_EQ(range.outText(), QString::fromUtf8(c.out));
+        }
+        // Only the field with the wrong text says so.
+        model->editing()->setStartText(QStringLiteral("x"));
+        view->flush();
+        EXPECT_TRUE(view->controls()->secondsField("Start (seconds)")->messageLabel()->isVisibleTo(view));
+        EXPECT_FALSE(view->controls()->secondsField("End (seconds)")->messageLabel()->isVisibleTo(view));
+    }
 }
 
 TEST_F(ToolOptionsTest, GifPopUpsLineUpBesideTheirTitles)
