@@ -97,6 +97,14 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
+// A new hidden name in the folder of destination, for a file that gets destination's name once it is whole. Its
+// length does not depend on destination's name, so a name near the file system's limit can still be written.
+QByteArray hiddenPartBeside(const QFileInfo& destination)
+{
+    return QFile::encodeName(destination.absolutePath() + QStringLiteral("/.vantle-") +
+                             QUuid::createUuid().toString(QUuid::Id128).left(16) + QStringLiteral(".part"));
+}
+
 // Another file system: copy into a hidden file beside the destination, then give it the final name
 // without replacing, then remove the source. A failure leaves nothing at the destination.
 int moveAcrossDevices(const QString& source, const QString& destination)
@@ -111,9 +119,7 @@ int moveAcrossDevices(const QString& source, const QString& destination)
         return -1;
     }
     const QFileInfo destInfo(destination);
-    const QByteArray part =
-        QFile::encodeName(destInfo.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + destInfo.fileName() +
-                          QStringLiteral(".") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part"));
+    const QByteArray part = hiddenPartBeside(destInfo);
 
     const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -465,9 +471,7 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, bool replaceEx
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray part =
-        QFile::encodeName(folder + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + QLatin1Char('.') +
-                          QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part"));
+    const QByteArray part = hiddenPartBeside(info);
     const auto fail = [&](int number) {
         if (errorNumber)
             *errorNumber = number;

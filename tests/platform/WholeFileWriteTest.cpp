@@ -113,3 +113,24 @@ TEST(WholeFileWriteTest, FailureTextsNameTheCause)
     for (int number : {ENOSPC, EROFS, EACCES, EIO})
         EXPECT_TRUE(files::writeFailureText(number, folder).contains(folder));
 }
+
+// Names near the file system's 255-byte limit (a long video title) are written and moved whole: the hidden
+// file that comes first must not need a longer name.
+TEST(WholeFileWriteTest, NamesNearTheLengthLimitAreWrittenAndMovedAcrossDisks)
+{
+    VANTLE_REQUIRE_SMALL_DISK();
+    SmallDisk disk(1024 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = QString(246, QLatin1Char('t')) + QStringLiteral(".mp4"); // 250 bytes
+    const QString source = dir.filePath(name);
+    QString error;
+    ASSERT_TRUE(files::writeWholeFile(source, "video", false, &error)) << error.toStdString();
+    ASSERT_TRUE(files::writeWholeFile(source, "video!", true, &error)) << error.toStdString();
+    const QString moved = disk.path() + QLatin1Char('/') + name;
+    ASSERT_TRUE(files::moveNoReplace(source, moved, &error)) << error.toStdString();
+    EXPECT_EQ(readFile(moved), "video!");
+    EXPECT_EQ(entries(disk.path()), QStringList{name});
+    EXPECT_TRUE(entries(dir.path()).isEmpty());
+}
