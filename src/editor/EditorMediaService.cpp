@@ -3,8 +3,10 @@
 #include "engine/common/AnalysisControl.h"
 #include "engine/common/CancellationError.h"
 #include "engine/common/DownloadError.h"
+#include "engine/common/ToolWriteFailure.h"
 #include "engine/ffmpeg/FFmpegFailureText.h"
 #include "engine/ffmpeg/MediaProbe.h"
+#include "platform/Files.h"
 #include "platform/ProcessHandle.h"
 
 #include <QFileInfo>
@@ -41,9 +43,10 @@ constexpr qsizetype kKeptErrorLines = 10;
 using FailureText = std::function<QString(const QByteArray& tail, const QStringList& lines)>;
 
 // Runs an ffmpeg whose standard output is not wanted; keeps the end of its error output for the
-// failure's message. Throws as encodePreview documents.
+// failure's message. A write failure ffmpeg reports fails the run in plain words naming writeFolder, even
+// when ffmpeg exits 0. Throws as encodePreview documents.
 void runQuietly(const QString& program, const QStringList& arguments, AnalysisControl& control,
-                const FailureText& failureText)
+                const FailureText& failureText, const QString& writeFolder)
 {
     auto process = makeProcess(program, arguments);
     control.launch(process);
@@ -59,6 +62,10 @@ void runQuietly(const QString& program, const QStringList& arguments, AnalysisCo
     const platform::ProcessExit exit = process->waitForExit();
     if (control.isCancelled() || process->terminationRequested())
         throw CancellationError();
+    // ffmpeg may exit 0 after it could not write its result whole (a full disk at the trailer).
+    if (const int writeError = ToolWriteFailure::inOutput(QString::fromUtf8(tail));
+        writeError != 0 && !writeFolder.isEmpty())
+        throw DownloadError::commandFailed(platform::files::writeFailureText(writeError, writeFolder));
     if (exit.crashed || exit.code != 0)
         throw DownloadError::commandFailed(failureText(tail, lines));
 }
@@ -303,12 +310,14 @@ QStringList previewArguments(const QString& source, const QString& output)
 void encodePreview(const QString& ffmpegPath, const QString& source, const QString& output, AnalysisControl& control)
 {
     const QString input = QFileInfo(source).absoluteFilePath();
-    runQuietly(ffmpegPath, previewArguments(source, output), control,
-               [input](const QByteArray&, const QStringList& lines) {
-                   return QStringLiteral("Could not create a compatible preview: ") +
-                          FFmpegFailureText::meaningfulLine(lines, {input},
-                                                            QStringLiteral("FFmpeg could not process this file."));
-               });
+    runQuietly(
+        ffmpegPath, previewArguments(source, output), control,
+        [input](const QByteArray&, const QStringList& lines) {
+            return QStringLiteral("Could not create a compatible preview: ") +
+                   FFmpegFailureText::meaningfulLine(lines, {input},
+                                                     QStringLiteral("FFmpeg could not process this file."));
+        },
+        QFileInfo(output).absolutePath());
 }
 
 QString errorTail(const QByteArray& errorOutput)

@@ -68,7 +68,8 @@ QStringList previewArguments(const QString& source, const QString& output);
 // Makes the compatible preview. Throws CancellationError when cancelled (ffmpeg never started or was
 // stopped), platform::ProcessStartError when it cannot start, DownloadError::commandFailed with
 // "Could not create a compatible preview: " and ffmpeg's most telling line (FFmpegFailureText) when it
-// fails.
+// fails, and with the plain words of platform::files::writeFailureText when it could not write the preview
+// whole (a full disk), whatever its exit code.
 void encodePreview(const QString& ffmpegPath, const QString& source, const QString& output, AnalysisControl& control);
 
 // The last kErrorTailBytes bytes of an error output, decoded as UTF-8 (invalid bytes replaced).

@@ -1,6 +1,7 @@
 // The editor's pure pieces: reading ffprobe's report, the sequence's clip places, the preview command and
 // the bounded error tail; and frame grabs fitted into a frame.
 #include "EditorTestMedia.h"
+#include "SmallDisk.h"
 #include "ToolRunner.h"
 #include "editor/EditorMediaService.h"
 #include "editor/SequenceLayout.h"
@@ -8,6 +9,7 @@
 #include "engine/common/DownloadError.h"
 #include "engine/ffmpeg/ConversionMediaInfo.h"
 
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,33 @@ TEST(PreviewCommandTest, IsTheSmallFastEncodeWithOptionalSound)
     EXPECT_EQ(args.mid(6, 4), (QStringList{"-map", "0:v:0", "-map", "0:a:0?"}));
     EXPECT_EQ(args[11], "scale=960:540:force_original_aspect_ratio=decrease:force_divisible_by=2,setsar=1");
     EXPECT_EQ(args.last(), "/tmp/p/o.mp4");
+}
+
+// A preview that does not fit the disk fails in plain words naming the folder, whatever ffmpeg's exit code (it
+// exits 0 after it could not write the MP4's trailer), so a cut-short preview is never played as the file.
+TEST(PreviewCommandTest, APreviewThatDoesNotFitTheDiskFailsInPlainWords)
+{
+    VANTLE_REQUIRE_SMALL_DISK();
+    vantle::test::SmallDisk disk(4 * 1024 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    const QString source = editortest::slowClip();
+    const QString ffmpeg = vantle::test::findTool(QStringLiteral("ffmpeg"));
+    for (qint64 bytesLeft : {qint64(0), qint64(32 * 1024), qint64(96 * 1024)}) {
+        SCOPED_TRACE(bytesLeft);
+        ASSERT_TRUE(disk.leaveFree(bytesLeft));
+        AnalysisControl control;
+        const QString output = disk.path() + QStringLiteral("/preview.mp4");
+        try {
+            encodePreview(ffmpeg, source, output, control);
+            ADD_FAILURE() << "a preview that did not fit was made";
+        } catch (const DownloadError& error) {
+            const QString message = error.errorDescription();
+            EXPECT_TRUE(message.contains(QLatin1String("The disk is full"))) << message.toStdString();
+            EXPECT_TRUE(message.contains(disk.path())) << message.toStdString();
+        }
+        QFile::remove(output);
+        disk.removeFiller();
+    }
 }
 
 TEST(ErrorTailTest, KeepsOnlyTheLastBytes)
