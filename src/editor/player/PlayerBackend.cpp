@@ -63,7 +63,7 @@ void warmUp(const QStringList& mediaPluginFolders)
             QLibrary library(file.absoluteFilePath());
             library.load();
         }
-    // Qt watches the devices from its start on: every device provider is started once.
+    // Qt starts watching the devices when it sets its backend up: the device providers' plugins are loaded here.
     loadFeatures(gst_device_provider_factory_list_get_device_providers(GST_RANK_NONE));
     // autoaudiosink tries the audio sinks from the highest rank down when a player is given its output.
     loadFeatures(gst_element_factory_list_get_elements(
