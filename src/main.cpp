@@ -2,6 +2,7 @@
 #include "app/VantleApp.h"
 #include "editor/VideoEditorModel.h"
 #include "editor/player/MultimediaEditorPlayer.h"
+#include "editor/player/PlayerBackend.h"
 #include "pages/MainWindowPages.h"
 #include "platform/GraphicsSetup.h"
 #include "ui/AccessibilitySettings.h"
@@ -27,6 +28,9 @@ int main(int argc, char* argv[])
     mainwindowpages::installDesktopServices();
     mainwindowpages::installAsDefault();
     VideoEditorModel::setDefaultPlayerFactory(MultimediaEditorPlayer::factory());
+    // The player's backend (GStreamer and Qt's media plugin) gets ready on a worker while the window comes
+    // up, so the first file opened in the editor does not stop the window.
+    playerbackend::prepare();
 
     VantleApp vantle;
     vantle.show();

@@ -19,6 +19,7 @@
 //   VANTLE_BENCH_ITERATIONS   iterations per measurement (default 3)
 #include "editor/VideoEditorModel.h"
 #include "editor/player/MultimediaEditorPlayer.h"
+#include "editor/player/PlayerBackend.h"
 #include "engine/common/ToolLookup.h"
 #include "platform/ProcessHandle.h"
 
@@ -237,6 +238,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // As the application does from its start: the backend is ready before the first file loads.
+    playerbackend::prepare();
+    waitUntil(playerbackend::isReady);
     const QString keyFrames8s = makeInput(QStringLiteral("hd60.mp4"), QStringLiteral("testsrc2=s=1920x1080:r=30:d=60"));
     const QString keyFrames2s =
         makeInput(QStringLiteral("hd60-g60.mp4"), QStringLiteral("testsrc2=s=1920x1080:r=30:d=60"),

@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
 #include "editor/player/MultimediaEditorPlayer.h"
+#include "editor/player/PlayerBackend.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -373,7 +374,12 @@ int main(int argc, char** argv)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const int result =
         vantle::test::runTestMain(argc, argv, [](int& count, char** values) -> std::unique_ptr<QCoreApplication> {
-            return std::make_unique<QGuiApplication>(count, values);
+            auto app = std::make_unique<QGuiApplication>(count, values);
+            // As the application does from its start: the backend is ready before the first file loads, so
+            // each player has its sink at once.
+            playerbackend::prepare();
+            waitUntil(playerbackend::isReady, 120000);
+            return app;
         });
     std::fflush(nullptr);
     std::_Exit(result);

@@ -1,6 +1,7 @@
 #include "editor/player/MultimediaEditorPlayer.h"
 
 #include "editor/VideoEditorModel.h"
+#include "editor/player/PlayerBackend.h"
 
 #include <QAudioOutput>
 #include <QMediaMetaData>
@@ -37,13 +38,38 @@ bool showsTime(const QVideoFrame& frame, qint64 ms)
 
 } // namespace
 
-MultimediaEditorPlayer::MultimediaEditorPlayer(QObject* parent)
-    : EditorPlayer(parent), m_sink(new QVideoSink(this)), m_seekCheck(new QTimer(this))
+MultimediaEditorPlayer::MultimediaEditorPlayer(QObject* parent) : EditorPlayer(parent), m_seekCheck(new QTimer(this))
 {
     m_seekCheck->setSingleShot(true);
     m_seekCheck->setInterval(kSeekCheckMs);
     connect(m_seekCheck, &QTimer::timeout, this, &MultimediaEditorPlayer::checkSeek);
-    makeLane(0);
+    playerbackend::whenReady(this, [this] { onBackendReady(); });
+}
+
+void MultimediaEditorPlayer::onBackendReady()
+{
+    // Qt sets its backend up with the first sink; the files wait for the next turn of the event loop, so the
+    // window answers in between.
+    m_sink = new QVideoSink(this);
+    Q_EMIT videoSinkChanged();
+    QMetaObject::invokeMethod(this, &MultimediaEditorPlayer::openWaitingFiles, Qt::QueuedConnection);
+}
+
+void MultimediaEditorPlayer::openWaitingFiles()
+{
+    // What was asked for while the backend was not ready is opened as it was asked for: the files of both
+    // lanes, the item each shows and a seek of the shown one.
+    for (int index = 0; index < int(m_lanes.size()); ++index) {
+        Lane& lane = m_lanes[index];
+        if (lane.path.isEmpty() || lane.player)
+            continue;
+        const int item = lane.item;
+        const qint64 seekTo = lane.pendingSeek;
+        open(index, lane.path);
+        m_lanes[index].item = item;
+        if (index == m_active && item != 0 && seekTo >= 0)
+            seek(double(seekTo) / 1000.0);
+    }
 }
 
 void MultimediaEditorPlayer::makeLane(int index)
@@ -110,7 +136,8 @@ void MultimediaEditorPlayer::open(int index, const QString& path)
     lane.framed = false;
     lane.pendingSeek = -1;
     lane.wanted = -1;
-    if (path.isEmpty())
+    // Before the backend is ready only the file is noted: it is opened then.
+    if (path.isEmpty() || !m_sink)
         return;
     makeLane(index);
     lane.player = new QMediaPlayer(this);
@@ -320,7 +347,7 @@ void MultimediaEditorPlayer::checkSeek()
 void MultimediaEditorPlayer::play(double rate)
 {
     Lane& lane = active();
-    if (lane.item == 0)
+    if (lane.item == 0 || !lane.player)
         return;
     if (lane.player->playbackRate() != rate)
         lane.player->setPlaybackRate(rate);
@@ -330,7 +357,7 @@ void MultimediaEditorPlayer::play(double rate)
 void MultimediaEditorPlayer::pause()
 {
     Lane& lane = active();
-    if (lane.item != 0 && lane.player->playbackState() == QMediaPlayer::PlayingState)
+    if (lane.item != 0 && lane.player && lane.player->playbackState() == QMediaPlayer::PlayingState)
         lane.player->pause();
 }
 
@@ -352,6 +379,11 @@ void MultimediaEditorPlayer::seek(double seconds)
     if (lane.item == 0)
         return;
     const qint64 position = qint64(std::llround(seconds * 1000.0));
+    if (!lane.player) {
+        // The backend is not ready yet: the seek is made once the file is opened.
+        lane.pendingSeek = position;
+        return;
+    }
     if (lane.player->hasVideo()) {
         // Followed until a frame of that time shows.
         lane.wanted = position;

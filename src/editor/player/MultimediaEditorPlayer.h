@@ -21,6 +21,11 @@ class VideoEditorModel;
 // (statuses, errors) and frames late, through the event loop, and a player given a new file would report those of
 // the old one as the new file's. The players a lane no longer uses are silenced and deleted.
 //
+// Qt Multimedia starts GStreamer with its first object, which blocks the thread that makes it for seconds at the
+// first load of a session. So the player makes its Qt Multimedia objects (the sink too) only once the backend is
+// ready (playerbackend, made ready off the main thread); a file set meanwhile is opened then, and its item is
+// announced as usual, later. videoSink() is null until then; videoSinkChanged() tells when it is made.
+//
 // Made by factory(), which the application installs with VideoEditorModel::setDefaultPlayerFactory.
 class MultimediaEditorPlayer : public EditorPlayer {
     Q_OBJECT
@@ -30,8 +35,8 @@ public:
     ~MultimediaEditorPlayer() override;
 
     static EditorPlayerFactory factory();
-    // The sink of an editor's player when it uses this backend; null before its first load or with
-    // another backend. Connect to it with a context object.
+    // The sink of an editor's player when it uses this backend; null before its first load, before the backend
+    // is ready or with another backend. Connect to it with a context object.
     static QVideoSink* videoSink(const VideoEditorModel& editor);
 
     QVideoSink* videoSink() const { return m_sink; }
@@ -44,6 +49,10 @@ public:
     double position() const override;
     void seek(double seconds) override;
     void setMuted(bool muted) override;
+
+Q_SIGNALS:
+    // The sink has been made (once, when the backend became ready).
+    void videoSinkChanged();
 
 private:
     struct Lane {
@@ -64,6 +73,8 @@ private:
     Lane& active() { return m_lanes[m_active]; }
     const Lane& active() const { return m_lanes[m_active]; }
     Lane& spare() { return m_lanes[1 - m_active]; }
+    void onBackendReady();
+    void openWaitingFiles();
     void makeLane(int index);
     void open(int index, const QString& path);
     void retire(Lane& lane);
@@ -75,7 +86,7 @@ private:
 
     std::array<Lane, 2> m_lanes;
     int m_active = 0;
-    QVideoSink* m_sink;
+    QVideoSink* m_sink = nullptr; // made when the backend is ready
     QTimer* m_seekCheck;          // a seek of the shown player that has not shown its frame yet
     bool m_showHeldFrame = false; // a new item's frames are held until it is announced
     bool m_holdForSeek = false;   // and until the frame of a seek asked for by then has come

@@ -35,6 +35,10 @@ EditorPlayerView::EditorPlayerView(VideoEditorModel& editor, QWidget* parent) : 
 
 void EditorPlayerView::attachSink()
 {
+    // The player makes its sink once its backend is ready, which may come after the player itself.
+    if (auto* player = qobject_cast<MultimediaEditorPlayer*>(m_editor.player()))
+        connect(player, &MultimediaEditorPlayer::videoSinkChanged, this, &EditorPlayerView::attachSink,
+                Qt::UniqueConnection);
     QVideoSink* sink = MultimediaEditorPlayer::videoSink(m_editor);
     if (sink == m_sink)
         return;
