@@ -44,6 +44,7 @@ public:
     double position() const override;
     void seek(double seconds) override;
     void setMuted(bool muted) override;
+    void setPictureEnd(double seconds) override;
 
 private:
     struct Lane {
@@ -56,6 +57,8 @@ private:
         bool loaded = false;
         bool failed = false;
         bool framed = false;     // its first frame has come since it was opened
+        bool sought = false;     // a position was set since it was opened
+        qint64 origin = -1;      // microseconds its frames' times run ahead of its playing time; -1: not known
         qint64 pendingSeek = -1; // milliseconds to seek to once it has
         qint64 wanted = -1;      // the last seek's target until a frame of that time has come
         int seekTries = 0;
@@ -72,6 +75,7 @@ private:
     void onFrame(int lane, const QVideoFrame& frame);
     void announceLoaded(int item);
     void checkSeek();
+    void setPosition(Lane& lane, qint64 ms);
 
     std::array<Lane, 2> m_lanes;
     int m_active = 0;
@@ -80,4 +84,6 @@ private:
     bool m_showHeldFrame = false; // a new item's frames are held until it is announced
     bool m_holdForSeek = false;   // and until the frame of a seek asked for by then has come
     bool m_muted = false;
+    bool m_playing = false; // play() was asked for the shown item, and no pause() since
+    qint64 m_pictureEndUs = -1;
 };
