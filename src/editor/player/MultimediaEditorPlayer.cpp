@@ -22,8 +22,9 @@ constexpr int kSeekTries = 5;
 // How far from a frame's own time a seek target may lie and still be shown by it.
 constexpr qint64 kFrameSlackUs = 50000;
 
-// How far before its end a file may report its end after a seek away from there.
+// How far before its end, and how soon after a seek away from there, a file may report its end.
 constexpr qint64 kStaleEndMs = 200;
+constexpr qint64 kStaleEndAfterSeekMs = 1000;
 // How far a file's frame times may run ahead of its playing time: the decoding delay of its B-frames, which
 // the file's edit list takes back from its playing time but not from the times its frames carry.
 constexpr qint64 kMaxOriginUs = 250000;
@@ -121,6 +122,7 @@ void MultimediaEditorPlayer::open(int index, const QString& path)
     lane.framed = false;
     lane.sought = false;
     lane.origin = -1;
+    lane.sinceSeek.invalidate();
     lane.pendingSeek = -1;
     lane.wanted = -1;
     if (path.isEmpty())
@@ -254,10 +256,12 @@ void MultimediaEditorPlayer::onStatus(int index)
         onError(index);
         break;
     case QMediaPlayer::EndOfMedia:
-        if (lane.player->position() < lane.player->duration() - kStaleEndMs) {
+        if (lane.sinceSeek.isValid() && lane.sinceSeek.elapsed() < kStaleEndAfterSeekMs &&
+            lane.player->position() < lane.player->duration() - kStaleEndMs) {
             // The end of what played before a seek away from it (a loop's wrap just before the end), reported after
-            // that seek: the backend stopped there, so playback goes on from the seek's place.
+            // that seek: the backend stopped there, so playback goes on from the seek's place (once per seek).
             setPosition(lane, lane.wanted >= 0 ? lane.wanted : lane.player->position());
+            lane.sinceSeek.invalidate();
             if (m_playing)
                 lane.player->play();
             break;
@@ -405,6 +409,7 @@ void MultimediaEditorPlayer::seek(double seconds)
         if (m_showHeldFrame)
             m_holdForSeek = true;
     }
+    lane.sinceSeek.start();
     // A seek before the first frame of a file that has just opened is lost: it waits for that frame.
     if (!lane.framed && lane.player->hasVideo()) {
         lane.pendingSeek = position;

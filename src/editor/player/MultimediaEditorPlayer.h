@@ -2,6 +2,8 @@
 
 #include "editor/EditorPlayer.h"
 
+#include <QElapsedTimer>
+
 #include <array>
 
 class QAudioOutput;
@@ -62,6 +64,7 @@ private:
         qint64 pendingSeek = -1; // milliseconds to seek to once it has
         qint64 wanted = -1;      // the last seek's target until a frame of that time has come
         int seekTries = 0;
+        QElapsedTimer sinceSeek; // since the last seek asked for
     };
 
     Lane& active() { return m_lanes[m_active]; }
