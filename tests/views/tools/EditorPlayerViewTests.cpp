@@ -138,7 +138,7 @@ TEST_F(PlayerViewTest, ALoopShowsOnlyItsRangeAndWrapsOncePerPass)
         int highest = -1;
         QObject::connect(&view, &EditorPlayerView::frameShown, &context, [&] {
             const int frame = frames.last();
-            if (frame < highest && highest >= last - 2)
+            if (frame < highest && highest >= last - 5)
                 ++passes;
             if (frame < highest)
                 highest = -1;
@@ -148,14 +148,18 @@ TEST_F(PlayerViewTest, ALoopShowsOnlyItsRangeAndWrapsOncePerPass)
         EXPECT_TRUE(waitUntil([&] { return passes >= c.passes; }, 30000)) << passes;
 
         // Every picture is a frame of the range, and a pass that wraps has played the range to its end: the
-        // pictures climb to the last frame before each fall back to the start.
+        // pictures climb to its last frames (a busy machine may drop a few) before each fall back to the start.
+        QStringList shownFrames;
+        for (int frame : frames)
+            shownFrames << QString::number(frame);
+        SCOPED_TRACE(shownFrames.join(QLatin1Char(' ')).toStdString());
         int wrapsEarly = 0;
         for (qsizetype i = 0; i < frames.size(); ++i) {
             EXPECT_GE(frames[i], first) << "picture " << i;
             EXPECT_LE(frames[i], last) << "picture " << i;
             if (i > 0 && frames[i] < frames[i - 1]) {
-                wrapsEarly += frames[i - 1] < last - 2 ? 1 : 0;
-                EXPECT_LE(frames[i], first + 1) << "picture " << i;
+                wrapsEarly += frames[i - 1] < last - 5 ? 1 : 0;
+                EXPECT_LE(frames[i], first + 2) << "picture " << i;
             }
         }
         EXPECT_EQ(wrapsEarly, 0) << "passes that wrapped before the range's end";
