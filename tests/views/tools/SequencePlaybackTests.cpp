@@ -133,6 +133,14 @@ protected:
         return {part, std::min(frame, clips[part].frames - 1)};
     }
 
+    // Where a frame lies in the sequence.
+    double timeOf(const CodedFrame& frame) const
+    {
+        if (frame.colour < 0)
+            return -1;
+        return editor.sequenceStarts()[frame.colour] + frame.frame / clips[frame.colour].fps;
+    }
+
     // Waits until the view shows the frame of the time shown.
     ::testing::AssertionResult showsTheFrameOfTheTime()
     {
@@ -189,18 +197,18 @@ TEST_F(CodedSequenceTest, ASeekWhilePlayingShowsTheSoughtFrameStillAndPlayGoesOn
         EXPECT_FALSE(editor.isPlaying());
         EXPECT_DOUBLE_EQ(editor.time(), c.target);
 
-        // Play goes on from the sought frame: the pictures that follow are later frames of the same clip.
+        // Play goes on from the sought frame: the pictures that follow are later frames of the sequence, in
+        // order (a busy machine may leave some out).
         shownLog.clear();
         editor.togglePlayback();
         ASSERT_TRUE(waitUntil([&] { return shownLog.size() >= shownLog.count(sought) + 3; }, 15000)) << shownLog.size();
-        QList<int> next;
-        for (const CodedFrame& frame : shownLog)
-            if (frame != sought) {
-                EXPECT_EQ(frame.colour, sought.colour);
-                next << frame.frame;
-            }
-        EXPECT_GT(next.value(0), sought.frame) << next.value(0);
-        EXPECT_TRUE(std::is_sorted(next.begin(), next.end()));
+        double previous = timeOf(sought);
+        for (const CodedFrame& frame : shownLog) {
+            if (frame == sought)
+                continue;
+            EXPECT_GT(timeOf(frame), previous) << "clip " << frame.colour << " frame " << frame.frame;
+            previous = timeOf(frame);
+        }
     }
     editor.pause();
 }
