@@ -372,10 +372,20 @@ void MultimediaEditorPlayer::pause()
     if (lane.item == 0 || lane.player->playbackState() != QMediaPlayer::PlayingState)
         return;
     lane.player->pause();
-    // Frames already on their way still come after the pause: the player is set on the time it reports now, so
-    // that the picture shown is the frame of that time.
-    if (lane.player->hasVideo() && lane.framed && lane.wanted < 0)
-        seek(position());
+    if (!lane.player->hasVideo() || !lane.framed || lane.wanted >= 0)
+        return;
+    // Frames already on their way still come after the pause, and the position the backend reports may still be
+    // that from before a seek: the player is set on the middle of the frame on screen (or on the position when
+    // the file's frame times are not known), so that the picture and the time reported agree.
+    qint64 at = lane.player->position();
+    const QVideoFrame shown = m_sink->videoFrame();
+    if (lane.origin >= 0 && shown.isValid() && shown.startTime() >= 0) {
+        const qint64 start = shown.startTime() - lane.origin;
+        const qint64 end = shown.endTime() > shown.startTime() ? shown.endTime() - lane.origin : start + 2000;
+        at = (start + end) / 2000;
+    }
+    at = std::clamp<qint64>(at, 0, std::max<qint64>(0, lane.player->duration() - 1));
+    seek(double(at) / 1000.0);
 }
 
 bool MultimediaEditorPlayer::isPlaying() const
