@@ -37,6 +37,9 @@ public:
     // Seeks exactly to seconds (no tolerance), without waiting for the seek to finish.
     virtual void seek(double seconds) = 0;
     virtual void setMuted(bool muted) = 0;
+    // While playing, frames of the item from seconds on are not shown (where a loop goes back to its start, which
+    // the editor asks for once it sees the playhead there); negative: every frame is. A hint a backend may ignore.
+    virtual void setPictureEnd(double seconds) { Q_UNUSED(seconds); }
 
 Q_SIGNALS:
     // The item is ready: its length in seconds, whether it has a video stream, and the picture size the

@@ -53,6 +53,12 @@ constexpr QSize kClipTile{240, 140};
 constexpr QSize kSequenceFrame{1280, 720};
 // How close to its video's end a clip of a sequence hands over to the next one.
 constexpr double kJoinSlack = 0.005;
+// A player reports the time it had before a seek until it has carried the seek out. Its position counts as
+// the seek's result once it has left that time and lies at most this far before the target or past where
+// playback from the target could have got by then; until then, or for kSeekLandingLimitMs at most, the
+// target stands for it.
+constexpr double kSeekLandingSlack = 0.1;
+constexpr qint64 kSeekLandingLimitMs = 3000;
 
 EditorPlayerFactory& defaultFactory()
 {
@@ -248,7 +254,9 @@ int VideoEditorModel::showItem(const QString& path)
     m_currentItem = item;
     m_itemPath = path;
     m_itemReopened = false;
+    m_seekInFlight.reset();
     m_player->setSource(path, item);
+    updatePictureEnd();
     return item;
 }
 
@@ -302,12 +310,38 @@ bool VideoEditorModel::isRunning() const
     return m_player && (m_player->isPlaying() || (m_itemOpening && m_resumeOnOpen));
 }
 
-double VideoEditorModel::playerPosition() const
+void VideoEditorModel::seekPlayer(double seconds)
 {
+    m_seekInFlight = SeekInFlight{seconds, m_player->position(), {}};
+    m_seekInFlight->since.start();
+    m_player->seek(seconds);
+}
+
+double VideoEditorModel::itemPosition()
+{
+    if (m_itemOpening)
+        return m_openTarget;
+    const double reported = m_player->position();
+    if (!m_seekInFlight)
+        return reported;
+    const SeekInFlight& seek = *m_seekInFlight;
+    const qint64 elapsed = seek.since.elapsed();
+    const double reach = seek.target + double(elapsed) / 1000.0 * m_playbackRate + kSeekLandingSlack;
+    const bool landed = std::isfinite(reported) && reported != seek.from &&
+                        reported >= seek.target - kSeekLandingSlack && reported <= reach;
+    if (landed || elapsed > kSeekLandingLimitMs) {
+        m_seekInFlight.reset();
+        return reported;
+    }
+    return seek.target;
+}
+
+double VideoEditorModel::playerPosition()
+{
+    const double inside = itemPosition();
     if (m_layout.isEmpty() || m_part < 0)
-        return m_itemOpening ? m_openTarget : m_player->position();
+        return inside;
     const SequenceLayout::Part& part = m_layout.parts[m_part];
-    const double inside = m_itemOpening ? m_openTarget : m_player->position();
     return part.start + (std::isfinite(inside) ? std::clamp(inside, 0.0, part.length) : 0.0);
 }
 
@@ -322,7 +356,7 @@ void VideoEditorModel::placePlayhead(double seconds, bool play)
             m_openTarget = seconds;
             m_resumeOnOpen = play;
         } else {
-            m_player->seek(seconds);
+            seekPlayer(seconds);
         }
         return;
     }
@@ -338,9 +372,14 @@ void VideoEditorModel::onTick()
         return;
     }
     const double position = playerPosition();
+    const bool playing = isRunning();
+    // At the loop's end the playhead goes back to its start, without showing the time past the end first.
+    if (playing && !m_itemOpening && m_loopRange && position >= m_loopRange->upper - 0.02) {
+        seek(m_loopRange->lower, true);
+        return;
+    }
     if (std::isfinite(position))
         setTime(std::clamp(position, 0.0, m_duration));
-    const bool playing = isRunning();
     setPlaying(playing);
     if (!playing) {
         m_tick->stop();
@@ -348,12 +387,8 @@ void VideoEditorModel::onTick()
     }
     if (m_itemOpening)
         return;
-    if (m_loopRange && position >= m_loopRange->upper - 0.02) {
-        seek(m_loopRange->lower, true);
-        return;
-    }
     // A clip's sound may run on past its picture: the next clip takes over where the picture ends.
-    if (!m_layout.isEmpty() && m_player->position() >= m_layout.parts[m_part].length - kJoinSlack)
+    if (!m_layout.isEmpty() && position >= m_layout.parts[m_part].start + m_layout.parts[m_part].length - kJoinSlack)
         reachPartEnd();
 }
 
@@ -453,7 +488,26 @@ void VideoEditorModel::setPlaybackRate(double rate)
 void VideoEditorModel::setLoopRange(std::optional<LoopRange> range)
 {
     m_loopRange = range;
+    updatePictureEnd();
     preloadAhead();
+}
+
+void VideoEditorModel::updatePictureEnd()
+{
+    if (!m_player)
+        return;
+    // Frames past the loop's end are not shown while the wrap back to its start is on its way.
+    double end = -1;
+    if (m_loopRange && m_currentItem != 0) {
+        if (m_layout.isEmpty()) {
+            end = m_loopRange->upper;
+        } else if (m_part >= 0) {
+            const SequenceLayout::Part& part = m_layout.parts[m_part];
+            if (m_loopRange->upper > part.start && m_loopRange->upper < part.start + part.length)
+                end = m_loopRange->upper - part.start;
+        }
+    }
+    m_player->setPictureEnd(end);
 }
 
 void VideoEditorModel::setMuted(bool muted)
@@ -1083,7 +1137,7 @@ void VideoEditorModel::moveToPart(int part, double clipTime, bool play)
             m_openTarget = clipTime;
             m_resumeOnOpen = play;
         } else {
-            m_player->seek(clipTime);
+            seekPlayer(clipTime);
         }
         return;
     }
@@ -1103,7 +1157,7 @@ bool VideoEditorModel::openedItem(int item)
     m_loadTimeout->stop();
     m_itemOpening = false;
     if (m_openTarget > 0)
-        m_player->seek(m_openTarget);
+        seekPlayer(m_openTarget);
     if (std::exchange(m_resumeOnOpen, false))
         m_player->play(m_playbackRate);
     preloadAhead();

@@ -5,6 +5,7 @@
 #include "editor/SequenceLayout.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -203,7 +204,10 @@ private:
     bool reopenFailedItem(int item);
     void startPlayback();
     bool isRunning() const;
-    double playerPosition() const;
+    void seekPlayer(double seconds);
+    void updatePictureEnd();
+    double itemPosition();
+    double playerPosition();
     void placePlayhead(double seconds, bool play);
     void onItemLoaded(int item, double duration, bool hasVideo, QSize size);
     void onItemFailed(int item, const QString& reason);
@@ -300,6 +304,14 @@ private:
     double m_openTarget = 0;     // the time inside it to show once it is open
     bool m_resumeOnOpen = false; // play once it is open
     bool m_itemReopened = false; // the item in the player is already its file's second try
+    // The last seek asked of the player until its position shows it carried out: the time inside the item,
+    // the position the player reported when it was asked, and since when.
+    struct SeekInFlight {
+        double target = 0;
+        double from = 0;
+        QElapsedTimer since;
+    };
+    std::optional<SeekInFlight> m_seekInFlight;
     std::vector<std::shared_ptr<AnalysisControl>> m_clipProbes; // the clip probes of the sequence being built
     QHash<QString, QString> m_previewFiles;
     mutable std::vector<std::weak_ptr<AnalysisControl>> m_tileControls; // clip tiles being made

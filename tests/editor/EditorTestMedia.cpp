@@ -198,6 +198,46 @@ QString timedClip(int keyFrameInterval)
          QString::number(keyFrameInterval)});
 }
 
+QString codedClip(const QString& colour, QSize size, const QString& rate, int frames, bool sound)
+{
+    const int w = size.width();
+    const int h = size.height();
+    const int band = h / 3;
+    QString filter = QStringLiteral("drawbox=x=0:y=%1:w=%2:h=%3:color=black:t=fill").arg(h - band).arg(w).arg(band);
+    for (int bit = 0; bit < 10; ++bit) {
+        const int left = bit * w / 10;
+        const int right = (bit + 1) * w / 10;
+        filter += QStringLiteral(",drawbox=x=%1:y=%2:w=%3:h=%4:color=white:t=fill:enable='mod(floor(n/%5),2)'")
+                      .arg(left + 1)
+                      .arg(h - band + 2)
+                      .arg(right - left - 2)
+                      .arg(band - 4)
+                      .arg(1 << bit);
+    }
+    filter += QStringLiteral(",format=yuv420p");
+    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("color=c=%1:s=%2x%3:r=%4").arg(colour).arg(w).arg(h).arg(rate)};
+    if (sound)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=440:sample_rate=48000");
+    args << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-vf") << filter
+         << QStringLiteral("-frames:v") << QString::number(frames) << QStringLiteral("-c:v")
+         << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("veryfast")
+         << QStringLiteral("-qp") << QStringLiteral("12") << QStringLiteral("-g") << QStringLiteral("30");
+    if (sound)
+        args << QStringLiteral("-map") << QStringLiteral("1:a") << QStringLiteral("-c:a") << QStringLiteral("aac")
+             << QStringLiteral("-shortest");
+    QString name = QStringLiteral("coded-%1-%2x%3-%4-%5%6.mp4")
+                       .arg(colour)
+                       .arg(w)
+                       .arg(h)
+                       .arg(rate)
+                       .arg(frames)
+                       .arg(sound ? QStringLiteral("-sound") : QString());
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return make(name, args);
+}
+
 QString clip(double videoSeconds, double audioSeconds)
 {
     QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 // Small media files made with the real ffmpeg for the editor's tests, made once per build tree in the
 // fixture cache (tests/support MediaFixtures), safe with parallel test processes. Treat them as read-only. Pictures of
 // the "luma" clips are flat grey with the frame number in their brightness (Y = 20 + step × n), so a test can tell
@@ -35,6 +38,11 @@ QString junkFile();     // text named .mp4
 QString timedClip(int keyFrameInterval);
 inline constexpr double kTimedClipRate = 10;
 inline constexpr double kTimedClipSeconds = 13;
+// A clip whose pictures tell which clip and which frame they show (read them with CodedFrames.h): the top two
+// thirds are a flat colour (an ffmpeg colour name such as "red"), the bottom third holds ten boxes, the box i
+// from the left white when bit i of the frame number n is set, else black. With sound as long as the picture
+// when sound is set.
+QString codedClip(const QString& colour, QSize size, const QString& rate, int frames, bool sound);
 // A 160 × 90 clip of videoSeconds; with audioSeconds > 0 a tone of that length, else no audio stream.
 QString clip(double videoSeconds, double audioSeconds);
 
@@ -63,6 +71,7 @@ public:
         sources << path;
         playing = false;
         positionSeconds = 0;
+        landing.reset();
     }
     void play(double rate) override
     {
@@ -73,11 +82,25 @@ public:
     }
     void pause() override { playing = false; }
     bool isPlaying() const override { return playing; }
-    double position() const override { return positionSeconds; }
+    double position() const override
+    {
+        ++positionReads;
+        return positionSeconds;
+    }
     void seek(double seconds) override
     {
         seeks << seconds;
-        positionSeconds = seconds;
+        if (lagsSeeks)
+            landing = seconds;
+        else
+            positionSeconds = seconds;
+    }
+    // With lagsSeeks the position stays where it was after a seek until landSeek(), as a real player's does
+    // until the seek has been carried out.
+    void landSeek()
+    {
+        if (landing)
+            positionSeconds = *std::exchange(landing, std::nullopt);
     }
     void setMuted(bool value) override { muted = value; }
     void preload(const QString& path) override { preloads << path; }
@@ -107,6 +130,9 @@ public:
     double positionSeconds = 0;
     double lastRate = 0;
     bool muted = false;
+    bool lagsSeeks = false;
+    std::optional<double> landing; // the seek on its way
+    mutable int positionReads = 0;
 };
 
 } // namespace editortest

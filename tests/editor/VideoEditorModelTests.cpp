@@ -203,6 +203,49 @@ TEST_F(EditorModelTest, TickFollowsThePlayerAndWrapsTheLoop)
     ASSERT_TRUE(waitUntil([&] { return !editor->isPlaying(); }, 5000));
 }
 
+// A real player reports the time it had before a seek until it has carried the seek out: the loop still
+// goes back to its start once per pass, and the time shown stays at the start meanwhile.
+TEST_F(EditorModelTest, ALoopWrapsOncePerPassWhileTheSeekIsOnItsWay)
+{
+    loadPlayable(lumaClip25(), 2.0);
+    player->lagsSeeks = true;
+    editor->seek(1.5, false);
+    player->landSeek();
+    editor->setLoopRange(VideoEditorModel::LoopRange{0.4, 1.2});
+    const auto ticks = [&](int count) {
+        const int from = player->positionReads;
+        return waitUntil([&] { return player->positionReads >= from + count; }, 5000);
+    };
+
+    // Play from outside the range: back to its start, once, while the player still reports 1.5 s.
+    editor->togglePlayback();
+    ASSERT_TRUE(ticks(4));
+    EXPECT_EQ(player->seeks.count(0.4), 1);
+    EXPECT_DOUBLE_EQ(editor->time(), 0.4);
+    EXPECT_TRUE(editor->isPlaying());
+    player->landSeek();
+    ASSERT_TRUE(ticks(2));
+    player->positionSeconds = 0.7;
+    ASSERT_TRUE(waitUntil([&] { return editor->time() == 0.7; }, 5000));
+
+    // At the range's end: one wrap, though the player reports the end until it has gone back.
+    player->positionSeconds = 1.19;
+    ASSERT_TRUE(waitUntil([&] { return player->seeks.count(0.4) == 2; }, 5000));
+    ASSERT_TRUE(ticks(4));
+    EXPECT_EQ(player->seeks.count(0.4), 2);
+    EXPECT_DOUBLE_EQ(editor->time(), 0.4);
+
+    // Paused meanwhile, the time shown is the loop's start, not the time the player still reports.
+    editor->pause();
+    EXPECT_DOUBLE_EQ(editor->time(), 0.4);
+    player->landSeek();
+    editor->togglePlayback();
+    ASSERT_TRUE(ticks(2));
+    player->positionSeconds = 0.45;
+    ASSERT_TRUE(waitUntil([&] { return editor->time() == 0.45; }, 5000));
+    EXPECT_EQ(player->seeks.count(0.4), 2);
+}
+
 TEST_F(EditorModelTest, EndOfItemPausesOrLoops)
 {
     loadPlayable(lumaClip25(), 2.0);

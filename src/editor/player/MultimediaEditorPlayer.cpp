@@ -23,8 +23,17 @@ constexpr int kSeekTries = 5;
 // How far from a frame's own time a seek target may lie and still be shown by it.
 constexpr qint64 kFrameSlackUs = 50000;
 
-// Whether frame shows the time ms (a frame without times shows any).
-bool showsTime(const QVideoFrame& frame, qint64 ms)
+// How far before its end, and how soon after a seek away from there, a file may report its end.
+constexpr qint64 kStaleEndMs = 200;
+constexpr qint64 kStaleEndAfterSeekMs = 1000;
+// How far a file's frame times may run ahead of its playing time: the decoding delay of its B-frames, which
+// the file's edit list takes back from its playing time but not from the times its frames carry.
+constexpr qint64 kMaxOriginUs = 250000;
+
+// Whether frame shows the time ms (a frame without times shows any). origin is how far the file's frame times
+// run ahead of its playing time (the start time of its first frame), or -1 when that is not known yet: a frame
+// from then up to kMaxOriginUs later counts.
+bool showsTime(const QVideoFrame& frame, qint64 ms, qint64 origin)
 {
     if (!frame.isValid())
         return false;
@@ -33,7 +42,10 @@ bool showsTime(const QVideoFrame& frame, qint64 ms)
         return true;
     const qint64 end = std::max(frame.endTime(), start);
     const qint64 at = ms * 1000;
-    return at >= start - kFrameSlackUs && at <= end + kFrameSlackUs;
+    const auto covers = [&](qint64 time) { return time >= start - kFrameSlackUs && time <= end + kFrameSlackUs; };
+    if (origin >= 0)
+        return covers(at) || covers(at + origin);
+    return covers(at) || (start >= at - kFrameSlackUs && start <= at + kMaxOriginUs);
 }
 
 } // namespace
@@ -134,6 +146,9 @@ void MultimediaEditorPlayer::open(int index, const QString& path)
     lane.loaded = false;
     lane.failed = false;
     lane.framed = false;
+    lane.sought = false;
+    lane.origin = -1;
+    lane.sinceSeek.invalidate();
     lane.pendingSeek = -1;
     lane.wanted = -1;
     // Before the backend is ready only the file is noted: it is opened then.
@@ -163,6 +178,7 @@ void MultimediaEditorPlayer::open(int index, const QString& path)
 
 void MultimediaEditorPlayer::setSource(const QString& path, int item)
 {
+    m_playing = false;
     Lane& ahead = spare();
     if (!path.isEmpty() && ahead.player && ahead.path == path && !ahead.failed) {
         // The file was opened ahead: it takes over, and the item shown so far waits at its start as the
@@ -267,6 +283,16 @@ void MultimediaEditorPlayer::onStatus(int index)
         onError(index);
         break;
     case QMediaPlayer::EndOfMedia:
+        if (lane.sinceSeek.isValid() && lane.sinceSeek.elapsed() < kStaleEndAfterSeekMs &&
+            lane.player->position() < lane.player->duration() - kStaleEndMs) {
+            // The end of what played before a seek away from it (a loop's wrap just before the end), reported after
+            // that seek: the backend stopped there, so playback goes on from the seek's place (once per seek).
+            setPosition(lane, lane.wanted >= 0 ? lane.wanted : lane.player->position());
+            lane.sinceSeek.invalidate();
+            if (m_playing)
+                lane.player->play();
+            break;
+        }
         Q_EMIT itemEnded(lane.item);
         break;
     default:
@@ -295,6 +321,10 @@ void MultimediaEditorPlayer::onFrame(int index, const QVideoFrame& frame)
     Lane& lane = m_lanes[index];
     if (!lane.framed && frame.isValid()) {
         lane.framed = true;
+        // The file's first frame, shown at its start unless a seek was asked for before it came.
+        const qint64 start = frame.startTime();
+        if (!lane.sought)
+            lane.origin = start > 0 && start <= kMaxOriginUs ? start : 0;
         if (lane.pendingSeek >= 0) {
             // The first frame only says the file is ready for the seek asked for meanwhile.
             QMetaObject::invokeMethod(
@@ -302,7 +332,7 @@ void MultimediaEditorPlayer::onFrame(int index, const QVideoFrame& frame)
                 [this, index, serial = lane.serial] {
                     Lane& ready = m_lanes[index];
                     if (ready.serial == serial && ready.pendingSeek >= 0)
-                        ready.player->setPosition(std::exchange(ready.pendingSeek, -1));
+                        setPosition(ready, std::exchange(ready.pendingSeek, -1));
                 },
                 Qt::QueuedConnection);
             return;
@@ -310,7 +340,11 @@ void MultimediaEditorPlayer::onFrame(int index, const QVideoFrame& frame)
     }
     if (index != m_active)
         return;
-    if (lane.wanted >= 0 && showsTime(frame, lane.wanted)) {
+    // A frame past a loop's end, shown before the editor's wrap back to the loop's start has taken effect.
+    if (m_playing && m_pictureEndUs >= 0 && lane.wanted < 0 && frame.startTime() >= 0 &&
+        frame.startTime() - std::max<qint64>(lane.origin, 0) >= m_pictureEndUs)
+        return;
+    if (lane.wanted >= 0 && showsTime(frame, lane.wanted, lane.origin)) {
         lane.wanted = -1;
         m_seekCheck->stop();
         m_showHeldFrame = false;
@@ -333,20 +367,24 @@ void MultimediaEditorPlayer::checkSeek()
         return;
     if (++lane.seekTries > kSeekTries) {
         lane.wanted = -1;
-        m_holdForSeek = false;
+        // Whatever the clip shows now rather than another clip's picture.
+        if (std::exchange(m_holdForSeek, false) || std::exchange(m_showHeldFrame, false)) {
+            const QVideoFrame frame = lane.sink->videoFrame();
+            if (frame.isValid())
+                m_sink->setVideoFrame(frame);
+        }
         return;
     }
     lane.pendingSeek = -1;
     qint64 at = lane.wanted;
-    if (lane.player->position() == at)
-        at += at + 1 < lane.player->duration() ? 1 : -1;
-    lane.player->setPosition(at);
+    setPosition(lane, at);
     m_seekCheck->start();
 }
 
 void MultimediaEditorPlayer::play(double rate)
 {
     Lane& lane = active();
+    m_playing = lane.item != 0 && lane.player;
     if (lane.item == 0 || !lane.player)
         return;
     if (lane.player->playbackRate() != rate)
@@ -357,8 +395,24 @@ void MultimediaEditorPlayer::play(double rate)
 void MultimediaEditorPlayer::pause()
 {
     Lane& lane = active();
-    if (lane.item != 0 && lane.player && lane.player->playbackState() == QMediaPlayer::PlayingState)
-        lane.player->pause();
+    m_playing = false;
+    if (lane.item == 0 || !lane.player || lane.player->playbackState() != QMediaPlayer::PlayingState)
+        return;
+    lane.player->pause();
+    if (!lane.player->hasVideo() || !lane.framed || lane.wanted >= 0)
+        return;
+    // Frames already on their way still come after the pause, and the position the backend reports may still be
+    // that from before a seek: the player is set on the middle of the frame on screen (or on the position when
+    // the file's frame times are not known), so that the picture and the time reported agree.
+    qint64 at = lane.player->position();
+    const QVideoFrame shown = m_sink->videoFrame();
+    if (lane.origin >= 0 && shown.isValid() && shown.startTime() >= 0) {
+        const qint64 start = shown.startTime() - lane.origin;
+        const qint64 end = shown.endTime() > shown.startTime() ? shown.endTime() - lane.origin : start + 2000;
+        at = (start + end) / 2000;
+    }
+    at = std::clamp<qint64>(at, 0, std::max<qint64>(0, lane.player->duration() - 1));
+    seek(double(at) / 1000.0);
 }
 
 bool MultimediaEditorPlayer::isPlaying() const
@@ -370,7 +424,12 @@ bool MultimediaEditorPlayer::isPlaying() const
 double MultimediaEditorPlayer::position() const
 {
     const Lane& lane = active();
-    return lane.player ? double(lane.player->position()) / 1000.0 : 0.0;
+    if (!lane.player)
+        return 0.0;
+    // Until a seek has shown its frame the backend reports where it was before.
+    if (lane.wanted >= 0)
+        return double(lane.wanted) / 1000.0;
+    return double(lane.player->position()) / 1000.0;
 }
 
 void MultimediaEditorPlayer::seek(double seconds)
@@ -392,12 +451,24 @@ void MultimediaEditorPlayer::seek(double seconds)
         if (m_showHeldFrame)
             m_holdForSeek = true;
     }
+    lane.sinceSeek.start();
     // A seek before the first frame of a file that has just opened is lost: it waits for that frame.
     if (!lane.framed && lane.player->hasVideo()) {
         lane.pendingSeek = position;
         return;
     }
-    lane.player->setPosition(position);
+    setPosition(lane, position);
+}
+
+void MultimediaEditorPlayer::setPosition(Lane& lane, qint64 ms)
+{
+    lane.sought = true;
+    // The backend takes a seek to the position it reports as done and does nothing, not even leave the end of the
+    // file, from where play() would start over at 0: a millisecond on then (back at the very end), which shows the
+    // same frame.
+    if (lane.player->position() == ms)
+        ms += ms + 1 < lane.player->duration() ? 1 : -1;
+    lane.player->setPosition(ms);
 }
 
 void MultimediaEditorPlayer::setMuted(bool muted)
@@ -406,4 +477,9 @@ void MultimediaEditorPlayer::setMuted(bool muted)
     for (Lane& lane : m_lanes)
         if (lane.audio)
             lane.audio->setMuted(muted);
+}
+
+void MultimediaEditorPlayer::setPictureEnd(double seconds)
+{
+    m_pictureEndUs = seconds >= 0 && std::isfinite(seconds) ? qint64(std::llround(seconds * 1e6)) : -1;
 }

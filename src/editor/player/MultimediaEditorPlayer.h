@@ -2,6 +2,8 @@
 
 #include "editor/EditorPlayer.h"
 
+#include <QElapsedTimer>
+
 #include <array>
 
 class QAudioOutput;
@@ -49,6 +51,7 @@ public:
     double position() const override;
     void seek(double seconds) override;
     void setMuted(bool muted) override;
+    void setPictureEnd(double seconds) override;
 
 Q_SIGNALS:
     // The sink has been made (once, when the backend became ready).
@@ -65,9 +68,12 @@ private:
         bool loaded = false;
         bool failed = false;
         bool framed = false;     // its first frame has come since it was opened
+        bool sought = false;     // a position was set since it was opened
+        qint64 origin = -1;      // microseconds its frames' times run ahead of its playing time; -1: not known
         qint64 pendingSeek = -1; // milliseconds to seek to once it has
         qint64 wanted = -1;      // the last seek's target until a frame of that time has come
         int seekTries = 0;
+        QElapsedTimer sinceSeek; // since the last seek asked for
     };
 
     Lane& active() { return m_lanes[m_active]; }
@@ -83,6 +89,7 @@ private:
     void onFrame(int lane, const QVideoFrame& frame);
     void announceLoaded(int item);
     void checkSeek();
+    void setPosition(Lane& lane, qint64 ms);
 
     std::array<Lane, 2> m_lanes;
     int m_active = 0;
@@ -91,4 +98,6 @@ private:
     bool m_showHeldFrame = false; // a new item's frames are held until it is announced
     bool m_holdForSeek = false;   // and until the frame of a seek asked for by then has come
     bool m_muted = false;
+    bool m_playing = false; // play() was asked for the shown item, and no pause() since
+    qint64 m_pictureEndUs = -1;
 };

@@ -1,5 +1,6 @@
 // The player view over the real Qt Multimedia backend: it paints the frames of its editor's video sink,
-// fitted and upright. Runs under the offscreen platform.
+// fitted and upright, and a loop shows only the frames of its range. Runs under the offscreen platform.
+#include "CodedFrames.h"
 #include "EditorTestMedia.h"
 #include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
@@ -7,9 +8,12 @@
 #include "views/tools/EditorPlayerView.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -93,6 +97,79 @@ TEST_F(PlayerViewTest, SequenceClipsAreFittedIntoTheSequenceFrameOverBlack)
     editor->seek(1.0 + 40.5 / 25.0, false);
     ASSERT_TRUE(waitUntil([&] { return brightnessAt(view, {40, 90}) > 150; }, 15000)) << brightnessAt(view, {40, 90});
     EXPECT_EQ(view.frameRect(), QRectF(0, 0, 320, 180));
+}
+
+// A 6 s clip at 30 fps with its frame number in its pictures, played in a loop: every picture and every
+// time shown lies inside the range, and each pass plays the range through once before it wraps to its
+// start. The playhead starts outside the range, where typing the range's end puts it.
+TEST_F(PlayerViewTest, ALoopShowsOnlyItsRangeAndWrapsOncePerPass)
+{
+    const QStringList colours{QStringLiteral("red")};
+    EditorPlayerView view(*editor);
+    view.resize(320, 180);
+    view.show();
+    editor->setMuted(true);
+    editor->load(codedClip(QStringLiteral("red"), {160, 90}, QStringLiteral("30"), 180, true));
+    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 30000));
+    ASSERT_TRUE(editor->canPlay()) << editor->previewError().toStdString();
+    const auto shown = [&] { return readCodedFrame(view.currentFrame(), colours).frame; };
+
+    const struct {
+        double lower, upper, from;
+        int passes;
+    } cases[] = {{2, 5, 5, 2}, {5.5, 6, 5, 4}, {5.9, 6, 1, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lower);
+        editor->pause();
+        editor->setLoopRange(std::nullopt);
+        editor->seek(c.from, false);
+        const int outside = int(c.from * 30);
+        ASSERT_TRUE(waitUntil([&] { return shown() == outside; }, 15000)) << shown();
+        editor->setLoopRange(VideoEditorModel::LoopRange{c.lower, c.upper});
+        const int first = int(std::lround(c.lower * 30));
+        const int last = int(std::lround(c.upper * 30)) - 1;
+
+        QList<int> frames;
+        QList<double> times;
+        QObject context;
+        QObject::connect(&view, &EditorPlayerView::frameShown, &context, [&] { frames << shown(); });
+        QObject::connect(editor.get(), &VideoEditorModel::timeChanged, &context, [&] { times << editor->time(); });
+        // A wrap is a picture of an earlier frame than the one before it.
+        const auto wraps = [&] {
+            int count = 0;
+            for (qsizetype i = 1; i < frames.size(); ++i)
+                count += frames[i] < frames[i - 1] ? 1 : 0;
+            return count;
+        };
+        QElapsedTimer playing;
+        playing.start();
+        editor->togglePlayback();
+        EXPECT_TRUE(waitUntil([&] { return wraps() >= c.passes; }, 30000)) << wraps();
+        const double seconds = double(playing.elapsed()) / 1000.0;
+
+        // Every picture is a frame of the range, and each pass plays the whole range before it wraps: no more
+        // wraps than passes of the range's length fit in the time played. (A busy machine may leave out the
+        // pictures of a stretch when the GUI thread is held up, so the pictures of a pass are not all shown.)
+        QStringList shownFrames;
+        for (int frame : frames)
+            shownFrames << QString::number(frame);
+        SCOPED_TRACE(shownFrames.join(QLatin1Char(' ')).toStdString());
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            EXPECT_GE(frames[i], first) << "picture " << i;
+            EXPECT_LE(frames[i], last) << "picture " << i;
+        }
+        EXPECT_LE(wraps(), int(seconds / (c.upper - c.lower)) + 1) << "in " << seconds << " s";
+        for (double t : times) {
+            EXPECT_GE(t, c.lower - 1e-9);
+            EXPECT_LE(t, c.upper + 1e-9);
+        }
+
+        // Paused, the time shown and the picture agree.
+        editor->pause();
+        EXPECT_TRUE(
+            waitUntil([&] { return shown() == std::min(int(std::floor(editor->time() * 30 + 1e-3)), 179); }, 15000))
+            << "at " << editor->time() << " s shown frame " << shown();
+    }
 }
 
 } // namespace

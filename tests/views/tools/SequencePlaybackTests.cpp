@@ -1,12 +1,15 @@
 // The merge page's sequence preview on the real Qt Multimedia backend: a sequence made again because the
-// clips changed stays paused, one asked for with the panel's button plays. Runs under the offscreen
-// platform (the main function is in EditorPlayerViewTests.cpp).
+// clips changed stays paused, one asked for with the panel's button plays; after a seek while playing and
+// after frame steps across a join the player view shows the sequence's frame at the time shown. Runs under
+// the offscreen platform (the main function is in EditorPlayerViewTests.cpp).
+#include "CodedFrames.h"
 #include "EditorTestMedia.h"
 #include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
 #include "editor/player/MultimediaEditorPlayer.h"
 #include "tools/VideoToolsModel.h"
 #include "ui/SecondaryButton.h"
+#include "views/tools/EditorPlayerView.h"
 #include "views/tools/VideoEditorPanel.h"
 
 #include <QTest>
@@ -14,6 +17,10 @@
 #include <QVideoSink>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
 
 using namespace editortest;
 using vantle::test::waitUntil;
@@ -76,6 +83,154 @@ TEST(SequencePlayback, ChangedClipsRebuildThePausedSequenceAndThePreviewButtonPl
         << editor.previewError().toStdString();
     EXPECT_EQ(editor.sequenceClips(), QStringList({b, a}));
     EXPECT_TRUE(waitUntil([&] { return editor.time() > 0.3 && frames > before; }, 15000)) << editor.time();
+}
+
+// Five clips of mixed sizes (one portrait), frame rates and sound, each of its own colour with its frame
+// number in its pictures, shown as one sequence in a player view.
+class CodedSequenceTest : public ::testing::Test {
+protected:
+    struct Clip {
+        QString colour;
+        QSize size;
+        QString rate;
+        double fps;
+        int frames;
+        bool sound;
+    };
+
+    void SetUp() override
+    {
+        editor.setPlayerFactory(MultimediaEditorPlayer::factory());
+        editor.setMuted(true);
+        for (const Clip& c : clips) {
+            paths << codedClip(c.colour, c.size, c.rate, c.frames, c.sound);
+            colours << c.colour;
+        }
+        view.resize(320, 180);
+        view.show();
+        QObject::connect(&view, &EditorPlayerView::frameShown, &view, [this] { shownLog << shown(); });
+    }
+
+    // Builds the sequence, which starts playing.
+    void build()
+    {
+        editor.loadSequence(paths);
+        ASSERT_TRUE(waitUntil([&] { return !editor.isLoading(); }, 60000));
+        ASSERT_TRUE(editor.isSequence()) << editor.previewError().toStdString();
+        ASSERT_EQ(editor.sequenceStarts().size(), clips.size());
+    }
+
+    CodedFrame shown() const { return readCodedFrame(view.currentFrame(), colours); }
+
+    // The clip and frame of the sequence at seconds (a join belongs to the clip that starts there).
+    CodedFrame frameAt(double seconds) const
+    {
+        const QList<double> starts = editor.sequenceStarts();
+        int part = 0;
+        while (part + 1 < starts.size() && seconds >= starts[part + 1])
+            ++part;
+        const int frame = int(std::floor((seconds - starts[part]) * clips[part].fps + 1e-3));
+        return {part, std::min(frame, clips[part].frames - 1)};
+    }
+
+    // Where a frame lies in the sequence.
+    double timeOf(const CodedFrame& frame) const
+    {
+        if (frame.colour < 0)
+            return -1;
+        return editor.sequenceStarts()[frame.colour] + frame.frame / clips[frame.colour].fps;
+    }
+
+    // Waits until the view shows the frame of the time shown.
+    ::testing::AssertionResult showsTheFrameOfTheTime()
+    {
+        if (waitUntil([&] { return shown() == frameAt(editor.time()); }, 15000))
+            return ::testing::AssertionSuccess();
+        const CodedFrame want = frameAt(editor.time());
+        const CodedFrame is = shown();
+        return ::testing::AssertionFailure()
+               << "at " << editor.time() << " s expected clip " << want.colour << " frame " << want.frame
+               << ", shown clip " << is.colour << " frame " << is.frame;
+    }
+
+    const QList<Clip> clips{{QStringLiteral("red"), {160, 90}, QStringLiteral("25"), 25, 40, true},
+                            {QStringLiteral("green"), {108, 192}, QStringLiteral("30"), 30, 45, false},
+                            {QStringLiteral("blue"), {192, 108}, QStringLiteral("24"), 24, 36, true},
+                            {QStringLiteral("yellow"), {160, 90}, QStringLiteral("50"), 50, 60, false},
+                            {QStringLiteral("magenta"), {128, 72}, QStringLiteral("30"), 30, 30, true}};
+    VideoEditorModel editor;
+    EditorPlayerView view{editor};
+    QStringList paths;
+    QStringList colours;
+    QList<CodedFrame> shownLog; // every picture the view showed, in order
+};
+
+TEST_F(CodedSequenceTest, ASeekWhilePlayingShowsTheSoughtFrameStillAndPlayGoesOnFromIt)
+{
+    build();
+    const QList<double> starts = editor.sequenceStarts();
+    // Playing in one clip, the strip is clicked inside another (the timeline pauses, then seeks); each target
+    // lies in the middle of a frame.
+    const struct {
+        double playUntil;
+        double target;
+    } cases[] = {{0.5, starts[2] + 10.5 / 24},
+                 {starts[1] + 0.4, starts[3] + 20.5 / 50},
+                 {starts[2] + 0.3, starts[4] + 7.5 / 30},
+                 {starts[0] + 0.3, starts[3] + 40.5 / 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        if (!editor.isPlaying())
+            editor.seek(c.playUntil - 0.3, true);
+        ASSERT_TRUE(waitUntil([&] { return editor.isPlaying() && editor.time() >= c.playUntil; }, 20000))
+            << editor.time();
+        editor.pause();
+        editor.seek(c.target, false);
+        const CodedFrame sought = frameAt(c.target);
+        ASSERT_TRUE(showsTheFrameOfTheTime());
+        EXPECT_DOUBLE_EQ(editor.time(), c.target);
+
+        // Paused, the picture stays on the sought frame.
+        shownLog.clear();
+        EXPECT_FALSE(waitUntil([&] { return shownLog.size() > shownLog.count(sought); }, 1500))
+            << "shown clip " << shownLog.last().colour << " frame " << shownLog.last().frame;
+        EXPECT_FALSE(editor.isPlaying());
+        EXPECT_DOUBLE_EQ(editor.time(), c.target);
+
+        // Play goes on from the sought frame: the pictures that follow are later frames of the sequence, in
+        // order (a busy machine may leave some out).
+        shownLog.clear();
+        editor.togglePlayback();
+        ASSERT_TRUE(waitUntil([&] { return shownLog.size() >= shownLog.count(sought) + 3; }, 15000)) << shownLog.size();
+        double previous = timeOf(sought);
+        for (const CodedFrame& frame : shownLog) {
+            if (frame == sought)
+                continue;
+            EXPECT_GT(timeOf(frame), previous) << "clip " << frame.colour << " frame " << frame.frame;
+            previous = timeOf(frame);
+        }
+    }
+    editor.pause();
+}
+
+TEST_F(CodedSequenceTest, FrameStepsAcrossAJoinShowTheFrameOfTheTimeShown)
+{
+    build();
+    const double join = editor.sequenceStarts()[1];
+    // The third clip on screen, then the strip is clicked 0.12 s before the first join.
+    ASSERT_TRUE(waitUntil([&] { return editor.isPlaying(); }, 20000));
+    editor.pause();
+    editor.seek(editor.sequenceStarts()[2] + 0.2, false);
+    ASSERT_TRUE(showsTheFrameOfTheTime());
+    editor.seek(join - 0.12, false);
+    ASSERT_TRUE(showsTheFrameOfTheTime());
+    for (int step : {1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1}) {
+        SCOPED_TRACE(editor.time());
+        editor.step(step);
+        ASSERT_TRUE(showsTheFrameOfTheTime()) << "after a step of " << step;
+    }
+    EXPECT_EQ(shown(), (CodedFrame{0, 37}));
+    EXPECT_FALSE(editor.isPlaying());
 }
 
 } // namespace
