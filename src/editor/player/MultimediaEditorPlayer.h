@@ -69,6 +69,7 @@ private:
     void retire(Lane& lane);
     void onStatus(int lane);
     void onError(int lane);
+    void fail(int lane, const QString& reason);
     void onFrame(int lane, const QVideoFrame& frame);
     void announceLoaded(int item);
     void checkSeek();
