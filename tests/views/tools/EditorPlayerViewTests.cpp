@@ -202,7 +202,7 @@ TEST_P(RotationTagTest, TurnsThePictureAsFFmpegDoes)
     const QString path = make(name + QStringLiteral(".mp4"),
                               {QStringLiteral("-i"), upright, QStringLiteral("-c"), QStringLiteral("copy"),
                                QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=%1").arg(tag)});
-    // ffprobe reports the display matrix's angle, counter-clockwise.
+    // The file carries the tag (the probe's record counts its angle the other way round).
     ASSERT_EQ(probe(path).rotation, (360 - tag) % 360);
     const QImage expected = ffmpegPicture(path, name + QStringLiteral(".png"));
     ASSERT_FALSE(expected.isNull());
