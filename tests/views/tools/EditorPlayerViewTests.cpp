@@ -163,7 +163,8 @@ TEST_P(SubsampledVideoTest, PlaysWithTheColoursFFmpegDecodes)
     int shown = 0;
     QObject::connect(&view, &EditorPlayerView::frameShown, &view, [&] { ++shown; });
     editor->togglePlayback();
-    ASSERT_TRUE(waitUntil([&] { return editor->time() > 0.5 && shown >= 1; }, 20000)) << editor->time();
+    ASSERT_TRUE(waitUntil([&] { return editor->time() > 0.5 && shown >= 1; }, 20000))
+        << editor->time() << " s, frames shown " << shown;
     editor->pause();
     EXPECT_EQ(view.currentFrame().size(), QSize(320, 240));
     EXPECT_LE(quarterDifference(view.currentFrame(), expected), kColourSlack);
