@@ -2,6 +2,7 @@
 
 #include "editor/VideoEditorModel.h"
 #include "editor/player/PlayerBackend.h"
+#include "editor/player/VideoFrameImage.h"
 
 #include <QAudioOutput>
 #include <QMediaMetaData>
@@ -302,6 +303,14 @@ void MultimediaEditorPlayer::onStatus(int index)
 
 void MultimediaEditorPlayer::onError(int index)
 {
+    QString reason = m_lanes[index].player->errorString();
+    if (reason.isEmpty())
+        reason = QStringLiteral("The file could not be played.");
+    fail(index, reason);
+}
+
+void MultimediaEditorPlayer::fail(int index, const QString& reason)
+{
     Lane& lane = m_lanes[index];
     if (index != m_active) {
         lane.failed = true;
@@ -310,15 +319,18 @@ void MultimediaEditorPlayer::onError(int index)
     if (lane.item == 0 || lane.failed)
         return;
     lane.failed = true;
-    QString reason = lane.player->errorString();
-    if (reason.isEmpty())
-        reason = QStringLiteral("The file could not be played.");
     Q_EMIT itemFailed(lane.item, reason);
 }
 
 void MultimediaEditorPlayer::onFrame(int index, const QVideoFrame& frame)
 {
     Lane& lane = m_lanes[index];
+    if (frame.isValid() && !VideoFrameImage::canConvert(frame.pixelFormat())) {
+        // Pictures in a format that cannot be shown: the file fails as one this backend cannot play.
+        if (!lane.failed)
+            fail(index, QStringLiteral("The file could not be played."));
+        return;
+    }
     if (!lane.framed && frame.isValid()) {
         lane.framed = true;
         // The file's first frame, shown at its start unless a seek was asked for before it came.

@@ -17,7 +17,8 @@ class VideoEditorModel;
 // its own video sink: one shows the item; the other, made at the first preload(), opens the file preload() names,
 // paused on its first frame, and takes over when setSource asks for that file (the joins of a sequence then show the
 // next clip's first frame at once instead of after a new pipeline has started). The frames of the lane that shows the
-// item are passed on to the one public sink, which the editor panel paints. Seeks are exact on this backend.
+// item are passed on to the one public sink, which the editor panel paints. Seeks are exact on this backend. A file
+// whose pictures come in a format VideoFrameImage cannot turn into pictures fails as one this backend cannot play.
 //
 // Every file a lane opens gets a QMediaPlayer and a sink of its own: the backend delivers its pipeline's messages
 // (statuses, errors) and frames late, through the event loop, and a player given a new file would report those of
@@ -86,6 +87,7 @@ private:
     void retire(Lane& lane);
     void onStatus(int lane);
     void onError(int lane);
+    void fail(int lane, const QString& reason);
     void onFrame(int lane, const QVideoFrame& frame);
     void announceLoaded(int item);
     void checkSeek();

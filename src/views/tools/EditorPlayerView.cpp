@@ -2,12 +2,12 @@
 
 #include "editor/VideoEditorModel.h"
 #include "editor/player/MultimediaEditorPlayer.h"
+#include "editor/player/VideoFrameImage.h"
 #include "views/tools/EditorCards.h"
 #include "views/tools/EditorGeometry.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTransform>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -69,16 +69,11 @@ void EditorPlayerView::showPendingFrame()
     const QVideoFrame frame = std::exchange(m_pending, QVideoFrame());
     if (!frame.isValid())
         return;
-    QImage image = frame.toImage();
+    // Upright: the conversion applies the stream's display rotation the frame carries. A frame it cannot
+    // convert safely is not shown.
+    QImage image = VideoFrameImage::toImage(frame);
     if (image.isNull())
         return;
-    // The frame carries the stream's display rotation; the converted image is as stored.
-    const int angle = int(frame.rotationAngle());
-    if (frame.mirrored())
-        image = image.mirrored(true, false);
-    const bool quarter = angle == 90 || angle == 270;
-    if (angle != 0 && (!quarter || image.size() == frame.size()))
-        image = image.transformed(QTransform().rotate(angle));
     m_frame = image;
     update();
     Q_EMIT frameShown();

@@ -8,7 +8,9 @@
 #include "views/tools/EditorPlayerView.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,40 @@ int brightnessAt(QWidget& view, QPoint at)
 {
     return view.grab().toImage().pixelColor(at).value();
 }
+
+// A 320 × 240 picture, 2 s at 25 fps, orange on its top half and blue on its bottom half, made with the
+// arguments that follow the input (codec, pixel format).
+QString twoColourClip(const QString& name, const QStringList& encoding)
+{
+    QStringList arguments{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                          QStringLiteral("color=c=0xE06020:s=320x240:r=25:d=2,"
+                                         "drawbox=x=0:y=120:w=320:h=120:color=0x2050D0:t=fill")};
+    return make(name, arguments << encoding);
+}
+
+// The first picture ffmpeg decodes from a file, turned as ffmpeg turns it by the file's display rotation.
+QImage ffmpegPicture(const QString& path, const QString& name)
+{
+    return QImage(make(name, {QStringLiteral("-i"), path, QStringLiteral("-frames:v"), QStringLiteral("1"),
+                              QStringLiteral("-pix_fmt"), QStringLiteral("rgb24")}));
+}
+
+// The largest difference of one colour channel between two pictures of one size, at the middles of their
+// four quarters.
+int quarterDifference(const QImage& shown, const QImage& expected)
+{
+    int most = 0;
+    for (const QPointF& at : {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
+        const QColor a = shown.pixelColor(int(at.x() * shown.width()), int(at.y() * shown.height()));
+        const QColor b = expected.pixelColor(int(at.x() * expected.width()), int(at.y() * expected.height()));
+        most = std::max(
+            {most, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+    }
+    return most;
+}
+
+// How far the colours of two pictures may differ: the conversions to RGB round differently.
+constexpr int kColourSlack = 24;
 
 TEST_F(PlayerViewTest, PaintsTheFrameTheEditorSeeksTo)
 {
@@ -171,6 +207,104 @@ TEST_F(PlayerViewTest, ALoopShowsOnlyItsRangeAndWrapsOncePerPass)
             << "at " << editor->time() << " s shown frame " << shown();
     }
 }
+
+// The backend delivers every planar 4:2:2 video, 8 or 10 bit, in a format Qt's own conversion gets wrong:
+// it shows striped colours and writes past its buffers. Such files play with their true colours.
+struct SubsampledCase {
+    const char* name;
+    const char* file;
+    QStringList encoding;
+};
+
+class SubsampledVideoTest : public PlayerViewTest, public ::testing::WithParamInterface<SubsampledCase> {};
+
+TEST_P(SubsampledVideoTest, PlaysWithTheColoursFFmpegDecodes)
+{
+    const SubsampledCase& c = GetParam();
+    const QString path = twoColourClip(QString::fromLatin1(c.file), c.encoding);
+    const QImage expected = ffmpegPicture(path, QStringLiteral("%1.png").arg(QString::fromLatin1(c.file)));
+    ASSERT_EQ(expected.size(), QSize(320, 240));
+
+    EditorPlayerView view(*editor);
+    view.resize(320, 240);
+    view.show();
+    editor->load(path);
+    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
+    ASSERT_TRUE(editor->canPlay()) << editor->previewError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !view.currentFrame().isNull(); }, 15000));
+    EXPECT_EQ(view.currentFrame().size(), QSize(320, 240));
+    EXPECT_LE(quarterDifference(view.currentFrame(), expected), kColourSlack);
+
+    // It goes on playing, its later frames as right as the first (a busy machine may drop many of them).
+    int shown = 0;
+    QObject::connect(&view, &EditorPlayerView::frameShown, &view, [&] { ++shown; });
+    editor->togglePlayback();
+    ASSERT_TRUE(waitUntil([&] { return editor->time() > 0.5 && shown >= 1; }, 20000))
+        << editor->time() << " s, frames shown " << shown;
+    editor->pause();
+    EXPECT_EQ(view.currentFrame().size(), QSize(320, 240));
+    EXPECT_LE(quarterDifference(view.currentFrame(), expected), kColourSlack);
+    EXPECT_TRUE(editor->previewError().isEmpty()) << editor->previewError().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlanarFourTwoTwo, SubsampledVideoTest,
+    ::testing::Values(
+        SubsampledCase{"H264_8bit",
+                       "h264-422.mp4",
+                       {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                        QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv422p")}},
+        SubsampledCase{"H264_10bit",
+                       "h264-422-10.mp4",
+                       {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                        QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv422p10le")}},
+        SubsampledCase{"ProRes422",
+                       "prores-422.mov",
+                       {QStringLiteral("-c:v"), QStringLiteral("prores_ks"), QStringLiteral("-profile:v"),
+                        QStringLiteral("2"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv422p10le")}}),
+    [](const ::testing::TestParamInfo<SubsampledCase>& info) { return std::string(info.param.name); });
+
+// A display rotation tag turns the picture as ffmpeg turns it (and so as the timeline's pictures show it).
+class RotationTagTest : public PlayerViewTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RotationTagTest, TurnsThePictureAsFFmpegDoes)
+{
+    const int tag = GetParam();
+    const QString upright =
+        twoColourClip(QStringLiteral("two-colour.mp4"),
+                      {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                       QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
+    const QString name = QStringLiteral("two-colour-rotate%1").arg(tag);
+    // The tag is kept only when the stream is copied.
+    const QString path = make(name + QStringLiteral(".mp4"),
+                              {QStringLiteral("-i"), upright, QStringLiteral("-c"), QStringLiteral("copy"),
+                               QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=%1").arg(tag)});
+    // The file carries the tag (the probe's record counts its angle the other way round).
+    ASSERT_EQ(probe(path).rotation, (360 - tag) % 360);
+    const QImage expected = ffmpegPicture(path, name + QStringLiteral(".png"));
+    ASSERT_FALSE(expected.isNull());
+
+    EditorPlayerView view(*editor);
+    view.resize(320, 320);
+    view.show();
+    editor->load(path);
+    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
+    ASSERT_TRUE(editor->canPlay()) << editor->previewError().toStdString();
+    EXPECT_EQ(editor->pictureSize(), expected.size());
+    ASSERT_TRUE(waitUntil([&] { return !view.currentFrame().isNull(); }, 15000));
+    EXPECT_EQ(view.currentFrame().size(), expected.size());
+    EXPECT_LE(quarterDifference(view.currentFrame(), expected), kColourSlack);
+    // And so it is painted: the view's top middle (or left middle when turned a quarter) has the colour of
+    // ffmpeg's picture there.
+    const QRect picture = view.pictureRect().toRect();
+    const QImage painted = view.grab().toImage().copy(picture).scaled(expected.size());
+    EXPECT_LE(quarterDifference(painted, expected), kColourSlack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, RotationTagTest, ::testing::Values(0, 90, 180, 270, -90),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param < 0 ? "minus" + std::to_string(-info.param) : std::to_string(info.param);
+                         });
 
 } // namespace
 
