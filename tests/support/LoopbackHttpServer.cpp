@@ -38,11 +38,30 @@ QByteArray httpDate(time_t t)
     static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    struct tm tmv {};
-    gmtime_r(&t, &tmv);
+    // Worked out here rather than with gmtime_r: glibc's time functions share the time-zone state under a lock
+    // ThreadSanitizer cannot see, so a server thread formatting a date while the main thread reads a local
+    // time would be reported as a race.
+    const long long seconds = static_cast<long long>(t);
+    long long daysSinceEpoch = seconds / 86400;
+    long long secondOfDay = seconds % 86400;
+    if (secondOfDay < 0) {
+        secondOfDay += 86400;
+        --daysSinceEpoch;
+    }
+    // Days to a civil date (proleptic Gregorian), counting eras of 400 years from 0000-03-01.
+    const long long z = daysSinceEpoch + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long dayOfEra = z - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    const int month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    const int weekday = int(((daysSinceEpoch % 7) + 11) % 7); // 1970-01-01 was a Thursday
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[tmv.tm_wday], tmv.tm_mday,
-                  months[tmv.tm_mon], tmv.tm_year + 1900, tmv.tm_hour, tmv.tm_min, tmv.tm_sec);
+    std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04lld %02d:%02d:%02d GMT", days[weekday], day, months[month - 1],
+                  year, int(secondOfDay / 3600), int(secondOfDay / 60 % 60), int(secondOfDay % 60));
     return QByteArray(buffer);
 }
 
