@@ -165,6 +165,10 @@ protected:
     QList<CodedFrame> shownLog; // every picture the view showed, in order
 };
 
+// How far past the sought frame the first picture after Play may lie: a few frames a busy machine drops at the start
+// (the next frame came first in 60 of 60 plays on 2 cores running four player tests at once).
+constexpr double kFirstPictureAfterPlay = 0.2;
+
 TEST_F(CodedSequenceTest, ASeekWhilePlayingShowsTheSoughtFrameStillAndPlayGoesOnFromIt)
 {
     build();
@@ -197,11 +201,17 @@ TEST_F(CodedSequenceTest, ASeekWhilePlayingShowsTheSoughtFrameStillAndPlayGoesOn
         EXPECT_FALSE(editor.isPlaying());
         EXPECT_DOUBLE_EQ(editor.time(), c.target);
 
-        // Play goes on from the sought frame: the pictures that follow are later frames of the sequence, in
-        // order (a busy machine may leave some out).
+        // Play goes on from the sought frame: the first picture after it is one of the next few frames (not a
+        // jump a third of a second on), and those that follow are later frames of the sequence, in order (a busy
+        // machine may leave some out).
         shownLog.clear();
         editor.togglePlayback();
         ASSERT_TRUE(waitUntil([&] { return shownLog.size() >= shownLog.count(sought) + 3; }, 15000)) << shownLog.size();
+        const auto next =
+            std::find_if(shownLog.cbegin(), shownLog.cend(), [&](const CodedFrame& f) { return !(f == sought); });
+        ASSERT_NE(next, shownLog.cend());
+        EXPECT_LE(timeOf(*next) - timeOf(sought), kFirstPictureAfterPlay)
+            << "the first picture after Play is clip " << next->colour << " frame " << next->frame;
         double previous = timeOf(sought);
         for (const CodedFrame& frame : shownLog) {
             if (frame == sought)
