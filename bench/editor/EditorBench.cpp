@@ -14,9 +14,10 @@
 //                SequencePreview/0 has the player open every clip only when its join comes (a plain
 //                setSource), SequencePreview/1 lets it open the next clip ahead, as the application does.
 //
-// Counters are mean wall seconds. Inputs are made once and kept:
-//   VANTLE_BENCH_DIR          where inputs are made (default: <temp>/vantle-editor-bench)
-//   VANTLE_BENCH_ITERATIONS   iterations per measurement (default 3)
+// Counters are mean wall seconds. Inputs are made once and kept (EditorBenchInputs.h); 3 iterations per
+// measurement by default.
+#include "EditorBenchInputs.h"
+#include "TestEnvironment.h"
 #include "editor/VideoEditorModel.h"
 #include "editor/player/MultimediaEditorPlayer.h"
 #include "editor/player/PlayerBackend.h"
@@ -40,68 +41,8 @@
 
 namespace {
 
-int iterations()
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue("VANTLE_BENCH_ITERATIONS", &ok);
-    return ok && value > 0 ? value : 3;
-}
-
-QString benchFolder()
-{
-    QString folder = qEnvironmentVariable("VANTLE_BENCH_DIR");
-    if (folder.isEmpty())
-        folder = QDir::temp().filePath(QStringLiteral("vantle-editor-bench"));
-    QDir().mkpath(folder);
-    return folder;
-}
-
-// A 30 fps H.264 + AAC file of the lavfi picture source; videoOptions go to the encoder.
-QString makeInput(const QString& name, const QString& source, const QStringList& videoOptions = {})
-{
-    const QString path = QDir(benchFolder()).filePath(name);
-    if (QFileInfo::exists(path))
-        return path;
-    platform::ProcessOptions options;
-    options.program = YTDLPService::executable(QStringLiteral("ffmpeg")).value_or(QString());
-    options.arguments = {QStringLiteral("-nostdin"),
-                         QStringLiteral("-v"),
-                         QStringLiteral("error"),
-                         QStringLiteral("-f"),
-                         QStringLiteral("lavfi"),
-                         QStringLiteral("-i"),
-                         source,
-                         QStringLiteral("-f"),
-                         QStringLiteral("lavfi"),
-                         QStringLiteral("-i"),
-                         QStringLiteral("sine=sample_rate=48000"),
-                         QStringLiteral("-shortest"),
-                         QStringLiteral("-c:v"),
-                         QStringLiteral("libx264"),
-                         QStringLiteral("-preset"),
-                         QStringLiteral("veryfast")};
-    options.arguments << videoOptions << QStringLiteral("-c:a") << QStringLiteral("aac")
-                      << path + QStringLiteral(".part.mp4");
-    const auto output = platform::runToCompletion(platform::ProcessHandle::create(options));
-    if (output.exit.code != 0 || !QFile::rename(path + QStringLiteral(".part.mp4"), path))
-        throw std::runtime_error(output.standardError.toStdString());
-    return path;
-}
-
-// Runs the event loop until condition holds. It sleeps between events, as the application's loop does:
-// a loop that spins would take a core from the work being measured.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 300000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    QTimer tick; // wakes the loop to look at the condition and the deadline
-    tick.start(5);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using editorbench::makeInput;
+using vantle::test::waitIdleUntil;
 
 void FirstFrameAndStrip(benchmark::State& state, const QString& file)
 {
@@ -118,15 +59,15 @@ void FirstFrameAndStrip(benchmark::State& state, const QString& file)
         editor.load(file);
         QObject::connect(MultimediaEditorPlayer::videoSink(editor), &QVideoSink::videoFrameChanged, &context,
                          [&](const QVideoFrame& frame) { framed = framed || frame.isValid(); });
-        if (!waitUntil([&] { return framed; }))
+        if (!waitIdleUntil([&] { return framed; }))
             state.SkipWithError("no first frame");
         firstFrame += clock.nsecsElapsed() / 1e9;
-        waitUntil([&] { return !editor.isLoading(); });
+        waitIdleUntil([&] { return !editor.isLoading(); });
         QElapsedTimer strip;
         strip.start();
-        waitUntil([&] { return !editor.thumbnails().isEmpty(); });
+        waitIdleUntil([&] { return !editor.thumbnails().isEmpty(); });
         firstImage += strip.nsecsElapsed() / 1e9;
-        waitUntil([&] { return editor.thumbnails().size() == 12; });
+        waitIdleUntil([&] { return editor.thumbnails().size() == 12; });
         allImages += strip.nsecsElapsed() / 1e9;
         ++runs;
     }
@@ -158,10 +99,10 @@ void ClipTiles(benchmark::State& state)
                 ++arrived;
                 empty = empty || png.isEmpty();
             });
-        if (!waitUntil([&] { return arrived > 0; }))
+        if (!waitIdleUntil([&] { return arrived > 0; }))
             state.SkipWithError("no tile");
         first += clock.nsecsElapsed() / 1e9;
-        if (!waitUntil([&] { return arrived == clips.size(); }) || empty)
+        if (!waitIdleUntil([&] { return arrived == clips.size(); }) || empty)
             state.SkipWithError("a tile is missing");
         all += clock.nsecsElapsed() / 1e9;
         ++runs;
@@ -206,10 +147,10 @@ void SequencePreview(benchmark::State& state)
         });
         clock.start();
         editor.loadSequence(clips);
-        if (!waitUntil([&] { return !frames.isEmpty(); }))
+        if (!waitIdleUntil([&] { return !frames.isEmpty(); }))
             state.SkipWithError("no first frame");
         firstFrame += frames.value(0) / 1e9;
-        if (!waitUntil([&] { return !editor.isLoading(); }) || !editor.isSequence())
+        if (!waitIdleUntil([&] { return !editor.isLoading(); }) || !editor.isSequence())
             state.SkipWithError(editor.previewError().toStdString().c_str());
         loaded += clock.nsecsElapsed() / 1e9;
         const QList<double> starts = editor.sequenceStarts();
@@ -217,9 +158,9 @@ void SequencePreview(benchmark::State& state)
             editor.pause();
             editor.seek(starts[join] - 1.5, true);
             // Timed once playback runs, from 0.75 s before the join.
-            waitUntil([&] { return editor.time() >= starts[join] - 0.75; }, 60000);
+            waitIdleUntil([&] { return editor.time() >= starts[join] - 0.75; }, 60000);
             const qsizetype from = frames.size();
-            if (!waitUntil([&] { return editor.time() >= starts[join] + 1.0; }, 60000))
+            if (!waitIdleUntil([&] { return editor.time() >= starts[join] + 1.0; }, 60000))
                 state.SkipWithError("playback did not cross the join");
             for (qsizetype i = from + 1; i < frames.size(); ++i)
                 worstJoin = std::max(worstJoin, (frames[i] - frames[i - 1]) / 1e9);
@@ -240,27 +181,27 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     // As the application does from its start: the backend is ready before the first file loads.
     playerbackend::prepare();
-    waitUntil(playerbackend::isReady);
+    waitIdleUntil(playerbackend::isReady);
     const QString keyFrames8s = makeInput(QStringLiteral("hd60.mp4"), QStringLiteral("testsrc2=s=1920x1080:r=30:d=60"));
     const QString keyFrames2s =
         makeInput(QStringLiteral("hd60-g60.mp4"), QStringLiteral("testsrc2=s=1920x1080:r=30:d=60"),
                   {QStringLiteral("-g"), QStringLiteral("60")});
     benchmark::RegisterBenchmark("FirstFrameAndStrip/keyframes_8s", FirstFrameAndStrip, keyFrames8s)
-        ->Iterations(iterations())
+        ->Iterations(editorbench::iterations(3))
         ->Unit(benchmark::kSecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("FirstFrameAndStrip/keyframes_2s", FirstFrameAndStrip, keyFrames2s)
-        ->Iterations(iterations())
+        ->Iterations(editorbench::iterations(3))
         ->Unit(benchmark::kSecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("ClipTiles", ClipTiles)
-        ->Iterations(iterations())
+        ->Iterations(editorbench::iterations(3))
         ->Unit(benchmark::kSecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("SequencePreview", SequencePreview)
         ->Arg(0)
         ->Arg(1)
-        ->Iterations(iterations())
+        ->Iterations(editorbench::iterations(3))
         ->Unit(benchmark::kSecond)
         ->UseRealTime();
     benchmark::Initialize(&argc, argv);

@@ -1,8 +1,11 @@
 #include "tools/ToolOptionsModel.h"
 
 #include "platform/SetIfChanged.h"
+#include "tools/ToolEditingModel.h"
 
 #include <QSize>
+
+#include <optional>
 
 ToolOptionsModel::ToolOptionsModel(QObject* parent) : QObject(parent) {}
 
@@ -22,6 +25,14 @@ void ToolOptionsModel::setSegmentText(const QString& value)
 {
     if (platform::setIfChanged(m_segmentText, value))
         Q_EMIT segmentTextChanged();
+}
+
+QString ToolOptionsModel::segmentMessage() const
+{
+    const std::optional<double> length = ToolEditingModel::readNumber(m_segmentText);
+    if (length && *length > 0)
+        return {};
+    return QStringLiteral("Enter a segment length greater than zero.");
 }
 
 void ToolOptionsModel::setCanvas(OutputCanvas value)

@@ -31,6 +31,9 @@ public:
     void setTrimMode(TrimMode value);
     QString segmentText() const { return m_segmentText; } // the part length in seconds, as typed
     void setSegmentText(const QString& value);
+    // What is wrong with segmentText while it is not a length greater than zero (empty otherwise); changes
+    // with segmentTextChanged.
+    QString segmentMessage() const;
     OutputCanvas canvas() const { return m_canvas; }
     void setCanvas(OutputCanvas value);
     double canvasRatio() const; // width ÷ height of the canvas

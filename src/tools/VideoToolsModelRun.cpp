@@ -103,8 +103,8 @@ void VideoToolsModel::start()
         const TrimMode mode = m_options->trimMode();
         if (mode == TrimMode::trimClip && !validRange)
             return setError(rangeMessage);
-        if (mode == TrimMode::splitIntoParts && !(segment > 0))
-            return setError(QStringLiteral("Enter a segment length greater than zero."));
+        if (mode == TrimMode::splitIntoParts && !m_options->segmentMessage().isEmpty())
+            return setError(m_options->segmentMessage());
         if (mode == TrimMode::splitAtMarkers && m_editing->splitTimes().isEmpty())
             return setError(QStringLiteral("Move the playhead and add a split marker first."));
     }

@@ -20,6 +20,7 @@
 #include "ui/Theme.h"
 
 #include "AccessibleElements.h"
+#include "FileState.h"
 #include "SmallDisk.h"
 #include "TestEnvironment.h"
 
@@ -47,10 +48,6 @@
 #include <QToolTip>
 
 #include <gtest/gtest.h>
-
-#include <tuple>
-
-#include <sys/stat.h>
 
 using vantle::test::TestEnvironment;
 using vantle::test::waitUntil;
@@ -476,13 +473,7 @@ TEST_F(AppShellTest, SettingsThatCannotBeSavedAreKeptForTheRunAndReportedOnce)
     store.setValue(QStringLiteral("defaultDownloadRecipe"), uuidText(recipes[1].id));
     store.setValue(QStringLiteral("downloadDirectory"), TestEnvironment::home());
     store.setValue(QStringLiteral("youtubeProfileBookmark"), QByteArray(12000, 'b'));
-    const auto state = [&] {
-        QFile stored(file);
-        struct stat info {};
-        ::stat(QFile::encodeName(file).constData(), &info);
-        return std::make_tuple(stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray(), info.st_ino,
-                               info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
-    };
+    const auto state = [&] { return vantle::test::fileState(file); };
     const auto before = state();
     ASSERT_TRUE(disk.leaveFree(4096));
 

@@ -1,4 +1,5 @@
 // Start-up of the model: reading and writing its three settings.
+#include "FileState.h"
 #include "ModelTestSupport.h"
 #include "SmallDisk.h"
 #include "model/AppModel.h"
@@ -7,10 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <tuple>
-
-#include <sys/stat.h>
 
 using namespace modeltest;
 
@@ -123,13 +120,7 @@ TEST_F(AppModelSettingsTest, ANearlyFullDiskKeepsTheStoredRecipes)
     settings().setValue(kDefault, uuidText(recipes[1].id));
     settings().setValue(kDirectory, QStringLiteral("/tmp/b")); // the default recipe's, as a run leaves it
     settings().setValue(QStringLiteral("youtubeProfileBookmark"), QByteArray(6000, 'b')); // two pages in all
-    const auto state = [&] {
-        QFile stored(file);
-        struct stat info {};
-        ::stat(QFile::encodeName(file).constData(), &info);
-        return std::make_tuple(stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray(), info.st_ino,
-                               info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
-    };
+    const auto state = [&] { return vantle::test::fileState(file); };
     const auto before = state();
     ASSERT_TRUE(disk.leaveFree(4096));
 

@@ -1,5 +1,6 @@
 #include "platform/SettingsStore.h"
 
+#include "FileState.h"
 #include "SmallDisk.h"
 
 #include <QDataStream>
@@ -25,6 +26,8 @@
 #include <unistd.h>
 
 using platform::SettingsStore;
+using vantle::test::FileState;
+using vantle::test::fileState;
 using vantle::test::SmallDisk;
 
 namespace {
@@ -45,31 +48,6 @@ QByteArray readFile(const QString& path)
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// The file as it is now: its bytes, inode and modification time (a rewrite with equal bytes changes them).
-struct FileState {
-    QByteArray bytes;
-    ino_t inode = 0;
-    qint64 modifiedNs = 0;
-    bool operator==(const FileState&) const = default;
-};
-
-void PrintTo(const FileState& state, std::ostream* out)
-{
-    *out << state.bytes.size() << " bytes, inode " << state.inode << ", modified at " << state.modifiedNs << " ns";
-}
-
-FileState fileState(const QString& path)
-{
-    FileState state;
-    state.bytes = readFile(path);
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
-        state.inode = info.st_ino;
-        state.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    }
-    return state;
 }
 
 // What a user's store holds: three recipes, a default one, a folder and a bookmark (about 13 KiB in all).

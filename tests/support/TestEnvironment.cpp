@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,20 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
             return false;
         QThread::msleep(2);
     }
+}
+
+bool waitIdleUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer tick; // wakes the loop to look at the condition and the deadline
+    tick.start(5);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
 }
 
 void processEventsFor(int milliseconds)

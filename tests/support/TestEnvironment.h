@@ -49,4 +49,8 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
 // Runs the calling thread's event loop for about the given time.
 void processEventsFor(int milliseconds);
 
+// waitUntil for measures (benchmarks, a window's stalls): between events it sleeps until the next one, as the
+// application's loop does, where a loop that spins would take a core from the work being measured.
+bool waitIdleUntil(const std::function<bool()>& condition, int timeoutMs = 300000);
+
 } // namespace vantle::test

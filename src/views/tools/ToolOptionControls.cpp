@@ -334,7 +334,9 @@ void ToolOptionControls::refresh()
     case VideoTool::trimSplit: {
         picker(QStringLiteral("Action"))->setCurrent(trimmode::allCases().indexOf(m_model->options()->trimMode()));
         refreshRangeFields();
-        secondsField(QStringLiteral("Length of each part (seconds)"))->setText(m_model->options()->segmentText());
+        SecondsField* parts = secondsField(QStringLiteral("Length of each part (seconds)"));
+        parts->setText(m_model->options()->segmentText());
+        parts->setMessage(m_model->options()->segmentMessage());
         const TrimGroup shown = trimGroup(m_model->options()->trimMode());
         m_trimRange->setVisible(shown == TrimGroup::range);
         m_trimParts->setVisible(shown == TrimGroup::partLength);

@@ -675,6 +675,41 @@ TEST_F(ToolOptionsTest, TypedTimesAreNamedWhereTypedAndTheSelectionStaysInsideTh
     }
 }
 
+// The part length of "Split into parts" names a text that is not a length greater than zero as it is typed, with
+// the words the run would refuse it with.
+TEST_F(ToolOptionsTest, APartLengthThatIsNotALengthIsNamedWhereTyped)
+{
+    const QString notALength = QStringLiteral("Enter a segment length greater than zero.");
+    VideoToolsModel* model = make(VideoTool::trimSplit);
+    VideoToolsOptionsView* view = column(model);
+    model->options()->setTrimMode(TrimMode::splitIntoParts);
+    view->flush();
+    tooloptions::SecondsField* seconds =
+        view->controls()->secondsField(QStringLiteral("Length of each part (seconds)"));
+    QLineEdit* field = seconds->field();
+    EXPECT_FALSE(seconds->messageLabel()->isVisibleTo(view)); // "60"
+    const struct {
+        const char* typed;
+        bool named;
+    } cases[] = {{"abc", true}, {"1,5", true},  {"0", true},    {"-2", true},
+                 {"", true},    {"2.5", false}, {"1e1", false}, {"00:30", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->setFocus();
+        field->selectAll();
+        if (*c.typed == 0)
+            QTest::keyClick(field, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        view->flush();
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(model->options()->segmentText(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(seconds->messageLabel()->isVisibleTo(view), c.named);
+        EXPECT_EQ(seconds->message(), c.named ? notALength : QString());
+        EXPECT_EQ(field->accessibleDescription(), c.named ? notALength : QString());
+    }
+}
+
 TEST_F(ToolOptionsTest, GifPopUpsLineUpBesideTheirTitles)
 {
     VideoToolsOptionsView* view = column(make(VideoTool::gif));
