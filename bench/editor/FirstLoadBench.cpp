@@ -30,7 +30,10 @@ namespace {
 void FirstLoadStall(benchmark::State& state, const QString& clip, bool cached)
 {
     QTemporaryDir kept;
-    firstload::Options options{.clip = clip, .viewSize = {1280, 720}, .cacheFolder = kept.path()};
+    firstload::Options options;
+    options.clip = clip;
+    options.viewSize = QSize(1280, 720);
+    options.cacheFolder = kept.path();
     if (cached)
         firstload::openInFreshProcess(options); // writes the registry cache the runs then read
     double worst = 0, ready = 0, frame = 0;

@@ -33,8 +33,10 @@ TEST(FirstLoadStall, TheWindowKeepsAnsweringWhileTheFirstFileOfAProcessLoads)
     for (const bool cached : {false, true}) {
         const char* start = cached ? "with the registry cache" : "without a registry cache";
         SCOPED_TRACE(start);
-        const firstload::Result load =
-            firstload::openInFreshProcess({.clip = firstload::ordinaryClip(), .cacheFolder = cache.path()});
+        firstload::Options options;
+        options.clip = firstload::ordinaryClip();
+        options.cacheFolder = cache.path();
+        const firstload::Result load = firstload::openInFreshProcess(options);
         std::printf("%s: %s\n", start, qPrintable(load.summary));
         ASSERT_TRUE(load.played) << qPrintable(load.output);
         ASSERT_GE(load.longestGapMs, 0) << qPrintable(load.output);

@@ -17,11 +17,16 @@ namespace {
 firstload::Result openFirstFileInAFreshProcess(const QString& glIntegration)
 {
     vantle::test::XvfbServer xvfb;
-    if (!xvfb.isRunning())
-        return {.output = QStringLiteral("Xvfb did not start")};
-    return firstload::openInFreshProcess({.clip = firstload::ordinaryClip(),
-                                          .display = QString::fromLatin1(xvfb.display()),
-                                          .glIntegration = glIntegration});
+    if (!xvfb.isRunning()) {
+        firstload::Result none;
+        none.output = QStringLiteral("Xvfb did not start");
+        return none;
+    }
+    firstload::Options options;
+    options.clip = firstload::ordinaryClip();
+    options.display = QString::fromLatin1(xvfb.display());
+    options.glIntegration = glIntegration;
+    return firstload::openInFreshProcess(options);
 }
 
 } // namespace
