@@ -523,6 +523,7 @@ void VideoEditorModel::clear()
 {
     cancelPreview();
     ++m_generation;
+    m_sequenceFailed = false;
     m_pending.reset();
     m_loadTimeout->stop();
     stopProbe();
@@ -595,7 +596,7 @@ QString VideoEditorModel::ensurePreviewDirectory(QString* error)
 
 void VideoEditorModel::prepareCompatiblePreview()
 {
-    if (m_sourcePath.isEmpty() || m_isPreparingPreview || m_isSequence || m_isSourceUnreadable)
+    if (m_sourcePath.isEmpty() || m_isPreparingPreview || m_isSequence || m_isSourceUnreadable || m_sequenceFailed)
         return;
     if (m_sourceLacksVideo) {
         setPreviewError(kNoVideo);
@@ -666,6 +667,7 @@ void VideoEditorModel::load(const QString& path, bool force)
         return;
     cancelPreview();
     const quint64 generation = ++m_generation;
+    m_sequenceFailed = false;
     stopProbe();
     stopThumbnails();
     stopSequenceProbes();
@@ -997,6 +999,7 @@ void VideoEditorModel::loadSequence(const QStringList& clips)
     stopSequenceProbes();
     m_sequenceClips = clips;
     m_playWhenBuilt = true;
+    m_sequenceFailed = false;
     const quint64 generation = ++m_generation;
     m_pending.reset();
     m_loadTimeout->stop();
@@ -1109,6 +1112,7 @@ void VideoEditorModel::finishSequenceIfReady()
 
 void VideoEditorModel::failSequence(const QString& reason)
 {
+    m_sequenceFailed = true;
     m_pending.reset();
     m_loadTimeout->stop();
     stopSequenceProbes();
@@ -1325,7 +1329,7 @@ void VideoEditorModel::setSourceUnreadable(bool value)
 void VideoEditorModel::updateCanPreparePreview()
 {
     const bool value = !m_sourcePath.isEmpty() && !m_isSequence && !m_canPlay && !m_isLoading && !m_sourceLacksVideo &&
-                       !m_isSourceUnreadable;
+                       !m_isSourceUnreadable && !m_sequenceFailed;
     if (platform::setIfChanged(m_canPreparePreview, value))
         Q_EMIT canPreparePreviewChanged();
 }

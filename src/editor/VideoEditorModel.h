@@ -59,7 +59,9 @@ struct ConversionMediaInfo;
 //   isSourceUnreadable  ffprobe found no readable media in the loaded file: previewError says so, the
 //                     player is left empty and no compatible preview is offered.
 //   canPreparePreview a compatible preview may be offered: a file is loaded (not a sequence), it cannot
-//                     be played, it is readable media and it is not known to lack a video stream.
+//                     be played, it is readable media and it is not known to lack a video stream; not
+//                     after a sequence failed to build (its message asks for the clip to be selected: a
+//                     preview of the file loaded before would not help).
 class VideoEditorModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString sourcePath READ sourcePath NOTIFY sourcePathChanged)
@@ -278,6 +280,7 @@ private:
     bool m_sourceLacksVideo = false;
     bool m_isSourceUnreadable = false;
     bool m_canPreparePreview = false;
+    bool m_sequenceFailed = false; // the last sequence failed, and nothing was loaded since
 
     double m_playbackRate = 1.0;
     std::optional<LoopRange> m_loopRange;

@@ -303,6 +303,11 @@ TEST_F(PreviewTest, SequenceNamesTheClipItCannotUse)
     EXPECT_FALSE(editor->canPlay());
     EXPECT_TRUE(player->source.isEmpty());
     EXPECT_EQ(editor->sourcePath(), fullHdClip());
+    // The message asks for the clip to be selected: no preview of the file loaded before is offered, and none
+    // is made.
+    EXPECT_FALSE(editor->canPreparePreview());
+    editor->prepareCompatiblePreview();
+    EXPECT_FALSE(editor->isPreparingPreview());
     editor->togglePlayback();
     EXPECT_FALSE(editor->isPlaying());
 
@@ -314,6 +319,7 @@ TEST_F(PreviewTest, SequenceNamesTheClipItCannotUse)
                                           QStringLiteral("Select this clip and create a compatible preview first: ") +
                                           QFileInfo(clip(1, 0)).fileName());
     EXPECT_FALSE(editor->isSequence());
+    EXPECT_FALSE(editor->canPreparePreview());
 
     // The player cannot play a later clip, found when playback reaches it.
     editor->loadSequence({clip(1, 1), clip(2, 2)});
@@ -327,8 +333,15 @@ TEST_F(PreviewTest, SequenceNamesTheClipItCannotUse)
                                           QFileInfo(clip(2, 2)).fileName());
     EXPECT_FALSE(editor->canPlay());
     EXPECT_FALSE(editor->isPlaying());
+    EXPECT_FALSE(editor->canPreparePreview());
     editor->togglePlayback();
     EXPECT_FALSE(editor->isPlaying());
+
+    // The clip selected, as the message asks, can have its preview.
+    editor->load(clip(2, 2));
+    player->fail();
+    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 60000));
+    EXPECT_TRUE(editor->canPreparePreview());
 }
 
 TEST_F(PreviewTest, SequencePlaysACompatiblePreviewInPlaceOfItsClip)
