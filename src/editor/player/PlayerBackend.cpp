@@ -47,6 +47,37 @@ constexpr const char* kPlayerElements[] = {
     "uridecodebin", "decodebin",    "queue",         "tee",    "input-selector", "identity",     "capsfilter",
     "fakesink",     "audioconvert", "audioresample", "volume", "autoaudiosink",  "videoconvert", "videoscale"};
 
+// GStreamer's FFV1 decoder hands libav its own picture buffers. For a pixel format GStreamer has no name for
+// (4:4:0, 4:4:4 with alpha, 16 bits per sample) it has none to give, and libav then writes through a null
+// pointer: the whole application dies on opening such a file. Without that direct rendering the decoder
+// copies each picture out of libav's own buffer, and the same file fails with a stream error, which the
+// editor answers with its compatible preview.
+struct DecoderGuard {
+    GstTracer parent;
+};
+struct DecoderGuardClass {
+    GstTracerClass parent_class;
+};
+#define VANTLE_TYPE_DECODER_GUARD (vantle_decoder_guard_get_type())
+GType vantle_decoder_guard_get_type();
+G_DEFINE_TYPE(DecoderGuard, vantle_decoder_guard, GST_TYPE_TRACER)
+
+void onElementNew(GstTracer*, GstClockTime, GstElement* element)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (!factory || g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "avdec_ffv1") != 0)
+        return;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "direct-rendering"))
+        g_object_set(element, "direct-rendering", FALSE, nullptr);
+}
+
+void vantle_decoder_guard_class_init(DecoderGuardClass*) {}
+
+void vantle_decoder_guard_init(DecoderGuard* guard)
+{
+    gst_tracing_register_hook(GST_TRACER(guard), "element-new", G_CALLBACK(onElementNew));
+}
+
 // The worker's part. mediaPluginFolders: the folders where Qt looks for its media plugins.
 void warmUp(const QStringList& mediaPluginFolders)
 {
@@ -56,6 +87,8 @@ void warmUp(const QStringList& mediaPluginFolders)
         g_clear_error(&error);
         return;
     }
+    // Before any player exists; GStreamer keeps the guard for the life of the process.
+    g_object_new(VANTLE_TYPE_DECODER_GUARD, nullptr);
     // Qt's GStreamer media plugin: loading it here maps the libraries it links, so loading it again when Qt
     // asks for it only counts a reference. The library is never unloaded.
     for (const QString& folder : mediaPluginFolders)

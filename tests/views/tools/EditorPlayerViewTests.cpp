@@ -258,11 +258,51 @@ INSTANTIATE_TEST_SUITE_P(
                        "h264-422-10.mp4",
                        {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
                         QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv422p10le")}},
+        // FFV1 is decoded without the decoder's direct rendering (see UnnamedPixelFormatTest below).
+        SubsampledCase{
+            "FFV1",
+            "ffv1-422.mkv",
+            {QStringLiteral("-c:v"), QStringLiteral("ffv1"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv422p")}},
         SubsampledCase{"ProRes422",
                        "prores-422.mov",
                        {QStringLiteral("-c:v"), QStringLiteral("prores_ks"), QStringLiteral("-profile:v"),
                         QStringLiteral("2"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv422p10le")}}),
     [](const ::testing::TestParamInfo<SubsampledCase>& info) { return std::string(info.param.name); });
+
+// FFV1 pictures in a pixel format the backend has no name for. Opening one used to crash the application
+// inside the decoder; it is now refused, and its compatible preview plays with ffmpeg's colours.
+class UnnamedPixelFormatTest : public PlayerViewTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnnamedPixelFormatTest, GoesToACompatiblePreviewThatPlays)
+{
+    const QString format = QString::fromLatin1(GetParam());
+    const QString path =
+        twoColourClip(QStringLiteral("ffv1-%1.mkv").arg(format),
+                      {QStringLiteral("-c:v"), QStringLiteral("ffv1"), QStringLiteral("-pix_fmt"), format});
+    const QImage expected = ffmpegPicture(path, QStringLiteral("ffv1-%1.png").arg(format));
+    ASSERT_EQ(expected.size(), QSize(320, 240));
+
+    EditorPlayerView view(*editor);
+    view.resize(320, 240);
+    view.show();
+    editor->load(path);
+    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
+    EXPECT_FALSE(editor->canPlay());
+    ASSERT_TRUE(editor->canPreparePreview()) << editor->previewError().toStdString();
+
+    editor->prepareCompatiblePreview();
+    ASSERT_TRUE(waitUntil([&] { return !editor->isPreparingPreview() && !editor->isLoading(); }, 60000));
+    ASSERT_TRUE(editor->canPlay()) << editor->previewError().toStdString();
+    EXPECT_EQ(editor->sourcePath(), path);
+    ASSERT_TRUE(waitUntil([&] { return !view.currentFrame().isNull(); }, 15000));
+    EXPECT_LE(quarterDifference(view.currentFrame().scaled(expected.size()), expected), kColourSlack);
+    editor->togglePlayback();
+    EXPECT_TRUE(waitUntil([&] { return editor->time() > 0.5; }, 20000)) << editor->time() << " s";
+    editor->pause();
+}
+
+INSTANTIATE_TEST_SUITE_P(FFV1, UnnamedPixelFormatTest, ::testing::Values("yuv440p", "yuva444p", "yuv444p16le"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A display rotation tag turns the picture as ffmpeg turns it (and so as the timeline's pictures show it).
 class RotationTagTest : public PlayerViewTest, public ::testing::WithParamInterface<int> {};
