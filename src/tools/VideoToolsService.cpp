@@ -308,8 +308,19 @@ QStringList runNow(const VideoToolRequest& original, const Reporter& reporter)
     const VideoToolCommand command = VideoToolCommands::build(context);
     if (command.captionsCopy) {
         QFile subtitles(request.secondary.value_or(QString()));
-        if (!subtitles.copy(*command.captionsCopy))
+        if (!subtitles.open(QIODevice::ReadOnly))
             throw std::runtime_error(subtitles.errorString().toStdString());
+        const QByteArray bytes = subtitles.readAll();
+        if (subtitles.error() != QFileDevice::NoError)
+            throw std::runtime_error(subtitles.errorString().toStdString());
+        // A full or read-only disk under the temporary folder is said as every other write of the run says it.
+        QString copyError;
+        int errorNumber = 0;
+        if (!platform::files::writeWholeFile(*command.captionsCopy, bytes, false, &copyError, &errorNumber)) {
+            if (errorNumber != 0)
+                copyError = platform::files::writeFailureText(errorNumber, QFileInfo(temporaryFolder).absolutePath());
+            throw std::runtime_error(copyError.toStdString());
+        }
     }
 
     if (!(command.expectedDuration > 0))

@@ -714,6 +714,38 @@ TEST_F(VideoToolsServiceTest, AFullDiskFailsWithThePlainMessageAndLeavesNothing)
     }
 }
 
+// Burning in starts by copying the subtitle file into the run's temporary folder. Where that disk is full
+// the run fails in the same plain words, before any encode, and leaves nothing.
+TEST_F(VideoToolsServiceTest, ASubtitleCopyOnAFullDiskFailsInPlainWords)
+{
+    VANTLE_REQUIRE_SMALL_DISK();
+    vantle::test::SmallDisk disk(1024 * 1024);
+    ASSERT_TRUE(disk.isMounted());
+    const QString temporary = disk.path() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const QString captions = QDir(m_root).absoluteFilePath("Talk.SRT");
+    QFile file(captions);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("1\n00:00:00,000 --> 00:00:01,000\nHello\n\n");
+    file.close();
+    ASSERT_TRUE(disk.leaveFree(0));
+
+    VideoToolRequest request = requestFor(VideoTool::subtitles, MediaFixtures::mp4(), m_destination);
+    request.secondary = captions;
+    request.subtitleMode = SubtitleMode::burnIn;
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    const Observed observed = runToEnd(request);
+    qputenv("TMPDIR", QFile::encodeName(m_temp));
+
+    ASSERT_TRUE(observed.result);
+    EXPECT_FALSE(observed.result->succeeded());
+    EXPECT_EQ(observed.result->message().toStdString(),
+              platform::files::writeFailureText(ENOSPC, temporary).toStdString());
+    EXPECT_TRUE(observed.launches.isEmpty()) << observed.launches.size() << " ffmpeg runs started";
+    EXPECT_TRUE(destinationFiles().isEmpty());
+    EXPECT_TRUE(toolFolders(temporary).isEmpty());
+}
+
 // A read-only destination is said before any encode starts: no ffmpeg, no progress, no temporary folder.
 TEST_F(VideoToolsServiceTest, AReadOnlyDestinationFailsBeforeTheEncode)
 {
