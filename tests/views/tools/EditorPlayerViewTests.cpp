@@ -31,6 +31,19 @@ protected:
         editor = std::make_unique<VideoEditorModel>();
         editor->setPlayerFactory(MultimediaEditorPlayer::factory());
     }
+
+    // A view of the editor's picture, shown at size, once path has loaded into the editor (or the wait has run
+    // out: the caller checks isLoading).
+    std::unique_ptr<EditorPlayerView> viewOfLoaded(const QString& path, QSize size)
+    {
+        auto view = std::make_unique<EditorPlayerView>(*editor);
+        view->resize(size);
+        view->show();
+        editor->load(path);
+        waitUntil([&] { return !editor->isLoading(); }, 20000);
+        return view;
+    }
+
     std::unique_ptr<VideoEditorModel> editor;
 };
 
@@ -75,11 +88,9 @@ constexpr int kColourSlack = 24;
 
 TEST_F(PlayerViewTest, PaintsTheFrameTheEditorSeeksTo)
 {
-    EditorPlayerView view(*editor);
-    view.resize(320, 180);
-    view.show();
-    editor->load(lumaClip25());
-    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
+    const auto held = viewOfLoaded(lumaClip25(), QSize(320, 180));
+    EditorPlayerView& view = *held;
+    ASSERT_FALSE(editor->isLoading());
     ASSERT_TRUE(editor->canPlay());
     // Frame 40 is light grey (Y 180), frame 0 nearly black.
     editor->seek(40 / 25.0 + 0.02, false);
@@ -94,11 +105,9 @@ TEST_F(PlayerViewTest, PaintsTheFrameTheEditorSeeksTo)
 
 TEST_F(PlayerViewTest, ARotatedVideoStandsUprightBetweenBlackBars)
 {
-    EditorPlayerView view(*editor);
-    view.resize(320, 180);
-    view.show();
-    editor->load(rotatedClip());
-    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
+    const auto held = viewOfLoaded(rotatedClip(), QSize(320, 180));
+    EditorPlayerView& view = *held;
+    ASSERT_FALSE(editor->isLoading());
     ASSERT_TRUE(waitUntil([&] { return !view.currentFrame().isNull(); }, 15000));
     EXPECT_EQ(view.currentFrame().size(), QSize(90, 160));
     const QRectF picture = view.pictureRect();
@@ -225,11 +234,9 @@ TEST_P(SubsampledVideoTest, PlaysWithTheColoursFFmpegDecodes)
     const QImage expected = ffmpegPicture(path, QStringLiteral("%1.png").arg(QString::fromLatin1(c.file)));
     ASSERT_EQ(expected.size(), QSize(320, 240));
 
-    EditorPlayerView view(*editor);
-    view.resize(320, 240);
-    view.show();
-    editor->load(path);
-    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
+    const auto held = viewOfLoaded(path, QSize(320, 240));
+    EditorPlayerView& view = *held;
+    ASSERT_FALSE(editor->isLoading());
     ASSERT_TRUE(editor->canPlay()) << editor->previewError().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !view.currentFrame().isNull(); }, 15000));
     EXPECT_EQ(view.currentFrame().size(), QSize(320, 240));
@@ -282,11 +289,9 @@ TEST_P(UnnamedPixelFormatTest, GoesToACompatiblePreviewThatPlays)
     const QImage expected = ffmpegPicture(path, QStringLiteral("ffv1-%1.png").arg(format));
     ASSERT_EQ(expected.size(), QSize(320, 240));
 
-    EditorPlayerView view(*editor);
-    view.resize(320, 240);
-    view.show();
-    editor->load(path);
-    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
+    const auto held = viewOfLoaded(path, QSize(320, 240));
+    EditorPlayerView& view = *held;
+    ASSERT_FALSE(editor->isLoading());
     EXPECT_FALSE(editor->canPlay());
     ASSERT_TRUE(editor->canPreparePreview()) << editor->previewError().toStdString();
 
@@ -324,11 +329,9 @@ TEST_P(RotationTagTest, TurnsThePictureAsFFmpegDoes)
     const QImage expected = ffmpegPicture(path, name + QStringLiteral(".png"));
     ASSERT_FALSE(expected.isNull());
 
-    EditorPlayerView view(*editor);
-    view.resize(320, 320);
-    view.show();
-    editor->load(path);
-    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 20000));
+    const auto held = viewOfLoaded(path, QSize(320, 320));
+    EditorPlayerView& view = *held;
+    ASSERT_FALSE(editor->isLoading());
     ASSERT_TRUE(editor->canPlay()) << editor->previewError().toStdString();
     EXPECT_EQ(editor->pictureSize(), expected.size());
     ASSERT_TRUE(waitUntil([&] { return !view.currentFrame().isNull(); }, 15000));

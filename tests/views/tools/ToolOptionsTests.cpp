@@ -111,14 +111,15 @@ public:
         return views.back().get();
     }
 
-    // Chooses the inputs and lets the preview finish loading, as the tools page does.
-    void choose(VideoToolsModel* model, const QStringList& inputs)
+    // Chooses the inputs and lets the preview finish loading, as the tools page does; the fake player plays
+    // them as a clip of duration seconds.
+    void choose(VideoToolsModel* model, const QStringList& inputs, double duration = 30)
     {
         model->setInputs(inputs);
         ASSERT_TRUE(waitUntil(
             [&] {
                 if (player && model->editor()->isLoading())
-                    player->finishLoading(30);
+                    player->finishLoading(duration);
                 return !model->editor()->isLoading();
             },
             20000));
@@ -609,14 +610,7 @@ TEST_F(ToolOptionsTest, TypedTimesAreNamedWhereTypedAndTheSelectionStaysInsideTh
         release();
         VideoToolsModel* model = make(tool);
         VideoToolsOptionsView* view = column(model);
-        model->setInputs({editortest::lumaClip25()}); // played as a 6 s clip
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                if (player && model->editor()->isLoading())
-                    player->finishLoading(6);
-                return !model->editor()->isLoading();
-            },
-            20000));
+        ASSERT_NO_FATAL_FAILURE(choose(model, {editortest::lumaClip25()}, 6)); // played as a 6 s clip
         ASSERT_EQ(model->editor()->duration(), 6);
         EditorRangeControls range(*model);
         const struct {
