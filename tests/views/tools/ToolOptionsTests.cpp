@@ -47,6 +47,18 @@ using vantle::test::waitUntil;
 
 namespace {
 
+// Replaces the field's text by typing: all of it selected, then the new text typed over it (an empty text by
+// Backspace).
+void typeOver(QLineEdit* field, const char* text)
+{
+    field->setFocus();
+    field->selectAll();
+    if (*text == 0)
+        QTest::keyClick(field, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(field, QString::fromUtf8(text));
+}
+
 // Picks the entry that reads `text` the way a keyboard user does: Home, then Down to it.
 void pick(QComboBox* box, const QString& text)
 {
@@ -644,12 +656,7 @@ TEST_F(ToolOptionsTest, TypedTimesAreNamedWhereTypedAndTheSelectionStaysInsideTh
             tooloptions::SecondsField* seconds = view->controls()->secondsField(QString::fromUtf8(c.field));
             QLineEdit* field = seconds->field();
             ASSERT_FALSE(seconds->messageLabel()->isVisibleTo(view));
-            field->setFocus();
-            field->selectAll();
-            if (*c.typed == 0)
-                QTest::keyClick(field, Qt::Key_Backspace);
-            else
-                QTest::keyClicks(field, QString::fromUtf8(c.typed));
+            typeOver(field, c.typed);
             view->flush();
             range.refreshNow();
             // The field keeps what was typed and, under it, names a text that is not a time.
@@ -689,12 +696,7 @@ TEST_F(ToolOptionsTest, APartLengthThatIsNotALengthIsNamedWhereTyped)
                  {"", true},    {"2.5", false}, {"1e1", false}, {"00:30", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        field->setFocus();
-        field->selectAll();
-        if (*c.typed == 0)
-            QTest::keyClick(field, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        typeOver(field, c.typed);
         view->flush();
         EXPECT_EQ(field->text(), QString::fromUtf8(c.typed));
         EXPECT_EQ(model->options()->segmentText(), QString::fromUtf8(c.typed));
