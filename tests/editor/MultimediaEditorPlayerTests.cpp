@@ -275,6 +275,49 @@ TEST_F(SequenceBackendTest, SeeksAndStepsLandOnTheClipAndFrameOfTheSequenceTime)
     EXPECT_FALSE(editor->isPlaying());
 }
 
+// A clip left for an earlier one waits at its start as the file opened ahead. A frame it showed before may reach
+// its sink late, after it was stopped (seen on a busy machine); playing on across the join then shows the clip
+// from its first frame, not that late frame first.
+TEST_F(SequenceBackendTest, ACrossedJoinShowsTheNextClipFromItsStartNotALateFrame)
+{
+    build();
+    QVideoFrame lastShown;
+    QList<int> thirdClipFrames; // the frames of the third clip shown, in order
+    QObject::connect(MultimediaEditorPlayer::videoSink(*editor), &QVideoSink::videoFrameChanged, &context,
+                     [&](const QVideoFrame& frame) {
+                         if (!frame.isValid())
+                             return;
+                         lastShown = frame;
+                         if (frame.size() == sizes[2])
+                             thirdClipFrames << frameOfLuma(lumaOf(frame), 4);
+                     });
+    // The third clip at its frame 10, then the second clip: the third waits at its start as the spare.
+    editor->seek(4.42, false);
+    expectShown(2, 10);
+    const QVideoFrame late = lastShown;
+    editor->seek(3.5, false);
+    expectShown(1, 37);
+    auto* player = qobject_cast<MultimediaEditorPlayer*>(editor->player());
+    ASSERT_NE(player, nullptr);
+    QVideoSink* spare = player->spareSinkForTesting();
+    ASSERT_NE(spare, nullptr);
+    // The stop clears its picture; then the late frame of before arrives.
+    waitUntil([&] { return !spare->videoFrame().isValid(); }, 5000);
+    spare->setVideoFrame(late);
+
+    thirdClipFrames.clear();
+    editor->seek(3.8, true);
+    ASSERT_TRUE(waitUntil([&] { return thirdClipFrames.size() >= 3; }, 15000)) << editor->time();
+    editor->pause();
+    QStringList order;
+    for (int frame : thirdClipFrames)
+        order << QString::number(frame);
+    SCOPED_TRACE(order.join(QLatin1Char(' ')).toStdString());
+    EXPECT_LE(thirdClipFrames.first(), 2);
+    for (qsizetype i = 1; i < thirdClipFrames.size(); ++i)
+        EXPECT_GE(thirdClipFrames[i], thirdClipFrames[i - 1]) << "picture " << i;
+}
+
 TEST_F(SequenceBackendTest, PlaysAcrossEveryJoinToTheEnd)
 {
     build();

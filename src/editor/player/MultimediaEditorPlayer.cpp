@@ -247,8 +247,10 @@ void MultimediaEditorPlayer::announceLoaded(int item)
             Q_EMIT itemLoaded(item, double(lane.player->duration()) / 1000.0, lane.player->hasVideo(), size);
             const Lane& now = active();
             if (now.item == item && std::exchange(m_showHeldFrame, false) && now.wanted < 0 && now.framed) {
+                // Only a picture of where the file stands: a file that waited at its start since it was last
+                // shown may still hold a late frame of then; its first frame is on its way.
                 const QVideoFrame frame = now.sink->videoFrame();
-                if (frame.isValid())
+                if (showsTime(frame, now.player->position(), now.origin))
                     m_sink->setVideoFrame(frame);
             }
         },

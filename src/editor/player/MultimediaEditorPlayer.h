@@ -43,6 +43,9 @@ public:
     static QVideoSink* videoSink(const VideoEditorModel& editor);
 
     QVideoSink* videoSink() const { return m_sink; }
+    // Tests: the sink of the lane that does not show the item (the file opened ahead, or the one waiting at
+    // its start); null when it holds no file.
+    QVideoSink* spareSinkForTesting() const { return m_lanes[1 - m_active].sink; }
 
     void setSource(const QString& path, int item) override;
     void preload(const QString& path) override;
