@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -97,12 +98,14 @@ public:
         }
     }
 
+    // A folder that cannot be looked at for another reason (a network folder that does not answer) counts as
+    // there: ffmpeg's own write errors tell about it.
     bool isThere() const
     {
         struct stat info;
-        if (::stat(QFile::encodeName(m_path).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-            return false;
-        return !m_known || (info.st_dev == m_device && info.st_ino == m_inode);
+        if (::stat(QFile::encodeName(m_path).constData(), &info) != 0)
+            return errno != ENOENT && errno != ENOTDIR;
+        return S_ISDIR(info.st_mode) && (!m_known || (info.st_dev == m_device && info.st_ino == m_inode));
     }
 
     QString missingText() const
