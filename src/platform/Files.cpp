@@ -176,14 +176,8 @@ int moveAcrossDevices(const QString& source, const QString& destination)
 // relative XDG_DATA_HOME is ignored (falls back to ~/.local/share), so nothing lands under the working folder.
 QString homeTrashFolder()
 {
-    QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
-    if (data.isEmpty() || !QDir::isAbsolutePath(data)) {
-        const QString home = QFile::decodeName(qgetenv("HOME"));
-        if (home.isEmpty() || !QDir::isAbsolutePath(home))
-            return {};
-        data = home + QStringLiteral("/.local/share");
-    }
-    return QDir::cleanPath(data + QStringLiteral("/Trash"));
+    const QString data = posix::xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+    return data.isEmpty() ? QString() : data + QStringLiteral("/Trash");
 }
 
 // The Trash and the data folders above it are the user's own.

@@ -50,6 +50,17 @@ bool makePrivateFolders(const QString& folder, int* error)
     return true;
 }
 
+QString xdgFolder(const char* variable, const QString& underHome)
+{
+    const QString folder = QFile::decodeName(qgetenv(variable));
+    if (!folder.isEmpty() && QDir::isAbsolutePath(folder))
+        return QDir::cleanPath(folder);
+    const QString home = QFile::decodeName(qgetenv("HOME"));
+    if (home.isEmpty() || !QDir::isAbsolutePath(home))
+        return {};
+    return QDir::cleanPath(home + QLatin1Char('/') + underHome);
+}
+
 int createHeldFile(const QString& stagingPath, const QString& path)
 {
     const QByteArray staging = QFile::encodeName(stagingPath);

@@ -14,6 +14,11 @@ bool writeAll(int fd, const char* data, std::size_t size);
 // False with *error (when given) set to the errno when a folder cannot be made or the path is no folder.
 bool makePrivateFolders(const QString& folder, int* error = nullptr);
 
+// A base folder of the XDG specification: $variable when it is an absolute path, else the home folder joined
+// with underHome (".local/share"). Never relative, so nothing lands under the working folder; empty without
+// an absolute HOME.
+QString xdgFolder(const char* variable, const QString& underHome);
+
 // Creates a new file (mode 0600) at path that the returned descriptor holds locked (flock, exclusive): it is
 // made and locked under stagingPath, then renamed to path, so that such a file, once it can be seen by its name,
 // is always held or abandoned, never about to be locked. Returns -1 with errno set on failure, leaving nothing.

@@ -91,14 +91,8 @@ UnfinishedOutputs::~UnfinishedOutputs()
 
 QString UnfinishedOutputs::folder()
 {
-    QString state = QFile::decodeName(qgetenv("XDG_STATE_HOME"));
-    if (state.isEmpty() || !QDir::isAbsolutePath(state)) {
-        const QString home = QFile::decodeName(qgetenv("HOME"));
-        if (home.isEmpty() || !QDir::isAbsolutePath(home))
-            return {};
-        state = home + QStringLiteral("/.local/state");
-    }
-    return QDir::cleanPath(state + QStringLiteral("/Vantle/unfinished"));
+    const QString state = posix::xdgFolder("XDG_STATE_HOME", QStringLiteral(".local/state"));
+    return state.isEmpty() ? QString() : state + QStringLiteral("/Vantle/unfinished");
 }
 
 bool UnfinishedOutputs::open()
