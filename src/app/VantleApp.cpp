@@ -4,6 +4,7 @@
 #include "app/ContentView.h"
 #include "app/OnboardingView.h"
 #include "app/UpdateResultDialog.h"
+#include "platform/Leftovers.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
 #include "quickdownload/ClipboardNotchController.h"
@@ -43,6 +44,9 @@ VantleApp::VantleApp(QObject* parent) : VantleApp(Options{}, parent) {}
 
 VantleApp::VantleApp(Options options, QObject* parent) : QObject(parent), m_options(std::move(options))
 {
+    // What a copy that ended suddenly left behind (temporary folders, hidden partial outputs) goes, away from
+    // this thread.
+    platform::removeLeftoversInBackground();
     // The look every view of the window inherits: Fusion with the quiet text field, our palettes and the
     // DejaVu fonts.
     if (!qobject_cast<QuietTextFieldStyle*>(QApplication::style()))

@@ -1,5 +1,8 @@
 #include "platform/Files.h"
 
+#include "platform/PosixFiles.h"
+#include "platform/UnfinishedOutputs.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -82,21 +85,6 @@ int moveOnDevice(const char* source, const char* destination)
     return -1;
 }
 
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // A new hidden name in the folder of destination, for a file that gets destination's name once it is whole. Its
 // length does not depend on destination's name, so a name near the file system's limit can still be written.
 QByteArray hiddenPartBeside(const QFileInfo& destination)
@@ -120,6 +108,8 @@ int moveAcrossDevices(const QString& source, const QString& destination)
     }
     const QFileInfo destInfo(destination);
     const QByteArray part = hiddenPartBeside(destInfo);
+    // Noted until it has the final name or is gone, so that a sudden end does not leave it for good.
+    const UnfinishedOutputs unfinished(QFile::decodeName(part));
 
     const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -143,7 +133,7 @@ int moveAcrossDevices(const QString& source, const QString& destination)
             ok = false;
             break;
         }
-        if (!writeAll(out, buffer.data(), static_cast<size_t>(n))) {
+        if (!posix::writeAll(out, buffer.data(), static_cast<size_t>(n))) {
             ok = false;
             break;
         }
@@ -186,44 +176,19 @@ int moveAcrossDevices(const QString& source, const QString& destination)
 // relative XDG_DATA_HOME is ignored (falls back to ~/.local/share), so nothing lands under the working folder.
 QString homeTrashFolder()
 {
-    QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
-    if (data.isEmpty() || !QDir::isAbsolutePath(data)) {
-        const QString home = QFile::decodeName(qgetenv("HOME"));
-        if (home.isEmpty() || !QDir::isAbsolutePath(home))
-            return {};
-        data = home + QStringLiteral("/.local/share");
-    }
-    return QDir::cleanPath(data + QStringLiteral("/Trash"));
+    const QString data = posix::xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+    return data.isEmpty() ? QString() : data + QStringLiteral("/Trash");
 }
 
-// Creates every missing folder of an absolute path with mode 0700 (the Trash and the data folders above
-// it are the user's own). Existing folders are left as they are.
-bool makeFolders(const QString& folder, QString* failure)
-{
-    const QByteArray native = QFile::encodeName(QDir::cleanPath(folder));
-    QByteArray partial;
-    for (const QByteArray& piece : native.split('/')) {
-        if (piece.isEmpty())
-            continue;
-        partial += '/';
-        partial += piece;
-        if (::mkdir(partial.constData(), 0700) != 0 && errno != EEXIST) {
-            *failure = errnoText(errno);
-            return false;
-        }
-    }
-    struct stat info;
-    if (::stat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        *failure = errnoText(ENOTDIR);
-        return false;
-    }
-    return true;
-}
-
+// The Trash and the data folders above it are the user's own.
 bool ensureTrashFolders(const QString& trash, QString* failure)
 {
-    return makeFolders(trash + QStringLiteral("/files"), failure) &&
-           makeFolders(trash + QStringLiteral("/info"), failure);
+    int error = 0;
+    if (posix::makePrivateFolders(trash + QStringLiteral("/files"), &error) &&
+        posix::makePrivateFolders(trash + QStringLiteral("/info"), &error))
+        return true;
+    *failure = errnoText(error);
+    return false;
 }
 
 // The top folder of the file system that holds path (the highest ancestor on the same device).
@@ -280,7 +245,7 @@ bool trashInto(const QString& trash, const QString& absolute, const QString& sho
             setError(error, QStringLiteral("Could not move %1 to the Trash: %2").arg(absolute, errnoText(errno)));
             return false;
         }
-        const bool written = writeAll(fd, info.constData(), static_cast<size_t>(info.size()));
+        const bool written = posix::writeAll(fd, info.constData(), static_cast<size_t>(info.size()));
         const int writeError = errno;
         if (::close(fd) != 0 || !written) {
             ::unlink(infoPath.constData());
@@ -472,6 +437,7 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, bool replaceEx
     const QString folder = info.absolutePath();
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     const QByteArray part = hiddenPartBeside(info);
+    const UnfinishedOutputs unfinished(QFile::decodeName(part));
     const auto fail = [&](int number) {
         if (errorNumber)
             *errorNumber = number;
@@ -495,7 +461,7 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, bool replaceEx
         ::fchmod(fd, mode);
     // Every byte written, then flushed to the disk: a full disk shows here, not after the rename.
     int failure = 0;
-    if (!writeAll(fd, bytes.constData(), static_cast<size_t>(bytes.size())))
+    if (!posix::writeAll(fd, bytes.constData(), static_cast<size_t>(bytes.size())))
         failure = errno;
     else if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
         failure = errno;

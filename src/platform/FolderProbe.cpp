@@ -1,5 +1,7 @@
 #include "platform/FolderProbe.h"
 
+#include "platform/UnfinishedOutputs.h"
+
 #include <QFile>
 #include <QUuid>
 
@@ -21,6 +23,7 @@ bool probeFolderWritable(const QString& folder, int* errorNumber)
         return fail(ENOENT);
     const QString name = QStringLiteral(".vantle-access-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+    const UnfinishedOutputs unfinished(QFile::decodeName(path));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return fail(errno);

@@ -75,6 +75,19 @@ double sourceDuration(const VideoToolContext& context)
     return context.infos.isEmpty() ? 0.0 : context.infos.first().duration.value_or(0);
 }
 
+// The first input's picture alone, for the tools that keep only its video stream.
+double pictureLength(const VideoToolContext& context)
+{
+    return context.infos.isEmpty() ? 0.0 : context.infos.first().videoLength().value_or(0);
+}
+
+// A range of the first input, as far as the input reaches (the end may pass its end by a little).
+double rangeLength(const VideoToolContext& context, double inputLength)
+{
+    const double end = inputLength > 0 ? std::min(context.request.end, inputLength) : context.request.end;
+    return std::max(0.0, end - context.request.start);
+}
+
 QString resultLocation(const VideoToolContext& context, const QString& extension)
 {
     return QDir(context.temporaryFolder).absoluteFilePath(QStringLiteral("result.") + extension);
@@ -89,6 +102,7 @@ VideoToolCommand single(const VideoToolContext& context, const QStringList& tool
     command.mainRun = baseArguments() + toolArguments;
     command.mainRun << command.outputLocation;
     command.expectedDuration = expectedDuration;
+    command.plannedLength = expectedDuration;
     return command;
 }
 
@@ -192,6 +206,7 @@ VideoToolCommand compress(const VideoToolContext& context)
     command.outputExtension = plan.outputExtension;
     command.outputLocation = resultLocation(context, plan.outputExtension);
     command.expectedDuration = sourceDuration(context);
+    command.plannedLength = plan.removesAudio ? pictureLength(context) : sourceDuration(context);
 
     QStringList inputAndMaps{text("-i"), inputPath(context), text("-map"), text("0:v:0")};
     if (!plan.removesAudio)
@@ -284,7 +299,9 @@ VideoToolCommand removeAudio(const VideoToolContext& context)
 {
     const QStringList args{text("-i"),   inputPath(context), text("-map"), text("0:v:0"),
                            text("-c:v"), text("copy"),       text("-an")};
-    return single(context, args, copyContainer(context.infos.first()), sourceDuration(context));
+    VideoToolCommand command = single(context, args, copyContainer(context.infos.first()), sourceDuration(context));
+    command.plannedLength = pictureLength(context);
+    return command;
 }
 
 VideoToolCommand replaceAudio(const VideoToolContext& context)
@@ -295,7 +312,10 @@ VideoToolCommand replaceAudio(const VideoToolContext& context)
         text("-c:v"),     text("copy"),       text("-c:a"), text("aac"),
         text("-b:a"),     text("192k"),       text("-af"),  text("apad"),
         text("-shortest")};
-    return single(context, args, copyContainer(context.infos.first()), sourceDuration(context));
+    // The new sound is padded or cut to the picture.
+    VideoToolCommand command = single(context, args, copyContainer(context.infos.first()), sourceDuration(context));
+    command.plannedLength = pictureLength(context);
+    return command;
 }
 
 VideoToolCommand trimSplit(const VideoToolContext& context)
@@ -311,7 +331,9 @@ VideoToolCommand trimSplit(const VideoToolContext& context)
                          text("-map"), text("0:v:0"),
                          text("-map"), text("0:a:0?")};
         args << standardVideo() << standardAudio();
-        return single(context, args, text("mp4"), request.end - request.start);
+        VideoToolCommand command = single(context, args, text("mp4"), request.end - request.start);
+        command.plannedLength = rangeLength(context, duration);
+        return command;
     }
 
     QStringList args{text("-i"), inputPath(context), text("-map"), text("0:v:0"), text("-map"), text("0:a:0?")};
@@ -346,6 +368,7 @@ VideoToolCommand trimSplit(const VideoToolContext& context)
     command.mainRun = baseArguments() + args;
     command.mainRun << command.outputLocation;
     command.expectedDuration = duration;
+    command.plannedLength = duration;
     command.segmenting = true;
     return command;
 }
@@ -489,6 +512,7 @@ VideoToolCommand gif(const VideoToolContext& context)
                      text("[out]"),
                      text("-an")};
     VideoToolCommand command = single(context, args, text("gif"), request.end - request.start);
+    command.plannedLength = rangeLength(context, pictureLength(context)); // a GIF has no sound
     command.paletteRun = paletteRun;
     return command;
 }

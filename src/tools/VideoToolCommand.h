@@ -26,6 +26,9 @@ struct VideoToolCommand {
     QString outputExtension;
     QString outputLocation;  // the single result, or the part pattern when segmenting
     double expectedDuration; // seconds; 0 or less: unknown
+    // Seconds the result (all parts together) must reach: the kept streams' length of the source, the range,
+    // the length after a speed change, the merged clips' lengths. 0 or less: not known, not checked.
+    double plannedLength = 0;
     bool segmenting = false;
     // Burned-in captions: the subtitle file is copied here before the runs, so the filter reads a name
     // of our own making inside the private folder.

@@ -7,6 +7,7 @@
 #include "engine/ffmpeg/ConversionService.h"
 #include "engine/ffmpeg/FFmpegFailureText.h"
 #include "engine/ffmpeg/HardwareEncoder.h"
+#include "engine/ffmpeg/ResultLength.h"
 #include "platform/Files.h"
 #include "platform/FolderProbe.h"
 #include "platform/MainThread.h"
@@ -334,11 +335,22 @@ QStringList runNow(const VideoToolRequest& original, const Reporter& reporter)
     const QStringList outputs = collectOutputs(command, temporaryFolder);
     if (outputs.isEmpty())
         throw DownloadError::commandFailed(QStringLiteral("No output file was created."));
+    std::optional<double> producedLength = 0.0;
     for (const QString& output : outputs) {
         const ConversionMediaInfo produced = ConversionService::inspect(output);
         if (!produced.videoCodec || produced.fileSize <= 0)
             throw DownloadError::commandFailed(QStringLiteral("The output file was not playable."));
+        if (producedLength && produced.duration)
+            *producedLength += *produced.duration;
+        else
+            producedLength.reset();
     }
+    // ffmpeg ends well also when an input ends early (cut while it was read): only the length tells.
+    if (ResultLength::fallsShort(producedLength, command.plannedLength))
+        throw DownloadError::commandFailed(
+            QStringLiteral("The new file is shorter than planned (%1 of %2), so it was not saved. A selected file "
+                           "may have changed while the tool ran. Try again.")
+                .arg(ResultLength::clockText(*producedLength), ResultLength::clockText(command.plannedLength)));
     // Stopped while the outputs were checked: keep nothing.
     runner.throwIfCancelled();
 

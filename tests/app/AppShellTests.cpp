@@ -29,6 +29,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +44,8 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QUuid>
 
 #include <QTest>
 #include <QToolTip>
@@ -169,6 +172,52 @@ TEST_F(AppShellTest, StartupTaskStartsTheClipboardWatcherOnce)
     app.show(); // shown again: the watcher is not started a second time
     QCoreApplication::processEvents();
     EXPECT_TRUE(app.notch()->isStarted());
+}
+
+// A start removes, away from the window's thread, what a copy that ended suddenly left: a temporary folder no
+// process holds and a hidden output its run had noted. The user's own files and folders stay.
+TEST_F(AppShellTest, StartingRemovesWhatACopyThatEndedSuddenlyLeft)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString temporary = root.filePath(QStringLiteral("tmp"));
+    const QString downloads = root.filePath(QStringLiteral("Downloads"));
+    const QString notes = root.filePath(QStringLiteral("state/Vantle/unfinished"));
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString leftFolder = temporary + QStringLiteral("/VantleTools-") + uuid;
+    const QString leftOutput = downloads + QStringLiteral("/.Vantle-") + uuid + QStringLiteral(".webm");
+    const QString userHidden = downloads + QStringLiteral("/.Vantle-notes.webm");
+    const QString userFolder = temporary + QStringLiteral("/VantleTools-kept");
+    for (const QString& folder : {leftFolder, downloads, notes, userFolder})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    // The ended copy's lock file, which nobody holds any more, and its note of the hidden output.
+    ASSERT_TRUE(write(leftFolder + QStringLiteral("/.lock"), {}));
+    ASSERT_TRUE(write(leftFolder + QStringLiteral("/result.mp4"), "result"));
+    ASSERT_TRUE(write(leftOutput, "partial"));
+    ASSERT_TRUE(write(userHidden, "mine"));
+    ASSERT_TRUE(write(notes + QLatin1Char('/') + uuid + QStringLiteral(".entry"),
+                      QStringLiteral("{\"path\":\"%1\",\"since\":%2}\n")
+                          .arg(leftOutput)
+                          .arg(QDateTime::currentMSecsSinceEpoch() - 60000)
+                          .toUtf8()));
+
+    const QByteArray oldTemporary = qgetenv("TMPDIR");
+    const QByteArray oldState = qgetenv("XDG_STATE_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("TMPDIR", oldTemporary);
+        qputenv("XDG_STATE_HOME", oldState);
+    });
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(root.filePath(QStringLiteral("state"))));
+    VantleApp app(testOptions());
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(leftFolder) && !QFileInfo::exists(leftOutput); }, 20000));
+    EXPECT_TRUE(QDir(notes).isEmpty());
+    EXPECT_TRUE(QFileInfo(userFolder).isDir());
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".Vantle-notes.webm")});
 }
 
 TEST_F(AppShellTest, MissingLogoFallsBackToTheSymbolAndTheNameAlone)

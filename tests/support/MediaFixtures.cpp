@@ -259,6 +259,17 @@ QString MediaFixtures::wav()
     });
 }
 
+QString MediaFixtures::longAudio()
+{
+    return ensureFile(QStringLiteral("long-audio.flac"), [](const QString& temp) {
+        runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("sine=frequency=330:sample_rate=44100:duration=%1").arg(longAudioSeconds),
+                   QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-c:a"), QStringLiteral("flac"),
+                   QStringLiteral("long-audio.flac")},
+                  temp);
+    });
+}
+
 QString MediaFixtures::vttCaptions()
 {
     return ensureFile(QStringLiteral("captions.en.vtt"), [](const QString& temp) {

@@ -66,6 +66,10 @@ public:
     static QString vttCaptions();  // captions.en.vtt: two cues, "Hello from the first caption" /
                                    // "And the second one"
     static QString srtCaptions();  // captions.en.srt: the same two cues as SRT
+    // long-audio.flac: FLAC mono 44.1 kHz tone, 6 minutes: its MP3 takes ffmpeg a second or more, long
+    // enough to stop yt-dlp's audio step while it runs. Not mounted by serveAll.
+    static QString longAudio();
+    static constexpr double longAudioSeconds = 360;
 
     // Folders.
     static QString dashFolder(); // manifest.mpd + init-streamN.* + chunk-streamN-0000K.*

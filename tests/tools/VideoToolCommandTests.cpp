@@ -1,7 +1,10 @@
 #include "engine/ffmpeg/HardwareEncoder.h"
+#include "tools/CompressionOptions.h"
 #include "tools/VideoToolCommand.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -218,4 +221,47 @@ TEST(VideoToolCommandTest, BurnedCaptionsAreReadFromTheCopyTheRunMakes)
     EXPECT_FALSE(muxed.captionsCopy.has_value());
     EXPECT_TRUE(muxed.mainRun.contains("/nowhere/Talk.SRT"));
     EXPECT_EQ(muxed.outputExtension, "mkv");
+}
+
+// The length each tool's result must reach: the source's, its picture's where only the picture is kept, the
+// range as far as the source reaches, the length after a speed change, the merged clips' together.
+TEST(VideoToolCommandTest, PlannedLengths)
+{
+    ConversionMediaInfo longerSound = source(640, 360);
+    longerSound.pictureDuration = 9; // the container's 10 s include a longer soundtrack
+    const auto planned = [](VideoToolContext c, const std::function<void(VideoToolContext&)>& change = {}) {
+        if (change)
+            change(c);
+        return VideoToolCommands::build(c).plannedLength;
+    };
+    const auto range = [](double start, double end) {
+        return [start, end](VideoToolContext& c) {
+            c.request.start = start;
+            c.request.end = end;
+        };
+    };
+    EXPECT_DOUBLE_EQ(planned(context(VideoTool::compress, {longerSound})), 10);
+    EXPECT_DOUBLE_EQ(planned(context(VideoTool::compress, {longerSound}),
+                             [](VideoToolContext& c) { c.request.compression.audio = CompressionAudio::remove; }),
+                     9);
+    EXPECT_DOUBLE_EQ(
+        planned(context(VideoTool::speed, {longerSound}), [](VideoToolContext& c) { c.request.speed = 4; }), 2.5);
+    EXPECT_DOUBLE_EQ(planned(context(VideoTool::removeAudio, {longerSound})), 9);
+    EXPECT_DOUBLE_EQ(planned(context(VideoTool::replaceAudio, {longerSound})), 9);
+    EXPECT_DOUBLE_EQ(planned(context(VideoTool::cropResize, {longerSound})), 10);
+    EXPECT_DOUBLE_EQ(planned(context(VideoTool::cleanup, {longerSound})), 10);
+    EXPECT_DOUBLE_EQ(planned(context(VideoTool::trimSplit, {longerSound}), range(2, 6)), 4);
+    EXPECT_DOUBLE_EQ(planned(context(VideoTool::trimSplit, {longerSound}), range(7, 10.05)), 3);
+    EXPECT_DOUBLE_EQ(planned(context(VideoTool::gif, {longerSound}), range(7, 10.05)), 2); // a GIF has no sound
+    EXPECT_DOUBLE_EQ(planned(context(VideoTool::trimSplit, {longerSound}),
+                             [](VideoToolContext& c) {
+                                 c.request.trim.mode = TrimMode::splitIntoParts;
+                                 c.request.trim.segmentLength = 3;
+                             }),
+                     10);
+    ConversionMediaInfo unknown = source(640, 360);
+    unknown.duration.reset();
+    EXPECT_DOUBLE_EQ(planned(context(VideoTool::merge, {longerSound, unknown, source(320, 180)})), 20);
+    EXPECT_DOUBLE_EQ(planned(context(VideoTool::cropResize, {unknown})), 0); // not known: not checked
+    EXPECT_DOUBLE_EQ(planned(context(VideoTool::trimSplit, {unknown}), range(1, 3)), 2);
 }

@@ -233,6 +233,31 @@ TEST_F(VideoToolsServiceTest, CancelAfterFirstProgressLeavesNothing)
     EXPECT_TRUE(toolFolders(m_temp).isEmpty());
 }
 
+// The input cut short while a tool reads it (as a file still being copied in can be): ffmpeg ends with status
+// 0 and a whole file of what it could read. The run fails in plain words and leaves nothing.
+TEST_F(VideoToolsServiceTest, AnInputCutShortDuringTheRunGivesNoShortResult)
+{
+    const QString input = QDir(m_root).absoluteFilePath(QStringLiteral("growing.mp4"));
+    ASSERT_TRUE(QFile::copy(longNoisyClip(), input));
+    RunProbe probe;
+    bool cut = false;
+    probe.onProgress = [&](RunProbe& p) {
+        const auto& last = p.observed.progress.last();
+        if (!cut && last.first.value_or(0) > 0)
+            cut = QFile::resize(input, QFileInfo(input).size() * 15 / 100);
+    };
+    const Observed observed = runToEnd(requestFor(VideoTool::compress, input, m_destination), probe);
+    ASSERT_TRUE(cut);
+    ASSERT_TRUE(observed.result);
+    EXPECT_FALSE(observed.result->succeeded());
+    static const QRegularExpression shortText(
+        QStringLiteral("^The new file is shorter than planned \\(0:\\d\\d of 0:20\\), so it was not saved\\. A "
+                       "selected file may have changed while the tool ran\\. Try again\\.$"));
+    EXPECT_TRUE(shortText.match(observed.result->message()).hasMatch()) << observed.result->message().toStdString();
+    EXPECT_TRUE(destinationFiles().isEmpty()) << destinationFiles().join(", ").toStdString();
+    EXPECT_TRUE(toolFolders(m_temp).isEmpty());
+}
+
 TEST_F(VideoToolsServiceTest, CompressToAQualityLevel)
 {
     VideoToolRequest request = requestFor(VideoTool::compress, noisyClip(), m_destination);

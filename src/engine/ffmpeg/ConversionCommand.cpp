@@ -1,6 +1,7 @@
 #include "engine/ffmpeg/ConversionCommand.h"
 
 #include "engine/common/DownloadError.h"
+#include "engine/ffmpeg/ResultLength.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,6 +62,24 @@ void validate(const ConversionMediaInfo& produced, ConversionPreset preset)
 {
     if (!streamsMatch(produced, preset))
         throw DownloadError::commandFailed(QStringLiteral("The converted file did not match the selected format."));
+}
+
+double plannedLength(const ConversionMediaInfo& source, ConversionPreset preset)
+{
+    if (ConversionPresets::isAudioOnly(preset) && source.audioDuration)
+        return *source.audioDuration;
+    return source.duration.value_or(0);
+}
+
+void checkLength(const ConversionMediaInfo& produced, const ConversionMediaInfo& source, ConversionPreset preset)
+{
+    const double planned = plannedLength(source, preset);
+    if (!ResultLength::fallsShort(produced.duration, planned))
+        return;
+    throw DownloadError::commandFailed(
+        QStringLiteral("The converted file is shorter than the selected file (%1 of %2), so it was not saved. The "
+                       "selected file may have changed during the conversion. Try again.")
+            .arg(ResultLength::clockText(*produced.duration), ResultLength::clockText(planned)));
 }
 
 VideoStrategy videoStrategy(const ConversionMediaInfo& info, ConversionPreset preset)

@@ -29,6 +29,14 @@ bool canClone(const QString& source, const ConversionMediaInfo& info, Conversion
 // streamsMatch.
 void validate(const ConversionMediaInfo& produced, ConversionPreset preset);
 
+// The length in seconds the result of converting source into preset must reach: the source's length, or
+// for the audio presets its sound's when ffprobe gives that. 0 when neither is known.
+double plannedLength(const ConversionMediaInfo& source, ConversionPreset preset);
+
+// Throws DownloadError::commandFailed, saying that the converted file came out shorter than the selected file,
+// when produced falls short of plannedLength (ResultLength::fallsShort).
+void checkLength(const ConversionMediaInfo& produced, const ConversionMediaInfo& source, ConversionPreset preset);
+
 // The video strategy the preset asks for with this source (hardware before any fallback).
 VideoStrategy videoStrategy(const ConversionMediaInfo& info, ConversionPreset preset);
 

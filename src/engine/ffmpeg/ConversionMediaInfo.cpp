@@ -247,6 +247,7 @@ ConversionMediaInfo ConversionMediaInfo::fromProbeReport(const QByteArray& json)
     if (audio) {
         info.audioCodec = textField(*audio, QStringLiteral("codec_name"));
         info.audioBitRate = decimalIntegerText(*audio, QStringLiteral("bit_rate"));
+        info.audioDuration = positive(playbackNumber(audio->value(QStringLiteral("duration"))));
     }
     info.duration = decimalNumberText(format, QStringLiteral("duration"));
     info.bitRate = decimalIntegerText(format, QStringLiteral("bit_rate"));

@@ -15,8 +15,9 @@ struct ConversionMediaInfo {
     QStringList containerFormats;      // "format_name" split at ",", e.g. mov, mp4, m4a, 3gp, 3g2, mj2
     std::optional<QString> videoCodec; // first video stream (cover art counts as video)
     std::optional<QString> pixelFormat;
-    std::optional<QString> audioCodec; // first audio stream
-    std::optional<double> duration;    // seconds
+    std::optional<QString> audioCodec;   // first audio stream
+    std::optional<double> duration;      // seconds
+    std::optional<double> audioDuration; // seconds, the first audio stream's own length
     std::optional<int> width;
     std::optional<int> height;
     std::optional<qint64> bitRate;      // whole file, bits per second

@@ -9,16 +9,21 @@
 #include "platform/MainThread.h"
 #include "platform/MainThreadReporter.h"
 #include "platform/ProcessHandle.h"
+#include "platform/UnfinishedOutputs.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace ConversionService {
 
@@ -71,20 +76,62 @@ void removeQuietly(const QString& path)
         QFile::remove(path);
 }
 
-// Removes the temporary output whatever way the run ends.
+// Removes the temporary output whatever way the run ends. It is noted while it exists, so that the next
+// start removes it when the application ends suddenly.
 struct TemporaryFile {
     QString path;
+    platform::UnfinishedOutputs unfinished;
     ~TemporaryFile() { removeQuietly(path); }
+};
+
+// The destination folder as it was when the conversion started, so that a folder removed, moved away or put
+// in its place during the run is told from one still there.
+class OutputFolder {
+public:
+    explicit OutputFolder(QString path) : m_path(std::move(path))
+    {
+        struct stat info;
+        if (::stat(QFile::encodeName(m_path).constData(), &info) == 0) {
+            m_device = info.st_dev;
+            m_inode = info.st_ino;
+            m_known = true;
+        }
+    }
+
+    // A folder that cannot be looked at for another reason (a network folder that does not answer) counts as
+    // there: ffmpeg's own write errors tell about it.
+    bool isThere() const
+    {
+        struct stat info;
+        if (::stat(QFile::encodeName(m_path).constData(), &info) != 0)
+            return errno != ENOENT && errno != ENOTDIR;
+        return S_ISDIR(info.st_mode) && (!m_known || (info.st_dev == m_device && info.st_ino == m_inode));
+    }
+
+    QString missingText() const
+    {
+        return QStringLiteral("The output folder \u201C%1\u201D no longer exists, so the converted file could not be "
+                              "saved. Choose another output folder, then try again.")
+            .arg(QDir::toNativeSeparators(m_path));
+    }
+
+private:
+    QString m_path;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    bool m_known = false;
 };
 
 // One ffmpeg run into output. Returns when ffmpeg exited with status 0 and reported no write failure;
 // throws CancellationError when the process was asked to stop (ffmpeg catches the terminate signal and
 // exits with its own status), OutputWriteError when ffmpeg reported that it could not write the output
-// (whatever its exit status: ffmpeg 5.1 exits 0 after a failed trailer), DownloadError::commandFailed with
-// ffmpeg's last message otherwise.
+// (whatever its exit status: ffmpeg 5.1 exits 0 after a failed trailer) or when the output folder went away
+// (ffmpeg is then stopped at once: it would write the whole file into a folder no longer reachable),
+// DownloadError::commandFailed with ffmpeg's last message otherwise.
 void runFFmpeg(const QString& ffmpeg, const QString& source, const ConversionMediaInfo& info, ConversionPreset preset,
                VideoStrategy strategy, const std::optional<HardwareEncoderProfile>& hardware, const QString& output,
-               const Reporter& reporter, std::vector<std::shared_ptr<platform::ProcessHandle>>& processes)
+               const OutputFolder& folder, const Reporter& reporter,
+               std::vector<std::shared_ptr<platform::ProcessHandle>>& processes)
 {
     platform::ProcessOptions options;
     options.program = ffmpeg;
@@ -96,19 +143,39 @@ void runFFmpeg(const QString& ffmpeg, const QString& source, const ConversionMed
     reporter.launched(process, methodText(strategy, preset, info));
 
     ConversionProgressParser parser(info.duration);
+    // ffmpeg reports ten times a second; the folder is looked at a few times a second.
+    bool folderGone = false;
+    QElapsedTimer sinceFolderCheck;
+    sinceFolderCheck.start();
+    const auto watchFolder = [&] {
+        if (folderGone || sinceFolderCheck.elapsed() < 250)
+            return;
+        sinceFolderCheck.restart();
+        if (!folder.isThere()) {
+            folderGone = true;
+            process->terminate();
+        }
+    };
     process->readLines(
         [&](const QByteArray& line) {
             if (const auto update = parser.consume(line))
                 reporter.progress(update->fraction, update->bytes);
+            watchFolder();
         },
-        [&](const QByteArray& line) { parser.consume(line); });
+        [&](const QByteArray& line) {
+            parser.consume(line);
+            watchFolder();
+        });
     const platform::ProcessExit exit = process->waitForExit();
+    if (folderGone)
+        throw OutputWriteError(folder.missingText().toStdString());
     if (process->terminationRequested())
         throw CancellationError();
-    if (const int failure = parser.writeFailure()) {
-        const QString folder = QFileInfo(output).absolutePath();
-        throw OutputWriteError(platform::files::writeFailureText(failure, folder).toStdString());
-    }
+    if (!folder.isThere())
+        throw OutputWriteError(folder.missingText().toStdString());
+    if (const int failure = parser.writeFailure())
+        throw OutputWriteError(
+            platform::files::writeFailureText(failure, QFileInfo(output).absolutePath()).toStdString());
     if (exit.crashed || exit.code != 0)
         throw DownloadError::commandFailed(parser.failureMessage());
 }
@@ -150,14 +217,19 @@ QString convertNow(const QString& sourcePath, ConversionPreset preset, const QSt
 
     const QString destination = QFileInfo(destinationPath).absoluteFilePath();
     createFolder(destination);
+    const OutputFolder folder(destination);
     const QString output = uniqueOutput(source, preset, destination);
 
     if (canClone(source, info, preset)) {
         reporter.progress(0.0, qint64(0));
+        // The clone has its final name from the start: noted until it has been checked.
+        platform::UnfinishedOutputs unfinished(output);
         if (platform::files::cloneFile(source, output)) {
             try {
                 const ConversionMediaInfo produced = inspect(output);
                 validate(produced, preset);
+                checkLength(produced, info, preset);
+                unfinished.clear();
                 reporter.progress(1.0, produced.fileSize);
                 return output;
             } catch (...) {
@@ -173,6 +245,7 @@ QString convertNow(const QString& sourcePath, ConversionPreset preset, const QSt
                          .absoluteFilePath(QStringLiteral(".Vantle-") +
                                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
                                            QLatin1Char('.') + ConversionPresets::fileExtension(preset));
+    temporary.unfinished.add(temporary.path);
 
     std::vector<std::shared_ptr<platform::ProcessHandle>> processes;
     VideoStrategy strategy = videoStrategy(info, preset);
@@ -185,7 +258,7 @@ QString convertNow(const QString& sourcePath, ConversionPreset preset, const QSt
     }
 
     try {
-        runFFmpeg(ffmpeg, source, info, preset, strategy, hardware, temporary.path, reporter, processes);
+        runFFmpeg(ffmpeg, source, info, preset, strategy, hardware, temporary.path, folder, reporter, processes);
     } catch (const CancellationError&) {
         throw;
     } catch (const OutputWriteError&) {
@@ -197,19 +270,23 @@ QString convertNow(const QString& sourcePath, ConversionPreset preset, const QSt
         if (anyTerminationRequested(processes))
             throw CancellationError();
         removeQuietly(temporary.path);
-        runFFmpeg(ffmpeg, source, info, preset, softwareFallback(strategy), hardware, temporary.path, reporter,
+        runFFmpeg(ffmpeg, source, info, preset, softwareFallback(strategy), hardware, temporary.path, folder, reporter,
                   processes);
     }
 
     const ConversionMediaInfo produced = inspect(temporary.path);
     validate(produced, preset);
+    checkLength(produced, info, preset);
     // The user cancelled while the file was being checked: keep nothing.
     if (anyTerminationRequested(processes))
         throw CancellationError();
 
     QString moveError;
-    if (!platform::files::moveNoReplace(temporary.path, output, &moveError))
+    if (!platform::files::moveNoReplace(temporary.path, output, &moveError)) {
+        if (!folder.isThere())
+            throw OutputWriteError(folder.missingText().toStdString());
         throw std::runtime_error(moveError.toStdString());
+    }
     temporary.path.clear();
     reporter.progress(1.0, produced.fileSize);
     return output;

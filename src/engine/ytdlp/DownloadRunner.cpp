@@ -14,6 +14,7 @@
 #include "platform/MainThreadReporter.h"
 #include "platform/ProcessHandle.h"
 #include "platform/TempFolders.h"
+#include "platform/UnfinishedOutputs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QScopeGuard>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -146,6 +148,77 @@ void removeKeptSources(const DownloadAttemptResult& attempt, const QString& resu
     }
 }
 
+// yt-dlp's own split of a file name (Python's os.path.splitext): the extension, with its dot, follows the
+// last dot of the name, unless the dots only lead the name.
+std::pair<QString, QString> splitExtension(const QString& path)
+{
+    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    qsizetype first = nameStart;
+    while (first < path.size() && path.at(first) == QLatin1Char('.'))
+        ++first;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < first)
+        return {path, QString()};
+    return {path.left(dot), path.mid(dot)};
+}
+
+// What yt-dlp's steps after the download write (the MP3, the merge, the remux, the caption conversion) goes
+// straight under its final name or beside it. Until the download has been checked, those files are noted
+// (platform::UnfinishedOutputs, for a sudden end of the application), and a run that does not end well
+// removes them: the downloaded sources stay, so a retry or a later download of the link makes them again.
+class StepOutputs {
+public:
+    explicit StepOutputs(const DownloadJob& job) : m_job(job) {}
+
+    // Notes the files the steps may write, from what the attempt that started at since printed so far.
+    void follow(const DownloadOutputReader& reader, const QDateTime& since)
+    {
+        for (const QString& file : absoluteIn(m_job.destination, reader.downloadedFiles())) {
+            if (!m_sources.contains(file))
+                m_sources << file;
+        }
+        QStringList steps;
+        for (const QString& file : reader.stepFiles()) {
+            if (file != QLatin1String("NA"))
+                steps << absoluteIn(m_job.destination, file);
+        }
+        const QStringList outputs =
+            stepOutputs(m_job, steps, absoluteIn(m_job.destination, reader.finishedFiles()), m_sources);
+        for (const QString& output : outputs) {
+            const bool known = std::any_of(m_files.cbegin(), m_files.cend(),
+                                           [&output](const auto& noted) { return noted.first == output; });
+            if (known)
+                continue;
+            m_unfinished.add(output, since);
+            m_files.append({output, since});
+        }
+    }
+
+    // The run did not end well: what the steps wrote since their attempt started goes (never a downloaded
+    // source, never a file that was there before).
+    void removeWritten()
+    {
+        for (const auto& [file, since] : std::as_const(m_files)) {
+            if (!m_sources.contains(file))
+                removeBrokenResult(file, m_job.destination, since);
+        }
+        forget();
+    }
+
+    // The download is whole: what the steps wrote stays.
+    void forget()
+    {
+        m_unfinished.clear();
+        m_files.clear();
+    }
+
+private:
+    const DownloadJob& m_job;
+    platform::UnfinishedOutputs m_unfinished;
+    QList<std::pair<QString, QDateTime>> m_files;
+    QStringList m_sources;
+};
+
 bool exitedCleanly(const platform::ProcessExit& exit)
 {
     return !exit.crashed && exit.code == 0;
@@ -178,10 +251,14 @@ void removeSizeLimitLeftovers(const DownloadOutputReader& reader, const QString&
 DownloadAttemptResult runDownloadAttempt(const DownloadJob& job, const QString& tool, const QString& ffmpeg,
                                          bool useSession, const std::shared_ptr<DownloadTaskControl>& control,
                                          const DownloadLaunchedCallback& launched,
-                                         const DownloadProgressCallback& progress)
+                                         const DownloadProgressCallback& progress, StepOutputs& steps)
 {
     if (control->isCancelled())
         throw CancellationError();
+    // An attempt that gives no file leaves nothing of its steps: a later attempt, a retry or a later
+    // download of the link then makes them again from the downloaded sources, instead of taking a cut
+    // result for one already made.
+    auto removeSteps = qScopeGuard([&steps] { steps.removeWritten(); });
 
     YouTubeSessionContext session = YouTubeSessionContext::make(job.url, useSession);
     const auto cleanUp = qScopeGuard([&session]() { session.cleanUp(); });
@@ -222,6 +299,7 @@ DownloadAttemptResult runDownloadAttempt(const DownloadJob& job, const QString& 
     process->readLines(
         [&](const QByteArray& line) {
             const DownloadOutputReader::LineOutcome outcome = reader.handleLine(line);
+            steps.follow(reader, attemptStart);
             if (outcome.stopForSizeLimit && process->isRunning())
                 process->terminate();
             if (outcome.progress && progress)
@@ -280,13 +358,15 @@ DownloadAttemptResult runDownloadAttempt(const DownloadJob& job, const QString& 
         }
         return {std::nullopt, reader.isForbidden(), reader.failureMessage(), {}, {}, {}};
     }
-    if (reader.resultPath() && QFileInfo::exists(*reader.resultPath()))
+    if (reader.resultPath() && QFileInfo::exists(*reader.resultPath())) {
+        removeSteps.dismiss();
         return {absoluteIn(job.destination, *reader.resultPath()),
                 false,
                 QString(),
                 absoluteIn(job.destination, reader.finishedFiles()),
                 absoluteIn(job.destination, reader.downloadedFiles()),
                 attemptStart};
+    }
     // "--max-filesize" makes yt-dlp skip a larger file silently: status 0 and no result line.
     if (job.maximumSourceBytes && !reader.resultPath())
         throw DownloadError::commandFailed(sizeLimitText);
@@ -306,6 +386,45 @@ void pause(std::chrono::milliseconds length, const std::shared_ptr<DownloadTaskC
 QString subtitleLanguagePattern(const QString& code)
 {
     return QLatin1Char('^') + QRegularExpression::escape(code) + QLatin1Char('$');
+}
+
+QStringList stepOutputs(const DownloadJob& job, const QStringList& stepFiles, const QStringList& partFiles,
+                        const QStringList& downloadedFiles)
+{
+    QStringList outputs;
+    const auto add = [&](const QString& file) {
+        if (!downloadedFiles.contains(file) && !outputs.contains(file))
+            outputs << file;
+    };
+    for (const QString& file : stepFiles) {
+        const auto [name, extension] = splitExtension(file);
+        // A merge's result is named before the merge; it writes "name.temp.ext", then renames it.
+        if (!downloadedFiles.contains(file)) {
+            add(file);
+            add(name + QStringLiteral(".temp") + extension);
+        }
+        if (job.audioOnly) {
+            add(extension == QLatin1String(".mp3") ? name + QStringLiteral(".temp.mp3")
+                                                   : name + QStringLiteral(".mp3"));
+        } else if ((job.outputExtension == QLatin1String("mp4") || job.outputExtension == QLatin1String("mkv")) &&
+                   extension != QLatin1Char('.') + job.outputExtension) {
+            add(name + QLatin1Char('.') + job.outputExtension); // the remux
+        }
+    }
+    // A fix-up of a downloaded part writes "name.temp.ext", then puts it in the part's place.
+    for (const QString& part : partFiles) {
+        const auto [name, extension] = splitExtension(part);
+        add(name + QStringLiteral(".temp") + extension);
+    }
+    // Captions are converted to SRT beside the downloaded file.
+    for (const QString& file : downloadedFiles) {
+        if (partFiles.contains(file))
+            continue;
+        const auto [name, extension] = splitExtension(file);
+        if (extension != QLatin1String(".srt"))
+            add(name + QStringLiteral(".srt"));
+    }
+    return outputs;
 }
 
 QStringList downloadArguments(const DownloadJob& job, const QString& ffmpegPath, bool useSession,
@@ -330,6 +449,8 @@ QStringList downloadArguments(const DownloadJob& job, const QString& ffmpegPath,
         progressTemplate(),
         QStringLiteral("--print"),
         resultTemplate(),
+        QStringLiteral("--print"),
+        stepTemplate(),
         QStringLiteral("--ffmpeg-location"),
         QFileInfo(ffmpegPath).absolutePath(),
         QStringLiteral("--paths"),
@@ -382,11 +503,14 @@ DownloadResult runDownload(const DownloadJob& job, const std::shared_ptr<Downloa
         const std::function<bool(const DownloadAttemptResult&)> producedFile = [](const DownloadAttemptResult& result) {
             return result.file.has_value();
         };
+        // Until the result has been checked, what the steps wrote goes with a failure or a cancel.
+        StepOutputs steps(job);
+        auto removeSteps = qScopeGuard([&steps] { steps.removeWritten(); });
         DownloadAttemptResult produced;
         for (int repeat = 0;;) {
             const DownloadAttemptResult result = withSessionFallback(job.url, producedFile, [&](bool useSession) {
                 DownloadAttemptResult attempt =
-                    runDownloadAttempt(job, tool, ffmpeg, useSession, control, launched, progress);
+                    runDownloadAttempt(job, tool, ffmpeg, useSession, control, launched, progress, steps);
                 if (!attempt.file) {
                     DownloadError error = userFacingError(attempt.message, job.url, useSession);
                     if (error.kind() == DownloadError::Kind::sessionRequired)
@@ -441,6 +565,9 @@ DownloadResult runDownload(const DownloadJob& job, const std::shared_ptr<Downloa
         if (!hasExpectedStream)
             throw DownloadError::commandFailed(missingMediaText);
         media.requiresConversion = !job.audioOnly && !media.info.isPlayableVideo(file);
+        // Whole: the result stays whatever happens next, then the sources it was made from go.
+        removeSteps.dismiss();
+        steps.forget();
         removeKeptSources(produced, file, job.destination);
         return DownloadResult::success(std::move(media));
     } catch (...) {

@@ -82,4 +82,12 @@ QStringList downloadArguments(const DownloadJob& job, const QString& ffmpegPath,
 // "^" + code with every regular-expression character escaped + "$": the "--sub-langs" value of one track.
 QString subtitleLanguagePattern(const QString& code);
 
+// The files that yt-dlp's steps after a download of job may write besides the downloaded files: the merge's
+// result and its ".temp" file, the extracted MP3, the remuxed file, the ".temp" file of a fix-up of a part,
+// and the SRT of each converted caption. stepFiles are the files the steps start from
+// (DownloadOutputReader::stepFiles), partFiles the job's downloaded parts, downloadedFiles every file that
+// was downloaded; all absolute. A downloaded file is never among them.
+QStringList stepOutputs(const DownloadJob& job, const QStringList& stepFiles, const QStringList& partFiles,
+                        const QStringList& downloadedFiles);
+
 } // namespace YTDLPService

@@ -68,6 +68,11 @@ QString resultTemplate()
     return QStringLiteral("after_move:RESULT|%(filepath)s");
 }
 
+QString stepTemplate()
+{
+    return QStringLiteral("post_process:STEP|%(filepath)s");
+}
+
 std::optional<DownloadProgress> parseProgress(QStringView line)
 {
     // Fields 0 … 6 end at the first seven "|"; field 7 is the rest (a file name may hold "|").
@@ -153,6 +158,11 @@ DownloadOutputReader::LineOutcome DownloadOutputReader::handleLine(const QByteAr
     }
     if (line.startsWith(QLatin1String("RESULT|"))) {
         m_resultPath = line.mid(7);
+        return outcome;
+    }
+    if (line.startsWith(QLatin1String("STEP|"))) {
+        if (const QString file = line.mid(5); !file.isEmpty() && !m_stepFiles.contains(file))
+            m_stepFiles << file;
         return outcome;
     }
     const bool refused = line.contains(QLatin1String("HTTP Error 403"), Qt::CaseInsensitive) ||

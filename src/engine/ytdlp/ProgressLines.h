@@ -20,6 +20,9 @@ namespace YTDLPService {
 QString progressTemplate();
 // The template behind "--print": the final path of the finished file.
 QString resultTemplate();
+// The template behind a second "--print": the file yt-dlp's steps after the download (merge, audio
+// extraction, remux) start from, printed before they run: the downloaded file, or the merge's result.
+QString stepTemplate();
 
 // Reads one progress line: "PROGRESS|format id|downloaded|total|estimate|speed|status|file name", where
 // the file name may itself hold "|" and "NA" marks a missing value. Absent when the line has fewer than
@@ -55,6 +58,8 @@ public:
     };
     FragmentFailure fragmentFailure() const { return m_fragmentFailure; }
     const std::optional<QString>& resultPath() const { return m_resultPath; }
+    // The files the steps after the download started from (stepTemplate), in order.
+    const QStringList& stepFiles() const { return m_stepFiles; }
     // Files of the job's parts that finished downloading during this run, or that an earlier run had
     // downloaded (from "finished" progress lines), in order.
     const QStringList& finishedFiles() const { return m_finishedFiles; }
@@ -76,6 +81,7 @@ private:
     QStringList m_finishedFiles;
     QStringList m_downloadedFiles;
     std::optional<QString> m_resultPath;
+    QStringList m_stepFiles;
     bool m_forbidden = false;
     bool m_sizeLimitExceeded = false;
     bool m_abortedOnFragment = false;

@@ -4,6 +4,7 @@
 #include "engine/ffmpeg/ConversionCommand.h"
 #include "engine/ffmpeg/ConversionPreset.h"
 #include "engine/ffmpeg/ConversionProgressParser.h"
+#include "engine/ffmpeg/ResultLength.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <vector>
 
 using namespace ConversionService;
@@ -382,4 +384,52 @@ TEST(ConversionProgressParser, NamesTheWriteFailureFfmpegReported)
             parser.consume(QByteArray(line));
         EXPECT_EQ(parser.writeFailure(), c.expected);
     }
+}
+
+// A result is held against the length planned for it: half a second and 1 % of the plan are allowed
+// (frame and packet boundaries, a length the header only estimates); a result without a known length, or a
+// plan of none, is never called short.
+TEST(ConversionResultLength, ToleranceAndPlans)
+{
+    struct Case {
+        std::optional<double> measured;
+        double planned;
+        bool short_;
+    };
+    const std::vector<Case> cases{
+        {60.0, 60.0, false},    {59.0, 60.0, false},         {58.8, 60.0, true}, {13.7, 60.0, true},
+        {61.0, 60.0, false},    {1.55, 2.0, false},          {1.4, 2.0, true},   {3570.0, 3600.0, false},
+        {3500.0, 3600.0, true}, {std::nullopt, 60.0, false}, {0.0, 0.0, false},  {5.0, -1.0, false},
+        {0.0, 0.4, false},      {std::nan(""), 60.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.measured.value_or(-1) << " of " << c.planned);
+        EXPECT_EQ(ResultLength::fallsShort(c.measured, c.planned), c.short_);
+    }
+    EXPECT_EQ(ResultLength::clockText(13.7), QStringLiteral("0:14"));
+    EXPECT_EQ(ResultLength::clockText(60), QStringLiteral("1:00"));
+    EXPECT_EQ(ResultLength::clockText(3723.2), QStringLiteral("1:02:03"));
+    EXPECT_EQ(ResultLength::clockText(-3), QStringLiteral("0:00"));
+
+    // The converter plans the source's length, or its sound's for the audio presets.
+    ConversionMediaInfo source = media("h264", "yuv420p", "aac");
+    source.duration = 60;
+    source.audioDuration = 50;
+    EXPECT_EQ(plannedLength(source, ConversionPreset::webmVP9), 60.0);
+    EXPECT_EQ(plannedLength(source, ConversionPreset::mp3Audio), 50.0);
+    source.audioDuration.reset();
+    EXPECT_EQ(plannedLength(source, ConversionPreset::m4aAudio), 60.0);
+    ConversionMediaInfo produced = media("vp9", "yuv420p", "opus");
+    produced.duration = 13.7;
+    try {
+        checkLength(produced, source, ConversionPreset::webmVP9);
+        ADD_FAILURE() << "a short result passed";
+    } catch (const DownloadError& error) {
+        EXPECT_EQ(error.errorDescription(),
+                  QStringLiteral("The converted file is shorter than the selected file (0:14 of "
+                                 "1:00), so it was not saved. The selected file may have changed "
+                                 "during the conversion. Try again."));
+    }
+    produced.duration = 59.6;
+    EXPECT_NO_THROW(checkLength(produced, source, ConversionPreset::webmVP9));
 }

@@ -1,3 +1,4 @@
+#include "ChildScenario.h"
 #include "ConverterMedia.h"
 #include "MediaFixtures.h"
 #include "SmallDisk.h"
@@ -10,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/MainThread.h"
 #include "platform/ProcessHandle.h"
+#include "platform/UnfinishedOutputs.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -606,4 +608,108 @@ TEST(ConverterErrors, DescriptionsAndCancellation)
     EXPECT_TRUE(done.succeeded());
     EXPECT_FALSE(done.isCancelled());
     EXPECT_TRUE(done.errorDescription().isEmpty());
+}
+
+// The source cut short while it is converted (as a file still being copied in can be): ffmpeg ends with
+// status 0 and a whole file of what it could read. The conversion fails in plain words, with nothing under
+// the final name and no hidden file left.
+TEST_F(ConverterRun, ASourceCutShortDuringTheRunGivesNoShortResult)
+{
+    const QString source = m_dir.filePath(QStringLiteral("growing.mkv"));
+    ASSERT_TRUE(QFile::copy(convertertest::longMpeg4Mkv(), source));
+    const QString destination = folder();
+    bool cut = false;
+    Hooks hooks;
+    hooks.onProgress = [&](Recorded& run) {
+        if (!cut && run.progress.size() >= 3 && run.progress.last().first.value_or(0) > 0) {
+            cut = QFile::resize(source, QFileInfo(source).size() * 15 / 100);
+        }
+    };
+    const Recorded run = convert(source, ConversionPreset::mp4HEVC, destination, hooks);
+    ASSERT_TRUE(cut);
+    ASSERT_TRUE(run.result);
+    EXPECT_FALSE(run.result->succeeded());
+    static const QRegularExpression shortText(
+        QStringLiteral("^The converted file is shorter than the selected file \\(0:\\d\\d of 1:00\\), so it was not "
+                       "saved\\. The selected file may have changed during the conversion\\. Try again\\.$"));
+    EXPECT_TRUE(shortText.match(run.error()).hasMatch()) << run.error().toStdString();
+    EXPECT_TRUE(entries(destination).isEmpty()) << entries(destination).join(", ").toStdString();
+}
+
+// The output folder removed while ffmpeg writes into it: ffmpeg is stopped at once (it would encode the
+// whole file into a folder no longer reachable) and the message names the folder, not the source.
+TEST_F(ConverterRun, AnOutputFolderRemovedDuringTheRunIsNamed)
+{
+    const QString destination = folder(QStringLiteral("Converted"));
+    bool removed = false;
+    Hooks hooks;
+    hooks.onProgress = [&](Recorded& run) {
+        if (!removed && run.progress.size() >= 3)
+            removed = QDir(destination).removeRecursively();
+    };
+    const Recorded run = convert(convertertest::longMpeg4Mkv(), ConversionPreset::mp4HEVC, destination, hooks);
+    ASSERT_TRUE(removed);
+    ASSERT_TRUE(run.result);
+    EXPECT_FALSE(run.result->isCancelled());
+    EXPECT_EQ(run.error(), QStringLiteral("The output folder \u201C%1\u201D no longer exists, so the converted file "
+                                          "could not be saved. Choose another output folder, then try again.")
+                               .arg(destination));
+    ASSERT_EQ(run.processes.size(), 1);
+    EXPECT_TRUE(run.processes.first()->terminationRequested());
+    EXPECT_FALSE(QFileInfo::exists(destination));
+}
+
+// ---- The application killed during a conversion, then started again ----
+
+// The child's part: a conversion that runs until ffmpeg writes the hidden file; then it tells ffmpeg's
+// process and its state folder and waits to be killed.
+TEST(ConverterKillScenario, DISABLED_KilledDuringAnEncode)
+{
+    const QString dir = vantle::test::ChildScenario::folder();
+    ASSERT_FALSE(dir.isEmpty());
+    bool told = false;
+    Hooks hooks;
+    hooks.onProgress = [&](Recorded& run) {
+        if (told || run.processes.isEmpty() || run.progress.size() < 3)
+            return;
+        told = vantle::test::ChildScenario::tell(QStringLiteral("encoding"),
+                                                 {QByteArray::number(run.processes.last()->pid()),
+                                                  QFile::encodeName(platform::UnfinishedOutputs::folder())});
+        QThread::sleep(120);
+    };
+    convert(convertertest::longMpeg4Mkv(), ConversionPreset::mp4HEVC, dir + QStringLiteral("/Converted"), hooks);
+}
+
+// Killed while ffmpeg writes the hidden file beside the output: the next start removes that file and
+// nothing else in the folder (a hidden file of the user's that looks alike stays).
+TEST(ConverterKillTest, TheHiddenFileOfAKilledConversionGoesAtTheNextStart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString destination = dir.filePath(QStringLiteral("Converted"));
+    ASSERT_TRUE(QDir().mkpath(destination));
+    const QString userHidden = destination + QStringLiteral("/.Vantle-mine.mp4");
+    ASSERT_TRUE(platform::files::writeWholeFile(userHidden, "mine", false));
+
+    vantle::test::ChildScenario child(QStringLiteral("ConverterKillScenario.DISABLED_KilledDuringAnEncode"),
+                                      dir.path());
+    const QList<QByteArray> told = child.waitForTold(QStringLiteral("encoding"));
+    const qint64 ffmpeg = told.value(0).toLongLong();
+    child.kill();
+    // The application's children end with it; here the test ends ffmpeg in its place.
+    if (ffmpeg > 0)
+        ::kill(-pid_t(ffmpeg), SIGKILL);
+    ASSERT_EQ(told.size(), 2) << child.output().toStdString();
+    QStringList hidden = entries(destination);
+    hidden.removeAll(QFileInfo(userHidden).fileName());
+    ASSERT_EQ(hidden.size(), 1) << entries(destination).join(", ").toStdString();
+    EXPECT_TRUE(kTemporaryName.match(hidden.first()).hasMatch()) << hidden.first().toStdString();
+
+    // The next start.
+    EXPECT_EQ(platform::UnfinishedOutputs::removeAbandoned(QFile::decodeName(told.at(1))),
+              QStringList{QDir(destination).filePath(hidden.first())});
+    EXPECT_EQ(entries(destination), QStringList{QFileInfo(userHidden).fileName()});
+    QFile kept(userHidden);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "mine");
 }

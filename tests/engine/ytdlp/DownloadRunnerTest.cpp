@@ -11,7 +11,11 @@
 #include "platform/ProcessHandle.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
+#include "platform/TempFolders.h"
+#include "platform/UnfinishedOutputs.h"
 
+#include "ChildScenario.h"
+#include "FileState.h"
 #include "LoopbackHttpServer.h"
 #include "MediaFixtures.h"
 #include "SmallDisk.h"
@@ -541,6 +545,147 @@ TEST_F(DownloadRunnerTest, CancelStopsTheWholeProcessGroup)
     EXPECT_TRUE(processGroupIsGone(rec.process->pid()));
     // The partial file stays resumable under its ".part" name; nothing under the final name.
     EXPECT_FALSE(QFileInfo::exists(QDir(destination.path()).filePath(QStringLiteral("clip.mp4"))));
+}
+
+// yt-dlp's audio step for a six-minute clip, stopped while it writes the MP3 under its final name: the
+// download is cancelled, nothing stays under the final name, the downloaded source stays, and the same job
+// again (Retry) makes the whole MP3 from it instead of taking the cut one for done.
+TEST_F(DownloadRunnerTest, AnMp3StepCancelledLeavesNothingAndRetryMakesItWhole)
+{
+    server.addFile(QStringLiteral("/media/long-audio.flac"), MediaFixtures::longAudio());
+    DownloadJob j = job(server.url(QStringLiteral("/media/long-audio.flac")), QStringLiteral("bestaudio/best"), 1,
+                        QStringLiteral("mp3"));
+    j.audioOnly = true;
+    const QString mp3 = QDir(destination.path()).filePath(QStringLiteral("long-audio.mp3"));
+    Recorder first;
+    first.start(j, control, &owner);
+    // The step runs once its file has something in it.
+    ASSERT_TRUE(waitUntil([&] { return first.result.has_value() || QFileInfo(mp3).size() > 0; }));
+    ASSERT_FALSE(first.result.has_value()) << first.result->errorDescription().toStdString();
+    ASSERT_TRUE(first.process);
+    control->cancel();
+    first.process->terminate();
+    ASSERT_TRUE(first.waitForResult());
+    EXPECT_TRUE(first.result->isCancelled()) << first.result->errorDescription().toStdString();
+    EXPECT_TRUE(processGroupIsGone(first.process->pid()));
+    EXPECT_EQ(destinationFiles(), QStringList{QStringLiteral("long-audio.flac")});
+
+    Recorder again;
+    again.start(j, std::make_shared<DownloadTaskControl>(), &owner);
+    ASSERT_TRUE(again.waitForResult());
+    ASSERT_TRUE(again.result->succeeded()) << again.result->errorDescription().toStdString();
+    EXPECT_EQ(again.result->media->file, mp3);
+    EXPECT_NEAR(playableSeconds(mp3), MediaFixtures::longAudioSeconds, 1.0);
+    EXPECT_EQ(destinationFiles(), QStringList{QStringLiteral("long-audio.mp3")});
+}
+
+// ---- The application killed during the audio step, then started again ----
+
+namespace {
+
+DownloadJob longAudioJob(const QString& url, const QString& destination)
+{
+    return DownloadJob({.url = QUrl(url),
+                        .title = QStringLiteral("Clip"),
+                        .formatSelector = QStringLiteral("bestaudio/best"),
+                        .audioOnly = true,
+                        .outputExtension = QStringLiteral("mp3"),
+                        .destination = destination,
+                        .outputTemplate = QStringLiteral("%(title)s.%(ext)s")});
+}
+
+QByteArray readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The child's part: a download of the long clip as MP3, until its audio step writes the MP3 and has noted it;
+// then it tells its yt-dlp's process and its state folder and waits to be killed.
+TEST(DownloadRunnerKillScenario, DISABLED_KilledDuringTheMp3Step)
+{
+    const QString dir = ChildScenario::folder();
+    const QString url = qEnvironmentVariable("VANTLE_DOWNLOAD_URL");
+    ASSERT_FALSE(dir.isEmpty() || url.isEmpty());
+    const QString mp3 = dir + QStringLiteral("/Downloads/long-audio.mp3");
+    const QString notes = platform::UnfinishedOutputs::folder();
+    const auto noted = [&] {
+        for (const QString& name : QDir(notes).entryList({QStringLiteral("*.entry")}, QDir::Files)) {
+            if (readText(notes + QLatin1Char('/') + name).contains(QFile::encodeName(mp3)))
+                return true;
+        }
+        return false;
+    };
+    QObject owner;
+    Recorder rec;
+    rec.start(longAudioJob(url, dir + QStringLiteral("/Downloads")), std::make_shared<DownloadTaskControl>(), &owner);
+    ASSERT_TRUE(
+        waitUntil([&] { return rec.result.has_value() || (rec.process && QFileInfo(mp3).size() > 0 && noted()); }));
+    ASSERT_FALSE(rec.result.has_value()) << rec.result->errorDescription().toStdString();
+    ASSERT_TRUE(ChildScenario::tell(QStringLiteral("step"),
+                                    {QByteArray::number(rec.process->pid()), QFile::encodeName(notes)}));
+    waitUntil([] { return false; }, 120000);
+}
+
+// Killed while yt-dlp writes the MP3 under its final name: the next start removes the cut MP3 and the run's
+// temporary folder, and nothing else (the downloaded source, a hidden file of the user's, a folder named like
+// ours); a later download of the link then makes the whole MP3 from the kept source instead of taking the cut
+// one for done.
+TEST_F(DownloadRunnerTest, AKillDuringTheMp3StepIsCleanedAtTheNextStartAndTheLinkThenDownloadsWhole)
+{
+    server.addFile(QStringLiteral("/media/long-audio.flac"), MediaFixtures::longAudio());
+    const QString url = server.url(QStringLiteral("/media/long-audio.flac"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString downloads = dir.filePath(QStringLiteral("Downloads"));
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    const QString userHidden = downloads + QStringLiteral("/.long-audio.mp3.txt");
+    ASSERT_TRUE(platform::files::writeWholeFile(userHidden, "notes", false));
+    const QString mp3 = downloads + QStringLiteral("/long-audio.mp3");
+    const QString source = downloads + QStringLiteral("/long-audio.flac");
+
+    ChildScenario child(QStringLiteral("DownloadRunnerKillScenario.DISABLED_KilledDuringTheMp3Step"), dir.path(),
+                        {QStringLiteral("VANTLE_DOWNLOAD_URL=") + url});
+    const QString temporary = child.temporaryFolder();
+    const QString foreignFolder = temporary + QStringLiteral("/VantleFFmpegReports-old");
+    ASSERT_TRUE(QDir().mkpath(foreignFolder));
+    const QList<QByteArray> told = child.waitForTold(QStringLiteral("step"));
+    const qint64 ytdlp = told.value(0).toLongLong();
+    child.kill();
+    // The application's children end with it; here the test ends them in its place.
+    if (ytdlp > 0)
+        ::kill(-static_cast<pid_t>(ytdlp), SIGKILL);
+    ASSERT_EQ(told.size(), 2) << child.output().toStdString();
+    ASSERT_TRUE(processGroupIsGone(ytdlp));
+    const QString notes = QFile::decodeName(told.at(1));
+    // What the kill left: the cut MP3 under its final name, the source, the run's temporary folder.
+    ASSERT_TRUE(QFileInfo::exists(mp3));
+    EXPECT_LT(playableSeconds(mp3), MediaFixtures::longAudioSeconds - 1);
+    const QStringList reports =
+        QDir(temporary).entryList({QStringLiteral("VantleFFmpegReports-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(reports.size(), 2) << reports.join(QLatin1Char(' ')).toStdString();
+    const FileState user = fileState(userHidden);
+    const FileState kept = fileState(source);
+
+    // The next start.
+    EXPECT_EQ(platform::UnfinishedOutputs::removeAbandoned(notes), QStringList{mp3});
+    EXPECT_EQ(platform::removeAbandonedTempFolders(temporary).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(mp3));
+    EXPECT_EQ(fileState(source), kept);
+    EXPECT_EQ(fileState(userHidden), user);
+    EXPECT_EQ(QDir(temporary).entryList({QStringLiteral("VantleFFmpegReports-*")}, QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(foreignFolder).fileName()});
+
+    // The same link downloaded again.
+    Recorder later;
+    later.start(longAudioJob(url, downloads), control, &owner);
+    ASSERT_TRUE(later.waitForResult());
+    ASSERT_TRUE(later.result->succeeded()) << later.result->errorDescription().toStdString();
+    EXPECT_EQ(later.result->media->file, mp3);
+    EXPECT_NEAR(playableSeconds(mp3), MediaFixtures::longAudioSeconds, 1.0);
+    EXPECT_EQ(fileState(userHidden), user);
 }
 
 TEST_F(DownloadRunnerTest, CallbacksOfAReleasedOwnerAreDropped)

@@ -135,7 +135,13 @@ TEST(DownloadOutputReaderTest, ResultForbiddenAndKeptLines)
     reader.handleLine("RESULT|/d/first.mp4");
     reader.handleLine("RESULT|/d/a | b.mp4  ");
     EXPECT_EQ(reader.resultPath(), QStringLiteral("/d/a | b.mp4"));
+    // The files the steps after the download start from, each once, never a kept line.
+    reader.handleLine("STEP|/d/a | b.webm");
+    reader.handleLine("STEP|/d/a | b.webm");
+    reader.handleLine("STEP|");
+    EXPECT_EQ(reader.stepFiles(), QStringList{QStringLiteral("/d/a | b.webm")});
     EXPECT_EQ(reader.keptLines().size(), 30);
+    EXPECT_EQ(reader.keptLines().last(), QStringLiteral("[info] line 39"));
     EXPECT_FALSE(reader.isForbidden());
     reader.handleLine("ERROR: unable to download video data: http error 403: forbidden");
     reader.handleLine("WARNING: retrying");
@@ -246,6 +252,8 @@ TEST(DownloadArgumentsTest, FullCommandLine)
         "%(progress.total_bytes_estimate)s|%(progress.speed)s|%(progress.status)s|%(progress.filename)s",
         "--print",
         "after_move:RESULT|%(filepath)s",
+        "--print",
+        "post_process:STEP|%(filepath)s",
         "--ffmpeg-location",
         "/opt/ff/bin",
         "--paths",
@@ -345,4 +353,64 @@ TEST(CaptionArgumentsTest, CommandLine)
                                "--",
                                "https://youtu.be/abc"};
     EXPECT_EQ(args, expected);
+}
+
+// What yt-dlp's steps after the download may write, from what it printed: the merge's result and its ".temp"
+// file, the MP3, the remux, the fix-up of a part, the SRT of a converted caption; never a downloaded file.
+TEST(StepOutputsTest, Table)
+{
+    DownloadJob merge = jobWith(2);
+    DownloadJob audio = jobWith(1);
+    audio.audioOnly = true;
+    audio.outputExtension = QStringLiteral("mp3");
+    DownloadJob webm = jobWith(1);
+    webm.outputExtension = QStringLiteral("webm");
+    const QString part0 = QStringLiteral("/d/Clip [a.b].f0.mp4");
+    const QString part3 = QStringLiteral("/d/Clip [a.b].f3.m4a");
+    const QString caption = QStringLiteral("/d/Clip [a.b].en.vtt");
+    const QString srtCaption = QStringLiteral("/d/Clip [a.b].de.srt");
+    struct Case {
+        const char* name;
+        DownloadJob job;
+        QStringList steps, parts, downloaded, expected;
+    };
+    const QList<Case> cases{
+        {"DASH merge with a caption",
+         merge,
+         {QStringLiteral("/d/Clip [a.b].mp4")},
+         {part0, part3},
+         {caption, part0, part3},
+         {QStringLiteral("/d/Clip [a.b].mp4"), QStringLiteral("/d/Clip [a.b].temp.mp4"),
+          QStringLiteral("/d/Clip [a.b].f0.temp.mp4"), QStringLiteral("/d/Clip [a.b].f3.temp.m4a"),
+          QStringLiteral("/d/Clip [a.b].en.srt")}},
+        {"MP3 from a downloaded file",
+         audio,
+         {QStringLiteral("/d/Talk.webm")},
+         {QStringLiteral("/d/Talk.webm")},
+         {QStringLiteral("/d/Talk.webm"), srtCaption},
+         {QStringLiteral("/d/Talk.mp3"), QStringLiteral("/d/Talk.temp.webm")}},
+        {"MP3 that already is one",
+         audio,
+         {QStringLiteral("/d/Talk.mp3")},
+         {QStringLiteral("/d/Talk.mp3")},
+         {QStringLiteral("/d/Talk.mp3")},
+         {QStringLiteral("/d/Talk.temp.mp3")}},
+        {"remux of a WebM into MP4",
+         jobWith(1),
+         {QStringLiteral("/d/.hidden.webm")},
+         {QStringLiteral("/d/.hidden.webm")},
+         {QStringLiteral("/d/.hidden.webm")},
+         {QStringLiteral("/d/.hidden.mp4"), QStringLiteral("/d/.hidden.temp.webm")}},
+        {"no remux for WebM, a name without extension",
+         webm,
+         {QStringLiteral("/d/.hidden")},
+         {QStringLiteral("/d/.hidden")},
+         {QStringLiteral("/d/.hidden")},
+         {QStringLiteral("/d/.hidden.temp")}},
+        {"nothing printed yet", audio, {}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(stepOutputs(c.job, c.steps, c.parts, c.downloaded), c.expected);
+    }
 }
