@@ -10,7 +10,6 @@
 #include "platform/ProcessHandle.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -34,17 +33,6 @@ namespace {
 
 const char* const scenarioDirVariable = "VANTLE_GUARD_SCENARIO_DIR";
 const char* const scenarioEndVariable = "VANTLE_GUARD_SCENARIO_END";
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10); // the polling interval of this wait
-    }
-    return true;
-}
 
 QByteArray readText(const QString& path)
 {
@@ -119,11 +107,12 @@ TEST_P(ChildGuardEnd, NothingTheProgramStartedOutlivesIt)
     catcher.keep(programPid);
     catcher.keep(platform::childguard::guardPid());
 
-    const bool started = waitFor([&] { return QFile::exists(dir.filePath(QStringLiteral("started"))); }, 60000);
+    const bool started =
+        vantle::test::waitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("started"))); }, 60000);
     const qint64 guard = readText(dir.filePath(QStringLiteral("guard"))).toLongLong();
     if (started && QByteArray(GetParam()) == "kill") {
         // Wait for the helper that ignores SIGTERM to have its trap in place, then kill the program.
-        ASSERT_TRUE(waitFor(
+        ASSERT_TRUE(vantle::test::waitUntil(
             [&] {
                 for (const ProcessEntry& entry : vantle::test::runningDescendantsOf(programPid)) {
                     if (entry.name == "sleep" && entry.group != entry.pid)
@@ -148,7 +137,7 @@ TEST_P(ChildGuardEnd, NothingTheProgramStartedOutlivesIt)
 
     // Within 2 s nothing is left: neither the groups (the helper that ignores SIGTERM too) nor the guard.
     QList<ProcessEntry> left;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(vantle::test::waitUntil(
         [&] {
             left = catcher.leftOver();
             return left.isEmpty();
