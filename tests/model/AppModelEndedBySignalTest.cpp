@@ -36,7 +36,7 @@ namespace {
 
 const char* const scenarioDirVariable = "VANTLE_SIGNAL_SCENARIO_DIR";
 
-// Long enough that the MP3 encodes take seconds: 20 minutes of tone, quick to make as FLAC.
+// Long enough that its encodes take seconds: 20 minutes of tone, quick to make as FLAC.
 constexpr int kRecordingSeconds = 1200;
 
 QString makeRecording(const QString& folder)
@@ -94,8 +94,8 @@ QStringList hiddenFiles(const QString& folder)
 
 } // namespace
 
-// The child's part: an audio-only MP3 download of the recording and, once its extraction runs, a conversion
-// of the recording to MP3; then the event loop, until a signal ends the program.
+// The child's part: a conversion of the recording to AAC and, once it runs, an audio-only MP3 download of the
+// recording; once its extraction runs too, the event loop, until a signal ends the program.
 TEST(AppModelEndedBySignalTest, DISABLED_Scenario)
 {
     const QString dir = qEnvironmentVariable(scenarioDirVariable);
@@ -107,21 +107,22 @@ TEST(AppModelEndedBySignalTest, DISABLED_Scenario)
     ASSERT_TRUE(QDir().mkpath(downloads));
 
     AppModel model; // the real engine
+    // The conversion to AAC, the slower encode, runs first; the download's extraction then runs beside it.
+    model.converter()->prepareConversion(QUrl::fromLocalFile(QDir(dir).filePath(QStringLiteral("talk.flac"))),
+                                         std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !model.converter()->isInspectingConverterFile(); }, 60000));
+    model.converter()->setConverterPreset(ConversionPreset::m4aAudio);
+    ASSERT_TRUE(model.converter()->canConvert())
+        << model.converter()->converterError().value_or(QString()).toStdString();
+    model.converter()->startConversion();
+    ASSERT_TRUE(waitUntil([] { return conversionRuns(::getpid()); }, 60000));
+
     VideoInfo info;
     info.title = QStringLiteral("Talk");
     model.queue()->enqueue(DownloadQueueModel::makeJob(info, QUrl(server.url(QStringLiteral("/media/talk.flac"))),
                                                        std::nullopt, true, RecipeOptions(),
                                                        QUrl::fromLocalFile(downloads), std::nullopt, std::nullopt));
     ASSERT_TRUE(waitUntil([] { return extractionRuns(::getpid()); }, 120000));
-
-    model.converter()->prepareConversion(QUrl::fromLocalFile(QDir(dir).filePath(QStringLiteral("talk.flac"))),
-                                         std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return !model.converter()->isInspectingConverterFile(); }, 60000));
-    model.converter()->setConverterPreset(ConversionPreset::mp3Audio);
-    ASSERT_TRUE(model.converter()->canConvert())
-        << model.converter()->converterError().value_or(QString()).toStdString();
-    model.converter()->startConversion();
-    ASSERT_TRUE(waitUntil([] { return conversionRuns(::getpid()); }, 60000));
     publish(QDir(dir).filePath(QStringLiteral("running")));
     QCoreApplication::exec();
 }
