@@ -171,7 +171,8 @@ public:
         if (m_process->isRunning())
             m_process->kill();
         m_process->waitForExit();
-        m_reader.join();
+        if (m_reader.joinable())
+            m_reader.join();
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -180,9 +181,11 @@ public:
     bool isRunning() const { return m_process->isRunning(); }
     void signal(int number) const { ::kill(static_cast<pid_t>(pid()), number); }
     std::optional<platform::ProcessExit> waitForExit(int timeoutMs) const { return m_process->waitForExit(timeoutMs); }
-    // Once it has ended.
+    // What it printed, for a failure message: a program still running is ended first.
     std::string output()
     {
+        if (m_process->isRunning())
+            m_process->kill();
         m_process->waitForExit();
         if (m_reader.joinable())
             m_reader.join();
