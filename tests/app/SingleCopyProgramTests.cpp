@@ -1,6 +1,6 @@
 // The real program, started twice under a virtual X server: on one settings folder the second start hands
-// over and ends, and the running copy brings its minimised window forward; copies on other settings folders
-// both run; a copy that was killed, or one that is quitting after SIGTERM, never blocks a new start.
+// over and ends, and the running copy brings its minimised window forward; a copy on another settings folder
+// runs beside it; a copy that was killed, or one that is quitting after SIGTERM, never blocks a new start.
 //
 // Each start has its own HOME, XDG folders and runtime folder under the test's folder, so these tests never
 // wait on another test's copy. Without a window manager the test plays its part where needed: it minimises a
@@ -275,15 +275,13 @@ TEST_F(SingleCopyProgramTest, ASecondStartHandsOverAndTheRunningCopyBringsItsMin
         << "viewable " << m_x->isViewable(window) << ", focus " << m_x->focus() << " (window " << window << ")";
     EXPECT_TRUE(first->isRunning());
 
-    // Copies on other settings run side by side: another HOME, and the same HOME with another XDG_CONFIG_HOME.
-    auto otherHome = start(home(QStringLiteral("home2")));
+    // A copy on other settings runs beside it: the same HOME and runtime folder with another XDG_CONFIG_HOME.
+    // (Every folder that names the settings gives its own key: tests/platform/SingleInstanceTest.cpp.)
     auto otherConfig = start(home(QStringLiteral("home"), m_dir.filePath(QStringLiteral("home/other-config"))));
-    EXPECT_NE(windowOf(*otherHome), 0u) << otherHome->output();
     EXPECT_NE(windowOf(*otherConfig), 0u) << otherConfig->output();
     EXPECT_TRUE(first->isRunning());
 
     quit(*otherConfig);
-    quit(*otherHome);
     quit(*first);
 }
 
