@@ -231,10 +231,14 @@ void VantleApp::showNotice(const QString& title, const QString& text)
 void VantleApp::openDownloader()
 {
     m_model->requestDownloader();
+    raiseWindow();
+}
+
+void VantleApp::raiseWindow()
+{
     if (m_window->isMinimized())
-        m_window->showNormal();
-    else
-        m_window->show();
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
     m_window->raise();
     // A window manager may refuse to hand over focus; that is accepted.
     m_window->activateWindow();

@@ -58,6 +58,9 @@ public:
     void show();
     // Asks for the download page and brings the main window forward.
     void openDownloader();
+    // Brings the main window forward: shown, no longer minimised (a maximised window stays maximised),
+    // raised and activated (a window manager may refuse the focus).
+    void raiseWindow();
 
 private:
     void buildMenus();

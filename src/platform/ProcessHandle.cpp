@@ -1,4 +1,5 @@
 #include "platform/ProcessHandle.h"
+#include "platform/ChildGuard.h"
 #include "platform/SpawnSupport.h"
 
 #include <QFile>
@@ -232,6 +233,7 @@ struct ProcessHandle::State {
             if (errno != ECHILD)
                 return false;
             // Someone else reaped it (a SIGCHLD set to SIG_IGN, a stray waitpid(-1)): the status is lost.
+            childguard::forget(pid);
             reaped = true;
             exit = ProcessExit{false, -1};
             return true;
@@ -242,6 +244,8 @@ struct ProcessHandle::State {
         // helpers it started are gone when we asked for a stop.
         if (terminationRequested)
             ::kill(-pid, SIGKILL);
+        // Still a zombie, so its id cannot go to another process before the guard hears of it.
+        childguard::forget(pid);
         int status = 0;
         pid_t r;
         do {
@@ -280,6 +284,10 @@ ProcessHandle::~ProcessHandle()
             d->signalGroup(SIGKILL);
             const pid_t pid = d->pid;
             std::thread([pid] {
+                siginfo_t info;
+                while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+                }
+                childguard::forget(pid);
                 int status = 0;
                 while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
@@ -367,6 +375,8 @@ void ProcessHandle::start()
         throw ProcessStartError(QStringLiteral("Could not start %1: %2").arg(m_options.program, errnoText(error)));
     }
 
+    // The guard stops the child's group should this program end before it (SIGKILL included).
+    childguard::watch(pid);
     d->started = true;
     d->pid = pid;
     d->pidFd = openPidFd(pid);

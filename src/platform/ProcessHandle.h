@@ -37,6 +37,7 @@ struct ProcessExit {
 //
 // The child runs in a process group of its own; terminate() signals the whole group, so helpers the
 // tool starts (yt-dlp's ffmpeg) stop too. A child that has been reaped is never signalled again.
+// Should this program end while the group runs, however it ends, the child guard (ChildGuard.h) stops it.
 // Whether termination was requested is remembered: ffmpeg catches SIGTERM and exits with status 255,
 // so "did we ask it to stop" is what tells a cancel from a failure.
 class ProcessHandle : public std::enable_shared_from_this<ProcessHandle> {

@@ -87,11 +87,6 @@ QString normalizedKey(const QString& key)
     return result;
 }
 
-QString defaultFilePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/settings.dat");
-}
-
 // What identifies the file's present contents (device, inode, size, modification time); empty when missing.
 QByteArray fileStamp(const QString& filePath)
 {
@@ -171,6 +166,11 @@ SettingsStore*& sharedInstance()
 }
 
 } // namespace
+
+QString SettingsStore::defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/settings.dat");
+}
 
 SettingsStore& SettingsStore::shared()
 {

@@ -26,6 +26,11 @@ public:
     static SettingsStore& shared();
     ~SettingsStore() override;
 
+    // The file the shared store uses unless useFile() names another: QStandardPaths::AppConfigLocation/settings.dat
+    // (under $XDG_CONFIG_HOME, else ~/.config). Needs the application and organisation names, not the
+    // application object.
+    static QString defaultFilePath();
+
     // Points the shared store at another file (tests use a temporary one). Clears nothing by itself.
     static void useFile(const QString& filePath);
     QString filePath() const;
