@@ -529,6 +529,10 @@ void MultimediaEditorPlayer::setPosition(Lane& lane, qint64 ms)
     if (lane.player->position() == ms)
         ms += ms + 1 < lane.player->duration() ? 1 : -1;
     lane.player->setPosition(ms);
+    // Once it has reported its end the backend counts the file as stopped, and a stopped file shows no picture of a
+    // seek: a shown item that is not to play is paused there (which the backend does at the position just set).
+    if (lane.item != 0 && !m_playing && lane.player->playbackState() == QMediaPlayer::StoppedState)
+        lane.player->pause();
 }
 
 void MultimediaEditorPlayer::setMuted(bool muted)

@@ -255,8 +255,9 @@ TEST_F(CodedSequenceTest, FrameStepsAcrossAJoinShowTheFrameOfTheTimeShown)
 }
 
 // A WebM clip (VP9, Opus) between two MP4 clips: its pictures start 7 ms in and end a millisecond before its
-// container does (the length of its sound). Frame steps back across its joins and forward again show every frame
-// of both clips in turn, each step the next one, and the time shown is the time of that frame.
+// container does (the length of its sound). Once the sequence has played to its end, frame steps back across its joins
+// and forward again show every frame of both clips in turn, each step the next one, and the time shown is the time of
+// that frame.
 TEST_F(CodedSequenceTest, FrameStepsAcrossTheJoinsOfAWebmClipReachEveryFrame)
 {
     use({{QStringLiteral("red"), {160, 90}, QStringLiteral("25"), 25, 40, true},
@@ -264,7 +265,8 @@ TEST_F(CodedSequenceTest, FrameStepsAcrossTheJoinsOfAWebmClipReachEveryFrame)
          {QStringLiteral("blue"), {160, 90}, QStringLiteral("30"), 30, 45, true}});
     build();
     ASSERT_TRUE(waitUntil([&] { return editor.isPlaying(); }, 20000));
-    editor.pause();
+    ASSERT_TRUE(waitUntil([&] { return !editor.isPlaying(); }, 30000)) << editor.time();
+    EXPECT_DOUBLE_EQ(editor.time(), editor.duration());
     const QList<double> starts = editor.sequenceStarts();
     const auto stepsShow = [&](int step, const QList<CodedFrame>& frames) {
         for (const CodedFrame& want : frames) {
