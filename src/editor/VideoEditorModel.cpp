@@ -61,8 +61,8 @@ constexpr double kSeekLandingSlack = 0.1;
 constexpr qint64 kSeekLandingLimitMs = 3000;
 
 // The number of the last frame of a picture of seconds at rate frames per second. A frame counts when its middle, by
-// which frame steps address it, lies inside: a container's length may run a little past the last picture (the
-// length of its sound, which starts a few milliseconds early), and that sliver is no frame of its own.
+// which frame steps address it, lies inside: a file's length may run a little past its last picture (a WebM file's is
+// its Opus sound's, a few milliseconds longer), and that sliver is no frame of its own.
 double lastFrameOf(double seconds, double rate)
 {
     return std::max(0.0, std::ceil(seconds * rate - 0.5) - 1.0);
