@@ -60,6 +60,23 @@ constexpr double kJoinSlack = 0.005;
 constexpr double kSeekLandingSlack = 0.1;
 constexpr qint64 kSeekLandingLimitMs = 3000;
 
+// The number of the last frame of a picture of seconds at rate frames per second. A frame counts when its middle, by
+// which frame steps address it, lies inside: a file's length may run a little past its last picture (a WebM file's is
+// its Opus sound's, a few milliseconds longer), and that sliver is no frame of its own.
+double lastFrameOf(double seconds, double rate)
+{
+    return std::max(0.0, std::ceil(seconds * rate - 0.5) - 1.0);
+}
+
+// Where a frame step puts the playhead for frame (at most lastFrameOf) of that picture: on the frame's middle, which
+// lies inside the picture (in a sequence its very end is the next clip's start), or on the picture's middle when it is
+// shorter than half a frame.
+double frameTime(double frame, double seconds, double rate)
+{
+    const double middle = (frame + 0.5) / rate;
+    return middle < seconds ? middle : seconds / 2;
+}
+
 EditorPlayerFactory& defaultFactory()
 {
     static EditorPlayerFactory factory;
@@ -469,9 +486,8 @@ void VideoEditorModel::step(int frames)
     // Frames are addressed by their middle, so millisecond rounding never lands on a neighbour.
     const double fps = m_frameRate > 0 ? m_frameRate : 30.0;
     const double current = std::floor(m_time * fps + 1e-3);
-    const double last = std::max(0.0, std::ceil(m_duration * fps - 1e-3) - 1.0);
-    const double frame = std::clamp(current + frames, 0.0, last);
-    const double target = std::clamp((frame + 0.5) / fps, 0.0, m_duration);
+    const double frame = std::clamp(current + frames, 0.0, lastFrameOf(m_duration, fps));
+    const double target = frameTime(frame, m_duration, fps);
     setTime(target);
     placePlayhead(target, false);
 }
@@ -1211,9 +1227,7 @@ void VideoEditorModel::stepInSequence(int frames)
     const auto rate = [&](int index) {
         return m_layout.parts[index].frameRate > 0 ? m_layout.parts[index].frameRate : 30.0;
     };
-    const auto lastFrame = [&](int index) {
-        return std::max(0.0, std::ceil(m_layout.parts[index].length * rate(index) - 1e-3) - 1.0);
-    };
+    const auto lastFrame = [&](int index) { return lastFrameOf(m_layout.parts[index].length, rate(index)); };
     double frame = std::floor(at.clipTime * rate(part) + 1e-3) + frames;
     while (frame > lastFrame(part) && part + 1 < m_layout.parts.size()) {
         frame -= lastFrame(part) + 1;
@@ -1225,7 +1239,7 @@ void VideoEditorModel::stepInSequence(int frames)
     }
     frame = std::clamp(frame, 0.0, lastFrame(part));
     const SequenceLayout::Part& target = m_layout.parts[part];
-    const double clipTime = std::clamp((frame + 0.5) / rate(part), 0.0, target.length);
+    const double clipTime = frameTime(frame, target.length, rate(part));
     setTime(std::clamp(target.start + clipTime, 0.0, m_duration));
     moveToPart(part, clipTime, false);
 }

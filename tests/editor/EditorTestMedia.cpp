@@ -53,6 +53,26 @@ QStringList lumaInputs(const QString& rate, int frames, int step, QSize size = {
             QStringLiteral("1000")};
 }
 
+// The filter that draws the frame number n of codedClip's pictures as boxes in the bottom third.
+QString codedFilter(QSize size)
+{
+    const int w = size.width();
+    const int h = size.height();
+    const int band = h / 3;
+    QString filter = QStringLiteral("drawbox=x=0:y=%1:w=%2:h=%3:color=black:t=fill").arg(h - band).arg(w).arg(band);
+    for (int bit = 0; bit < 10; ++bit) {
+        const int left = bit * w / 10;
+        const int right = (bit + 1) * w / 10;
+        filter += QStringLiteral(",drawbox=x=%1:y=%2:w=%3:h=%4:color=white:t=fill:enable='mod(floor(n/%5),2)'")
+                      .arg(left + 1)
+                      .arg(h - band + 2)
+                      .arg(right - left - 2)
+                      .arg(band - 4)
+                      .arg(1 << bit);
+    }
+    return filter + QStringLiteral(",format=yuv420p");
+}
+
 } // namespace
 
 QString folder()
@@ -202,19 +222,7 @@ QString codedClip(const QString& colour, QSize size, const QString& rate, int fr
 {
     const int w = size.width();
     const int h = size.height();
-    const int band = h / 3;
-    QString filter = QStringLiteral("drawbox=x=0:y=%1:w=%2:h=%3:color=black:t=fill").arg(h - band).arg(w).arg(band);
-    for (int bit = 0; bit < 10; ++bit) {
-        const int left = bit * w / 10;
-        const int right = (bit + 1) * w / 10;
-        filter += QStringLiteral(",drawbox=x=%1:y=%2:w=%3:h=%4:color=white:t=fill:enable='mod(floor(n/%5),2)'")
-                      .arg(left + 1)
-                      .arg(h - band + 2)
-                      .arg(right - left - 2)
-                      .arg(band - 4)
-                      .arg(1 << bit);
-    }
-    filter += QStringLiteral(",format=yuv420p");
+    const QString filter = codedFilter(size);
     QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                      QStringLiteral("color=c=%1:s=%2x%3:r=%4").arg(colour).arg(w).arg(h).arg(rate)};
     if (sound)
@@ -236,6 +244,22 @@ QString codedClip(const QString& colour, QSize size, const QString& rate, int fr
                        .arg(sound ? QStringLiteral("-sound") : QString());
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     return make(name, args);
+}
+
+QString codedWebmClip(const QString& colour, QSize size, int rate, int frames)
+{
+    const QString seconds = number(double(frames) / rate);
+    const QString shape = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("color=c=%1:s=%2:r=%3:d=%4").arg(colour, shape).arg(rate).arg(seconds)};
+    args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+         << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds);
+    args << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-vf") << codedFilter(size)
+         << QStringLiteral("-c:v") << QStringLiteral("libvpx-vp9") << QStringLiteral("-lossless") << QStringLiteral("1")
+         << QStringLiteral("-deadline") << QStringLiteral("realtime") << QStringLiteral("-cpu-used")
+         << QStringLiteral("8") << QStringLiteral("-g") << QString::number(rate);
+    args << QStringLiteral("-map") << QStringLiteral("1:a") << QStringLiteral("-c:a") << QStringLiteral("libopus");
+    return make(QStringLiteral("coded-%1-%2-%3-%4.webm").arg(colour, shape).arg(rate).arg(frames), args);
 }
 
 QString clip(double videoSeconds, double audioSeconds)

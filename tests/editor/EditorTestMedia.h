@@ -43,6 +43,9 @@ inline constexpr double kTimedClipSeconds = 13;
 // from the left white when bit i of the frame number n is set, else black. With sound as long as the picture
 // when sound is set.
 QString codedClip(const QString& colour, QSize size, const QString& rate, int frames, bool sound);
+// The same pictures as VP9 in WebM with Opus sound as long as the picture. The sound's encoder delay puts the first
+// picture 7 ms in and makes the container 8 ms longer than frames ÷ rate: a millisecond past the last picture's end.
+QString codedWebmClip(const QString& colour, QSize size, int rate, int frames);
 // A 160 × 90 clip of videoSeconds; with audioSeconds > 0 a tone of that length, else no audio stream.
 QString clip(double videoSeconds, double audioSeconds);
 

@@ -290,6 +290,18 @@ TEST_F(EditorModelTest, StepMovesByWholeFramesFromTheMiddleOfEachFrame)
     EXPECT_NEAR(player->seeks.last(), 39.5 * frame, 1e-9);
 }
 
+// A file's length may run a few milliseconds past its last picture (a WebM file's, whose Opus sound sets it): the
+// last step forward lands on the last frame, and each step back shows the frame before.
+TEST_F(EditorModelTest, StepsEndOnTheLastFrameOfAFileThatRunsOnPastIt)
+{
+    const double frame = 1001.0 / 30000.0;
+    loadPlayable(lumaClip2997(), 40 * frame + 0.008);
+    editor->step(100);
+    EXPECT_NEAR(player->seeks.last(), 39.5 * frame, 1e-9);
+    editor->step(-1);
+    EXPECT_NEAR(player->seeks.last(), 38.5 * frame, 1e-9);
+}
+
 TEST_F(EditorModelTest, LoadingTheShownFileAgainDoesNothingUnlessForced)
 {
     loadPlayable(lumaClip25(), 2.0);

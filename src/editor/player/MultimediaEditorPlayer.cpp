@@ -27,6 +27,9 @@ constexpr qint64 kFrameSlackUs = 50000;
 // How far before its end, and how soon after a seek away from there, a file may report its end.
 constexpr qint64 kStaleEndMs = 200;
 constexpr qint64 kStaleEndAfterSeekMs = 1000;
+// How close to its end a playing file may be and still reach it, and have it posted, before a seek asked for now is
+// made.
+constexpr qint64 kEndNearMs = 100;
 // How far a file's frame times may run ahead of its playing time: the decoding delay of its B-frames, which
 // the file's edit list takes back from its playing time but not from the times its frames carry.
 constexpr qint64 kMaxOriginUs = 250000;
@@ -151,6 +154,7 @@ void MultimediaEditorPlayer::open(int index, const QString& path)
     lane.origin = -1;
     lane.sinceSeek.invalidate();
     lane.pendingSeek = -1;
+    lane.seekAtEnd = -1;
     lane.wanted = -1;
     // Before the backend is ready only the file is noted: it is opened then.
     if (path.isEmpty() || !m_sink)
@@ -186,6 +190,7 @@ void MultimediaEditorPlayer::setSource(const QString& path, int item)
         // spare (a loop back across a join finds it there).
         Lane& shown = active();
         shown.item = 0;
+        shown.seekAtEnd = -1;
         if (shown.player)
             shown.player->stop();
         m_active = 1 - m_active;
@@ -210,6 +215,7 @@ void MultimediaEditorPlayer::setSource(const QString& path, int item)
     if (!path.isEmpty() && lane.path == path && lane.loaded && !lane.failed) {
         // The same file again (a sequence that holds a clip twice): back to its start.
         lane.item = 0;
+        lane.seekAtEnd = -1;
         lane.player->stop();
         lane.item = item;
         lane.wanted = -1;
@@ -286,10 +292,18 @@ void MultimediaEditorPlayer::onStatus(int index)
         onError(index);
         break;
     case QMediaPlayer::EndOfMedia:
+        if (lane.seekAtEnd >= 0) {
+            // The end the file was reaching when a seek was asked for (a loop's wrap at the file's end): the seek
+            // is made now, and playback goes on from there.
+            setPosition(lane, std::exchange(lane.seekAtEnd, -1));
+            if (m_playing)
+                lane.player->play();
+            break;
+        }
         if (lane.sinceSeek.isValid() && lane.sinceSeek.elapsed() < kStaleEndAfterSeekMs &&
             lane.player->position() < lane.player->duration() - kStaleEndMs) {
-            // The end of what played before a seek away from it (a loop's wrap just before the end), reported after
-            // that seek: the backend stopped there, so playback goes on from the seek's place (once per seek).
+            // The end of what played before a seek away from it, reported after that seek (one that could not wait for
+            // it, see seek()): the backend stopped there, so playback goes on from the seek's place (once per seek).
             setPosition(lane, lane.wanted >= 0 ? lane.wanted : lane.player->position());
             lane.sinceSeek.invalidate();
             if (m_playing)
@@ -355,7 +369,7 @@ void MultimediaEditorPlayer::onFrame(int index, const QVideoFrame& frame)
     if (index != m_active)
         return;
     // A frame past a loop's end, shown before the editor's wrap back to the loop's start has taken effect.
-    if (m_playing && m_pictureEndUs >= 0 && lane.wanted < 0 && frame.startTime() >= 0 &&
+    if (m_playing && m_pictureEndUs >= 0 && (lane.wanted < 0 || lane.seekAtEnd >= 0) && frame.startTime() >= 0 &&
         frame.startTime() - std::max<qint64>(lane.origin, 0) >= m_pictureEndUs)
         return;
     if (lane.wanted >= 0 && showsTime(frame, lane.wanted, lane.origin)) {
@@ -390,6 +404,7 @@ void MultimediaEditorPlayer::checkSeek()
         return;
     }
     lane.pendingSeek = -1;
+    lane.seekAtEnd = -1;
     qint64 at = lane.wanted;
     setPosition(lane, at);
     m_seekCheck->start();
@@ -413,6 +428,11 @@ void MultimediaEditorPlayer::pause()
     if (lane.item == 0 || !lane.player || lane.player->playbackState() != QMediaPlayer::PlayingState)
         return;
     lane.player->pause();
+    if (lane.seekAtEnd >= 0 && !atEnd(lane)) {
+        // Paused before the end the seek waited for: it will not come.
+        setPosition(lane, std::exchange(lane.seekAtEnd, -1));
+        return;
+    }
     if (!lane.player->hasVideo() || !lane.framed || lane.wanted >= 0)
         return;
     // Frames already on their way still come after the pause, and the position the backend reports may still be
@@ -471,7 +491,33 @@ void MultimediaEditorPlayer::seek(double seconds)
         lane.pendingSeek = position;
         return;
     }
+    if (lane.seekAtEnd >= 0 || endMayBeOnItsWay(lane)) {
+        // GStreamer posts the end of the file once it has played to it, and Qt takes that from the event loop. A
+        // seek made in between is overtaken by the end: Qt then pauses the file and waits on this thread for the
+        // pause, while the file prepares the seek's first picture, which Qt's video sink hands over through this
+        // thread. Both wait until the sink gives up after about a third of a second (the last picture held on
+        // screen), and Qt reports the end. So near the end a seek waits for the end to be reported and is made
+        // then, as quick as any (a loop's wrap at the file's end).
+        lane.seekAtEnd = position;
+        return;
+    }
     setPosition(lane, position);
+}
+
+bool MultimediaEditorPlayer::atEnd(const Lane& lane)
+{
+    const qint64 duration = lane.player->duration();
+    return duration > 0 && lane.player->position() >= duration - 1;
+}
+
+bool MultimediaEditorPlayer::endMayBeOnItsWay(const Lane& lane)
+{
+    if (lane.player->mediaStatus() == QMediaPlayer::EndOfMedia)
+        return false;
+    const qint64 duration = lane.player->duration();
+    if (lane.player->playbackState() == QMediaPlayer::PlayingState)
+        return duration > 0 && lane.player->position() >= duration - kEndNearMs;
+    return atEnd(lane);
 }
 
 void MultimediaEditorPlayer::setPosition(Lane& lane, qint64 ms)
@@ -483,6 +529,10 @@ void MultimediaEditorPlayer::setPosition(Lane& lane, qint64 ms)
     if (lane.player->position() == ms)
         ms += ms + 1 < lane.player->duration() ? 1 : -1;
     lane.player->setPosition(ms);
+    // Once it has reported its end the backend counts the file as stopped, and a stopped file shows no picture of a
+    // seek: a shown item that is not to play is paused there (which the backend does at the position just set).
+    if (lane.item != 0 && !m_playing && lane.player->playbackState() == QMediaPlayer::StoppedState)
+        lane.player->pause();
 }
 
 void MultimediaEditorPlayer::setMuted(bool muted)

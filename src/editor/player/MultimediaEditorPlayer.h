@@ -75,6 +75,7 @@ private:
         bool sought = false;     // a position was set since it was opened
         qint64 origin = -1;      // microseconds its frames' times run ahead of its playing time; -1: not known
         qint64 pendingSeek = -1; // milliseconds to seek to once it has
+        qint64 seekAtEnd = -1;   // milliseconds to seek to once the end it has reached is reported
         qint64 wanted = -1;      // the last seek's target until a frame of that time has come
         int seekTries = 0;
         QElapsedTimer sinceSeek; // since the last seek asked for
@@ -95,6 +96,9 @@ private:
     void announceLoaded(int item);
     void checkSeek();
     void setPosition(Lane& lane, qint64 ms);
+    // Whether the file stands at its end; whether it may have reached its end without Qt having reported it yet.
+    static bool atEnd(const Lane& lane);
+    static bool endMayBeOnItsWay(const Lane& lane);
 
     std::array<Lane, 2> m_lanes;
     int m_active = 0;

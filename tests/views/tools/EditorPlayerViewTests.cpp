@@ -10,14 +10,20 @@
 #include <QApplication>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <thread>
+#include <utility>
 
 using namespace editortest;
 using vantle::test::waitUntil;
@@ -32,16 +38,24 @@ protected:
         editor->setPlayerFactory(MultimediaEditorPlayer::factory());
     }
 
-    // A view of the editor's picture, shown at size, once path has loaded into the editor (or the wait has run
-    // out: the caller checks isLoading).
-    std::unique_ptr<EditorPlayerView> viewOfLoaded(const QString& path, QSize size)
+    // A view of the editor's picture, shown at size, once path has loaded into the editor (or loadMs have passed: the
+    // caller checks isLoading).
+    std::unique_ptr<EditorPlayerView> viewOfLoaded(const QString& path, QSize size, int loadMs = 20000)
     {
         auto view = std::make_unique<EditorPlayerView>(*editor);
         view->resize(size);
         view->show();
         editor->load(path);
-        waitUntil([&] { return !editor->isLoading(); }, 20000);
+        waitUntil([&] { return !editor->isLoading(); }, loadMs);
         return view;
+    }
+
+    // The loop tests' clip, muted, in a view: 6 s at 30 fps, each picture with its frame number (CodedFrames.h).
+    std::unique_ptr<EditorPlayerView> viewOfLoopClip()
+    {
+        editor->setMuted(true);
+        return viewOfLoaded(codedClip(QStringLiteral("red"), {160, 90}, QStringLiteral("30"), 180, true),
+                            QSize(320, 180), 30000);
     }
 
     std::unique_ptr<VideoEditorModel> editor;
@@ -150,12 +164,9 @@ TEST_F(PlayerViewTest, SequenceClipsAreFittedIntoTheSequenceFrameOverBlack)
 TEST_F(PlayerViewTest, ALoopShowsOnlyItsRangeAndWrapsOncePerPass)
 {
     const QStringList colours{QStringLiteral("red")};
-    EditorPlayerView view(*editor);
-    view.resize(320, 180);
-    view.show();
-    editor->setMuted(true);
-    editor->load(codedClip(QStringLiteral("red"), {160, 90}, QStringLiteral("30"), 180, true));
-    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }, 30000));
+    const auto held = viewOfLoopClip();
+    EditorPlayerView& view = *held;
+    ASSERT_FALSE(editor->isLoading());
     ASSERT_TRUE(editor->canPlay()) << editor->previewError().toStdString();
     const auto shown = [&] { return readCodedFrame(view.currentFrame(), colours).frame; };
 
@@ -215,6 +226,99 @@ TEST_F(PlayerViewTest, ALoopShowsOnlyItsRangeAndWrapsOncePerPass)
             waitUntil([&] { return shown() == std::min(int(std::floor(editor->time() * 30 + 1e-3)), 179); }, 15000))
             << "at " << editor->time() << " s shown frame " << shown();
     }
+}
+
+// This thread's time on a processor and waiting for one, in nanoseconds, as the kernel counts them.
+std::pair<qint64, qint64> threadTimes()
+{
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {-1, -1};
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return {fields.value(0).toLongLong(), fields.value(1).toLongLong()};
+}
+
+// Runs the event loop until condition holds or timeoutMs has passed; returns whether it holds. waitedMs: the longest
+// time one turn of the loop spent waiting on another thread, that is neither running nor waiting for a processor (the
+// window stopped, however busy the machine is).
+bool waitUntilNoting(const std::function<bool()>& condition, int timeoutMs, qint64& waitedMs)
+{
+    QElapsedTimer overall;
+    overall.start();
+    while (!condition()) {
+        if (overall.elapsed() > timeoutMs)
+            return false;
+        QElapsedTimer turn;
+        turn.start();
+        const auto before = threadTimes();
+        QCoreApplication::processEvents();
+        const qint64 wallNs = turn.nsecsElapsed();
+        const auto after = threadTimes();
+        waitedMs =
+            std::max(waitedMs, (wallNs - (after.first - before.first) - (after.second - before.second)) / 1000000);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A loop's wrap at the file's end is as quick as one inside the file, also when the window was held up (as a busy
+// machine does) while the file played to the loop's end, so that the file had reached its end when the editor jumped
+// back to the loop's start (as its tick does at the loop's end). That end, reported after the jump, used to stop the
+// window for a third of a second at every such wrap, while the last picture stayed on screen. (A busy machine now and
+// then stops the window for as long inside the file too, so the quickest wraps are compared.)
+TEST_F(PlayerViewTest, ALoopWrapsAsQuicklyAtTheFilesEndAsInsideIt)
+{
+    ASSERT_FALSE(threadTimes().first < 0) << "the kernel does not tell a thread's times";
+    const QStringList colours{QStringLiteral("red")};
+    const auto held = viewOfLoopClip();
+    EditorPlayerView& view = *held;
+    ASSERT_FALSE(editor->isLoading());
+    ASSERT_TRUE(editor->canPlay()) << editor->previewError().toStdString();
+    const EditorPlayer& player = *editor->player();
+    const auto shown = [&] { return readCodedFrame(view.currentFrame(), colours).frame; };
+
+    QList<qint64> inside, atEnd; // how long the window waited at each wrap, in milliseconds
+    QStringList wraps;
+    for (const double lower : {5.5, 2.5, 5.5, 2.5, 5.5}) {
+        const double upper = lower + 0.5;
+        SCOPED_TRACE(lower);
+        editor->pause();
+        editor->setLoopRange(VideoEditorModel::LoopRange{lower, upper});
+        editor->seek(upper - 0.3, true);
+        ASSERT_TRUE(waitUntil([&] { return editor->time() >= upper - 0.1 && editor->time() < upper - 0.02; }, 15000))
+            << editor->time();
+        // The window held up until the file has stood at or past the loop's end for a while. A held-up window holds the
+        // file's pictures up too (each up to a third of a second), so by then the file has played to the loop's end,
+        // and at the file's end the end has been reached.
+        QElapsedTimer holdUp;
+        holdUp.start();
+        QElapsedTimer there;
+        while (holdUp.elapsed() < 5000 && !(there.isValid() && there.elapsed() >= 700)) {
+            if (!there.isValid() && player.position() >= upper - 0.001)
+                there.start();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(there.isValid()) << player.position();
+
+        // The jump back, until the loop's first frame is on screen, and a moment after.
+        QElapsedTimer wrap;
+        wrap.start();
+        editor->seek(lower, true);
+        const int first = int(std::lround(lower * 30));
+        qint64 waited = 0;
+        ASSERT_TRUE(waitUntilNoting([&] { return shown() >= first && shown() <= first + 2; }, 15000, waited))
+            << "shown frame " << shown();
+        const qint64 took = wrap.elapsed();
+        ASSERT_FALSE(waitUntilNoting([] { return false; }, 200, waited));
+        (lower > 5 ? atEnd : inside) << waited;
+        wraps << QStringLiteral("from %1 s: the window waited %2 ms, the first frame after %3 ms")
+                     .arg(upper)
+                     .arg(waited)
+                     .arg(took);
+    }
+    editor->pause();
+    EXPECT_LT(*std::min_element(atEnd.cbegin(), atEnd.cend()), *std::min_element(inside.cbegin(), inside.cend()) + 150)
+        << wraps.join(QStringLiteral("; ")).toStdString();
 }
 
 // The backend delivers every planar 4:2:2 video, 8 or 10 bit, in a format Qt's own conversion gets wrong:

@@ -96,19 +96,30 @@ protected:
         double fps;
         int frames;
         bool sound;
+        bool webm = false; // VP9 and Opus sound in WebM (the rate a whole number), else H.264 and AAC in MP4
     };
 
     void SetUp() override
     {
         editor.setPlayerFactory(MultimediaEditorPlayer::factory());
         editor.setMuted(true);
-        for (const Clip& c : clips) {
-            paths << codedClip(c.colour, c.size, c.rate, c.frames, c.sound);
-            colours << c.colour;
-        }
+        use(clips);
         view.resize(320, 180);
         view.show();
         QObject::connect(&view, &EditorPlayerView::frameShown, &view, [this] { shownLog << shown(); });
+    }
+
+    // The clips of the sequence built next.
+    void use(const QList<Clip>& chosen)
+    {
+        clips = chosen;
+        paths.clear();
+        colours.clear();
+        for (const Clip& c : clips) {
+            paths << (c.webm ? codedWebmClip(c.colour, c.size, int(c.fps), c.frames)
+                             : codedClip(c.colour, c.size, c.rate, c.frames, c.sound));
+            colours << c.colour;
+        }
     }
 
     // Builds the sequence, which starts playing.
@@ -153,11 +164,11 @@ protected:
                << ", shown clip " << is.colour << " frame " << is.frame;
     }
 
-    const QList<Clip> clips{{QStringLiteral("red"), {160, 90}, QStringLiteral("25"), 25, 40, true},
-                            {QStringLiteral("green"), {108, 192}, QStringLiteral("30"), 30, 45, false},
-                            {QStringLiteral("blue"), {192, 108}, QStringLiteral("24"), 24, 36, true},
-                            {QStringLiteral("yellow"), {160, 90}, QStringLiteral("50"), 50, 60, false},
-                            {QStringLiteral("magenta"), {128, 72}, QStringLiteral("30"), 30, 30, true}};
+    QList<Clip> clips{{QStringLiteral("red"), {160, 90}, QStringLiteral("25"), 25, 40, true},
+                      {QStringLiteral("green"), {108, 192}, QStringLiteral("30"), 30, 45, false},
+                      {QStringLiteral("blue"), {192, 108}, QStringLiteral("24"), 24, 36, true},
+                      {QStringLiteral("yellow"), {160, 90}, QStringLiteral("50"), 50, 60, false},
+                      {QStringLiteral("magenta"), {128, 72}, QStringLiteral("30"), 30, 30, true}};
     VideoEditorModel editor;
     EditorPlayerView view{editor};
     QStringList paths;
@@ -240,6 +251,42 @@ TEST_F(CodedSequenceTest, FrameStepsAcrossAJoinShowTheFrameOfTheTimeShown)
         ASSERT_TRUE(showsTheFrameOfTheTime()) << "after a step of " << step;
     }
     EXPECT_EQ(shown(), (CodedFrame{0, 37}));
+    EXPECT_FALSE(editor.isPlaying());
+}
+
+// A WebM clip (VP9, Opus) between two MP4 clips: its pictures start 7 ms in and end a millisecond before its
+// container does (the length of its sound). Once the sequence has played to its end, frame steps back across its joins
+// and forward again show every frame of both clips in turn, each step the next one, and the time shown is the time of
+// that frame.
+TEST_F(CodedSequenceTest, FrameStepsAcrossTheJoinsOfAWebmClipReachEveryFrame)
+{
+    use({{QStringLiteral("red"), {160, 90}, QStringLiteral("25"), 25, 40, true},
+         {QStringLiteral("green"), {192, 108}, QStringLiteral("30"), 30, 60, true, true},
+         {QStringLiteral("blue"), {160, 90}, QStringLiteral("30"), 30, 45, true}});
+    build();
+    ASSERT_TRUE(waitUntil([&] { return editor.isPlaying(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !editor.isPlaying(); }, 30000)) << editor.time();
+    EXPECT_DOUBLE_EQ(editor.time(), editor.duration());
+    const QList<double> starts = editor.sequenceStarts();
+    const auto stepsShow = [&](int step, const QList<CodedFrame>& frames) {
+        for (const CodedFrame& want : frames) {
+            SCOPED_TRACE(editor.time());
+            editor.step(step);
+            ASSERT_TRUE(showsTheFrameOfTheTime()) << "after a step of " << step;
+            EXPECT_EQ(shown(), want) << "shown clip " << shown().colour << " frame " << shown().frame
+                                     << ", expected clip " << want.colour << " frame " << want.frame;
+        }
+    };
+    // The strip clicked 0.1 s after the WebM clip's end, at the third clip's frame 3.
+    editor.seek(starts[2] + 0.1, false);
+    ASSERT_TRUE(showsTheFrameOfTheTime());
+    stepsShow(-1, {{2, 2}, {2, 1}, {2, 0}, {1, 59}, {1, 58}, {1, 57}});
+    stepsShow(1, {{1, 58}, {1, 59}, {2, 0}, {2, 1}});
+    // And at its start: its frame 1, back into the first clip and forward again.
+    editor.seek(starts[1] + 1.5 / 30, false);
+    ASSERT_TRUE(showsTheFrameOfTheTime());
+    stepsShow(-1, {{1, 0}, {0, 39}, {0, 38}});
+    stepsShow(1, {{0, 39}, {1, 0}, {1, 1}});
     EXPECT_FALSE(editor.isPlaying());
 }
 
