@@ -76,15 +76,13 @@ void VideoToolsModel::start()
     if (tool == VideoTool::merge && m_inputs.size() < 2)
         return setError(QStringLiteral("Choose at least two videos to merge."));
 
-    const std::optional<double> typedStart = ToolEditingModel::readNumber(m_editing->startText());
-    const std::optional<double> typedEnd = ToolEditingModel::readNumber(m_editing->endText());
-    const bool typedRange = typedStart && *typedStart >= 0 && typedEnd;
-    // Typed times are used as the editor panel shows the selection: inside the clip.
-    const double start = typedRange ? m_editing->rangeStart() : typedStart.value_or(-1);
-    const double end = typedRange ? m_editing->rangeEnd() : typedEnd.value_or(-1);
+    // The times as the fields show them (the panel's selection is only their part inside the clip): a time
+    // past the clip's end, which its field names, is refused by the service's check of the source.
+    const double start = ToolEditingModel::readNumber(m_editing->startText()).value_or(-1);
+    const double end = ToolEditingModel::readNumber(m_editing->endText()).value_or(-1);
     const double segment =
         m_options != nullptr ? ToolEditingModel::readNumber(m_options->segmentText()).value_or(-1) : -1;
-    const bool validRange = typedRange && end > start;
+    const bool validRange = start >= 0 && end > start;
     const QString rangeMessage = QStringLiteral("Enter a valid start and end time in seconds.");
     if (tool == VideoTool::compress) {
         const std::optional<ConversionMediaInfo> info = m_compression->activeInfo();
