@@ -63,7 +63,10 @@ void VideoToolsModel::start()
     if (m_run->isRunning())
         return;
     const VideoTool tool = m_selected;
-    const auto setError = [this](const QString& message) { m_run->setError(message); };
+    const auto setError = [this](const QString& message) {
+        m_run->setError(message);
+        m_run->report();
+    };
     if (m_inputs.isEmpty())
         return setError(QStringLiteral("Choose a video first."));
     if ((tool == VideoTool::trimSplit || tool == VideoTool::cropResize || tool == VideoTool::gif) &&
@@ -145,6 +148,7 @@ void VideoToolsModel::start()
     m_run->setCancelling(false);
     m_compressionLaunchCount = 0;
     m_ticket = ticket;
+    m_run->report();
 
     m_runner(
         request, nullptr,
@@ -213,6 +217,7 @@ void VideoToolsModel::onCompleted(const VideoToolResult& result, const RunTicket
         m_run->setPhase(QString());
         m_run->setError(result.message());
     }
+    m_run->report();
 }
 
 void VideoToolsModel::cancel()

@@ -1,5 +1,5 @@
-// Runs on the tool pages of the real window at its default size: the trim times typed are the times the run
-// uses.
+// Runs on the tool pages of the real window at its default size: what a run says (its start, a refusal,
+// its end) comes into view, and the trim times typed are the times the run uses.
 #include "EditorTestMedia.h"
 #include "PagesTestSupport.h"
 #include "ToolPageFixture.h"
@@ -35,6 +35,21 @@
 using queuetest::waitUntil;
 
 namespace {
+
+// Whether all of widget lies in the visible part of its tool page, once the page's pending layouts are done
+// (a section shown for the first time has its place only then).
+::testing::AssertionResult inView(VideoToolsView* page, QWidget* widget)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (!widget || !widget->isVisible())
+        return ::testing::AssertionFailure() << "not shown";
+    QWidget* viewport = page->scrollArea()->viewport();
+    const QRect rect(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+    if (viewport->rect().contains(rect))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "at y " << rect.top() << " to " << rect.bottom()
+                                         << " of a visible part 0 to " << viewport->height() - 1;
+}
 
 class ToolPageRunTest : public pagestest::ToolPageFixture {
 protected:
@@ -73,6 +88,13 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
+    // Scrolls the page back to its top as the user does.
+    static void scrollToTop(VideoToolsView* page)
+    {
+        page->scrollArea()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        QCoreApplication::processEvents();
+    }
+
     // Types text over a seconds field of the options column.
     void typeInto(const QString& title, const QString& text)
     {
@@ -91,6 +113,94 @@ protected:
 };
 
 } // namespace
+
+// The trim page of the window as it opens: the editor fills the visible part, the activity card is below
+// it. Each answer to "Trim video" brings the card into view, also a refusal that repeats the message.
+TEST_F(ToolPageRunTest, TheTrimPagesMessageComesIntoViewWhereverThePageIsScrolled)
+{
+    VideoToolsView* page = open(VideoTool::trimSplit, {editortest::clip(6, 6)}, 6);
+    ASSERT_NE(page, nullptr);
+    VideoToolsModel& model = page->model();
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("Start (seconds)"), QStringLiteral("5")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("End (seconds)"), QStringLiteral("2")));
+
+    const QString refused = QStringLiteral("Enter a valid start and end time in seconds.");
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press == 1 ? "first press" : "the same refusal again");
+        scrollToTop(page);
+        if (press == 2) {
+            ASSERT_FALSE(inView(page, page->activitySection())) << "the card shows at the page's top";
+        }
+        ASSERT_NO_FATAL_FAILURE(pressRun());
+        EXPECT_EQ(model.run()->error(), refused);
+        ToolActivityCard* card = page->activityCard();
+        EXPECT_TRUE(
+            waitUntil([&] { return card->errorLabel()->text() == refused && card->errorLabel()->isVisible(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return inView(page, page->activitySection()); }, 5000))
+            << inView(page, page->activitySection()).message();
+    }
+}
+
+// On every tool page a press is answered in view (a run that starts, or a refusal), and so is the end of
+// the run: the card with "Ready", or on the compress page, whose card leaves, the new recent output. The
+// runs go to a stand-in for the service so that the page can be scrolled away between start and end.
+TEST_F(ToolPageRunTest, EveryToolPageShowsTheStartOrRefusalAndTheEndOfItsRun)
+{
+    const QString clip = editortest::clip(6, 6);
+    const QString other = editortest::clip(3, 3);
+    const struct {
+        VideoTool tool;
+        const char* refusal; // the answer to the press, or nullptr when the run starts
+    } cases[] = {
+        {VideoTool::compress, nullptr},    {VideoTool::speed, nullptr},
+        {VideoTool::removeAudio, nullptr}, {VideoTool::replaceAudio, "Choose a replacement audio file."},
+        {VideoTool::trimSplit, nullptr},   {VideoTool::cropResize, nullptr},
+        {VideoTool::merge, nullptr},       {VideoTool::subtitles, "Choose a subtitle file."},
+        {VideoTool::cleanup, nullptr},     {VideoTool::gif, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(videotool::title(c.tool).toStdString());
+        const bool merge = c.tool == VideoTool::merge;
+        VideoToolsView* page = open(c.tool, merge ? QStringList{clip, other} : QStringList{clip}, 6);
+        ASSERT_NE(page, nullptr);
+        VideoToolsModel& model = page->model();
+        toolsmodeltest::FakeRunner runner;
+        model.setRunner(runner.runner());
+        if (c.tool == VideoTool::compress) {
+            ASSERT_TRUE(waitUntil([&] { return model.compression()->plan().has_value(); }, 60000));
+        }
+
+        scrollToTop(page);
+        ASSERT_NO_FATAL_FAILURE(pressRun());
+        if (c.refusal) {
+            EXPECT_EQ(model.run()->error(), QString::fromUtf8(c.refusal));
+            EXPECT_TRUE(waitUntil([&] { return inView(page, page->activityCard()->errorLabel()); }, 5000))
+                << inView(page, page->activityCard()->errorLabel()).message();
+            continue;
+        }
+        ASSERT_TRUE(model.run()->isRunning()) << qPrintable(model.run()->error());
+        EXPECT_TRUE(waitUntil([&] { return inView(page, page->activityCard()->progressBlock()); }, 5000))
+            << inView(page, page->activityCard()->progressBlock()).message();
+
+        scrollToTop(page);
+        const QString made = QDir(output.path()).filePath(videotool::title(c.tool) + QStringLiteral(".mp4"));
+        runner.completed(VideoToolResult{{made}, nullptr});
+        ASSERT_FALSE(model.run()->isRunning());
+        if (c.tool == VideoTool::compress) {
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    const QList<RecentOutputRow*> rows = page->recentOutputs()->rows();
+                    return !rows.isEmpty() && inView(page, rows.first());
+                },
+                5000));
+        } else {
+            ToolActivityCard* card = page->activityCard();
+            EXPECT_TRUE(waitUntil(
+                [&] { return card->resultsTitle()->text() == "Ready" && inView(page, page->activitySection()); }, 5000))
+                << inView(page, page->activitySection()).message();
+        }
+    }
+}
 
 // A 30 s clip with the start typed as 4.2 and the end as 99: the end field says at once that its time is
 // past the clip, the panel's selection stops at the clip's end, and the run, which takes the times as they

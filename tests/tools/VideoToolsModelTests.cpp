@@ -621,6 +621,27 @@ TEST_F(ToolsModelTest, AFailureShowsItsOwnMessageNeverCancelled)
     EXPECT_FALSE(model->run()->isRunning());
 }
 
+// The page brings the run's card into view at every answer to a press and at every end, also when a
+// refusal repeats the message already shown (no value changes then).
+TEST_F(ToolsModelTest, EveryAnswerToAPressAndEveryEndIsReported)
+{
+    auto model = make(VideoTool::removeAudio);
+    QStringList reports; // the error at each report, or "running"
+    QObject::connect(model->run(), &ToolRunModel::reported, [&] {
+        reports << (model->run()->isRunning() ? QStringLiteral("running") : model->run()->error());
+    });
+    model->start();
+    model->start();
+    model->setInputs({editortest::lumaClip25()});
+    model->start();
+    model->start(); // pressed during the run: no answer
+    runner.completed(VideoToolResult{{QStringLiteral("/out/a.mp4")}, nullptr});
+    model->start();
+    runner.completed(VideoToolResult{{}, std::make_exception_ptr(CancellationError())});
+    EXPECT_EQ(reports,
+              QStringList({"Choose a video first.", "Choose a video first.", "running", "", "running", "Cancelled."}));
+}
+
 TEST_F(ToolsModelTest, ReleasingAModelStopsItsRunEvenAChildLaunchedAfterwards)
 {
     for (bool launchedBefore : {true, false}) {

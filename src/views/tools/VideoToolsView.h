@@ -7,6 +7,7 @@
 class CoalescedRefresh;
 class QLabel;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class RecentOutputsView;
 class SecondaryButton;
@@ -21,6 +22,10 @@ class VideoToolsModel;
 // tools, the editor panel once there is an input, the activity card while a run goes on, failed or left
 // results, and for the compress tool its recent outputs. The options and the run button live in the
 // detail column. Every action is a model operation; the model must outlive the page.
+// Whenever the run model reports news (a run began, was refused or ended), the page scrolls the activity
+// card into view (for a compress run that ended well, its newest recent output), and keeps it there while
+// it comes in, until the page's layout rests or the user scrolls; a page not on screen does so when it is
+// shown again.
 class VideoToolsView : public QWidget {
     Q_OBJECT
 public:
@@ -55,9 +60,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
+    void revealReport();
+    void scheduleFollowReport();
+    void followReport();
+    QWidget* reportTarget() const;
     void rebuildInputRows(const QStringList& inputs);
     QWidget* makeInputRow(int index, const QString& path);
     QWidget* buildHeader(QWidget* parent);
@@ -86,4 +96,8 @@ private:
     ToolsSection* m_activitySection;
     ToolActivityCard* m_activity;
     RecentOutputsView* m_recent = nullptr;
+    bool m_revealWhenShown = false; // news came while the page was not on screen
+    bool m_followingReport = false;
+    bool m_followQueued = false;
+    QTimer* m_reportRests; // runs out when the page's layout has not moved for a while
 };
