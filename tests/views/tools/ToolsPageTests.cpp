@@ -40,6 +40,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -979,6 +981,47 @@ TEST_F(ToolsPageTest, WithMotionSectionsAnimateToTheirEndState)
     ASSERT_FALSE(card->isVisible());
     EXPECT_TRUE(activity->isAnimating());
     EXPECT_TRUE(waitUntil([&] { return !activity->isAnimating() && !activity->isVisible(); }, 5000));
+    AccessibilitySettings::shared().clearForced();
+}
+
+// With motion, the page follows the activity card while it comes in, until all of it stands in view; a scroll of
+// the user's own as the card changes is left alone.
+TEST_F(ToolsPageTest, ACardComingInAnimatedIsFollowedIntoViewUnlessTheUserScrolls)
+{
+    AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, false);
+    VideoToolsModel& model = makeModel(VideoTool::removeAudio);
+    VideoToolsView& page = makePage(model);
+    page.resize(900, 480); // the editor panel alone fills the visible part
+    model.setInputs({editortest::lumaClip25()});
+    ASSERT_NO_FATAL_FAILURE(loadPreview(model));
+    ASSERT_TRUE(waitUntil([&] { return !page.editorSection()->isAnimating(); }, 5000));
+    QScrollBar* bar = page.scrollArea()->verticalScrollBar();
+    ToolsSection* activity = page.activitySection();
+    const auto cardInView = [&] {
+        settle(page);
+        QWidget* viewport = page.scrollArea()->viewport();
+        return activity->isVisible() &&
+               viewport->rect().contains(QRect(activity->mapTo(viewport, QPoint()), activity->size()));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(start(model));
+    page.refreshNow();
+    EXPECT_TRUE(activity->isAnimating());
+    EXPECT_TRUE(waitUntil([&] { return !activity->isAnimating() && cardInView(); }, 5000))
+        << "scrolled to " << bar->value() << " of " << bar->maximum();
+    EXPECT_GT(bar->value(), 0);
+
+    // The run fails, and the user scrolls back up as the card changes: the page stays where the user put it.
+    runner.completed(VideoToolResult{{}, std::make_exception_ptr(DownloadError::commandFailed(QStringLiteral("x")))});
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            settle(page);
+            return page.activityCard()->errorLabel()->isVisible() && !activity->isAnimating();
+        },
+        5000));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(cardInView());
     AccessibilitySettings::shared().clearForced();
 }
 
