@@ -753,7 +753,8 @@ TEST_F(ToolsPageTest, RecentOutputsNoticeFilesMovedAwayAndBackWhenShownAgain)
 TEST_F(ToolsPageTest, RecentOutputsNoticeFilesDeletedOrMovedWhileTheyStayOnScreen)
 {
     // Outputs in two folders; one file is deleted and one moved away while the page stays shown, with no
-    // window event at all: watching their folders is what brings the change.
+    // window event at all: watching their folders is what brings the change. (The folder's notice can take
+    // more than a second to arrive on a loaded machine under the sanitizers.)
     QTemporaryDir other;
     ASSERT_TRUE(other.isValid());
     const QString deleted = writeFile(QStringLiteral("Deleted - Compressed.mp4"), 600);
@@ -777,15 +778,15 @@ TEST_F(ToolsPageTest, RecentOutputsNoticeFilesDeletedOrMovedWhileTheyStayOnScree
                !row->openButton()->isEnabled() && !row->revealButton()->isEnabled() && !row->savingLabel()->isVisible();
     };
     ASSERT_TRUE(QFile::remove(deleted));
-    EXPECT_TRUE(waitUntil([&] { return gone(rows[0]); }, 1000)) << rows[0]->detailsLabel()->text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return gone(rows[0]); }, 20000)) << rows[0]->detailsLabel()->text().toStdString();
     ASSERT_TRUE(QFile::rename(moved, folder.filePath(QStringLiteral("Moved here.mp4"))));
-    EXPECT_TRUE(waitUntil([&] { return gone(rows[2]); }, 1000)) << rows[2]->detailsLabel()->text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return gone(rows[2]); }, 20000)) << rows[2]->detailsLabel()->text().toStdString();
     EXPECT_EQ(rows[1]->detailsLabel()->text(), "MP4 · 700 bytes · Default");
     EXPECT_TRUE(rows[1]->openButton()->isEnabled());
 
     // A file put back is offered again the same way.
     writeFile(QStringLiteral("Deleted - Compressed.mp4"), 600);
-    EXPECT_TRUE(waitUntil([&] { return rows[0]->openButton()->isEnabled(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return rows[0]->openButton()->isEnabled(); }, 20000));
     EXPECT_EQ(rows[0]->detailsLabel()->text(), "MP4 · 600 bytes · Default");
     EXPECT_EQ(page.recentOutputs()->rows(), rows);
 }
