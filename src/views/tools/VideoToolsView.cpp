@@ -328,7 +328,7 @@ void VideoToolsView::revealReport()
     }
     m_followingReport = true;
     m_reportRests->start();
-    // The card is shown by the next refresh, and laid out after it.
+    // The card shows now rather than at the refresh of the next turn; it has its place once laid out.
     m_refresh->flush();
     scheduleFollowReport();
 }
