@@ -18,6 +18,7 @@
 #include "views/tools/ToolsStyle.h"
 #include "views/tools/VideoEditorPanel.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -34,9 +36,11 @@ constexpr int kMaxWidth = 760;
 constexpr int kPadding = 32;
 // Room kept between a card brought into view and the edge of the page's visible part.
 constexpr int kRevealMargin = 16;
-// How long the page's layout must stay still before a card brought into view is no longer followed (its
-// entrance takes 0.22 s).
+// How long the page's layout must stay still before a card brought into view is looked at once more and,
+// standing in view, no longer followed (its entrance takes 0.22 s); how often it is looked at before the page
+// gives up following it (a machine too busy to finish the entrance in that time).
 constexpr int kReportRestMs = 300;
+constexpr int kReportChecks = 10;
 
 bool hasSecondFile(VideoTool tool)
 {
@@ -108,7 +112,7 @@ VideoToolsView::VideoToolsView(VideoToolsModel& model, QWidget* parent)
     m_reportRests = new QTimer(this);
     m_reportRests->setSingleShot(true);
     m_reportRests->setInterval(kReportRestMs);
-    connect(m_reportRests, &QTimer::timeout, this, [this] { m_followingReport = false; });
+    connect(m_reportRests, &QTimer::timeout, this, &VideoToolsView::checkReportInPlace);
     connect(m_model.run(), &ToolRunModel::reported, this, &VideoToolsView::revealReport);
     QScrollBar* bar = m_scroll->verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, this, &VideoToolsView::scheduleFollowReport);
@@ -327,6 +331,7 @@ void VideoToolsView::revealReport()
         return;
     }
     m_followingReport = true;
+    m_reportChecks = 0;
     m_reportRests->start();
     // The card shows now rather than at the refresh of the next turn; it has its place once laid out.
     m_refresh->flush();
@@ -358,13 +363,13 @@ QWidget* VideoToolsView::reportTarget() const
     return nullptr;
 }
 
-void VideoToolsView::followReport()
+bool VideoToolsView::followReport()
 {
     if (!m_followingReport)
-        return;
+        return true;
     QWidget* target = reportTarget();
     if (!target || !target->isVisibleTo(m_scroll->widget()))
-        return;
+        return true;
     m_reportRests->start();
     const int top = target->mapTo(m_scroll->widget(), QPoint(0, 0)).y() - kRevealMargin;
     const int bottom = top + target->height() + 2 * kRevealMargin;
@@ -376,5 +381,23 @@ void VideoToolsView::followReport()
         value = top;
     else if (bottom > value + visible)
         value = bottom - visible;
+    value = std::max(value, 0);
     bar->setValue(value);
+    // The page may not be long enough yet for the card's place.
+    return bar->value() == value;
+}
+
+// The layout has been still for a while: the card is followed no more once it stands in view, its entrance
+// over. The page's own pending layout comes first (on a busy machine the timer can come before it).
+void VideoToolsView::checkReportInPlace()
+{
+    if (!m_followingReport)
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const bool placed = followReport();
+    if ((!placed || m_activitySection->isAnimating()) && ++m_reportChecks < kReportChecks) {
+        m_reportRests->start();
+        return;
+    }
+    m_followingReport = false;
 }

@@ -66,7 +66,8 @@ private:
     void refresh();
     void revealReport();
     void scheduleFollowReport();
-    void followReport();
+    bool followReport(); // false while the page is too short to show the card where it belongs
+    void checkReportInPlace();
     QWidget* reportTarget() const;
     void rebuildInputRows(const QStringList& inputs);
     QWidget* makeInputRow(int index, const QString& path);
@@ -100,4 +101,5 @@ private:
     bool m_followingReport = false;
     bool m_followQueued = false;
     QTimer* m_reportRests; // runs out when the page's layout has not moved for a while
+    int m_reportChecks = 0;
 };
