@@ -18,16 +18,14 @@
 #include "views/tools/ToolsStyle.h"
 #include "views/tools/VideoEditorPanel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -36,11 +34,6 @@ constexpr int kMaxWidth = 760;
 constexpr int kPadding = 32;
 // Room kept between a card brought into view and the edge of the page's visible part.
 constexpr int kRevealMargin = 16;
-// How long the page's layout must stay still before a card brought into view is looked at once more and,
-// standing in view, no longer followed (its entrance takes 0.22 s); how often it is looked at before the page
-// gives up following it (a machine too busy to finish the entrance in that time).
-constexpr int kReportRestMs = 300;
-constexpr int kReportChecks = 10;
 
 bool hasSecondFile(VideoTool tool)
 {
@@ -106,17 +99,18 @@ VideoToolsView::VideoToolsView(VideoToolsModel& model, QWidget* parent)
     m_refresh->follow(m_model.run(), &ToolRunModel::isRunningChanged, &ToolRunModel::errorChanged,
                       &ToolRunModel::resultsChanged, &ToolRunModel::missedTargetChanged);
 
-    // The run's news comes into view. The card grows into its place (and the page with it) over a few
-    // turns of the event loop: every change of the page's height or of the card's place is followed until
-    // the layout rests; a scroll of the user's own ends it at once.
-    m_reportRests = new QTimer(this);
-    m_reportRests->setSingleShot(true);
-    m_reportRests->setInterval(kReportRestMs);
-    connect(m_reportRests, &QTimer::timeout, this, &VideoToolsView::checkReportInPlace);
+    // The run's news comes into view. The card grows into its place (and the page with it) over several
+    // turns of the event loop, and the page around it may still settle after that: every change of the
+    // page's height or of the card's place is followed until the user scrolls (a scroll bar action: the
+    // wheel, the keys, the bar) or moves the focus into the page.
     connect(m_model.run(), &ToolRunModel::reported, this, &VideoToolsView::revealReport);
     QScrollBar* bar = m_scroll->verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, this, &VideoToolsView::scheduleFollowReport);
     connect(bar, &QAbstractSlider::actionTriggered, this, [this] { m_followingReport = false; });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && isAncestorOf(now))
+            m_followingReport = false;
+    });
     m_activitySection->installEventFilter(this);
     refresh();
 }
@@ -331,8 +325,6 @@ void VideoToolsView::revealReport()
         return;
     }
     m_followingReport = true;
-    m_reportChecks = 0;
-    m_reportRests->start();
     // The card shows now rather than at the refresh of the next turn; it has its place once laid out.
     m_refresh->flush();
     scheduleFollowReport();
@@ -363,14 +355,13 @@ QWidget* VideoToolsView::reportTarget() const
     return nullptr;
 }
 
-bool VideoToolsView::followReport()
+void VideoToolsView::followReport()
 {
     if (!m_followingReport)
-        return true;
+        return;
     QWidget* target = reportTarget();
     if (!target || !target->isVisibleTo(m_scroll->widget()))
-        return true;
-    m_reportRests->start();
+        return;
     const int top = target->mapTo(m_scroll->widget(), QPoint(0, 0)).y() - kRevealMargin;
     const int bottom = top + target->height() + 2 * kRevealMargin;
     QScrollBar* bar = m_scroll->verticalScrollBar();
@@ -381,23 +372,5 @@ bool VideoToolsView::followReport()
         value = top;
     else if (bottom > value + visible)
         value = bottom - visible;
-    value = std::max(value, 0);
     bar->setValue(value);
-    // The page may not be long enough yet for the card's place.
-    return bar->value() == value;
-}
-
-// The layout has been still for a while: the card is followed no more once it stands in view, its entrance
-// over. The page's own pending layout comes first (on a busy machine the timer can come before it).
-void VideoToolsView::checkReportInPlace()
-{
-    if (!m_followingReport)
-        return;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const bool placed = followReport();
-    if ((!placed || m_activitySection->isAnimating()) && ++m_reportChecks < kReportChecks) {
-        m_reportRests->start();
-        return;
-    }
-    m_followingReport = false;
 }

@@ -7,7 +7,6 @@
 class CoalescedRefresh;
 class QLabel;
 class QScrollArea;
-class QTimer;
 class QVBoxLayout;
 class RecentOutputsView;
 class SecondaryButton;
@@ -23,9 +22,9 @@ class VideoToolsModel;
 // results, and for the compress tool its recent outputs. The options and the run button live in the
 // detail column. Every action is a model operation; the model must outlive the page.
 // Whenever the run model reports news (a run began, was refused or ended), the page scrolls the activity
-// card into view (for a compress run that ended well, its newest recent output), and keeps it there while
-// it comes in, until the page's layout rests or the user scrolls; a page not on screen does so when it is
-// shown again.
+// card into view (for a compress run that ended well, its newest recent output) and keeps it there as the
+// page's layout changes, until the user scrolls or moves the focus into the page; a page not on screen does
+// so when it is shown again.
 class VideoToolsView : public QWidget {
     Q_OBJECT
 public:
@@ -66,8 +65,7 @@ private:
     void refresh();
     void revealReport();
     void scheduleFollowReport();
-    bool followReport(); // false while the page is too short to show the card where it belongs
-    void checkReportInPlace();
+    void followReport();
     QWidget* reportTarget() const;
     void rebuildInputRows(const QStringList& inputs);
     QWidget* makeInputRow(int index, const QString& path);
@@ -100,6 +98,4 @@ private:
     bool m_revealWhenShown = false; // news came while the page was not on screen
     bool m_followingReport = false;
     bool m_followQueued = false;
-    QTimer* m_reportRests; // runs out when the page's layout has not moved for a while
-    int m_reportChecks = 0;
 };
