@@ -25,7 +25,7 @@ function(vantle_add_test name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VANTLE_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} vantle_testsupport GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} vantle_testmain vantle_testsupport GTest::gtest GTest::gmock)
   # Tests are listed when ctest runs, not at build time: the sanitizer build would otherwise start every
   # test program once more while building.
   gtest_discover_tests(${name}

@@ -2,6 +2,7 @@
 
 #include "editor/VideoEditorModel.h"
 #include "platform/SetIfChanged.h"
+#include "tools/TrimOptions.h"
 
 #include <QByteArray>
 
@@ -83,12 +84,31 @@ std::optional<double> ToolEditingModel::readNumber(const QString& text)
     return value;
 }
 
-QString ToolEditingModel::timeMessage(const QString& text)
+namespace {
+
+// The message under a range field: its text is not a time, or a time past the clip's end (pastEnd).
+QString rangeTextMessage(const QString& text, double duration, const QString& pastEnd)
 {
-    const std::optional<double> seconds = readNumber(text);
-    if (seconds && *seconds >= 0)
-        return {};
-    return QStringLiteral("Enter a time in seconds, such as 2.5.");
+    const std::optional<double> seconds = ToolEditingModel::readNumber(text);
+    if (!seconds || !(*seconds >= 0))
+        return QStringLiteral("Enter a time in seconds, such as 2.5.");
+    if (cliprange::isPastEnd(*seconds, duration))
+        return pastEnd;
+    return {};
+}
+
+} // namespace
+
+QString ToolEditingModel::startMessage() const
+{
+    return rangeTextMessage(m_startText, m_editor->duration(),
+                            QStringLiteral("The start time is beyond the end of this video."));
+}
+
+QString ToolEditingModel::endMessage() const
+{
+    return rangeTextMessage(m_endText, m_editor->duration(),
+                            QStringLiteral("The end time is beyond the end of this video."));
 }
 
 double ToolEditingModel::rangeStart() const

@@ -10,8 +10,8 @@ class VideoEditorModel;
 
 // What the editor panel sets on a tool page: the range as typed or dragged, the crop window and the split
 // markers. Main thread only. Each value has a change signal, emitted only when the value changes; the
-// derived range (rangeStart, rangeEnd) is announced by rangeChanged(), also when the editor's duration
-// changes, and the message of each range text (startMessage, endMessage) by that text's change signal.
+// derived values (rangeStart, rangeEnd and the message of each range text, startMessage and endMessage)
+// are announced by rangeChanged(), also when the editor's duration changes.
 //   startText ("0"), endText ("10")   the range in seconds, as typed
 //   cropX / cropY (0.5), cropZoom (1.0)  the crop window: 0 flush left/top … 1 flush right/bottom; 1 … 4
 //   splitTimes                        split markers, ascending
@@ -43,14 +43,16 @@ public:
     // A typed number: the whole text is one decimal number with a point (optional sign and exponent);
     // no blanks, no other characters. Never depends on the locale.
     static std::optional<double> readNumber(const QString& text);
-    // What a range field shows under a text that is not a time (not a number, or below 0); empty for a
-    // time. A time past the clip's end is a time: the range stops at the end.
-    static QString timeMessage(const QString& text);
-    QString startMessage() const { return timeMessage(m_startText); }
-    QString endMessage() const { return timeMessage(m_endText); }
+    // What a range field shows under its text: that it is not a time (not a number, or below 0), or that
+    // it lies past the end of the editor's clip (cliprange::isPastEnd); empty for a time inside the clip
+    // or while the clip's length is unknown. A run uses the texts as typed, so a field that names its
+    // text here is one the run refuses.
+    QString startMessage() const;
+    QString endMessage() const;
 
-    // The range the tool uses, always inside the clip once the editor knows its length (0 … duration,
-    // start ≤ end); without a length only start ≥ 0 and start ≤ end hold.
+    // The selection the editor panel shows, always inside the clip once the editor knows its length
+    // (0 … duration, start ≤ end); without a length only start ≥ 0 and start ≤ end hold. A run does not
+    // use it: it takes the typed texts.
     double rangeStart() const; // startText, 0 when not a number or negative
     double rangeEnd() const;   // endText (else the editor's duration), never below rangeStart
 

@@ -51,3 +51,8 @@ void ToolRunModel::setMissedTarget(const std::optional<MissedTarget>& value)
     if (platform::setIfChanged(m_missedTarget, value))
         Q_EMIT missedTargetChanged();
 }
+
+void ToolRunModel::report()
+{
+    Q_EMIT reported();
+}

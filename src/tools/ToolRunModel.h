@@ -8,8 +8,9 @@
 
 // The state of one tool page's run as the page shows it: running and cancelling, the progress, the phase
 // of the launched ffmpeg children, the error and the results of the last run. Main thread only. Each
-// value has a change signal, emitted only when the value changes. VideoToolsModel drives it; views read
-// it and may show a message of their own in error.
+// value has a change signal, emitted only when the value changes; reported() marks the moments a page
+// shows the run to the user. VideoToolsModel drives it; views read it and may show a message of their
+// own in error (then reporting it).
 class ToolRunModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
@@ -46,6 +47,8 @@ public:
     // the target (the run still finished); absent otherwise.
     std::optional<MissedTarget> missedTarget() const { return m_missedTarget; }
     void setMissedTarget(const std::optional<MissedTarget>& value);
+    // Emits reported().
+    void report();
 
 Q_SIGNALS:
     void isRunningChanged();
@@ -56,6 +59,10 @@ Q_SIGNALS:
     void errorChanged();
     void resultsChanged();
     void missedTargetChanged();
+    // A run began, a check refused one (the message is in error) or a run ended, or a view showed a
+    // message of its own: what the page's card shows is news, even when no value changed (the same
+    // refusal twice), so the page brings the card into view.
+    void reported();
 
 private:
     bool m_isRunning = false;

@@ -22,3 +22,12 @@ QString title(TrimMode mode)
 }
 
 } // namespace trimmode
+
+namespace cliprange {
+
+bool isPastEnd(double seconds, double duration)
+{
+    return duration > 0 && seconds > duration + 0.1;
+}
+
+} // namespace cliprange

@@ -63,7 +63,10 @@ void VideoToolsModel::start()
     if (m_run->isRunning())
         return;
     const VideoTool tool = m_selected;
-    const auto setError = [this](const QString& message) { m_run->setError(message); };
+    const auto setError = [this](const QString& message) {
+        m_run->setError(message);
+        m_run->report();
+    };
     if (m_inputs.isEmpty())
         return setError(QStringLiteral("Choose a video first."));
     if ((tool == VideoTool::trimSplit || tool == VideoTool::cropResize || tool == VideoTool::gif) &&
@@ -76,15 +79,13 @@ void VideoToolsModel::start()
     if (tool == VideoTool::merge && m_inputs.size() < 2)
         return setError(QStringLiteral("Choose at least two videos to merge."));
 
-    const std::optional<double> typedStart = ToolEditingModel::readNumber(m_editing->startText());
-    const std::optional<double> typedEnd = ToolEditingModel::readNumber(m_editing->endText());
-    const bool typedRange = typedStart && *typedStart >= 0 && typedEnd;
-    // Typed times are used as the editor panel shows the selection: inside the clip.
-    const double start = typedRange ? m_editing->rangeStart() : typedStart.value_or(-1);
-    const double end = typedRange ? m_editing->rangeEnd() : typedEnd.value_or(-1);
+    // The times as the fields show them (the panel's selection is only their part inside the clip): a time
+    // past the clip's end, which its field names, is refused by the service's check of the source.
+    const double start = ToolEditingModel::readNumber(m_editing->startText()).value_or(-1);
+    const double end = ToolEditingModel::readNumber(m_editing->endText()).value_or(-1);
     const double segment =
         m_options != nullptr ? ToolEditingModel::readNumber(m_options->segmentText()).value_or(-1) : -1;
-    const bool validRange = typedRange && end > start;
+    const bool validRange = start >= 0 && end > start;
     const QString rangeMessage = QStringLiteral("Enter a valid start and end time in seconds.");
     if (tool == VideoTool::compress) {
         const std::optional<ConversionMediaInfo> info = m_compression->activeInfo();
@@ -147,6 +148,7 @@ void VideoToolsModel::start()
     m_run->setCancelling(false);
     m_compressionLaunchCount = 0;
     m_ticket = ticket;
+    m_run->report();
 
     m_runner(
         request, nullptr,
@@ -215,6 +217,7 @@ void VideoToolsModel::onCompleted(const VideoToolResult& result, const RunTicket
         m_run->setPhase(QString());
         m_run->setError(result.message());
     }
+    m_run->report();
 }
 
 void VideoToolsModel::cancel()

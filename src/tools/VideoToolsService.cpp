@@ -14,6 +14,7 @@
 #include "platform/MainThreadReporter.h"
 #include "platform/ProcessHandle.h"
 #include "platform/TempFolders.h"
+#include "tools/TrimOptions.h"
 #include "tools/VideoToolCommand.h"
 
 #include <QDir>
@@ -194,7 +195,7 @@ void checkTool(const VideoToolRequest& request, const ConversionMediaInfo& first
             break;
         [[fallthrough]];
     case VideoTool::gif:
-        if (duration > 0 && request.end > duration + 0.1)
+        if (cliprange::isPastEnd(request.end, duration))
             throw DownloadError::commandFailed(QStringLiteral("The end time is beyond the end of this video."));
         break;
     case VideoTool::subtitles: {

@@ -5,8 +5,10 @@
 #include "EditorTestMedia.h"
 #include "PagesTestSupport.h"
 
+#include "app/ContentView.h"
 #include "app/VantleApp.h"
 #include "editor/VideoEditorModel.h"
+#include "views/tools/VideoToolsOptionsView.h"
 
 #include <QMainWindow>
 #include <QTest>
@@ -36,6 +38,14 @@ protected:
         app.reset();
         VideoEditorModel::setDefaultPlayerFactory(nullptr);
         PageFixture::TearDown();
+    }
+
+    // The options column of the tool shown (null when the window shows none).
+    VideoToolsOptionsView* optionsColumn() const
+    {
+        QWidget* current = app->contentView()->currentDetail();
+        auto* column = qobject_cast<VideoToolsOptionsView*>(current);
+        return column || !current ? column : current->findChild<VideoToolsOptionsView*>();
     }
 
     std::unique_ptr<VantleApp> app;

@@ -40,13 +40,7 @@ class ToolSwitchingTest : public pagestest::ToolPageFixture {
 protected:
     // Clicks the tool's row in the sidebar and returns its page once it is on screen.
     VideoToolsView* choose(VideoTool tool) { return pagestest::chooseTool(*app, tool); }
-
-    VideoToolsOptionsView* options() const
-    {
-        QWidget* current = app->contentView()->currentDetail();
-        auto* column = qobject_cast<VideoToolsOptionsView*>(current);
-        return column || !current ? column : current->findChild<VideoToolsOptionsView*>();
-    }
+    VideoToolsOptionsView* options() const { return optionsColumn(); }
 };
 
 } // namespace

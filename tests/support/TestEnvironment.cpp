@@ -10,8 +10,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -88,22 +86,6 @@ QString TestEnvironment::useFreshSettings()
     }
     platform::SettingsStore::useFile(path);
     return path;
-}
-
-int runTestMain(int& argc, char** argv, const ApplicationFactory& makeApplication)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    TestEnvironment::setUpProcess();
-    int result = 0;
-    {
-        std::unique_ptr<QCoreApplication> app =
-            makeApplication ? makeApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
-        platform::SettingsStore::useFile(TestEnvironment::settingsFile());
-        result = RUN_ALL_TESTS();
-        platform::SettingsStore::shared().sync(); // nothing left to write into the removed folder
-    }
-    TestEnvironment::tearDownProcess();
-    return result;
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)

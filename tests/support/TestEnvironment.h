@@ -17,7 +17,7 @@ namespace vantle::test {
 //  * no_proxy / NO_PROXY include 127.0.0.1 and localhost, so the loopback server is reached directly.
 // The folder is removed when the test run ends.
 //
-// Every test executable gets a main() from vantle_testsupport that does this, creates a QCoreApplication
+// Every test executable gets a main() from vantle_testmain that does this, creates a QCoreApplication
 // and runs every test. Widget tests link the object library vantle_testmain_gui instead (add it to the
 // test's LINKS), whose main() creates a QApplication (QT_QPA_PLATFORM defaults to "offscreen"). A test file
 // that defines its own main() should call runTestMain().
@@ -37,7 +37,8 @@ public:
 };
 
 // Creates the application object with makeApplication (QCoreApplication when empty), sets the environment
-// up, runs every GoogleTest test and returns the result.
+// up, runs every GoogleTest test and returns the result. It lives in vantle_testmain, the one part of the
+// test support that needs GoogleTest; the rest (vantle_testsupport) serves the benchmarks as well.
 using ApplicationFactory = std::function<std::unique_ptr<QCoreApplication>(int& argc, char** argv)>;
 int runTestMain(int& argc, char** argv, const ApplicationFactory& makeApplication = {});
 

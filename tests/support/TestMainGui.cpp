@@ -1,5 +1,5 @@
 // main() for widget tests: link the object library vantle_testmain_gui (LINKS vantle_testmain_gui). Being an
-// object file, it is always linked, so the default main() of vantle_testsupport is never pulled in.
+// object file, it is always linked, so the default main() of vantle_testmain is never pulled in.
 #include "TestEnvironment.h"
 
 #include <QApplication>

@@ -167,39 +167,51 @@ TEST_F(ToolsModelTest, RangeReadsTheTextsAndFallsBackToTheDuration)
     }
 }
 
-TEST_F(ToolsModelTest, TypedTimesStayInsideTheClipAndTextThatIsNoTimeIsNamed)
+TEST_F(ToolsModelTest, TheSelectionStaysInsideTheClipAndATextThatIsNoTimeInsideItIsNamed)
 {
     auto model = make(VideoTool::trimSplit);
     chooseLoaded(*model, editortest::lumaClip25(), 6);
     const QString notATime = QStringLiteral("Enter a time in seconds, such as 2.5.");
+    const QString startPast = QStringLiteral("The start time is beyond the end of this video.");
+    const QString endPast = QStringLiteral("The end time is beyond the end of this video.");
     struct Case {
         const char* start;
         const char* end;
         double rangeStart;
         double rangeEnd;
-        bool startNamed; // the start field says its text is not a time
-        bool endNamed;
+        const QString& startMessage; // what the start field says under its text
+        const QString& endMessage;
     };
+    const QString none;
     for (const Case& c : std::vector<Case>{
-             {"2", "5", 2, 5, false, false},     {"0", "7.5", 0, 6, false, false},  {"0", "1e20", 0, 6, false, false},
-             {"7", "8", 6, 6, false, false},     {"1e20", "3", 6, 6, false, false}, {"4", "2", 4, 4, false, false},
-             {"0.5", "6", 0.5, 6, false, false}, {"abc", "5", 0, 5, true, false},   {"1,5", "5", 0, 5, true, false},
-             {"-1", "5", 0, 5, true, false},     {"", "5", 0, 5, true, false},      {"nan", "5", 0, 5, true, false},
-             {"inf", "5", 0, 5, true, false},    {"00:03", "5", 0, 5, true, false}, {" 2", "5", 0, 5, true, false},
-             {"2", "abc", 2, 6, false, true},    {"2", "", 2, 6, false, true},      {"2", "-1", 2, 2, false, true},
-             {"2", "1e999", 2, 6, false, true},
+             {"2", "5", 2, 5, none, none},         {"0", "7.5", 0, 6, none, endPast},
+             {"0", "1e20", 0, 6, none, endPast},   {"0", "6.1", 0, 6, none, none}, // a container's rounding
+             {"0", "6.11", 0, 6, none, endPast},   {"7", "8", 6, 6, startPast, endPast},
+             {"1e20", "3", 6, 6, startPast, none}, {"6", "6", 6, 6, none, none},
+             {"4", "2", 4, 4, none, none},         {"0.5", "6", 0.5, 6, none, none},
+             {"abc", "5", 0, 5, notATime, none},   {"1,5", "5", 0, 5, notATime, none},
+             {"-1", "5", 0, 5, notATime, none},    {"", "5", 0, 5, notATime, none},
+             {"nan", "5", 0, 5, notATime, none},   {"inf", "5", 0, 5, notATime, none},
+             {"00:03", "5", 0, 5, notATime, none}, {" 2", "5", 0, 5, notATime, none},
+             {"2", "abc", 2, 6, none, notATime},   {"2", "", 2, 6, none, notATime},
+             {"2", "-1", 2, 2, none, notATime},    {"2", "1e999", 2, 6, none, notATime},
          }) {
         SCOPED_TRACE(std::string(c.start) + " / " + c.end);
         model->editing()->setStartText(QString::fromUtf8(c.start));
         model->editing()->setEndText(QString::fromUtf8(c.end));
         EXPECT_EQ(model->editing()->rangeStart(), c.rangeStart);
         EXPECT_EQ(model->editing()->rangeEnd(), c.rangeEnd);
-        EXPECT_EQ(model->editing()->startMessage(), c.startNamed ? notATime : QString());
-        EXPECT_EQ(model->editing()->endMessage(), c.endNamed ? notATime : QString());
+        EXPECT_EQ(model->editing()->startMessage(), c.startMessage);
+        EXPECT_EQ(model->editing()->endMessage(), c.endMessage);
     }
+
+    // Without a length there is no end to pass.
+    auto unloaded = make(VideoTool::gif);
+    unloaded->editing()->setEndText(QStringLiteral("1e20"));
+    EXPECT_EQ(unloaded->editing()->endMessage(), QString());
 }
 
-TEST_F(ToolsModelTest, ARunExportsTheSelectionAsShown)
+TEST_F(ToolsModelTest, ARunUsesTheTimesAsTheFieldsShowThem)
 {
     const QString range = QStringLiteral("Enter a valid start and end time in seconds.");
     struct Case {
@@ -208,10 +220,13 @@ TEST_F(ToolsModelTest, ARunExportsTheSelectionAsShown)
         std::optional<std::pair<double, double>> request; // none: refused with the range message
     };
     for (VideoTool tool : {VideoTool::trimSplit, VideoTool::gif}) {
-        for (const Case& c : std::vector<Case>{{"1", "7.5", std::pair(1.0, 6.0)},
-                                               {"0", "1e20", std::pair(0.0, 6.0)},
+        // Times past the clip's end go to the run as typed: its check of the source refuses them.
+        for (const Case& c : std::vector<Case>{{"1", "7.5", std::pair(1.0, 7.5)},
+                                               {"0", "1e20", std::pair(0.0, 1e20)},
                                                {"2.5", "4", std::pair(2.5, 4.0)},
-                                               {"7", "8", std::nullopt},
+                                               {"7", "8", std::pair(7.0, 8.0)},
+                                               {"5", "5", std::nullopt},
+                                               {"9", "8", std::nullopt},
                                                {"abc", "4", std::nullopt},
                                                {"-1", "4", std::nullopt},
                                                {"1", "", std::nullopt}}) {
@@ -604,6 +619,27 @@ TEST_F(ToolsModelTest, AFailureShowsItsOwnMessageNeverCancelled)
     EXPECT_EQ(model->run()->phase(), "");
     EXPECT_TRUE(model->run()->results().isEmpty());
     EXPECT_FALSE(model->run()->isRunning());
+}
+
+// The page brings the run's card into view at every answer to a press and at every end, also when a
+// refusal repeats the message already shown (no value changes then).
+TEST_F(ToolsModelTest, EveryAnswerToAPressAndEveryEndIsReported)
+{
+    auto model = make(VideoTool::removeAudio);
+    QStringList reports; // the error at each report, or "running"
+    QObject::connect(model->run(), &ToolRunModel::reported, [&] {
+        reports << (model->run()->isRunning() ? QStringLiteral("running") : model->run()->error());
+    });
+    model->start();
+    model->start();
+    model->setInputs({editortest::lumaClip25()});
+    model->start();
+    model->start(); // pressed during the run: no answer
+    runner.completed(VideoToolResult{{QStringLiteral("/out/a.mp4")}, nullptr});
+    model->start();
+    runner.completed(VideoToolResult{{}, std::make_exception_ptr(CancellationError())});
+    EXPECT_EQ(reports,
+              QStringList({"Choose a video first.", "Choose a video first.", "running", "", "running", "Cancelled."}));
 }
 
 TEST_F(ToolsModelTest, ReleasingAModelStopsItsRunEvenAChildLaunchedAfterwards)

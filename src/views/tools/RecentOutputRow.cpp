@@ -120,8 +120,10 @@ std::optional<QString> RecentOutputRow::savingText(const RecentCompressionOutput
 
 void RecentOutputRow::open()
 {
-    if (!platform::DesktopServices::shared().openUrl(QUrl::fromLocalFile(m_output.path)))
+    if (!platform::DesktopServices::shared().openUrl(QUrl::fromLocalFile(m_output.path))) {
         m_model.run()->setError(QStringLiteral("This output could not be opened."));
+        m_model.run()->report();
+    }
 }
 
 void RecentOutputRow::reveal()

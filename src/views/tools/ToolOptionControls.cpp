@@ -120,8 +120,9 @@ ToolOptionControls::ToolOptionControls(VideoToolsModel* model, QWidget* parent)
         break;
     }
     m_refresh->follow(m_model->run(), &ToolRunModel::isRunningChanged);
+    // rangeChanged also announces the range fields' messages, which follow the clip's length too.
     m_refresh->follow(m_model->editing(), &ToolEditingModel::startTextChanged, &ToolEditingModel::endTextChanged,
-                      &ToolEditingModel::cropXChanged, &ToolEditingModel::cropYChanged,
+                      &ToolEditingModel::rangeChanged, &ToolEditingModel::cropXChanged, &ToolEditingModel::cropYChanged,
                       &ToolEditingModel::cropZoomChanged);
     if (ToolOptionsModel* options = m_model->options()) {
         m_refresh->follow(options, &ToolOptionsModel::speedChanged, &ToolOptionsModel::trimModeChanged,
@@ -306,7 +307,8 @@ void ToolOptionControls::buildGif()
     }
 }
 
-// The start and end fields show the model's texts, each with its message while it is not a time.
+// The start and end fields show the model's texts, each with its message while it is not a time inside the
+// clip.
 void ToolOptionControls::refreshRangeFields()
 {
     const ToolEditingModel* editing = m_model->editing();

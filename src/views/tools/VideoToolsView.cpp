@@ -10,6 +10,7 @@
 #include "ui/SymbolView.h"
 #include "ui/Theme.h"
 #include "ui/ViewKit.h"
+#include "views/tools/RecentOutputRow.h"
 #include "views/tools/RecentOutputsView.h"
 #include "views/tools/ToolActivityCard.h"
 #include "views/tools/ToolsEmptyState.h"
@@ -17,15 +18,22 @@
 #include "views/tools/ToolsStyle.h"
 #include "views/tools/VideoEditorPanel.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
 constexpr int kMaxWidth = 760;
 constexpr int kPadding = 32;
+// Room kept between a card brought into view and the edge of the page's visible part.
+constexpr int kRevealMargin = 16;
 
 bool hasSecondFile(VideoTool tool)
 {
@@ -90,6 +98,20 @@ VideoToolsView::VideoToolsView(VideoToolsModel& model, QWidget* parent)
     m_refresh->follow(&m_model, &VideoToolsModel::inputsChanged, &VideoToolsModel::secondaryChanged);
     m_refresh->follow(m_model.run(), &ToolRunModel::isRunningChanged, &ToolRunModel::errorChanged,
                       &ToolRunModel::resultsChanged, &ToolRunModel::missedTargetChanged);
+
+    // The run's news comes into view. The card grows into its place (and the page with it) over several
+    // turns of the event loop, and the page around it may still settle after that: every change of the
+    // page's height or of the card's place is followed until the user scrolls (a scroll bar action: the
+    // wheel, the keys, the bar) or moves the focus into the page.
+    connect(m_model.run(), &ToolRunModel::reported, this, &VideoToolsView::revealReport);
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, &VideoToolsView::scheduleFollowReport);
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this] { m_followingReport = false; });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && isAncestorOf(now))
+            m_followingReport = false;
+    });
+    m_activitySection->installEventFilter(this);
     refresh();
 }
 
@@ -236,6 +258,8 @@ void VideoToolsView::refreshNow()
 void VideoToolsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (std::exchange(m_revealWhenShown, false))
+        revealReport();
     // The model probes the first input whenever the inputs change; coming back to a compress page whose
     // probe failed (or never arrived) tries again.
     if (m_model.selected() == VideoTool::compress && !m_model.inputs().isEmpty() &&
@@ -285,4 +309,68 @@ void VideoToolsView::refresh()
     if (ToolActivityCard::isShownFor(*m_model.run(), m_model.selected()))
         m_activity->refreshNow();
     m_activitySection->setShown(ToolActivityCard::isShownFor(*m_model.run(), m_model.selected()));
+}
+
+bool VideoToolsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_activitySection && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        scheduleFollowReport();
+    return QWidget::eventFilter(watched, event);
+}
+
+void VideoToolsView::revealReport()
+{
+    if (!isVisible()) {
+        m_revealWhenShown = true;
+        return;
+    }
+    m_followingReport = true;
+    // The card shows now rather than at the refresh of the next turn; it has its place once laid out.
+    m_refresh->flush();
+    scheduleFollowReport();
+}
+
+// Layout changes come in the middle of laying the page out: the page scrolls once they are done.
+void VideoToolsView::scheduleFollowReport()
+{
+    if (!m_followingReport || std::exchange(m_followQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_followQueued = false;
+            followReport();
+        },
+        Qt::QueuedConnection);
+}
+
+// What the news is shown in: the activity card while the page shows it; else, on the compress page, the
+// newest recent output (the card leaves when a compression ends well).
+QWidget* VideoToolsView::reportTarget() const
+{
+    if (ToolActivityCard::isShownFor(*m_model.run(), m_model.selected()))
+        return m_activitySection;
+    if (m_recent && !m_recent->rows().isEmpty())
+        return m_recent->rows().first();
+    return nullptr;
+}
+
+void VideoToolsView::followReport()
+{
+    if (!m_followingReport)
+        return;
+    QWidget* target = reportTarget();
+    if (!target || !target->isVisibleTo(m_scroll->widget()))
+        return;
+    const int top = target->mapTo(m_scroll->widget(), QPoint(0, 0)).y() - kRevealMargin;
+    const int bottom = top + target->height() + 2 * kRevealMargin;
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const int visible = m_scroll->viewport()->height();
+    int value = bar->value();
+    // A card taller than the visible part shows its top.
+    if (top < value || bottom - top > visible)
+        value = top;
+    else if (bottom > value + visible)
+        value = bottom - visible;
+    bar->setValue(value);
 }

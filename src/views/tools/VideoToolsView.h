@@ -21,6 +21,10 @@ class VideoToolsModel;
 // tools, the editor panel once there is an input, the activity card while a run goes on, failed or left
 // results, and for the compress tool its recent outputs. The options and the run button live in the
 // detail column. Every action is a model operation; the model must outlive the page.
+// Whenever the run model reports news (a run began, was refused or ended), the page scrolls the activity
+// card into view (for a compress run that ended well, its newest recent output) and keeps it there as the
+// page's layout changes, until the user scrolls or moves the focus into the page; a page not on screen does
+// so when it is shown again.
 class VideoToolsView : public QWidget {
     Q_OBJECT
 public:
@@ -55,9 +59,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
+    void revealReport();
+    void scheduleFollowReport();
+    void followReport();
+    QWidget* reportTarget() const;
     void rebuildInputRows(const QStringList& inputs);
     QWidget* makeInputRow(int index, const QString& path);
     QWidget* buildHeader(QWidget* parent);
@@ -86,4 +95,7 @@ private:
     ToolsSection* m_activitySection;
     ToolActivityCard* m_activity;
     RecentOutputsView* m_recent = nullptr;
+    bool m_revealWhenShown = false; // news came while the page was not on screen
+    bool m_followingReport = false;
+    bool m_followQueued = false;
 };

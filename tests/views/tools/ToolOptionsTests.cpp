@@ -617,6 +617,8 @@ TEST_F(ToolOptionsTest, TrimGroupFollowsTheMode)
 TEST_F(ToolOptionsTest, TypedTimesAreNamedWhereTypedAndTheSelectionStaysInsideTheClip)
 {
     const QString notATime = QStringLiteral("Enter a time in seconds, such as 2.5.");
+    const QString endPast = QStringLiteral("The end time is beyond the end of this video.");
+    const QString startPast = QStringLiteral("The start time is beyond the end of this video.");
     for (VideoTool tool : {VideoTool::trimSplit, VideoTool::gif}) {
         SCOPED_TRACE(videotool::title(tool).toStdString());
         release();
@@ -628,25 +630,27 @@ TEST_F(ToolOptionsTest, TypedTimesAreNamedWhereTypedAndTheSelectionStaysInsideTh
         const struct {
             const char* field;
             const char* typed;
-            bool named; // the field says its text is not a time
+            const QString& message; // what the field says under the text, empty for nothing
             const char* selected;
             const char* in;
             const char* out;
         } cases[] = {
-            {"End (seconds)", "7.5", false, "5.00s selected", "IN  00:01.00", "OUT  00:06.00"},
-            {"End (seconds)", "1e20", false, "5.00s selected", "IN  00:01.00", "OUT  00:06.00"},
-            {"End (seconds)", "3.5", false, "2.50s selected", "IN  00:01.00", "OUT  00:03.50"},
-            {"End (seconds)", "abc", true, "5.00s selected", "IN  00:01.00", "OUT  00:06.00"},
-            {"Start (seconds)", "9", false, "0.00s selected", "IN  00:06.00", "OUT  00:06.00"},
-            {"Start (seconds)", "5", false, "0.00s selected", "IN  00:05.00", "OUT  00:05.00"},
-            {"Start (seconds)", "2", false, "2.00s selected", "IN  00:02.00", "OUT  00:04.00"},
-            {"Start (seconds)", "abc", true, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
-            {"Start (seconds)", "1,5", true, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
-            {"Start (seconds)", "-1", true, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
-            {"Start (seconds)", "", true, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
-            {"Start (seconds)", "nan", true, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
-            {"Start (seconds)", "inf", true, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
-            {"Start (seconds)", "00:03", true, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
+            {"End (seconds)", "7.5", endPast, "5.00s selected", "IN  00:01.00", "OUT  00:06.00"},
+            {"End (seconds)", "1e20", endPast, "5.00s selected", "IN  00:01.00", "OUT  00:06.00"},
+            {"End (seconds)", "6.05", {}, "5.00s selected", "IN  00:01.00", "OUT  00:06.00"},
+            {"End (seconds)", "6.2", endPast, "5.00s selected", "IN  00:01.00", "OUT  00:06.00"},
+            {"End (seconds)", "3.5", {}, "2.50s selected", "IN  00:01.00", "OUT  00:03.50"},
+            {"End (seconds)", "abc", notATime, "5.00s selected", "IN  00:01.00", "OUT  00:06.00"},
+            {"Start (seconds)", "9", startPast, "0.00s selected", "IN  00:06.00", "OUT  00:06.00"},
+            {"Start (seconds)", "5", {}, "0.00s selected", "IN  00:05.00", "OUT  00:05.00"},
+            {"Start (seconds)", "2", {}, "2.00s selected", "IN  00:02.00", "OUT  00:04.00"},
+            {"Start (seconds)", "abc", notATime, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
+            {"Start (seconds)", "1,5", notATime, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
+            {"Start (seconds)", "-1", notATime, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
+            {"Start (seconds)", "", notATime, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
+            {"Start (seconds)", "nan", notATime, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
+            {"Start (seconds)", "inf", notATime, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
+            {"Start (seconds)", "00:03", notATime, "4.00s selected", "IN  00:00.00", "OUT  00:04.00"},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.field) + " " + c.typed);
@@ -659,11 +663,12 @@ TEST_F(ToolOptionsTest, TypedTimesAreNamedWhereTypedAndTheSelectionStaysInsideTh
             typeOver(field, c.typed);
             view->flush();
             range.refreshNow();
-            // The field keeps what was typed and, under it, names a text that is not a time.
+            // The field keeps what was typed and, under it, names a text that is not a time inside the clip;
+            // the panel's selection stays inside the clip.
             EXPECT_EQ(field->text(), QString::fromUtf8(c.typed));
-            EXPECT_EQ(seconds->messageLabel()->isVisibleTo(view), c.named);
-            EXPECT_EQ(seconds->message(), c.named ? notATime : QString());
-            EXPECT_EQ(field->accessibleDescription(), c.named ? notATime : QString());
+            EXPECT_EQ(seconds->messageLabel()->isVisibleTo(view), !c.message.isEmpty());
+            EXPECT_EQ(seconds->message(), c.message);
+            EXPECT_EQ(field->accessibleDescription(), c.message);
             EXPECT_EQ(range.lengthText(), QString::fromUtf8(c.selected));
             EXPECT_EQ(range.inText(), QString::fromUtf8(c.in));
             EXPECT_EQ(range.outText(), QString::fromUtf8(c.out));

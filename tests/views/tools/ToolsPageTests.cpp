@@ -40,6 +40,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -751,7 +753,8 @@ TEST_F(ToolsPageTest, RecentOutputsNoticeFilesMovedAwayAndBackWhenShownAgain)
 TEST_F(ToolsPageTest, RecentOutputsNoticeFilesDeletedOrMovedWhileTheyStayOnScreen)
 {
     // Outputs in two folders; one file is deleted and one moved away while the page stays shown, with no
-    // window event at all: watching their folders is what brings the change.
+    // window event at all: watching their folders is what brings the change. (The folder's notice can take
+    // more than a second to arrive on a loaded machine under the sanitizers.)
     QTemporaryDir other;
     ASSERT_TRUE(other.isValid());
     const QString deleted = writeFile(QStringLiteral("Deleted - Compressed.mp4"), 600);
@@ -775,15 +778,15 @@ TEST_F(ToolsPageTest, RecentOutputsNoticeFilesDeletedOrMovedWhileTheyStayOnScree
                !row->openButton()->isEnabled() && !row->revealButton()->isEnabled() && !row->savingLabel()->isVisible();
     };
     ASSERT_TRUE(QFile::remove(deleted));
-    EXPECT_TRUE(waitUntil([&] { return gone(rows[0]); }, 1000)) << rows[0]->detailsLabel()->text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return gone(rows[0]); }, 20000)) << rows[0]->detailsLabel()->text().toStdString();
     ASSERT_TRUE(QFile::rename(moved, folder.filePath(QStringLiteral("Moved here.mp4"))));
-    EXPECT_TRUE(waitUntil([&] { return gone(rows[2]); }, 1000)) << rows[2]->detailsLabel()->text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return gone(rows[2]); }, 20000)) << rows[2]->detailsLabel()->text().toStdString();
     EXPECT_EQ(rows[1]->detailsLabel()->text(), "MP4 · 700 bytes · Default");
     EXPECT_TRUE(rows[1]->openButton()->isEnabled());
 
     // A file put back is offered again the same way.
     writeFile(QStringLiteral("Deleted - Compressed.mp4"), 600);
-    EXPECT_TRUE(waitUntil([&] { return rows[0]->openButton()->isEnabled(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return rows[0]->openButton()->isEnabled(); }, 20000));
     EXPECT_EQ(rows[0]->detailsLabel()->text(), "MP4 · 600 bytes · Default");
     EXPECT_EQ(page.recentOutputs()->rows(), rows);
 }
@@ -979,6 +982,47 @@ TEST_F(ToolsPageTest, WithMotionSectionsAnimateToTheirEndState)
     ASSERT_FALSE(card->isVisible());
     EXPECT_TRUE(activity->isAnimating());
     EXPECT_TRUE(waitUntil([&] { return !activity->isAnimating() && !activity->isVisible(); }, 5000));
+    AccessibilitySettings::shared().clearForced();
+}
+
+// With motion, the page follows the activity card while it comes in, until all of it stands in view; a scroll of
+// the user's own as the card changes is left alone.
+TEST_F(ToolsPageTest, ACardComingInAnimatedIsFollowedIntoViewUnlessTheUserScrolls)
+{
+    AccessibilitySettings::shared().setForced(AccessibilitySettings::Setting::reduceMotion, false);
+    VideoToolsModel& model = makeModel(VideoTool::removeAudio);
+    VideoToolsView& page = makePage(model);
+    page.resize(900, 480); // the editor panel alone fills the visible part
+    model.setInputs({editortest::lumaClip25()});
+    ASSERT_NO_FATAL_FAILURE(loadPreview(model));
+    ASSERT_TRUE(waitUntil([&] { return !page.editorSection()->isAnimating(); }, 5000));
+    QScrollBar* bar = page.scrollArea()->verticalScrollBar();
+    ToolsSection* activity = page.activitySection();
+    const auto cardInView = [&] {
+        settle(page);
+        QWidget* viewport = page.scrollArea()->viewport();
+        return activity->isVisible() &&
+               viewport->rect().contains(QRect(activity->mapTo(viewport, QPoint()), activity->size()));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(start(model));
+    page.refreshNow();
+    EXPECT_TRUE(activity->isAnimating());
+    EXPECT_TRUE(waitUntil([&] { return !activity->isAnimating() && cardInView(); }, 5000))
+        << "scrolled to " << bar->value() << " of " << bar->maximum();
+    EXPECT_GT(bar->value(), 0);
+
+    // The run fails, and the user scrolls back up as the card changes: the page stays where the user put it.
+    runner.completed(VideoToolResult{{}, std::make_exception_ptr(DownloadError::commandFailed(QStringLiteral("x")))});
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            settle(page);
+            return page.activityCard()->errorLabel()->isVisible() && !activity->isAnimating();
+        },
+        5000));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(cardInView());
     AccessibilitySettings::shared().clearForced();
 }
 
