@@ -10,6 +10,25 @@ set(VANTLE_CORE_ONLY_LIBRARIES vantle_platform vantle_engine_common vantle_engin
     vantle_engine_ytdlp vantle_engine vantle_model vantle_tools vantle_editor vantle_transcript
     vantle_quickdownload)
 
+# Precompiled headers: the headers most files include are parsed once per target instead of once per file,
+# which takes about a third off a full build. VANTLE_PCH=OFF builds without them (to see that every file
+# includes what it uses).
+option(VANTLE_PCH "Precompile the common headers of each target" ON)
+if(VANTLE_PCH AND CCACHE_PROGRAM)
+  # ccache caches files built with a precompiled header only with this sloppiness (see its manual).
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
+endif()
+
+function(vantle_precompile_headers name header)
+  if(VANTLE_PCH)
+    target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${header})
+    if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -fpch-preprocess)
+    endif()
+  endif()
+endfunction()
+
 # vantle_add_library(NAME SOURCES... LINKS...)
 function(vantle_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
@@ -18,6 +37,7 @@ function(vantle_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  vantle_precompile_headers(${name} Common.h)
 endfunction()
 
 # vantle_add_test(NAME SOURCES... LINKS...): one GoogleTest executable, registered with ctest.
@@ -26,6 +46,7 @@ function(vantle_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VANTLE_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} vantle_testmain vantle_testsupport GTest::gtest GTest::gmock)
+  vantle_precompile_headers(${name} Test.h)
   # Tests are listed when ctest runs, not at build time: the sanitizer build would otherwise start every
   # test program once more while building.
   gtest_discover_tests(${name}
