@@ -127,14 +127,15 @@ TEST_F(QueueRowTest, LoadsItsPictureAndKeepsItAcrossTicks)
 
 TEST_F(QueueRowTest, CompletedTransferSettlesAwayAfterAMoment)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     QueueRow row(downloading(900'000));
     row.show();
     ASSERT_TRUE(row.showsTransfer());
 
+    // The completion time is taken as it is handed over: a slow first show (fonts, styles) on a busy machine
+    // must not age it.
     QElapsedTimer clock;
     clock.start();
-    row.setRowData(completed(downloading(1'000'000), now));
+    row.setRowData(completed(downloading(1'000'000), QDateTime::currentDateTimeUtc()));
     EXPECT_TRUE(row.showsTransfer()) << "the finished byte rows stay for a moment";
     EXPECT_TRUE(row.byteRows().at(0)->stage().finished);
     ASSERT_TRUE(waitUntil([&] { return !row.showsTransfer(); }));
