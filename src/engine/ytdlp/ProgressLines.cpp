@@ -153,6 +153,10 @@ DownloadOutputReader::LineOutcome DownloadOutputReader::handleLine(const QByteAr
                 outcome.stopForSizeLimit = true;
             }
         }
+        // Once the limit is passed the run is being stopped: what yt-dlp printed before the stop reached it (the
+        // start of the next part, say) is not shown as progress of a download that is over.
+        if (m_sizeLimitExceeded && !outcome.stopForSizeLimit)
+            return outcome;
         outcome.progress = std::move(progress);
         return outcome;
     }

@@ -81,7 +81,7 @@ TEST(ParseProgressTest, Table)
 TEST(DownloadOutputReaderTest, SizeLimitCountsPartsTogether)
 {
     // Limit 100: the video part reports 60, the audio part 50 → the second report passes the limit, is still
-    // reported, and asks for the stop exactly once.
+    // reported, and asks for the stop exactly once; later reports are not.
     const DownloadJob job = jobWith(2, 100);
     DownloadOutputReader reader(job);
     auto first = reader.handleLine("PROGRESS|0|60|60|NA|NA|finished|/d/x.f0.mp4");
@@ -95,8 +95,12 @@ TEST(DownloadOutputReaderTest, SizeLimitCountsPartsTogether)
     EXPECT_TRUE(second.progress);
     EXPECT_TRUE(second.stopForSizeLimit);
     EXPECT_TRUE(reader.exceededSizeLimit());
-    EXPECT_FALSE(reader.handleLine("PROGRESS|3|70|NA|NA|NA|downloading|/d/x.f3.m4a").stopForSizeLimit);
-    EXPECT_EQ(reader.finishedFiles(), QStringList{QStringLiteral("/d/x.f0.mp4")});
+    // What yt-dlp printed before the stop reached it is no progress of the stopped download, but a part it
+    // finished meanwhile is still one of the run's files (the clean-up looks for them).
+    const auto late = reader.handleLine("PROGRESS|3|70|NA|NA|NA|finished|/d/x.f3.m4a");
+    EXPECT_FALSE(late.stopForSizeLimit);
+    EXPECT_FALSE(late.progress);
+    EXPECT_EQ(reader.finishedFiles(), (QStringList{QStringLiteral("/d/x.f0.mp4"), QStringLiteral("/d/x.f3.m4a")}));
 
     // A later count of the same part replaces the earlier one: 40 + 50 stays within 100.
     DownloadOutputReader again(job);
